@@ -1,0 +1,110 @@
+// The Oracle driver's state for one connection, hung on
+// DriverContext.connection.  It lives only inside the driver, so it is a
+// plain record with its fields in order.
+#pragma once
+
+#include <cstdint>
+
+#include "db/common/host_services.h"
+#include "platform/win16/windows.h"
+
+struct OraFetchBlock;
+
+// The arrays of a catalog query: one query per connection at a time.
+struct OraCatalogQuery {
+    int16_t column_count;       // select-list items found by the describe step
+    int16_t rows_per_fetch;
+    int32_t* sizes;             // buffer width of each column
+    int16_t* external_types;    // 1 string, 3 integer, 8 long
+    uint16_t** return_lengths;  // per column, one length per row of a fetch
+    int16_t** indicators;       // per column, one null indicator per row
+    void* data;                 // column 1 for all rows, then column 2, ...
+    int16_t capacity;           // column slots allocated in the arrays
+};
+
+inline constexpr int ORA_CATALOG_QUERY_MAX_COLUMNS = 25;
+inline constexpr int ORA_CATALOG_QUERY_MAX_BUFFER = 10000;
+
+struct OraConnection {
+    void* default_cursor;       // primary cursor data area; the context's dbms_handle once open
+    void* update_cursor;        // cursor of statements rewritten with " WHERE ROWID = "
+    void* dynamic_cursor;       // cursor of a procedure result set
+    uint16_t logon_area_handle; // global block holding hda and lda
+    void* hda;                  // 256-byte host data area
+    void* lda;                  // 64-byte logon data area
+    OraFetchBlock* fetch_block;
+    void* bind_values;          // host value list kept by CMD_PREPARE_AND_BIND
+    HostList* out_params;
+    uint32_t out_params_position;
+    char rowid[20];
+    uint8_t is_dba;
+    uint16_t shared_logon;      // borrows another context's logon
+    uint16_t cursor_updatable;
+    uint16_t local;
+    uint16_t disable_bind;
+    uint16_t bind_values_kept;
+    uint16_t out_params_open;
+    uint16_t rowid_update;
+    uint16_t mixed_case;
+    uint16_t column_cache_valid;
+    uint16_t sql_trace;
+    uint16_t use_qsdbms;
+    uint16_t table_criteria;
+    uint16_t execute_deferred;
+    uint16_t result_set_fetch;
+    uint16_t dynamic_cursor_open;
+    uint16_t static_bind;
+    uint16_t async;
+    uint16_t non_blocking;
+    uint16_t procedure_executed;
+    uint16_t format_args_as_exp;
+    uint16_t thread_safe;
+    uint16_t column_cache_count;
+    void* column_cache;
+    char* criteria_tables;
+    char* criteria_owners;
+    char* criteria_types;
+    char* deferred_sql;
+    int16_t block;              // rows per array fetch
+    char* datetime_format;
+    char* date_format;
+    char* time_format;
+    char catalog_owner[31];     // upper case, default "SYSTEM"
+    StatementCacheEntry* cache_entry;
+    SyntaxBuffer* syntax_buffer;
+    char literal_area[256];
+    OraCatalogQuery catalog_query;
+    int32_t db_get_time;        // seconds an asynchronous wait may last, 0 = no limit
+    // Kept so that a disconnect after a failed login releases the record
+    // without closing or logging off what was never opened.
+    uint16_t logged_on;
+    uint16_t cursor_open;
+    uint16_t local_counted;     // counted in the local connection's share count
+};
+
+// Logon text: login id, "/", password and the connect string.
+inline constexpr int ORA_LOGON_TEXT_MAX = 99;
+inline constexpr int ORA_CATALOG_OWNER_MAX = 30;
+
+// The one local connection of the library, shared by every context of its
+// task that logs on with the same text while the local option is on.
+struct OraLocalConnection {
+    uint16_t share_count;       // contexts using the areas
+    HTASK owning_task;
+    void* default_cursor;
+    void* update_cursor;
+    void* hda;
+    void* lda;
+    uint16_t is_dba;
+    char logon_text[208];
+    // The areas belong to the local connection, not to the context that
+    // opened it: they live in a pool of their own until the count returns to 0.
+    HostPool* pool;
+    uint16_t logon_area_handle;
+};
+
+extern OraLocalConnection ora_local_connection;
+
+inline OraConnection* ora_connection(const DriverContext* ctx) {
+    return static_cast<OraConnection*>(ctx->connection);
+}

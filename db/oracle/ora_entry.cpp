@@ -1,0 +1,91 @@
+// The dispatch entry of the Oracle driver: every command of the host enters
+// here, in one shape: null check, status clearing, the asynchronous guard,
+// the handler, and the SQL code for the host.
+#include "db/common/commands.h"
+#include "db/oracle/ora_driver.h"
+
+namespace {
+
+// Bookkeeping codes keep the status of the command before them.
+bool keeps_status(uint16_t command) {
+    return command == CMD_FREE_CURSOR || command == CMD_FREE_BINDS || command == CMD_NOTIFY_SQL;
+}
+
+void refuse(DriverContext* ctx, UINT string_id) {
+    ora_load_message(ctx, string_id, 254);
+    ctx->return_code = STATUS_MESSAGE;
+}
+
+// While a statement is pending the host may re-enter the entry from the
+// driver's own message loop; only cancel, the cache release and (rows
+// pending) the two fetches may run then.
+bool admitted(DriverContext* ctx, uint16_t command) {
+    switch (ctx->async_state) {
+        case ASYNC_CANCELLING:
+            return false;
+        case ASYNC_ROWS_PENDING:
+            if (command == CMD_CANCEL || command == CMD_FETCH_NEXT || command == CMD_FETCH ||
+                command == CMD_FREE_CURSOR)
+                return true;
+            refuse(ctx, ORA_STR_ROWS_PENDING);
+            return false;
+        case ASYNC_RESPONSE_PENDING:
+            if (command == CMD_CANCEL || command == CMD_FREE_CURSOR) return true;
+            refuse(ctx, ORA_STR_RESPONSE_PENDING);
+            return false;
+        default:
+            return true;
+    }
+}
+
+void dispatch(DriverContext* ctx, uint16_t command) {
+    switch (command) {
+        // Answers of the entry itself.
+        case CMD_FLAG_52: drv_clear_return_code(ctx); return;
+        case CMD_NEXT_RESULT_SET: ctx->return_code = 0; ctx->result = 0; return;  // never a further set
+        case CMD_EXPLAIN: ora_explain(ctx); return;
+        case CMD_CAN_READ_VIEW_TEXT: ora_can_read_view_text(ctx); return;
+        case CMD_FORMAT_BIND_NAME: ora_format_bind_name(ctx); return;
+        case CMD_GET_DELETE_RULES: ora_get_delete_rules(ctx); return;
+        case CMD_GET_LIMITS: ora_get_limits(ctx); return;
+        case CMD_GET_PUBLIC_NAME: ora_get_public_name(ctx); return;
+
+        // Accepted with no action.
+        case CMD_FREE_BINDS:
+        case CMD_SYNTAX_RENAME_COLUMN:
+        case CMD_SYNTAX_DROP_COLUMN:
+        case CMD_FLAG_149:
+            return;
+
+        default:
+            break;
+    }
+    if (ora_table_answer(ctx, command)) return;
+    ora_constant_answer(ctx, command);  // any other code does nothing
+}
+
+void set_sql_code(DriverContext* ctx, uint16_t command) {
+    if (command == CMD_WRITE_BLOB || command == CMD_GET_VIEW_TEXT) return;  // their handlers set it
+    if (ctx->return_code == STATUS_ORA_DUPLICATE) {
+        ctx->return_code = STATUS_NO_MORE_ROWS;
+        ctx->sql_code = -1;
+        return;
+    }
+    ctx->sql_code = SQL_CODE(ctx->return_code);
+}
+
+}  // namespace
+
+int16_t QS_ORACLE_ROUT(DriverContext* ctx) noexcept {
+    if (!ctx) return 0;
+    const uint16_t command = ctx->command;
+    if (!keeps_status(command)) {
+        ctx->return_code = 0;
+        ctx->result = 0;
+        ctx->message[0] = '\0';
+    }
+    if (!admitted(ctx, command)) return 0;
+    dispatch(ctx, command);
+    set_sql_code(ctx, command);
+    return 0;
+}

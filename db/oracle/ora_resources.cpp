@@ -1,0 +1,39 @@
+// The driver's resources: its string table and its export table.
+#include "db/oracle/ora_driver.h"
+
+namespace {
+
+const win16::StringResource ora_strings[] = {
+    {ORA_STR_ROWS_PENDING, "Only cancel command is allowed when the rows are pending."},
+    {ORA_STR_RESPONSE_PENDING, "Only cancel command is allowed when the response from the server is pending."},
+    {ORA_STR_EXPLAIN,
+     "Please refer to the Advanced Performance\n Tuning Guide for a description of EXPLAIN PLAN\n And follow the "
+     "specified steps."},
+    {ORA_STR_NO_VIEW_TEXT_AUTHORITY, "You do not have the authority to see the text for this view."},
+    {0, nullptr},
+};
+
+const win16::ExportEntry ora_exports[] = {
+    {"QS_ORACLE_ROUT", 1},
+    {"ORA_USERBOXPROC", 2},
+    {"ORA_USERSELECTBOXPROC", 3},
+    {"OR7_SECURITYBOXPROC", 4},
+    {"ORA_LOGINPROC", 5},
+    {"OR7_USERSELECTPROC", 6},
+    {"OR7_USERDEFPROC", 9},
+    {"WEP", 10},
+    {"PROFILECONTROLINFO", 11},
+    {nullptr, 0},
+};
+
+}  // namespace
+
+// Read by the loader, as Windows reads a module's resource and export tables.
+extern "C" __attribute__((visibility("default"))) const win16::ModuleResources qs_module_resources = {
+    ORA_MODULE_NAME, ora_strings, ora_exports, 4096,
+};
+
+void ora_load_message(DriverContext* ctx, UINT id, int limit) {
+    if (limit > static_cast<int>(MESSAGE_SIZE)) limit = MESSAGE_SIZE;
+    LoadString(drv_instance(), id, ctx->message, limit);
+}

@@ -1,0 +1,136 @@
+// Texts to numbers and decimals.
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/host/host_internal.h"
+
+namespace {
+
+bool blank(char c) { return c == ' ' || c == '\t'; }
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads blanks, a sign and digits; the value wraps as an unsigned of the type.
+template <typename U>
+U read_integer(const char* text, bool* negative) {
+    *negative = false;
+    U value = 0;
+    if (!text) return value;
+    while (blank(*text)) ++text;
+    if (*text == '+' || *text == '-') *negative = *text++ == '-';
+    for (; digit(*text); ++text) value = static_cast<U>(value * 10u + static_cast<unsigned>(*text - '0'));
+    return *negative ? static_cast<U>(0u - value) : value;
+}
+
+constexpr std::size_t MAX_DIGITS = 28;
+
+// magnitude = magnitude * 10 + d, over three words, least significant first.
+void times_ten_plus(uint32_t magnitude[3], uint32_t d) {
+    uint64_t carry = d;
+    for (int i = 0; i < 3; ++i) {
+        const uint64_t v = static_cast<uint64_t>(magnitude[i]) * 10u + carry;
+        magnitude[i] = static_cast<uint32_t>(v);
+        carry = v >> 32;
+    }
+}
+
+// magnitude /= 10, answering the remainder.
+uint32_t divide_by_ten(uint32_t magnitude[3]) {
+    uint64_t remainder = 0;
+    for (int i = 2; i >= 0; --i) {
+        const uint64_t v = (remainder << 32) | magnitude[i];
+        magnitude[i] = static_cast<uint32_t>(v / 10u);
+        remainder = v % 10u;
+    }
+    return static_cast<uint32_t>(remainder);
+}
+
+}  // namespace
+
+void host_str_trim_right(char* text, char character) {
+    if (!text) return;
+    std::size_t length = std::strlen(text);
+    while (length > 0 && text[length - 1] == character) --length;
+    text[length] = '\0';
+}
+
+int16_t host_str_to_int(const char* text) {
+    bool negative;
+    return static_cast<int16_t>(read_integer<uint16_t>(text, &negative));
+}
+
+int32_t host_str_to_long(const char* text) {
+    bool negative;
+    return static_cast<int32_t>(read_integer<uint32_t>(text, &negative));
+}
+
+double host_str_to_double(const char* text) {
+    if (!text) return 0.0;
+    char head[45];
+    std::strncpy(head, text, 44);
+    head[44] = '\0';
+    return std::strtod(head, nullptr);
+}
+
+void host_decimal_from_text(HostDecimal* out, const char* text) {
+    if (!out) return;
+    HostDecimal value{};
+    std::memcpy(static_cast<void*>(out), &value, sizeof value);
+    if (!text) return;
+    const char* p = text;
+    while (blank(*p)) ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    std::string integer, fraction;
+    bool point = false;
+    for (; digit(*p) || *p == '.'; ++p) {
+        if (*p == '.') {
+            if (point) return;
+            point = true;
+        } else {
+            (point ? fraction : integer) += *p;
+        }
+    }
+    while (blank(*p)) ++p;
+    if (*p || (integer.empty() && fraction.empty())) return;
+
+    integer.erase(0, std::min(integer.find_first_not_of('0'), integer.size()));
+    uint32_t magnitude[3] = {0, 0, 0};
+    if (integer.size() > MAX_DIGITS) {
+        for (std::size_t i = 0; i < MAX_DIGITS; ++i) times_ten_plus(magnitude, 9);
+        fraction.clear();
+    } else {
+        // Leading zeros of the fraction count only when there is an integer part.
+        auto significant = [&] {
+            if (!integer.empty()) return integer.size() + fraction.size();
+            const std::size_t first = fraction.find_first_not_of('0');
+            return first == std::string::npos ? std::size_t{0} : fraction.size() - first;
+        };
+        while (!fraction.empty() && (significant() > MAX_DIGITS || fraction.size() > MAX_DIGITS)) fraction.pop_back();
+        for (char c : integer + fraction) times_ten_plus(magnitude, static_cast<uint32_t>(c - '0'));
+    }
+    const bool zero = (magnitude[0] | magnitude[1] | magnitude[2]) == 0;
+    value.sign = (negative && !zero) ? 1 : 0;
+    value.scale = static_cast<uint16_t>(fraction.size());
+    for (int i = 0; i < 3; ++i) value.magnitude[i] = magnitude[i];
+    std::memcpy(static_cast<void*>(out), &value, sizeof value);
+}
+
+void host_decimal_to_text(char* out, const HostDecimal* value) {
+    if (!out) return;
+    std::strcpy(out, "0");
+    if (!value) return;
+    HostDecimal v;
+    std::memcpy(&v, value, sizeof v);
+    if (v.scale > MAX_DIGITS) return;
+    uint32_t magnitude[3] = {v.magnitude[0], v.magnitude[1], v.magnitude[2]};
+    const bool zero = (magnitude[0] | magnitude[1] | magnitude[2]) == 0;
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char>('0' + divide_by_ten(magnitude)));
+    } while (magnitude[0] | magnitude[1] | magnitude[2]);
+    if (digits.size() <= v.scale) digits.insert(0, v.scale + 1 - digits.size(), '0');
+    std::string text = (v.sign && !zero) ? "-" : "";
+    text += digits.substr(0, digits.size() - v.scale);
+    if (v.scale) text += "." + digits.substr(digits.size() - v.scale);
+    std::memcpy(out, text.c_str(), text.size() + 1);
+}

@@ -1,0 +1,481 @@
+// The OCI stand-in: logon and cursor data areas mapped onto sessions and
+// statements of the simulated server.
+//
+// All state lives here, keyed by the area's address; the driver may zero or
+// overwrite the return code and the rows-processed count at any time, so
+// they are never read back as input.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/oci/oci.h"
+#include "platform/sim/sim.h"
+
+#ifndef ORA_CLIENT_VERSION
+#error "ORA_CLIENT_VERSION (73, 72 or 71) selects the client library built"
+#endif
+
+namespace {
+
+constexpr uint32_t kAreaTag = 0x4F434941;  // "AICO": an area this library opened
+const char kFace[] = ORA_CLIENT_FACE;
+
+struct Define {
+    char* buffer = nullptr;
+    int32_t length = 0;
+    int type = 0;
+    int16_t* indicators = nullptr;
+    uint16_t* return_lengths = nullptr;
+    uint16_t* return_codes = nullptr;
+};
+
+struct Cursor {
+    OciArea* lda = nullptr;
+    std::string text;
+    bool parsed = false;
+    std::optional<sim::Error> held_error;  // a deferred parse reports at the next server call
+    sim::Reply reply;
+    bool executed = false;
+    size_t next_row = 0;
+    std::map<int, Define> defines;
+};
+
+struct Session {
+    int id = 0;
+};
+
+std::map<const OciArea*, Session> sessions;
+std::map<const OciArea*, Cursor> cursors;
+// Error texts by logon area and number, for oerhms.  Kept for areas whose
+// logon failed too, since the driver asks for the refusal's text.
+std::map<const OciArea*, std::map<int, std::string>> error_texts;
+uint32_t next_area_id = 1;
+
+sim::Server* server() { return sim::current(); }
+
+void record(const char* call, int session, const std::string& detail) {
+    if (sim::Server* s = server()) s->record({sim::JournalEntry::Kind::Call, kFace, session, call, detail});
+}
+
+void violation(int session, const std::string& detail) {
+    if (sim::Server* s = server()) s->record({sim::JournalEntry::Kind::Violation, kFace, session, "", detail});
+}
+
+int16_t succeed(OciArea* area) {
+    area->return_code = 0;
+    return 0;
+}
+
+int16_t fail(OciArea* area, const OciArea* lda, int number, const std::string& text) {
+    area->return_code = static_cast<uint16_t>(number);
+    if (lda && !text.empty()) error_texts[lda][number] = text;
+    return static_cast<int16_t>(-number);
+}
+
+int16_t fail(OciArea* area, const OciArea* lda, const sim::Error& error) {
+    return fail(area, lda, error.number, error.text);
+}
+
+std::string text_of(const char* text, int32_t length) {
+    if (!text) return {};
+    return length < 0 ? std::string(text) : std::string(text, static_cast<size_t>(length));
+}
+
+Session* session_of(const OciArea* lda) {
+    auto it = sessions.find(lda);
+    return it == sessions.end() || lda->tag != kAreaTag ? nullptr : &it->second;
+}
+
+Cursor* cursor_of(const OciArea* cda) {
+    auto it = cursors.find(cda);
+    return it == cursors.end() || cda->tag != kAreaTag ? nullptr : &it->second;
+}
+
+int session_id(const Cursor& c) {
+    const Session* s = session_of(c.lda);
+    return s ? s->id : 0;
+}
+
+void mark(OciArea* area) {
+    area->tag = kAreaTag;
+    area->id = next_area_id++;
+}
+
+// The logon text is user/password followed by the connect string, which
+// starts at the "@" when there is one.
+struct LogonParts {
+    std::string user, password, connect;
+};
+
+LogonParts split_logon(const std::string& logon) {
+    LogonParts parts;
+    const size_t slash = logon.find('/');
+    const size_t at = logon.find('@', slash == std::string::npos ? 0 : slash);
+    parts.user = logon.substr(0, std::min(slash, at));
+    if (slash != std::string::npos) parts.password = logon.substr(slash + 1, at == std::string::npos ? at : at - slash - 1);
+    if (at != std::string::npos) parts.connect = logon.substr(at);
+    return parts;
+}
+
+int16_t logon(const char* call, OciArea* lda, const LogonParts& parts) {
+    if (!lda) return -ORA_ERR_NOT_LOGGED_ON;
+    const std::string who = parts.user + "@" + parts.connect;
+    record(call, 0, who);
+    sim::Server* s = server();
+    if (!s) return fail(lda, lda, ORA_ERR_NOT_LOGGED_ON, "ORA-01012: not logged on (no simulated server)");
+    sim::Error error;
+    const sim::Error refusal{1017, "ORA-01017: invalid username/password; logon denied"};
+    const int id = s->logon(kFace, parts.user, parts.password, parts.connect, refusal, &error);
+    if (id == 0) return fail(lda, lda, error);
+    mark(lda);
+    sessions[lda] = Session{id};
+    error_texts.erase(lda);
+    return succeed(lda);
+}
+
+// Describes a column as the server's internal type, size, precision and scale.
+struct Described {
+    int16_t type;
+    int32_t size;
+    int16_t precision;
+    int16_t scale;
+};
+
+Described describe(const sim::Column& c) {
+    Described d{1, c.size, c.precision, c.scale};
+    switch (c.kind) {
+        case sim::Kind::Text: d.type = 1; break;
+        case sim::Kind::FixedText: d.type = 96; break;
+        case sim::Kind::Number: d = {2, 22, c.precision, c.scale}; break;
+        case sim::Kind::Float: d = {2, 22, c.precision, -127}; break;
+        case sim::Kind::Integer: d = {2, 22, c.precision ? c.precision : int16_t(38), 0}; break;
+        case sim::Kind::Date: d = {12, 7, 0, 0}; break;
+        case sim::Kind::Raw: d.type = 23; break;
+        case sim::Kind::LongText: d = {8, 0, 0, 0}; break;
+        case sim::Kind::LongRaw: d = {24, 0, 0, 0}; break;
+        case sim::Kind::RowId: d = {11, 18, 0, 0}; break;
+    }
+    if (c.native_type >= 0) d.type = static_cast<int16_t>(c.native_type);
+    return d;
+}
+
+const sim::ResultSet* result_of(const Cursor& c) { return c.reply.results.empty() ? nullptr : &c.reply.results[0]; }
+
+// Converts one value into element `row` of a define.  Answers the column
+// return code: 0, 1405 (NULL) or 1406 (cut), or an error number.
+int convert(const sim::Value& value, const Define& d, int row) {
+    char* out = d.buffer + static_cast<ptrdiff_t>(row) * d.length;
+    auto set = [&](int16_t indicator, uint16_t length, uint16_t code) {
+        if (d.indicators) d.indicators[row] = indicator;
+        if (d.return_lengths) d.return_lengths[row] = length;
+        if (d.return_codes) d.return_codes[row] = code;
+    };
+    if (value.is_null()) {
+        set(-1, 0, ORA_ERR_NULL_FETCHED);
+        return ORA_ERR_NULL_FETCHED;
+    }
+    switch (d.type) {
+        case OCI_TYPE_VARCHAR2:
+        case OCI_TYPE_LONG:
+        case OCI_TYPE_STRING: {
+            const std::string text = value.as_text();
+            const bool terminated = d.type == OCI_TYPE_STRING;
+            const size_t room = terminated ? static_cast<size_t>(std::max(d.length - 1, 0)) : static_cast<size_t>(d.length);
+            const size_t n = std::min(text.size(), room);
+            std::memcpy(out, text.data(), n);
+            if (terminated && d.length > 0) out[n] = '\0';
+            const bool cut = n < text.size();
+            set(cut ? static_cast<int16_t>(std::min<size_t>(text.size(), 32767)) : 0, static_cast<uint16_t>(n),
+                cut ? ORA_ERR_TRUNCATED : 0);
+            return cut ? ORA_ERR_TRUNCATED : 0;
+        }
+        case OCI_TYPE_INTEGER: {
+            long long v = 0;
+            if (value.type == sim::Value::Type::Int) v = value.integer;
+            else if (value.type == sim::Value::Type::Float) v = static_cast<long long>(value.real);
+            else if (std::sscanf(value.as_text().c_str(), "%lld", &v) != 1) return 1722;
+            if (d.length == 1) { int8_t x = static_cast<int8_t>(v); std::memcpy(out, &x, 1); }
+            else if (d.length == 2) { int16_t x = static_cast<int16_t>(v); std::memcpy(out, &x, 2); }
+            else if (d.length == 4) { int32_t x = static_cast<int32_t>(v); std::memcpy(out, &x, 4); }
+            else return 1722;
+            set(0, static_cast<uint16_t>(d.length), 0);
+            return 0;
+        }
+        default:
+            return 932;  // inconsistent data types: a conversion this library does not make
+    }
+}
+
+}  // namespace
+
+int16_t orlon(OciArea* lda, uint8_t*, const char* logon_text, int32_t logon_length, const char* password,
+              int32_t password_length, int16_t) {
+    LogonParts parts = split_logon(text_of(logon_text, logon_length));
+    if (password) parts.password = text_of(password, password_length);
+    return logon("orlon", lda, parts);
+}
+
+#if ORA_CLIENT_VERSION >= 73
+int16_t opinit(int32_t mode) {
+    record("opinit", 0, "mode=" + std::to_string(mode));
+    return 0;
+}
+
+int16_t olog(OciArea* lda, uint8_t*, const char* logon_text, int32_t logon_length, const char* password,
+             int32_t password_length, const char* connect, int32_t connect_length, uint32_t) {
+    LogonParts parts = split_logon(text_of(logon_text, logon_length));
+    if (password) parts.password = text_of(password, password_length);
+    if (connect) parts.connect = text_of(connect, connect_length);
+    return logon("olog", lda, parts);
+}
+#endif
+
+int16_t ologof(OciArea* lda) {
+    Session* s = lda ? session_of(lda) : nullptr;
+    if (!s) {
+        violation(0, "ologof on an area that is not logged on");
+        return lda ? fail(lda, lda, ORA_ERR_NOT_LOGGED_ON, "ORA-01012: not logged on") : -ORA_ERR_NOT_LOGGED_ON;
+    }
+    const int id = s->id;
+    int left_open = 0;
+    for (auto it = cursors.begin(); it != cursors.end();) {
+        if (it->second.lda == lda) {
+            ++left_open;
+            it = cursors.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    record("ologof", id, left_open ? std::to_string(left_open) + " cursors still open" : "");
+    server()->logoff(id);
+    sessions.erase(lda);
+    error_texts.erase(lda);
+    lda->tag = 0;
+    return succeed(lda);
+}
+
+namespace {
+
+int16_t end_transaction(const char* call, OciArea* lda, bool commit) {
+    Session* s = lda ? session_of(lda) : nullptr;
+    if (!s) {
+        violation(0, std::string(call) + " on an area that is not logged on");
+        return lda ? fail(lda, lda, ORA_ERR_NOT_LOGGED_ON, "ORA-01012: not logged on") : -ORA_ERR_NOT_LOGGED_ON;
+    }
+    record(call, s->id, "");
+    const std::optional<sim::Error> error = commit ? server()->commit(s->id, kFace) : server()->rollback(s->id, kFace);
+    if (error) return fail(lda, lda, *error);
+    return succeed(lda);
+}
+
+}  // namespace
+
+int16_t ocom(OciArea* lda) { return end_transaction("ocom", lda, true); }
+int16_t orol(OciArea* lda) { return end_transaction("orol", lda, false); }
+
+int16_t oerhms(OciArea* lda, int16_t code, char* buffer, int32_t size) {
+    if (!buffer || size <= 0) return 0;
+    const int number = static_cast<uint16_t>(code);
+    std::string text;
+    auto texts = error_texts.find(lda);
+    if (texts != error_texts.end()) {
+        auto it = texts->second.find(number);
+        if (it != texts->second.end()) text = it->second;
+    }
+    if (text.empty()) {
+        char fallback[64];
+        std::snprintf(fallback, sizeof fallback, "ORA-%05d: message %d not found", number, number);
+        text = fallback;
+    }
+    const size_t n = std::min(text.size(), static_cast<size_t>(size - 1));
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+    return static_cast<int16_t>(n);
+}
+
+int16_t oopen(OciArea* cda, OciArea* lda, const char*, int32_t, int32_t, const char*, int32_t) {
+    Session* s = lda ? session_of(lda) : nullptr;
+    if (!cda) return -ORA_ERR_NOT_LOGGED_ON;
+    if (!s) {
+        violation(0, "oopen on a logon area that is not logged on");
+        return fail(cda, lda, ORA_ERR_NOT_LOGGED_ON, "ORA-01012: not logged on");
+    }
+    if (cursor_of(cda)) violation(s->id, "oopen on a cursor that is already open");
+    mark(cda);
+    Cursor cursor;
+    cursor.lda = lda;
+    cursors[cda] = std::move(cursor);
+    record("oopen", s->id, "cursor " + std::to_string(cda->id));
+    return succeed(cda);
+}
+
+int16_t oclose(OciArea* cda) {
+    Cursor* c = cda ? cursor_of(cda) : nullptr;
+    if (!c) {
+        violation(0, "oclose on a cursor that is not open");
+        return cda ? fail(cda, nullptr, 1001, "") : -1001;
+    }
+    record("oclose", session_id(*c), "cursor " + std::to_string(cda->id));
+    cursors.erase(cda);
+    cda->tag = 0;
+    return succeed(cda);
+}
+
+int16_t ocan(OciArea* cda) {
+    Cursor* c = cda ? cursor_of(cda) : nullptr;
+    if (!c) {
+        violation(0, "ocan on a cursor that is not open");
+        return cda ? fail(cda, nullptr, 1001, "") : -1001;
+    }
+    record("ocan", session_id(*c), "cursor " + std::to_string(cda->id));
+    c->executed = false;
+    return succeed(cda);
+}
+
+int16_t oparse(OciArea* cda, const char* text, int32_t text_length, int32_t deferred, uint32_t language) {
+    Cursor* c = cda ? cursor_of(cda) : nullptr;
+    if (!c) {
+        violation(0, "oparse on a cursor that is not open");
+        return cda ? fail(cda, nullptr, 1001, "") : -1001;
+    }
+    const int id = session_id(*c);
+    if (!id) return fail(cda, c->lda, ORA_ERR_NOT_LOGGED_ON, "ORA-01012: not logged on");
+    Cursor fresh;
+    fresh.lda = c->lda;
+    fresh.text = text_of(text, text_length);
+    record("oparse", id, "deferred=" + std::to_string(deferred) + " language=" + std::to_string(language));
+    fresh.reply = server()->respond(id, kFace, fresh.text);
+    fresh.parsed = true;
+    *c = std::move(fresh);
+    if (c->reply.parse_error) {
+        if (!deferred) return fail(cda, c->lda, *c->reply.parse_error);
+        c->held_error = c->reply.parse_error;
+    }
+    cda->rows_processed = 0;
+    return succeed(cda);
+}
+
+namespace {
+
+// The checks every call after a parse makes: an open, parsed cursor, and a
+// deferred parse error reported now.
+Cursor* parsed_cursor(const char* call, OciArea* cda, int16_t* answer) {
+    Cursor* c = cda ? cursor_of(cda) : nullptr;
+    if (!c || !c->parsed) {
+        violation(c ? session_id(*c) : 0, std::string(call) + " on a cursor that is not parsed");
+        *answer = cda ? fail(cda, nullptr, 1001, "") : -1001;
+        return nullptr;
+    }
+    if (c->held_error) {
+        const sim::Error error = *c->held_error;
+        c->held_error.reset();
+        c->parsed = false;
+        *answer = fail(cda, c->lda, error);
+        return nullptr;
+    }
+    return c;
+}
+
+}  // namespace
+
+int16_t odescr(OciArea* cda, int32_t position, int32_t* size, int16_t* type, char* name, int32_t* name_length,
+               int32_t* display_size, int16_t* precision, int16_t* scale, int16_t* nullable) {
+    int16_t answer = 0;
+    Cursor* c = parsed_cursor("odescr", cda, &answer);
+    if (!c) return answer;
+    const sim::ResultSet* rs = result_of(*c);
+    if (!rs || position < 1 || static_cast<size_t>(position) > rs->columns.size())
+        return fail(cda, c->lda, ORA_ERR_NO_SUCH_ITEM, "ORA-01007: variable not in select list");
+    const sim::Column& column = rs->columns[static_cast<size_t>(position - 1)];
+    const Described d = describe(column);
+    if (size) *size = d.size;
+    if (type) *type = d.type;
+    if (display_size) *display_size = d.size;
+    if (precision) *precision = d.precision;
+    if (scale) *scale = d.scale;
+    if (nullable) *nullable = column.nullable ? 1 : 0;
+    if (name && name_length && *name_length > 0) {
+        const size_t room = static_cast<size_t>(*name_length);
+        const size_t n = std::min(column.name.size(), room);
+        std::memcpy(name, column.name.data(), n);
+        std::memset(name + n, ' ', room - n);  // not terminated: blank-padded like the server's names
+        *name_length = static_cast<int32_t>(n);
+    }
+    return succeed(cda);
+}
+
+int16_t odefin(OciArea* cda, int32_t position, void* buffer, int32_t buffer_length, int32_t type, int32_t,
+               int16_t* indicators, const char*, int32_t, int32_t, uint16_t* return_lengths, uint16_t* return_codes) {
+    Cursor* c = cda ? cursor_of(cda) : nullptr;
+    if (!c || !c->parsed) {
+        violation(c ? session_id(*c) : 0, "odefin on a cursor that is not parsed");
+        return cda ? fail(cda, nullptr, 1001, "") : -1001;
+    }
+    if (position < 1 || !buffer || buffer_length <= 0 || type == 0) {
+        violation(session_id(*c), "odefin with a bad position, buffer or type");
+        return fail(cda, c->lda, 1008, "ORA-01008: not all variables bound");
+    }
+    c->defines[position] = Define{static_cast<char*>(buffer), buffer_length, type, indicators, return_lengths, return_codes};
+    record("odefin", session_id(*c),
+           "position=" + std::to_string(position) + " type=" + std::to_string(type) +
+               " length=" + std::to_string(buffer_length));
+    return succeed(cda);
+}
+
+int16_t oexec(OciArea* cda) {
+    int16_t answer = 0;
+    Cursor* c = parsed_cursor("oexec", cda, &answer);
+    if (!c) return answer;
+    record("oexec", session_id(*c), "");
+    c->executed = false;
+    if (c->reply.error) return fail(cda, c->lda, *c->reply.error);
+    c->executed = true;
+    c->next_row = 0;
+    cda->rows_processed = result_of(*c) ? 0 : static_cast<int32_t>(c->reply.rows_affected);
+    return succeed(cda);
+}
+
+int16_t ofen(OciArea* cda, int32_t rows) {
+    int16_t answer = 0;
+    Cursor* c = parsed_cursor("ofen", cda, &answer);
+    if (!c) return answer;
+    const int id = session_id(*c);
+    record("ofen", id, "rows=" + std::to_string(rows));
+    const sim::ResultSet* rs = result_of(*c);
+    if (!c->executed || !rs || c->defines.empty() || rows <= 0) {
+        violation(id, "ofen on a cursor without an executed query and defines");
+        return fail(cda, c->lda, 1002, "ORA-01002: fetch out of sequence");
+    }
+    int worst = 0;  // 1406 wins over 1405
+    int32_t delivered = 0;
+    while (delivered < rows && c->next_row < rs->rows.size()) {
+        if (rs->fetch_error_after >= 0 && c->next_row >= static_cast<size_t>(rs->fetch_error_after)) {
+            cda->rows_processed += delivered;
+            return fail(cda, c->lda, rs->fetch_error);
+        }
+        const sim::Row& row = rs->rows[c->next_row];
+        for (const auto& [position, define] : c->defines) {
+            if (static_cast<size_t>(position) > row.size()) continue;
+            const int code = convert(row[static_cast<size_t>(position - 1)], define, delivered);
+            if (code == ORA_ERR_NULL_FETCHED && define.indicators) continue;  // an indicator takes the NULL
+            if (code != 0 && code != ORA_ERR_NULL_FETCHED && code != ORA_ERR_TRUNCATED) {
+                cda->rows_processed += delivered;
+                char text[64];
+                std::snprintf(text, sizeof text, "ORA-%05d: conversion failed", code);
+                return fail(cda, c->lda, code, text);
+            }
+            worst = std::max(worst, code == ORA_ERR_TRUNCATED ? 2 : code == ORA_ERR_NULL_FETCHED ? 1 : 0);
+        }
+        ++delivered;
+        ++c->next_row;
+    }
+    cda->rows_processed += delivered;
+    if (worst == 2) return fail(cda, c->lda, ORA_ERR_TRUNCATED, "ORA-01406: fetched column value was truncated");
+    if (delivered < rows) return fail(cda, c->lda, ORA_ERR_NO_DATA, "ORA-01403: no data found");
+    if (worst == 1) return fail(cda, c->lda, ORA_ERR_NULL_FETCHED, "ORA-01405: fetched column value is NULL");
+    return succeed(cda);
+}

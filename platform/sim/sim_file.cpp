@@ -1,0 +1,650 @@
+// The server file: a JSON script of logins and rules for a Server.
+//
+// One object; every key is optional; a key that is not listed here is an
+// error, so that a misspelt key never passes silently.
+//
+//   {
+//     "logins": [
+//       {"user": "scott", "password": "tiger", "server": "@T:dbhost:ORCL"},
+//       {"user": "locked", "password": "x", "refusal": {"number": 28000, "text": "account is locked"}}
+//     ],
+//     "login_refusal": {"number": 1017, "text": "invalid username/password; logon denied"},
+//     "rules": [
+//       {"sql": "SELECT ROLE FROM SYS.SESSION_ROLES",
+//        "columns": [{"name": "ROLE", "type": "text", "size": 30}], "rows": [["DBA"], [null]]},
+//       {"pattern": "INSERT INTO T .*", "rows_affected": 1, "uses": 1},
+//       {"sql": "SELECT * FROM NOWHERE", "error": {"number": 942, "text": "table or view does not exist"}}
+//     ]
+//   }
+//
+// logins: tried in order, the first match deciding.  "user" and "password"
+//   are required; "server" defaults to "*" (any server); "refusal" (an
+//   error) refuses the login.
+// login_refusal: the error for an unknown login when the face has none.
+// rules: tried in order.  Keys:
+//   "sql" (exact text, compared after folding white space) or "pattern"
+//     (ECMAScript expression that must match the whole folded text): one of
+//     the two, not both;
+//   "uses": times the rule may answer, -1 (the default) for always;
+//   "parse_error", "error": errors, refused before or at execution;
+//   "columns" and "rows": one result set; "fetch_error_after" (rows delivered
+//     before) and "fetch_error" (the error) go together;
+//   "results": several result sets, each an object with the same four keys;
+//     a rule gives either "results" or the single-set keys, not both;
+//   "rows_affected", "return_status", "polls" ("still working" answers
+//     before the reply): integers;
+//   "messages": [{"number", "severity", "state", "text"}];
+//   "outputs": {"<placeholder or parameter name>": value}.
+// An error is {"number": n, "text": "...", "severity": n, "state": n}; only
+//   "number" is required.
+// A column is {"name", "type", "size", "precision", "scale", "nullable",
+//   "native_type"}; only "type" is required: text, fixed_text, number, float,
+//   integer, date, raw, long_text, long_raw or rowid.  "nullable" defaults to
+//   true, "native_type" (a face's own type code) to none.
+// A value is null, a JSON integer (Int), a JSON fraction (Float), a string
+//   (Text), or one of {"decimal": "-12.50"}, {"date": "1995-03-07"} or
+//   {"date": "1995-03-07 10:20:30"}, {"hex": "00ff10"} (Bytes),
+//   {"repeat": "AB", "times": 1000} (Text) and {"repeat_hex": "00ff",
+//   "times": 100} (Bytes) for long values, at most 16 MiB each.  A row holds
+//   one value per column.
+//
+// A file that fails to load changes nothing; one that loads adds its logins
+// and rules after those already scripted (login_refusal replaces).  Errors
+// read "name:line: reason", the line being that of the offending key or
+// element; a file that cannot be opened gives "name: cannot open the file".
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <sstream>
+
+#include "platform/sim/sim.h"
+
+namespace sim {
+
+namespace {
+
+constexpr size_t max_depth = 64;              // the format needs 8; bounds the recursion below
+constexpr size_t max_value_size = 16u << 20;  // "repeat" values
+
+// A JSON element with the line it starts on (for an object member: the line
+// of its key).
+struct Node {
+    enum class Type { Null, Boolean, Integer, Unsigned, Float, String, Array, Object };
+    Type type = Type::Null;
+    int line = 0;
+    bool boolean = false;
+    int64_t integer = 0;
+    uint64_t unsigned_integer = 0;
+    double real = 0;
+    std::string text;
+    std::vector<Node> items;         // array elements, or object member values
+    std::vector<std::string> keys;   // object member keys, parallel to items
+};
+
+struct Failure {
+    int line;
+    std::string reason;
+};
+
+// Feeds the parser while counting the bytes it has taken, so that each
+// parser event can be given the line it happened on.
+struct CountingIterator {
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+
+    const char* at = nullptr;
+    size_t* consumed = nullptr;
+
+    reference operator*() const { return *at; }
+    CountingIterator& operator++() {
+        ++at;
+        ++*consumed;
+        return *this;
+    }
+    CountingIterator operator++(int) {
+        CountingIterator old = *this;
+        ++*this;
+        return old;
+    }
+    bool operator==(const CountingIterator& other) const { return at == other.at; }
+};
+
+class LineCounter {
+public:
+    explicit LineCounter(const std::string& text) : text_(text) {}
+    // The line of the byte at offset (offsets past the end: the last line).
+    int line_of(size_t offset) {
+        if (offset > text_.size()) offset = text_.size();
+        if (offset < pos_) pos_ = 0, line_ = 1;
+        for (; pos_ < offset; ++pos_)
+            if (text_[pos_] == '\n') ++line_;
+        return line_;
+    }
+
+private:
+    const std::string& text_;
+    size_t pos_ = 0;
+    int line_ = 1;
+};
+
+// "[json.exception.parse_error.101] parse error at line 2, column 3: syntax
+// error ..." -> "syntax error ...": the line comes from our own count.
+std::string parse_reason(const std::string& what) {
+    std::string reason = what;
+    if (auto end = reason.find("] "); reason.rfind("[json.exception.", 0) == 0 && end != std::string::npos)
+        reason.erase(0, end + 2);
+    if (reason.rfind("parse error", 0) == 0)
+        if (auto colon = reason.find(": "); colon != std::string::npos) reason.erase(0, colon + 2);
+    return reason;
+}
+
+// Builds the Node tree from the parser's events.
+class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
+public:
+    TreeBuilder(const std::string& text, const size_t& consumed) : lines_(text), consumed_(consumed) {}
+
+    Node root;
+    std::optional<Failure> failure;
+
+    bool null() override { return add(Node::Type::Null) != nullptr; }
+    bool boolean(bool value) override {
+        Node* node = add(Node::Type::Boolean);
+        node->boolean = value;
+        return true;
+    }
+    bool number_integer(number_integer_t value) override {
+        Node* node = add(Node::Type::Integer);
+        node->integer = value;
+        return true;
+    }
+    bool number_unsigned(number_unsigned_t value) override {
+        Node* node = add(Node::Type::Unsigned);
+        node->unsigned_integer = value;
+        return true;
+    }
+    bool number_float(number_float_t value, const string_t&) override {
+        Node* node = add(Node::Type::Float);
+        node->real = value;
+        return true;
+    }
+    bool string(string_t& value) override {
+        Node* node = add(Node::Type::String);
+        node->text = std::move(value);
+        return true;
+    }
+    bool binary(binary_t&) override { return fail("binary values are not JSON"); }
+    bool start_object(std::size_t) override { return open(Node::Type::Object); }
+    bool key(string_t& key) override {
+        const Node* object = open_.back();
+        for (const std::string& known : object->keys)
+            if (known == key) return fail("duplicate key \"" + key + "\"");
+        key_ = std::move(key);
+        key_line_ = line_now();
+        return true;
+    }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(Node::Type::Array); }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& ex) override {
+        failure = Failure{lines_.line_of(position == 0 ? 0 : position - 1), parse_reason(ex.what())};
+        return false;
+    }
+
+private:
+    // The last byte taken belongs to the token just read, or is the one byte
+    // a number is followed by; the line counted up to it is the token's.
+    int line_now() { return lines_.line_of(consumed_ == 0 ? 0 : consumed_ - 1); }
+
+    Node* add(Node::Type type) {
+        if (open_.empty()) {
+            root.type = type;
+            root.line = line_now();
+            return &root;
+        }
+        Node* parent = open_.back();
+        Node node;
+        node.type = type;
+        if (parent->type == Node::Type::Object) {
+            node.line = key_line_;
+            parent->keys.push_back(std::move(key_));
+        } else {
+            node.line = line_now();
+        }
+        parent->items.push_back(std::move(node));
+        return &parent->items.back();
+    }
+    bool open(Node::Type type) {
+        if (open_.size() >= max_depth) return fail("nested too deeply");
+        // Only the innermost open container grows, so these pointers stay valid.
+        open_.push_back(add(type));
+        return true;
+    }
+    bool close() {
+        open_.pop_back();
+        return true;
+    }
+    bool fail(std::string reason) {
+        failure = Failure{line_now(), std::move(reason)};
+        return false;
+    }
+
+    LineCounter lines_;
+    const size_t& consumed_;
+    std::vector<Node*> open_;
+    std::string key_;
+    int key_line_ = 0;
+};
+
+// --- Reading the tree ------------------------------------------------------
+
+const char* type_name(Node::Type type) {
+    switch (type) {
+    case Node::Type::Null: return "null";
+    case Node::Type::Boolean: return "a boolean";
+    case Node::Type::Integer:
+    case Node::Type::Unsigned: return "an integer";
+    case Node::Type::Float: return "a fraction";
+    case Node::Type::String: return "a string";
+    case Node::Type::Array: return "an array";
+    case Node::Type::Object: return "an object";
+    }
+    return "?";
+}
+
+// "where" prefixes every reason with the element being read: "rule 3: ".
+[[noreturn]] void fail(const Node& node, const std::string& where, const std::string& reason) {
+    throw Failure{node.line, where + reason};
+}
+
+std::string quoted(const std::string& key) { return "\"" + key + "\""; }
+
+void check_keys(const Node& object, const std::string& where, std::initializer_list<const char*> allowed) {
+    for (size_t i = 0; i < object.keys.size(); ++i) {
+        bool known = false;
+        for (const char* name : allowed) known = known || object.keys[i] == name;
+        if (!known) fail(object.items[i], where, "unknown key " + quoted(object.keys[i]));
+    }
+}
+
+const Node* find(const Node& object, const char* key) {
+    for (size_t i = 0; i < object.keys.size(); ++i)
+        if (object.keys[i] == key) return &object.items[i];
+    return nullptr;
+}
+
+void expect(const Node& node, Node::Type type, const std::string& where, const std::string& what) {
+    if (node.type != type) fail(node, where, what + " must be " + type_name(type) + ", not " + type_name(node.type));
+}
+
+int64_t read_integer(const Node& node, const std::string& where, const std::string& what, int64_t low, int64_t high) {
+    bool in_range = false;
+    int64_t value = 0;
+    if (node.type == Node::Type::Integer) {
+        value = node.integer;
+        in_range = value >= low && value <= high;
+    } else if (node.type == Node::Type::Unsigned) {
+        in_range = high >= 0 && node.unsigned_integer <= static_cast<uint64_t>(high);
+        if (in_range) value = static_cast<int64_t>(node.unsigned_integer);
+        in_range = in_range && value >= low;
+    } else {
+        expect(node, Node::Type::Integer, where, what);
+    }
+    if (!in_range)
+        fail(node, where, what + " must be from " + std::to_string(low) + " to " + std::to_string(high));
+    return value;
+}
+
+template <typename T>
+T read_int(const Node& node, const std::string& where, const std::string& what, int64_t low = std::numeric_limits<T>::min()) {
+    return static_cast<T>(read_integer(node, where, what, low, std::numeric_limits<T>::max()));
+}
+
+std::string read_string(const Node& node, const std::string& where, const std::string& what) {
+    expect(node, Node::Type::String, where, what);
+    return node.text;
+}
+
+bool valid_decimal(const std::string& text) {
+    size_t i = 0;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    size_t digits = 0;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        if (text[i] >= '0' && text[i] <= '9') ++digits;
+        else if (text[i] == '.' && !point) point = true;
+        else return false;
+    }
+    return digits > 0;
+}
+
+// "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS".
+bool parse_date(const std::string& text, DateTime* date) {
+    static const char shape[] = "dddd-dd-dd dd:dd:dd";
+    if (text.size() != 10 && text.size() != 19) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (shape[i] == 'd' ? !digit : text[i] != shape[i]) return false;
+    }
+    auto number = [&](size_t at, size_t length) { return std::stoi(text.substr(at, length)); };
+    DateTime d;
+    d.year = number(0, 4);
+    d.month = number(5, 2);
+    d.day = number(8, 2);
+    if (text.size() == 19) {
+        d.hour = number(11, 2);
+        d.minute = number(14, 2);
+        d.second = number(17, 2);
+    }
+    static const int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (d.month < 1 || d.month > 12 || d.day < 1 || d.day > days[d.month - 1]) return false;
+    const bool leap = (d.year % 4 == 0 && d.year % 100 != 0) || d.year % 400 == 0;
+    if (d.month == 2 && d.day == 29 && !leap) return false;
+    if (d.hour > 23 || d.minute > 59 || d.second > 59) return false;
+    *date = d;
+    return true;
+}
+
+bool parse_hex(const std::string& text, std::string* bytes) {
+    if (text.size() % 2 != 0) return false;
+    auto nibble = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    for (size_t i = 0; i < text.size(); i += 2) {
+        const int high = nibble(text[i]), low = nibble(text[i + 1]);
+        if (high < 0 || low < 0) return false;
+        out += static_cast<char>(high * 16 + low);
+    }
+    *bytes = std::move(out);
+    return true;
+}
+
+Value read_value(const Node& node, const std::string& where) {
+    switch (node.type) {
+    case Node::Type::Null: return Value::null();
+    case Node::Type::Integer: return Value::of_int(node.integer);
+    case Node::Type::Unsigned: return Value::of_int(read_int<int64_t>(node, where, "an integer value"));
+    case Node::Type::Float: return Value::of_float(node.real);
+    case Node::Type::String: return Value::of_text(node.text);
+    case Node::Type::Object: break;
+    default:
+        fail(node, where, std::string("a value must be null, a number, a string or an object, not ") +
+                              type_name(node.type));
+    }
+
+    static const char* const forms[] = {"decimal", "date", "hex", "repeat", "repeat_hex"};
+    const char* form = nullptr;
+    for (const std::string& key : node.keys)
+        for (const char* candidate : forms)
+            if (!form && key == candidate) form = candidate;
+    if (!form)
+        fail(node, where, "a value object needs one of \"decimal\", \"date\", \"hex\", \"repeat\", \"repeat_hex\"");
+    const std::string name = form;
+    const bool repeated = name == "repeat" || name == "repeat_hex";
+    if (repeated) check_keys(node, where, {form, "times"});
+    else check_keys(node, where, {form});
+    const Node& text_node = *find(node, form);
+    const std::string text = read_string(text_node, where, quoted(name));
+
+    if (name == "decimal") {
+        if (!valid_decimal(text)) fail(text_node, where, "\"decimal\" is not a decimal number: " + quoted(text));
+        return Value::of_decimal(text);
+    }
+    if (name == "date") {
+        DateTime date;
+        if (!parse_date(text, &date))
+            fail(text_node, where, "\"date\" is not a date \"YYYY-MM-DD[ HH:MM:SS]\": " + quoted(text));
+        return Value::of_date(date);
+    }
+    std::string unit = text;
+    if ((name == "hex" || name == "repeat_hex") && !parse_hex(text, &unit))
+        fail(text_node, where, quoted(name) + " is not an even number of hex digits: " + quoted(text));
+    if (name == "hex") return Value::of_bytes(unit);
+
+    const Node* times_node = find(node, "times");
+    if (!times_node) fail(node, where, quoted(name) + " needs \"times\"");
+    const int64_t times = read_int<int32_t>(*times_node, where, "\"times\"", 0);
+    if (!unit.empty() && static_cast<uint64_t>(times) > max_value_size / unit.size())
+        fail(*times_node, where, "the value would be longer than " + std::to_string(max_value_size) + " bytes");
+    std::string repeated_text;
+    repeated_text.reserve(unit.size() * static_cast<size_t>(times));
+    for (int64_t i = 0; i < times; ++i) repeated_text += unit;
+    return name == "repeat" ? Value::of_text(std::move(repeated_text)) : Value::of_bytes(std::move(repeated_text));
+}
+
+Error read_error(const Node& node, const std::string& where, const std::string& what) {
+    expect(node, Node::Type::Object, where, what);
+    const std::string inner = where + what + ": ";
+    check_keys(node, inner, {"number", "text", "severity", "state"});
+    Error error;
+    const Node* number = find(node, "number");
+    if (!number) fail(node, inner, "needs \"number\"");
+    error.number = read_int<int32_t>(*number, inner, "\"number\"");
+    if (const Node* n = find(node, "text")) error.text = read_string(*n, inner, "\"text\"");
+    if (const Node* n = find(node, "severity")) error.severity = read_int<int>(*n, inner, "\"severity\"");
+    if (const Node* n = find(node, "state")) error.state = read_int<int>(*n, inner, "\"state\"");
+    return error;
+}
+
+Message read_message(const Node& node, const std::string& where) {
+    const Error error = read_error(node, where, "");
+    return Message{error.number, error.severity, error.state, error.text};
+}
+
+Column read_column(const Node& node, const std::string& where) {
+    static const std::pair<const char*, Kind> kinds[] = {
+        {"text", Kind::Text},       {"fixed_text", Kind::FixedText}, {"number", Kind::Number},
+        {"float", Kind::Float},     {"integer", Kind::Integer},      {"date", Kind::Date},
+        {"raw", Kind::Raw},         {"long_text", Kind::LongText},   {"long_raw", Kind::LongRaw},
+        {"rowid", Kind::RowId},
+    };
+    expect(node, Node::Type::Object, where, "a column");
+    check_keys(node, where, {"name", "type", "size", "precision", "scale", "nullable", "native_type"});
+    Column column;
+    const Node* type = find(node, "type");
+    if (!type) fail(node, where, "needs \"type\"");
+    const std::string kind = read_string(*type, where, "\"type\"");
+    bool known = false;
+    for (const auto& [name, value] : kinds)
+        if (kind == name) column.kind = value, known = true;
+    if (!known) fail(*type, where, "unknown column type " + quoted(kind));
+    if (const Node* n = find(node, "name")) column.name = read_string(*n, where, "\"name\"");
+    if (const Node* n = find(node, "size")) column.size = read_int<int32_t>(*n, where, "\"size\"", 0);
+    if (const Node* n = find(node, "precision")) column.precision = read_int<int16_t>(*n, where, "\"precision\"", 0);
+    if (const Node* n = find(node, "scale")) column.scale = read_int<int16_t>(*n, where, "\"scale\"");
+    if (const Node* n = find(node, "nullable")) {
+        expect(*n, Node::Type::Boolean, where, "\"nullable\"");
+        column.nullable = n->boolean;
+    }
+    if (const Node* n = find(node, "native_type")) column.native_type = read_int<int>(*n, where, "\"native_type\"", -1);
+    return column;
+}
+
+// The result-set keys of an object: a rule's own, or an entry of "results".
+ResultSet read_result_set(const Node& object, const std::string& where) {
+    ResultSet set;
+    const Node* columns = find(object, "columns");
+    const Node* rows = find(object, "rows");
+    const Node* after = find(object, "fetch_error_after");
+    const Node* error = find(object, "fetch_error");
+    if (columns) {
+        expect(*columns, Node::Type::Array, where, "\"columns\"");
+        for (size_t i = 0; i < columns->items.size(); ++i)
+            set.columns.push_back(read_column(columns->items[i], where + "column " + std::to_string(i + 1) + ": "));
+    }
+    if (rows) {
+        if (!columns) fail(*rows, where, "\"rows\" needs \"columns\"");
+        expect(*rows, Node::Type::Array, where, "\"rows\"");
+        for (size_t r = 0; r < rows->items.size(); ++r) {
+            const Node& row = rows->items[r];
+            const std::string at = where + "row " + std::to_string(r + 1) + ": ";
+            expect(row, Node::Type::Array, at, "a row");
+            if (row.items.size() != set.columns.size())
+                fail(row, at,
+                     "has " + std::to_string(row.items.size()) + " values for " +
+                         std::to_string(set.columns.size()) + " columns");
+            Row values;
+            for (size_t v = 0; v < row.items.size(); ++v)
+                values.push_back(read_value(row.items[v], at + "value " + std::to_string(v + 1) + ": "));
+            set.rows.push_back(std::move(values));
+        }
+    }
+    if (!after != !error) fail(after ? *after : *error, where, "\"fetch_error_after\" and \"fetch_error\" go together");
+    if (after) {
+        set.fetch_error_after = read_int<int>(*after, where, "\"fetch_error_after\"", 0);
+        set.fetch_error = read_error(*error, where, "\"fetch_error\"");
+    }
+    return set;
+}
+
+Rule read_rule(const Node& node, const std::string& where) {
+    expect(node, Node::Type::Object, where, "a rule");
+    check_keys(node, where,
+               {"sql", "pattern", "uses", "parse_error", "error", "columns", "rows", "fetch_error_after",
+                "fetch_error", "results", "rows_affected", "messages", "outputs", "return_status", "polls"});
+    Rule rule;
+    const Node* sql = find(node, "sql");
+    const Node* pattern = find(node, "pattern");
+    if (!sql && !pattern) fail(node, where, "needs \"sql\" or \"pattern\"");
+    if (sql && pattern) fail(*pattern, where, "give \"sql\" or \"pattern\", not both");
+    if (sql) {
+        rule.match.text = read_string(*sql, where, "\"sql\"");
+    } else {
+        rule.match.how = Match::How::Pattern;
+        rule.match.text = read_string(*pattern, where, "\"pattern\"");
+        try {
+            std::regex check(rule.match.text, std::regex::ECMAScript);
+        } catch (const std::regex_error& e) {
+            fail(*pattern, where, "\"pattern\" is not a valid regular expression: " + std::string(e.what()));
+        }
+    }
+    if (const Node* n = find(node, "uses")) rule.uses = read_int<int>(*n, where, "\"uses\"", -1);
+
+    Reply& reply = rule.reply;
+    if (const Node* n = find(node, "parse_error")) reply.parse_error = read_error(*n, where, "\"parse_error\"");
+    if (const Node* n = find(node, "error")) reply.error = read_error(*n, where, "\"error\"");
+
+    const bool single = find(node, "columns") || find(node, "rows") || find(node, "fetch_error_after") ||
+                        find(node, "fetch_error");
+    if (const Node* results = find(node, "results")) {
+        if (single) fail(*results, where, "give \"columns\" and \"rows\" or \"results\", not both");
+        expect(*results, Node::Type::Array, where, "\"results\"");
+        for (size_t i = 0; i < results->items.size(); ++i) {
+            const Node& entry = results->items[i];
+            const std::string at = where + "result " + std::to_string(i + 1) + ": ";
+            expect(entry, Node::Type::Object, at, "a result");
+            check_keys(entry, at, {"columns", "rows", "fetch_error_after", "fetch_error"});
+            reply.results.push_back(read_result_set(entry, at));
+        }
+    } else if (single) {
+        reply.results.push_back(read_result_set(node, where));
+    }
+
+    if (const Node* n = find(node, "rows_affected")) reply.rows_affected = read_int<int64_t>(*n, where, "\"rows_affected\"");
+    if (const Node* messages = find(node, "messages")) {
+        expect(*messages, Node::Type::Array, where, "\"messages\"");
+        for (size_t i = 0; i < messages->items.size(); ++i)
+            reply.messages.push_back(
+                read_message(messages->items[i], where + "message " + std::to_string(i + 1)));
+    }
+    if (const Node* outputs = find(node, "outputs")) {
+        expect(*outputs, Node::Type::Object, where, "\"outputs\"");
+        for (size_t i = 0; i < outputs->keys.size(); ++i)
+            reply.outputs[outputs->keys[i]] =
+                read_value(outputs->items[i], where + "output " + quoted(outputs->keys[i]) + ": ");
+    }
+    if (const Node* n = find(node, "return_status")) reply.return_status = read_int<int32_t>(*n, where, "\"return_status\"");
+    if (const Node* n = find(node, "polls")) reply.polls = read_int<int>(*n, where, "\"polls\"", 0);
+    return rule;
+}
+
+Login read_login(const Node& node, const std::string& where) {
+    expect(node, Node::Type::Object, where, "a login");
+    check_keys(node, where, {"user", "password", "server", "refusal"});
+    Login login;
+    const Node* user = find(node, "user");
+    const Node* password = find(node, "password");
+    if (!user) fail(node, where, "needs \"user\"");
+    if (!password) fail(node, where, "needs \"password\"");
+    login.user = read_string(*user, where, "\"user\"");
+    login.password = read_string(*password, where, "\"password\"");
+    login.server = "*";
+    if (const Node* n = find(node, "server")) login.server = read_string(*n, where, "\"server\"");
+    if (const Node* n = find(node, "refusal")) login.refusal = read_error(*n, where, "\"refusal\"");
+    return login;
+}
+
+struct Script {
+    std::vector<Login> logins;
+    std::optional<Error> login_refusal;
+    std::vector<Rule> rules;
+};
+
+Script read_script(const Node& root) {
+    expect(root, Node::Type::Object, "", "the file");
+    check_keys(root, "", {"logins", "login_refusal", "rules"});
+    Script script;
+    if (const Node* logins = find(root, "logins")) {
+        expect(*logins, Node::Type::Array, "", "\"logins\"");
+        for (size_t i = 0; i < logins->items.size(); ++i)
+            script.logins.push_back(read_login(logins->items[i], "login " + std::to_string(i + 1) + ": "));
+    }
+    if (const Node* n = find(root, "login_refusal")) script.login_refusal = read_error(*n, "", "\"login_refusal\"");
+    if (const Node* rules = find(root, "rules")) {
+        expect(*rules, Node::Type::Array, "", "\"rules\"");
+        for (size_t i = 0; i < rules->items.size(); ++i)
+            script.rules.push_back(read_rule(rules->items[i], "rule " + std::to_string(i + 1) + ": "));
+    }
+    return script;
+}
+
+}  // namespace
+
+bool Server::load_text(const std::string& json, const std::string& name, std::string* error) {
+    auto refuse = [&](int line, const std::string& reason) {
+        if (error) *error = name + ":" + std::to_string(line) + ": " + reason;
+        return false;
+    };
+    try {
+        size_t consumed = 0;
+        TreeBuilder builder(json, consumed);
+        const CountingIterator first{json.data(), &consumed};
+        const CountingIterator last{json.data() + json.size(), &consumed};
+        if (!nlohmann::json::sax_parse(first, last, &builder)) {
+            const Failure failure = builder.failure.value_or(Failure{1, "not valid JSON"});
+            return refuse(failure.line, failure.reason);
+        }
+        Script script = read_script(builder.root);
+        for (Login& login : script.logins) add_login(std::move(login));
+        if (script.login_refusal) set_login_refusal(*script.login_refusal);
+        for (Rule& rule : script.rules) add_rule(std::move(rule));
+        if (error) error->clear();
+        return true;
+    } catch (const Failure& failure) {
+        return refuse(failure.line, failure.reason);
+    } catch (const std::exception& e) {
+        return refuse(1, std::string("cannot be read: ") + e.what());
+    }
+}
+
+bool Server::load_file(const std::string& path, std::string* error) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    if (file) text << file.rdbuf();
+    if (!file || file.bad()) {
+        if (error) *error = path + ": cannot open the file";
+        return false;
+    }
+    return load_text(text.str(), path, error);
+}
+
+}  // namespace sim

@@ -1,0 +1,320 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "platform/sim/sim.h"
+
+namespace {
+
+using sim::Error;
+using sim::Kind;
+using sim::Reply;
+using sim::Server;
+using sim::Value;
+
+// Every key and every value form of the format.
+const char* const good_file = R"json({
+  "logins": [
+    {"user": "scott", "password": "tiger", "server": "@T:dbhost:ORCL"},
+    {"user": "any", "password": "pw"},
+    {"user": "locked", "password": "x", "server": "*",
+     "refusal": {"number": 28000, "text": "account is locked", "severity": 14, "state": 3}}
+  ],
+  "login_refusal": {"number": 1017, "text": "invalid username/password"},
+  "rules": [
+    {"sql": "SELECT  *\n FROM ALL_TYPES", "uses": 2,
+     "columns": [
+       {"name": "C_TEXT", "type": "text", "size": 30},
+       {"name": "C_FIXED", "type": "fixed_text", "size": 5, "nullable": false},
+       {"name": "C_NUM", "type": "number", "precision": 10, "scale": -2},
+       {"name": "C_FLOAT", "type": "float"},
+       {"name": "C_INT", "type": "integer"},
+       {"name": "C_DATE", "type": "date"},
+       {"name": "C_RAW", "type": "raw", "size": 16},
+       {"name": "C_LONG", "type": "long_text"},
+       {"name": "C_LRAW", "type": "long_raw"},
+       {"name": "C_ROWID", "type": "rowid", "native_type": 11}
+     ],
+     "rows": [
+       ["abc", "AB   ", {"decimal": "-12.50"}, 3.5, -7, {"date": "1995-03-07 10:20:30"},
+        {"hex": "00ff10"}, {"repeat": "AB", "times": 1000}, {"repeat_hex": "00ff", "times": 100}, "AAAB"],
+       [null, "X", 42, 1e3, 9007199254740993, {"date": "2000-02-29"},
+        {"hex": ""}, "", {"repeat_hex": "", "times": 5}, null]
+     ]},
+    {"pattern": "INSERT INTO T .*", "rows_affected": 1, "uses": 1},
+    {"sql": "SELECT * FROM NOWHERE",
+     "parse_error": {"number": 942, "text": "table or view does not exist"},
+     "error": {"number": 1, "text": "late", "severity": 16, "state": 2}},
+    {"sql": "exec long_one", "polls": 5, "rows_affected": -1, "return_status": 0,
+     "results": [
+       {"columns": [{"name": "A", "type": "integer"}], "rows": [[1], [2], [3], [4]],
+        "fetch_error_after": 3, "fetch_error": {"number": 1013, "text": "cancelled"}},
+       {}
+     ],
+     "messages": [{"number": 5701, "severity": 10, "state": 1, "text": "Changed database context"},
+                  {"number": 0}],
+     "outputs": {":rc": 3, "@name": "x", ":when": {"date": "1999-12-31"}, ":none": null}},
+    {"sql": "SELECT X FROM Y", "columns": [{"type": "text"}],
+     "fetch_error_after": 0, "fetch_error": {"number": 1002}}
+  ]
+})json";
+
+class ServerFile : public ::testing::Test {
+protected:
+    void load(const char* text) {
+        std::string error = "stale";
+        ASSERT_TRUE(server.load_text(text, "good.json", &error)) << error;
+        EXPECT_EQ(error, "");
+        Error refusal;
+        session = server.logon("ora73", "SCOTT", "tiger", "@T:dbhost:ORCL", Error{}, &refusal);
+        ASSERT_GT(session, 0);
+    }
+    Reply ask(const char* text) { return server.respond(session, "ora73", text); }
+
+    Server server;
+    int session = 0;
+};
+
+TEST_F(ServerFile, LoginsAndTheirRefusals) {
+    load(good_file);
+    Error error;
+    EXPECT_GT(server.logon("ora73", "any", "pw", "some server", Error{}, &error), 0) << "server defaults to \"*\"";
+    EXPECT_EQ(server.logon("ora73", "locked", "x", "s", Error{}, &error), 0);
+    EXPECT_EQ(error.number, 28000);
+    EXPECT_EQ(error.text, "account is locked");
+    EXPECT_EQ(error.severity, 14);
+    EXPECT_EQ(error.state, 3);
+    EXPECT_EQ(server.logon("ora73", "scott", "tiger", "@T:other", Error{}, &error), 0);
+    EXPECT_EQ(error.number, 1017);
+    EXPECT_EQ(error.text, "invalid username/password");
+}
+
+TEST_F(ServerFile, ColumnsAndEveryValueForm) {
+    load(good_file);
+    const Reply reply = ask("SELECT * FROM ALL_TYPES");
+    ASSERT_FALSE(reply.error) << reply.error->text;
+    ASSERT_EQ(reply.results.size(), 1u);
+    const sim::ResultSet& set = reply.results[0];
+
+    struct ColumnCase {
+        const char* name;
+        Kind kind;
+        int32_t size;
+        int16_t precision, scale;
+        bool nullable;
+        int native_type;
+    };
+    const ColumnCase columns[] = {
+        {"C_TEXT", Kind::Text, 30, 0, 0, true, -1},     {"C_FIXED", Kind::FixedText, 5, 0, 0, false, -1},
+        {"C_NUM", Kind::Number, 0, 10, -2, true, -1},   {"C_FLOAT", Kind::Float, 0, 0, 0, true, -1},
+        {"C_INT", Kind::Integer, 0, 0, 0, true, -1},    {"C_DATE", Kind::Date, 0, 0, 0, true, -1},
+        {"C_RAW", Kind::Raw, 16, 0, 0, true, -1},       {"C_LONG", Kind::LongText, 0, 0, 0, true, -1},
+        {"C_LRAW", Kind::LongRaw, 0, 0, 0, true, -1},   {"C_ROWID", Kind::RowId, 0, 0, 0, true, 11},
+    };
+    ASSERT_EQ(set.columns.size(), std::size(columns));
+    for (size_t i = 0; i < set.columns.size(); ++i) {
+        const sim::Column& got = set.columns[i];
+        const ColumnCase& want = columns[i];
+        SCOPED_TRACE(want.name);
+        EXPECT_EQ(got.name, want.name);
+        EXPECT_EQ(got.kind, want.kind);
+        EXPECT_EQ(got.size, want.size);
+        EXPECT_EQ(got.precision, want.precision);
+        EXPECT_EQ(got.scale, want.scale);
+        EXPECT_EQ(got.nullable, want.nullable);
+        EXPECT_EQ(got.native_type, want.native_type);
+    }
+
+    using T = Value::Type;
+    struct ValueCase {
+        T type;
+        std::string text;
+    };
+    std::string ab, ff;
+    for (int i = 0; i < 1000; ++i) ab += "AB";
+    for (int i = 0; i < 100; ++i) ff += std::string("\x00\xff", 2);
+    const std::vector<std::vector<ValueCase>> rows = {
+        {{T::Text, "abc"}, {T::Text, "AB   "}, {T::Decimal, "-12.50"}, {T::Float, "3.5"}, {T::Int, "-7"},
+         {T::Date, "1995-03-07 10:20:30"}, {T::Bytes, std::string("\x00\xff\x10", 3)}, {T::Text, ab},
+         {T::Bytes, ff}, {T::Text, "AAAB"}},
+        {{T::Null, ""}, {T::Text, "X"}, {T::Int, "42"}, {T::Float, "1000"}, {T::Int, "9007199254740993"},
+         {T::Date, "2000-02-29 00:00:00"}, {T::Bytes, ""}, {T::Text, ""}, {T::Bytes, ""}, {T::Null, ""}},
+    };
+    ASSERT_EQ(set.rows.size(), rows.size());
+    for (size_t r = 0; r < rows.size(); ++r) {
+        ASSERT_EQ(set.rows[r].size(), rows[r].size());
+        for (size_t v = 0; v < rows[r].size(); ++v) {
+            SCOPED_TRACE("row " + std::to_string(r + 1) + " value " + std::to_string(v + 1));
+            EXPECT_EQ(set.rows[r][v].type, rows[r][v].type);
+            EXPECT_EQ(set.rows[r][v].as_text(), rows[r][v].text);
+        }
+    }
+    EXPECT_EQ(set.fetch_error_after, -1);
+
+    EXPECT_FALSE(ask("SELECT * FROM ALL_TYPES").error);
+    EXPECT_TRUE(ask("SELECT * FROM ALL_TYPES").error) << "\"uses\": 2";
+}
+
+TEST_F(ServerFile, OutcomesOfARule) {
+    load(good_file);
+    EXPECT_EQ(server.unused_rules().size(), 2u);
+
+    const Reply insert = ask("INSERT INTO T VALUES (1)");
+    EXPECT_FALSE(insert.error);
+    EXPECT_EQ(insert.rows_affected, 1);
+    EXPECT_TRUE(insert.results.empty());
+    EXPECT_TRUE(ask("INSERT INTO T VALUES (2)").error) << "\"uses\": 1";
+
+    const Reply refused = ask("SELECT * FROM NOWHERE");
+    ASSERT_TRUE(refused.parse_error && refused.error);
+    EXPECT_EQ(refused.parse_error->number, 942);
+    EXPECT_EQ(refused.parse_error->text, "table or view does not exist");
+    EXPECT_EQ(refused.error->number, 1);
+    EXPECT_EQ(refused.error->severity, 16);
+    EXPECT_EQ(refused.error->state, 2);
+
+    const Reply procedure = ask("exec long_one");
+    EXPECT_EQ(procedure.polls, 5);
+    EXPECT_EQ(procedure.rows_affected, -1);
+    EXPECT_EQ(procedure.return_status, 0);
+    ASSERT_EQ(procedure.results.size(), 2u);
+    EXPECT_EQ(procedure.results[0].rows.size(), 4u);
+    EXPECT_EQ(procedure.results[0].fetch_error_after, 3);
+    EXPECT_EQ(procedure.results[0].fetch_error.number, 1013);
+    EXPECT_EQ(procedure.results[0].fetch_error.text, "cancelled");
+    EXPECT_TRUE(procedure.results[1].columns.empty());
+    ASSERT_EQ(procedure.messages.size(), 2u);
+    EXPECT_EQ(procedure.messages[0].number, 5701);
+    EXPECT_EQ(procedure.messages[0].severity, 10);
+    EXPECT_EQ(procedure.messages[0].state, 1);
+    EXPECT_EQ(procedure.messages[0].text, "Changed database context");
+    ASSERT_EQ(procedure.outputs.size(), 4u);
+    EXPECT_EQ(procedure.outputs.at(":rc").integer, 3);
+    EXPECT_EQ(procedure.outputs.at("@name").text, "x");
+    EXPECT_EQ(procedure.outputs.at(":when").as_text(), "1999-12-31 00:00:00");
+    EXPECT_TRUE(procedure.outputs.at(":none").is_null());
+
+    const Reply failing = ask("SELECT X FROM Y");
+    ASSERT_EQ(failing.results.size(), 1u);
+    EXPECT_EQ(failing.results[0].columns[0].name, "");
+    EXPECT_EQ(failing.results[0].fetch_error_after, 0);
+    EXPECT_EQ(failing.results[0].fetch_error.number, 1002);
+    EXPECT_FALSE(failing.return_status) << "absent unless given";
+}
+
+TEST_F(ServerFile, AddsToWhatIsScripted) {
+    server.add_rule({{sim::Match::How::Exact, "SELECT 0"}, {}, -1});
+    load(R"json({"logins": [{"user": "scott", "password": "tiger"}], "rules": [{"sql": "SELECT 1"}]})json");
+    EXPECT_FALSE(ask("SELECT 0").error);
+    EXPECT_FALSE(ask("SELECT 1").error);
+}
+
+TEST(ServerFileErrors, EachNamesTheFileTheLineAndTheReason) {
+    struct Case {
+        const char* what;
+        const char* text;
+        int line;
+        const char* reason;
+    };
+    const std::string deep = "{\"rules\": [{\"sql\": \"x\",\n\"rows\": " + std::string(100000, '[');
+    const Case cases[] = {
+        {"empty file", "", 1, "unexpected end of input"},
+        {"trailing comma", "{\n \"rules\": [\n  {\"sql\": \"x\",}\n ]\n}", 3, "syntax error"},
+        {"bad literal", "{\n \"rules\": tru\n}", 2, "invalid literal"},
+        {"unterminated string", "{\"logins\": [\n{\"user\": \"scott\n\"}]}", 2, "syntax error"},
+        {"garbage after the object", "{}\n\n}", 3, "syntax error"},
+        {"not an object", "\n[]", 2, "the file must be an object, not an array"},
+        {"unknown top key", "{\n  \"rule\": []\n}", 2, "unknown key \"rule\""},
+        {"duplicate key", "{\"rules\": [{\"sql\": \"a\",\n \"sql\": \"b\"}]}", 2, "duplicate key \"sql\""},
+        {"unknown rule key", "{\"rules\": [\n  {\"sql\": \"a\"},\n  {\"sql\": \"b\",\n   \"colums\": []}]}", 4,
+         "rule 2: unknown key \"colums\""},
+        {"wrong value type", "{\"rules\": [\n{\"sql\": \"a\", \"uses\": \"1\"}]}", 2,
+         "rule 1: \"uses\" must be an integer, not a string"},
+        {"uses below -1", "{\"rules\": [{\"sql\": \"a\",\n\"uses\": -2}]}", 2, "rule 1: \"uses\" must be from -1"},
+        {"integer too large", "{\"rules\": [{\"sql\": \"a\", \"columns\": [\n{\"type\": \"raw\", \"size\": 3000000000}]}]}",
+         2, "rule 1: column 1: \"size\" must be from 0 to 2147483647"},
+        {"no sql or pattern", "{\"rules\": [\n{\"uses\": 1}]}", 2, "rule 1: needs \"sql\" or \"pattern\""},
+        {"sql and pattern", "{\"rules\": [{\"sql\": \"a\",\n\"pattern\": \"a\"}]}", 2,
+         "rule 1: give \"sql\" or \"pattern\", not both"},
+        {"bad pattern", "{\"rules\": [{\n\"pattern\": \"SELECT (\"}]}", 2,
+         "rule 1: \"pattern\" is not a valid regular expression"},
+        {"row width", "{\"rules\": [{\"sql\": \"a\",\n \"columns\": [{\"type\": \"text\"}, {\"type\": \"text\"}],\n"
+                      " \"rows\": [\n  [\"a\", \"b\"],\n  [\"c\"]]}]}",
+         5, "rule 1: row 2: has 1 values for 2 columns"},
+        {"unknown column type", "{\"rules\": [{\"sql\": \"a\", \"columns\": [\n{\"name\": \"A\", \"type\": \"strng\"}]}]}",
+         2, "rule 1: column 1: unknown column type \"strng\""},
+        {"column without type", "{\"rules\": [{\"sql\": \"a\", \"columns\": [\n{\"name\": \"A\"}]}]}", 2,
+         "rule 1: column 1: needs \"type\""},
+        {"rows without columns", "{\"rules\": [{\"sql\": \"a\",\n\"rows\": []}]}", 2, "rule 1: \"rows\" needs \"columns\""},
+        {"rows and results", "{\"rules\": [{\"sql\": \"a\", \"columns\": [], \"rows\": [],\n\"results\": []}]}", 2,
+         "rule 1: give \"columns\" and \"rows\" or \"results\", not both"},
+        {"unknown result key", "{\"rules\": [{\"sql\": \"a\", \"results\": [{},\n{\"row\": []}]}]}", 2,
+         "rule 1: result 2: unknown key \"row\""},
+        {"fetch error alone", "{\"rules\": [{\"sql\": \"a\", \"columns\": [],\n\"fetch_error\": {\"number\": 1}}]}", 2,
+         "rule 1: \"fetch_error_after\" and \"fetch_error\" go together"},
+        {"error without number", "{\"rules\": [{\"sql\": \"a\",\n\"error\": {\"text\": \"x\"}}]}", 2,
+         "rule 1: \"error\": needs \"number\""},
+        {"message not an object", "{\"rules\": [{\"sql\": \"a\", \"messages\": [\n5701]}]}", 2,
+         "rule 1: message 1 must be an object, not an integer"},
+        {"boolean value", "{\"rules\": [{\"sql\": \"a\", \"columns\": [{\"type\": \"text\"}],\n\"rows\": [[true]]}]}",
+         2, "rule 1: row 1: value 1: a value must be null, a number, a string or an object, not a boolean"},
+        {"unknown value form", "{\"rules\": [{\"sql\": \"a\", \"outputs\": {\n\":rc\": {\"dec\": \"1\"}}}]}", 2,
+         "rule 1: output \":rc\": a value object needs one of"},
+        {"bad decimal", "{\"rules\": [{\"sql\": \"a\", \"outputs\": {\":rc\": {\n\"decimal\": \"1.2.3\"}}}]}", 2,
+         "rule 1: output \":rc\": \"decimal\" is not a decimal number"},
+        {"bad date", "{\"rules\": [{\"sql\": \"a\", \"outputs\": {\":d\": {\n\"date\": \"1995-02-29\"}}}]}", 2,
+         "rule 1: output \":d\": \"date\" is not a date"},
+        {"bad hex", "{\"rules\": [{\"sql\": \"a\", \"outputs\": {\":d\": {\n\"hex\": \"0g\"}}}]}", 2,
+         "\"hex\" is not an even number of hex digits"},
+        {"repeat without times", "{\"rules\": [{\"sql\": \"a\", \"outputs\": {\n\":d\": {\"repeat\": \"ab\"}}}]}", 2,
+         "\"repeat\" needs \"times\""},
+        {"repeat too long", "{\"rules\": [{\"sql\": \"a\", \"outputs\": {\":d\": {\"repeat\": \"ab\",\n\"times\": 2000000000}}}]}",
+         2, "the value would be longer than"},
+        {"login without password", "{\"logins\": [\n{\"user\": \"scott\"}]}", 2, "login 1: needs \"password\""},
+        {"nested too deeply", deep.c_str(), 2, "nested too deeply"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Server server;
+        std::string error;
+        EXPECT_FALSE(server.load_text(c.text, "t.json", &error));
+        const std::string prefix = "t.json:" + std::to_string(c.line) + ": ";
+        EXPECT_EQ(error.substr(0, prefix.size()), prefix) << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+}
+
+TEST(ServerFileErrors, AFileThatFailsScriptsNothing) {
+    Server server;
+    std::string error;
+    ASSERT_FALSE(server.load_text(R"json({
+      "logins": [{"user": "u", "password": "p"}],
+      "login_refusal": {"number": 1017},
+      "rules": [{"sql": "SELECT 1"}, {"sql": "SELECT 2", "uses": "x"}]
+    })json", "t.json", &error));
+    Error refusal;
+    EXPECT_EQ(server.logon("ora73", "u", "p", "s", Error{}, &refusal), 0);
+    EXPECT_EQ(refusal.number, 1) << "the file's login_refusal is not taken either";
+    server.add_login({"u", "p", "*", {}});
+    const int session = server.logon("ora73", "u", "p", "s", Error{}, &refusal);
+    EXPECT_TRUE(server.respond(session, "ora73", "SELECT 1").error);
+}
+
+TEST(ServerFileErrors, LoadFileReadsTheFileAndNamesItInErrors) {
+    const std::string path = ::testing::TempDir() + "sim_server_file_test.json";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "{\"rules\": [\n{\"sql\": \"SELECT 1\"},\n{\"sql\": 1}]}";
+    }
+    Server server;
+    std::string error;
+    EXPECT_FALSE(server.load_file(path, &error));
+    EXPECT_EQ(error, path + ":3: rule 2: \"sql\" must be a string, not an integer");
+    std::remove(path.c_str());
+
+    EXPECT_FALSE(server.load_file(path, &error));
+    EXPECT_EQ(error, path + ": cannot open the file");
+}
+
+}  // namespace

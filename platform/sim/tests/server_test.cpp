@@ -1,0 +1,327 @@
+#include <gtest/gtest.h>
+
+#include "platform/sim/sim.h"
+
+namespace {
+
+using sim::Error;
+using sim::JournalEntry;
+using sim::Login;
+using sim::Match;
+using sim::Rule;
+using sim::Server;
+using sim::Value;
+
+TEST(FoldWhiteSpace, FoldsRunsAndTrims) {
+    struct Case {
+        const char* text;
+        const char* folded;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {" \t\r\n ", ""},
+        {"SELECT 1", "SELECT 1"},
+        {"  SELECT\t*\r\nFROM   T\n", "SELECT * FROM T"},
+        {"a\n\n\t \rb", "a b"},
+        {"WHERE A = 'x   y'", "WHERE A = 'x y'"},  // literals are not special
+        {"a\fb\vc", "a\fb\vc"},                    // only blank, tab, CR and LF are white space
+    };
+    for (const Case& c : cases) EXPECT_EQ(sim::fold_white_space(c.text), c.folded) << '"' << c.text << '"';
+}
+
+TEST(ValueText, ConvertsEachTypeAsAServerWouldForATextBuffer) {
+    struct Case {
+        Value value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {Value::null(), ""},
+        {Value::of_int(-12), "-12"},
+        {Value::of_int(INT64_MIN), "-9223372036854775808"},
+        {Value::of_float(3.0), "3"},
+        {Value::of_float(-3.5), "-3.5"},
+        {Value::of_float(0.1), "0.1"},
+        {Value::of_float(1.0 / 3), "0.333333333333333"},
+        {Value::of_decimal("-12.50"), "-12.50"},
+        {Value::of_text("O'Brien  "), "O'Brien  "},
+        {Value::of_date({1995, 3, 7, 10, 20, 30}), "1995-03-07 10:20:30"},
+        {Value::of_date({2000, 12, 31, 0, 0, 0}), "2000-12-31 00:00:00"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.value.as_text(), c.text) << static_cast<int>(c.value.type);
+    EXPECT_EQ(Value::of_bytes(std::string("\0\xff", 2)).as_text(), std::string("\0\xff", 2)) << "bytes as they are";
+}
+
+std::vector<JournalEntry::Kind> kinds(const Server& server) {
+    std::vector<JournalEntry::Kind> out;
+    for (const JournalEntry& entry : server.journal()) out.push_back(entry.kind);
+    return out;
+}
+
+class Logins : public ::testing::Test {
+protected:
+    Logins() {
+        server.add_login({"Scott", "tiger-pw", "@T:dbhost:ORCL", {}});
+        server.add_login({"anyone", "any-pw", "*", {}});
+        server.add_login({"locked", "locked-pw", "*", Error{28000, "account is locked", 0, 0}});
+        server.add_login({"scott", "tiger-pw", "*", Error{28001, "password expired", 0, 0}});
+    }
+    Server server;
+};
+
+TEST_F(Logins, FirstMatchingLoginDecides) {
+    struct Case {
+        const char* user;
+        const char* password;
+        const char* server;
+        int32_t refused_with;  // 0: accepted
+        const char* text;
+    };
+    const Error face_refusal{1017, "invalid username/password", 0, 0};
+    const Case cases[] = {
+        {"SCOTT", "tiger-pw", "@T:dbhost:ORCL", 0, ""},                     // user without case
+        {"scott", "TIGER-PW", "@T:dbhost:ORCL", 1017, "invalid username/password"},  // password exactly
+        {"scott", "tiger-pw", "@T:dbhost:orcl", 28001, "password expired"},  // server exactly, then "*"
+        {"anyone", "any-pw", "whatever", 0, ""},
+        {"locked", "locked-pw", "@T:dbhost:ORCL", 28000, "account is locked"},
+        {"nobody", "any-pw", "@T:dbhost:ORCL", 1017, "invalid username/password"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.user) + "/" + c.password + "@" + c.server);
+        server.clear_journal();
+        Error error{-1, "stale", 0, 0};
+        const int session = server.logon("ora73", c.user, c.password, c.server, face_refusal, &error);
+        ASSERT_EQ(server.journal().size(), 1u);
+        const JournalEntry& entry = server.journal()[0];
+        EXPECT_EQ(entry.face, "ora73");
+        const std::string who = std::string(c.user) + "@" + c.server;
+        if (c.refused_with == 0) {
+            EXPECT_GT(session, 0);
+            EXPECT_TRUE(server.session_open(session));
+            EXPECT_EQ(error.number, 0);
+            EXPECT_EQ(entry.kind, JournalEntry::Kind::Logon);
+            EXPECT_EQ(entry.session, session);
+            EXPECT_EQ(entry.detail, who);
+        } else {
+            EXPECT_EQ(session, 0);
+            EXPECT_EQ(error.number, c.refused_with);
+            EXPECT_EQ(error.text, c.text);
+            EXPECT_EQ(entry.kind, JournalEntry::Kind::LogonRefused);
+            EXPECT_EQ(entry.session, 0);
+            EXPECT_EQ(entry.detail, who + ": " + std::to_string(c.refused_with));
+        }
+    }
+}
+
+TEST_F(Logins, UnknownLoginFallsBackToServerThenGenericRefusal) {
+    Error error;
+    EXPECT_EQ(server.logon("mssql", "nobody", "x", "S", Error{}, &error), 0);
+    EXPECT_EQ(error.number, 1);
+    EXPECT_EQ(error.text, "login refused");
+
+    server.set_login_refusal(Error{18456, "Login failed", 14, 1});
+    EXPECT_EQ(server.logon("mssql", "nobody", "x", "S", Error{}, &error), 0);
+    EXPECT_EQ(error.number, 18456);
+    EXPECT_EQ(error.severity, 14);
+    EXPECT_EQ(server.logon("mssql", "nobody", "x", "S", Error{4002, "face default", 0, 0}, &error), 0);
+    EXPECT_EQ(error.number, 4002) << "the face's own error comes before the server's";
+}
+
+TEST_F(Logins, NoPasswordReachesTheJournal) {
+    Error error;
+    const int session = server.logon("ora73", "scott", "tiger-pw", "@T:dbhost:ORCL", Error{}, &error);
+    server.logon("ora73", "scott", "wrong-pw", "@T:dbhost:ORCL", Error{}, &error);
+    server.logon("ora73", "locked", "locked-pw", "x", Error{}, &error);
+    server.logoff(session);
+    ASSERT_EQ(server.journal().size(), 4u);
+    for (const JournalEntry& entry : server.journal())
+        for (const char* password : {"tiger-pw", "wrong-pw", "locked-pw"})
+            EXPECT_EQ(entry.detail.find(password), std::string::npos) << entry.detail;
+}
+
+TEST_F(Logins, SessionIdsCountFromOneAndAreNeverReused) {
+    Error error;
+    const int first = server.logon("ora73", "anyone", "any-pw", "A", Error{}, &error);
+    server.logon("ora73", "nobody", "x", "A", Error{}, &error);  // a refusal takes no id
+    const int second = server.logon("ora72", "anyone", "any-pw", "B", Error{}, &error);
+    server.logoff(first);
+    const int third = server.logon("ora73", "anyone", "any-pw", "C", Error{}, &error);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 2);
+    EXPECT_EQ(third, 3);
+    EXPECT_FALSE(server.session_open(first));
+    EXPECT_TRUE(server.session_open(second));
+
+    server.logoff(first);
+    server.logoff(99);
+    using K = JournalEntry::Kind;
+    EXPECT_EQ(kinds(server), (std::vector<K>{K::Logon, K::LogonRefused, K::Logon, K::Logoff, K::Logon,
+                                             K::Violation, K::Violation}));
+    const JournalEntry& logoff = server.journal()[3];
+    EXPECT_EQ(logoff.face, "ora73");
+    EXPECT_EQ(logoff.session, first);
+    EXPECT_EQ(logoff.detail, "anyone@A");
+    EXPECT_EQ(server.journal()[5].session, first);
+    EXPECT_EQ(server.journal()[6].session, 99);
+}
+
+Rule exact(const char* text, int uses = -1, int64_t rows_affected = 0) {
+    Rule rule;
+    rule.match = {Match::How::Exact, text};
+    rule.uses = uses;
+    rule.reply.rows_affected = rows_affected;
+    return rule;
+}
+
+Rule pattern(const char* text, int uses = -1, int64_t rows_affected = 0) {
+    Rule rule = exact(text, uses, rows_affected);
+    rule.match.how = Match::How::Pattern;
+    return rule;
+}
+
+class Rules : public ::testing::Test {
+protected:
+    Rules() {
+        server.add_login({"u", "p", "*", {}});
+        Error error;
+        session = server.logon("ora73", "u", "p", "db", Error{}, &error);
+    }
+    // rows_affected tells which rule answered; -1 none.
+    int64_t answer(const std::string& text) {
+        const sim::Reply reply = server.respond(session, "ora73", text);
+        return reply.error ? -1 : reply.rows_affected;
+    }
+    Server server;
+    int session = 0;
+};
+
+TEST_F(Rules, ExactRulesCompareFoldedTexts) {
+    server.add_rule(exact("SELECT  *\n  FROM T", -1, 1));
+    EXPECT_EQ(answer("SELECT * FROM T"), 1);
+    EXPECT_EQ(answer("\tSELECT *\r\nFROM T  "), 1);
+    EXPECT_EQ(answer("select * from t"), -1) << "case matters";
+    EXPECT_EQ(answer("SELECT * FROM T2"), -1);
+}
+
+TEST_F(Rules, PatternsMatchTheWholeFoldedText) {
+    server.add_rule(pattern("INSERT INTO T .*", -1, 2));
+    EXPECT_EQ(answer("INSERT   INTO T\nVALUES (1)"), 2);
+    EXPECT_EQ(answer("/* x */ INSERT INTO T VALUES (1)"), -1) << "a match inside the text is not enough";
+    EXPECT_EQ(answer("INSERT INTO T2 VALUES (1)"), -1);
+}
+
+TEST_F(Rules, FirstLiveRuleInOrderAnswersUntilItsUsesRunOut) {
+    server.add_rule(exact("DELETE FROM T", 2, 1));
+    server.add_rule(pattern("DELETE .*", 1, 2));
+    server.add_rule(exact("DELETE FROM T", 0, 9));  // scripted as used up: never answers
+    EXPECT_EQ(answer("DELETE FROM T"), 1);
+    EXPECT_EQ(answer("DELETE FROM T"), 1);
+    EXPECT_EQ(answer("DELETE FROM T"), 2);
+    EXPECT_EQ(answer("DELETE FROM T"), -1);
+}
+
+TEST_F(Rules, UnusedRulesNameTheLimitedRulesLeft) {
+    server.add_rule(exact("SELECT 1", 2));
+    server.add_rule(pattern("SELECT 2.*", 1));
+    server.add_rule(exact("SELECT 3"));  // unlimited: never reported
+    answer("SELECT 1");
+    answer("SELECT 2");
+    answer("SELECT 3");
+    const std::vector<std::string> unused = server.unused_rules();
+    ASSERT_EQ(unused.size(), 1u);
+    EXPECT_NE(unused[0].find("SELECT 1"), std::string::npos) << unused[0];
+    answer("SELECT 1");
+    EXPECT_TRUE(server.unused_rules().empty());
+}
+
+TEST_F(Rules, AnswersACopyOfTheReply) {
+    Rule rule = exact("SELECT A FROM T");
+    sim::ResultSet set;
+    set.columns.push_back({"A", sim::Kind::Integer});
+    set.rows.push_back({Value::of_int(7)});
+    rule.reply.results.push_back(set);
+    rule.reply.outputs[":rc"] = Value::of_text("x");
+    server.add_rule(rule);
+
+    sim::Reply first = server.respond(session, "ora73", "SELECT A FROM T");
+    ASSERT_EQ(first.results.size(), 1u);
+    EXPECT_EQ(first.results[0].rows[0][0].integer, 7);
+    EXPECT_EQ(first.outputs[":rc"].text, "x");
+    first.results[0].rows.clear();
+    EXPECT_EQ(server.respond(session, "ora73", "SELECT A FROM T").results[0].rows.size(), 1u);
+}
+
+TEST_F(Rules, UnmatchedStatementIsAnErrorNamingIt) {
+    server.unmatched_error_number = 942;
+    server.clear_journal();
+    const sim::Reply reply = server.respond(session, "ora73", "SELECT\n  X FROM Y");
+    ASSERT_TRUE(reply.error.has_value());
+    EXPECT_EQ(reply.error->number, 942);
+    EXPECT_EQ(reply.error->text, "unmatched statement: SELECT X FROM Y");
+    EXPECT_FALSE(reply.parse_error.has_value());
+    using K = JournalEntry::Kind;
+    ASSERT_EQ(kinds(server), (std::vector<K>{K::Statement, K::Violation}));
+    EXPECT_EQ(server.journal()[1].session, session);
+    EXPECT_NE(server.journal()[1].detail.find("SELECT X FROM Y"), std::string::npos);
+}
+
+TEST_F(Rules, StatementsAreKeptExactlyAsSentAmongOtherEntries) {
+    server.add_rule(exact("SELECT 1"));
+    server.clear_journal();
+    server.respond(session, "ora73", "  SELECT\t1 ");
+    server.record({JournalEntry::Kind::Call, "ora73", session, "oexec", "cursor 1"});
+    server.respond(session, "ora73", "UPDATE T  SET A = 'x  y'");
+    server.commit(session, "ora73");
+    server.rollback(session, "ora73");
+    EXPECT_EQ(server.statements(), (std::vector<std::string>{"  SELECT\t1 ", "UPDATE T  SET A = 'x  y'"}));
+    using K = JournalEntry::Kind;
+    EXPECT_EQ(kinds(server), (std::vector<K>{K::Statement, K::Call, K::Statement, K::Violation, K::Commit,
+                                             K::Rollback}));
+    EXPECT_EQ(server.journal()[1].name, "oexec");
+    EXPECT_EQ(server.journal()[4].session, session);
+    EXPECT_EQ(server.journal()[5].face, "ora73");
+
+    server.clear_journal();
+    EXPECT_TRUE(server.journal().empty());
+    EXPECT_TRUE(server.statements().empty());
+    EXPECT_EQ(answer("SELECT 1"), 0) << "clearing the journal keeps the rules and sessions";
+}
+
+TEST_F(Rules, NothingReachesAServerWithoutAnOpenSession) {
+    server.add_rule(exact("SELECT 1"));
+    server.logoff(session);
+    server.clear_journal();
+    const sim::Reply reply = server.respond(session, "ora73", "SELECT 1");
+    ASSERT_TRUE(reply.error.has_value());
+    EXPECT_EQ(reply.error->number, server.unmatched_error_number);
+    EXPECT_EQ(reply.error->text, "no session");
+    server.commit(session, "ora73");
+    server.rollback(0, "ora73");
+    using K = JournalEntry::Kind;
+    EXPECT_EQ(kinds(server), (std::vector<K>{K::Violation, K::Violation, K::Violation}));
+    EXPECT_TRUE(server.statements().empty());
+}
+
+TEST_F(Rules, APatternThatDoesNotCompileIsAViolationAndNeverMatches) {
+    server.clear_journal();
+    server.add_rule(pattern("SELECT (", -1, 1));
+    ASSERT_EQ(kinds(server), std::vector<JournalEntry::Kind>{JournalEntry::Kind::Violation});
+    EXPECT_NE(server.journal()[0].detail.find("SELECT ("), std::string::npos);
+    EXPECT_EQ(answer("SELECT ("), -1);
+}
+
+TEST(Install, CurrentIsTheInstalledServer) {
+    EXPECT_EQ(sim::current(), nullptr);
+    Server kept;
+    sim::install(&kept);
+    EXPECT_EQ(sim::current(), &kept);
+    {
+        Server passing;
+        sim::install(&passing);
+    }
+    EXPECT_EQ(sim::current(), nullptr) << "a destroyed server must not stay installed";
+    sim::install(&kept);
+    sim::install(nullptr);
+    EXPECT_EQ(sim::current(), nullptr);
+}
+
+}  // namespace
