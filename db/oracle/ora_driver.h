@@ -7,10 +7,15 @@
 
 // String resources of the driver.
 enum OraString : UINT {
+    ORA_STR_LOCAL_ONE_CONNECTION = 66,
     ORA_STR_ROWS_PENDING = 67,
+    ORA_STR_NOT_ENOUGH_MEMORY = 78,
     ORA_STR_RESPONSE_PENDING = 80,
     ORA_STR_EXPLAIN = 102,
     ORA_STR_NO_VIEW_TEXT_AUTHORITY = 103,
+    ORA_STR_LOGON_TOO_LONG = 120,
+    ORA_STR_CATALOG_OWNER_TOO_LONG = 121,
+    ORA_STR_NOT_CONNECTED = 122,
 };
 
 // Loads a string resource of the driver into message; limit is the
@@ -30,3 +35,37 @@ void ora_format_bind_name(DriverContext* ctx);
 void ora_get_delete_rules(DriverContext* ctx);
 void ora_get_limits(DriverContext* ctx);
 void ora_get_public_name(DriverContext* ctx);
+
+// Errors, the trace and case folding (ora_report.cpp).
+// The Oracle error left in a cursor or logon area into return_code and
+// message: 1 becomes STATUS_ORA_DUPLICATE, 1403 return code 1, 1406 return
+// code 2, any other number itself with Oracle's text.
+void ora_set_error(DriverContext* ctx, const void* area);
+// The error of a failed logon, taken from the logon data area as it is.
+void ora_set_logon_error(DriverContext* ctx);
+// Reports a text to the host's trace, keeping the command's fields.
+void ora_notify_sql(DriverContext* ctx, const char* text);
+// Folds a name or statement in place unless MixedCase is on.
+void ora_fold_case(DriverContext* ctx, char* text, bool upper);
+
+// Connection (ora_connect.cpp).
+struct HostList;
+void ora_connect(DriverContext* ctx);
+// Applies the parsed DBParm options; the logon text is given only at login.
+// Answers false when the login must end here.
+bool ora_apply_dbparm(DriverContext* ctx, HostList* options, const char* logon_text);
+void ora_share_connection(DriverContext* ctx);
+void ora_open_cursor(DriverContext* ctx);
+void ora_get_user_name(DriverContext* ctx, bool dba_test);
+void ora_disconnect(DriverContext* ctx);
+void ora_commit(DriverContext* ctx);
+void ora_rollback(DriverContext* ctx);
+void ora_alloc_connection(DriverContext* ctx);
+// The answers taken from the connection record (94, 101, 135, 223, 242,
+// 226, 275, 295); false for any other code.
+bool ora_connection_answer(DriverContext* ctx, uint16_t command);
+
+// The catalog query runner (ora_catalog_query.cpp).
+void ora_catalog_query(DriverContext* ctx, char* statement);
+void ora_catalog_query_alloc(DriverContext* ctx, int capacity, int rows);
+void ora_catalog_query_free(DriverContext* ctx);

@@ -40,6 +40,18 @@ bool admitted(DriverContext* ctx, uint16_t command) {
 
 void dispatch(DriverContext* ctx, uint16_t command) {
     switch (command) {
+        // Connection.
+        case CMD_COMMIT: ora_commit(ctx); return;
+        case CMD_ROLLBACK: ora_rollback(ctx); return;
+        case CMD_OPEN_DATABASE: ora_open_cursor(ctx); return;
+        case CMD_DISCONNECT: ora_disconnect(ctx); return;
+        case CMD_LOGIN: ora_connect(ctx); return;
+        case CMD_SHARE_CONNECTION: ora_share_connection(ctx); return;
+        case CMD_APPLY_DBPARM: ora_apply_dbparm(ctx, ptr_from_u32<HostList>(ctx->first_arg), nullptr); return;
+        case CMD_GET_CURRENT_USER: ora_get_user_name(ctx, true); return;
+        case CMD_GET_CURRENT_USER_2: ora_get_user_name(ctx, false); return;
+        case CMD_ALLOC_CONNECTION: ora_alloc_connection(ctx); return;
+
         // Answers of the entry itself.
         case CMD_FLAG_52: drv_clear_return_code(ctx); return;
         case CMD_NEXT_RESULT_SET: ctx->return_code = 0; ctx->result = 0; return;  // never a further set
@@ -60,6 +72,7 @@ void dispatch(DriverContext* ctx, uint16_t command) {
         default:
             break;
     }
+    if (ora_connection_answer(ctx, command)) return;
     if (ora_table_answer(ctx, command)) return;
     ora_constant_answer(ctx, command);  // any other code does nothing
 }

@@ -4,12 +4,17 @@
 namespace {
 
 const win16::StringResource ora_strings[] = {
+    {ORA_STR_LOCAL_ONE_CONNECTION, "Local Oracle supports only one connection"},
     {ORA_STR_ROWS_PENDING, "Only cancel command is allowed when the rows are pending."},
+    {ORA_STR_NOT_ENOUGH_MEMORY, "Not Enough memory"},
     {ORA_STR_RESPONSE_PENDING, "Only cancel command is allowed when the response from the server is pending."},
     {ORA_STR_EXPLAIN,
      "Please refer to the Advanced Performance\n Tuning Guide for a description of EXPLAIN PLAN\n And follow the "
      "specified steps."},
     {ORA_STR_NO_VIEW_TEXT_AUTHORITY, "You do not have the authority to see the text for this view."},
+    {ORA_STR_LOGON_TOO_LONG, "The logon text is longer than 99 characters."},
+    {ORA_STR_CATALOG_OWNER_TOO_LONG, "The QSCatalogOwner value is longer than 30 characters."},
+    {ORA_STR_NOT_CONNECTED, "Not connected to the database."},
     {0, nullptr},
 };
 

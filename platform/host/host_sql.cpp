@@ -1,4 +1,4 @@
-// Quoting and the trace.
+// Quoting, the trace, and the statement bookkeeping the host does for a driver.
 #include "platform/host/host_internal.h"
 
 using namespace qshost::detail;
@@ -27,3 +27,25 @@ namespace qshost {
 const std::vector<TraceEntry>& trace() { return detail::state().trace; }
 
 }  // namespace qshost
+
+// Before a new result description the host lets go of the last one: the
+// column list and the records in it, which the driver made from the pool.
+void host_reset_statement(DriverContext* ctx) {
+    if (!ctx || !ctx->column_list) return;
+    HostList* columns = ctx->column_list;
+    ctx->column_list = nullptr;
+    if (!list_live(columns)) {
+        misuse(ctx->pool, "host_reset_statement", "column_list " + hex(columns) + " is not a live list");
+        return;
+    }
+    for (void* item = host_list_first(columns); item; item = host_list_next(columns)) host_mem_free(ctx->pool, item);
+    host_list_destroy(columns);
+}
+
+// The objects a driver keeps for the host are lists of host records: the
+// list is given back, the records stay the host's.
+void host_release_slot(DriverContext* ctx, void* field) {
+    if (!ctx || !field) return;
+    HostList* list = *static_cast<HostList**>(field);
+    if (list) host_list_destroy(list);
+}

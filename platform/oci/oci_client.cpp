@@ -100,6 +100,28 @@ int session_id(const Cursor& c) {
     return s ? s->id : 0;
 }
 
+// The open cursor behind an area, or NULL with the answer of the refused
+// call (error 1001, invalid cursor) and a violation in the journal.
+Cursor* open_cursor(const char* call, OciArea* cda, int16_t* answer) {
+    Cursor* c = cda ? cursor_of(cda) : nullptr;
+    if (!c) {
+        violation(0, std::string(call) + " on a cursor that is not open");
+        *answer = cda ? fail(cda, nullptr, 1001, "") : -1001;
+    }
+    return c;
+}
+
+// The session behind a logon area, or NULL with the answer of the refused
+// call (error 1012, not logged on) and a violation in the journal.
+Session* logged_on(const char* call, OciArea* lda, int16_t* answer) {
+    Session* s = lda ? session_of(lda) : nullptr;
+    if (!s) {
+        violation(0, std::string(call) + " on an area that is not logged on");
+        *answer = lda ? fail(lda, lda, ORA_ERR_NOT_LOGGED_ON, "ORA-01012: not logged on") : -ORA_ERR_NOT_LOGGED_ON;
+    }
+    return s;
+}
+
 void mark(OciArea* area) {
     area->tag = kAreaTag;
     area->id = next_area_id++;
@@ -235,11 +257,9 @@ int16_t olog(OciArea* lda, uint8_t*, const char* logon_text, int32_t logon_lengt
 #endif
 
 int16_t ologof(OciArea* lda) {
-    Session* s = lda ? session_of(lda) : nullptr;
-    if (!s) {
-        violation(0, "ologof on an area that is not logged on");
-        return lda ? fail(lda, lda, ORA_ERR_NOT_LOGGED_ON, "ORA-01012: not logged on") : -ORA_ERR_NOT_LOGGED_ON;
-    }
+    int16_t answer = 0;
+    Session* s = logged_on("ologof", lda, &answer);
+    if (!s) return answer;
     const int id = s->id;
     int left_open = 0;
     for (auto it = cursors.begin(); it != cursors.end();) {
@@ -261,11 +281,9 @@ int16_t ologof(OciArea* lda) {
 namespace {
 
 int16_t end_transaction(const char* call, OciArea* lda, bool commit) {
-    Session* s = lda ? session_of(lda) : nullptr;
-    if (!s) {
-        violation(0, std::string(call) + " on an area that is not logged on");
-        return lda ? fail(lda, lda, ORA_ERR_NOT_LOGGED_ON, "ORA-01012: not logged on") : -ORA_ERR_NOT_LOGGED_ON;
-    }
+    int16_t answer = 0;
+    Session* s = logged_on(call, lda, &answer);
+    if (!s) return answer;
     record(call, s->id, "");
     const std::optional<sim::Error> error = commit ? server()->commit(s->id, kFace) : server()->rollback(s->id, kFace);
     if (error) return fail(lda, lda, *error);
@@ -298,12 +316,10 @@ int16_t oerhms(OciArea* lda, int16_t code, char* buffer, int32_t size) {
 }
 
 int16_t oopen(OciArea* cda, OciArea* lda, const char*, int32_t, int32_t, const char*, int32_t) {
-    Session* s = lda ? session_of(lda) : nullptr;
     if (!cda) return -ORA_ERR_NOT_LOGGED_ON;
-    if (!s) {
-        violation(0, "oopen on a logon area that is not logged on");
-        return fail(cda, lda, ORA_ERR_NOT_LOGGED_ON, "ORA-01012: not logged on");
-    }
+    int16_t answer = 0;
+    Session* s = logged_on("oopen", lda, &answer);
+    if (!s) return fail(cda, lda, ORA_ERR_NOT_LOGGED_ON, "ORA-01012: not logged on");
     if (cursor_of(cda)) violation(s->id, "oopen on a cursor that is already open");
     mark(cda);
     Cursor cursor;
@@ -314,11 +330,9 @@ int16_t oopen(OciArea* cda, OciArea* lda, const char*, int32_t, int32_t, const c
 }
 
 int16_t oclose(OciArea* cda) {
-    Cursor* c = cda ? cursor_of(cda) : nullptr;
-    if (!c) {
-        violation(0, "oclose on a cursor that is not open");
-        return cda ? fail(cda, nullptr, 1001, "") : -1001;
-    }
+    int16_t answer = 0;
+    Cursor* c = open_cursor("oclose", cda, &answer);
+    if (!c) return answer;
     record("oclose", session_id(*c), "cursor " + std::to_string(cda->id));
     cursors.erase(cda);
     cda->tag = 0;
@@ -326,22 +340,18 @@ int16_t oclose(OciArea* cda) {
 }
 
 int16_t ocan(OciArea* cda) {
-    Cursor* c = cda ? cursor_of(cda) : nullptr;
-    if (!c) {
-        violation(0, "ocan on a cursor that is not open");
-        return cda ? fail(cda, nullptr, 1001, "") : -1001;
-    }
+    int16_t answer = 0;
+    Cursor* c = open_cursor("ocan", cda, &answer);
+    if (!c) return answer;
     record("ocan", session_id(*c), "cursor " + std::to_string(cda->id));
     c->executed = false;
     return succeed(cda);
 }
 
 int16_t oparse(OciArea* cda, const char* text, int32_t text_length, int32_t deferred, uint32_t language) {
-    Cursor* c = cda ? cursor_of(cda) : nullptr;
-    if (!c) {
-        violation(0, "oparse on a cursor that is not open");
-        return cda ? fail(cda, nullptr, 1001, "") : -1001;
-    }
+    int16_t answer = 0;
+    Cursor* c = open_cursor("oparse", cda, &answer);
+    if (!c) return answer;
     const int id = session_id(*c);
     if (!id) return fail(cda, c->lda, ORA_ERR_NOT_LOGGED_ON, "ORA-01012: not logged on");
     Cursor fresh;

@@ -135,6 +135,28 @@ struct JournalEntry {
     std::string detail;  // decoded arguments and outcome, or the statement text; never a password
 };
 
+// Shorthands for scripting from C++.
+inline Column column(std::string name, Kind kind, int32_t size = 0, int16_t precision = 0, int16_t scale = 0) {
+    Column c;
+    c.name = std::move(name);
+    c.kind = kind;
+    c.size = size;
+    c.precision = precision;
+    c.scale = scale;
+    return c;
+}
+
+// A rule that answers the exact statement with one result set.
+inline Rule query_rule(std::string sql, std::vector<Column> columns, std::vector<Row> rows) {
+    Rule rule;
+    rule.match.text = std::move(sql);
+    ResultSet result;
+    result.columns = std::move(columns);
+    result.rows = std::move(rows);
+    rule.reply.results.push_back(std::move(result));
+    return rule;
+}
+
 // Folds runs of white space into one blank and trims both ends.
 SIM_API std::string fold_white_space(const std::string& text);
 

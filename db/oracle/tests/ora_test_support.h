@@ -7,6 +7,7 @@
 #include "db/common/lib_entry.h"
 #include "db/oracle/ora_driver.h"
 #include "platform/host/host_control.h"
+#include "platform/sim/sim.h"
 
 extern "C" const win16::ModuleResources qs_module_resources;
 
@@ -35,3 +36,4 @@ protected:
     HINSTANCE instance_ = 0;
     DriverContext* ctx_ = nullptr;
 };
+
