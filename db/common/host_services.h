@@ -16,7 +16,6 @@
 
 struct HostPool;  // opaque
 struct KeyTable;  // opaque
-struct HostDateTime;
 
 #pragma pack(push, 1)
 
@@ -66,6 +65,19 @@ struct HostDecimal {
     uint32_t magnitude[3];   // +4, +8, +12
 };
 
+// The host's date/time value.  A value without a date part has the year
+// HOST_DATE_NO_DATE, one without a time part the hour HOST_DATE_NO_TIME.
+struct HostDateTime {
+    int32_t microseconds;  // +0x00
+    int16_t year;          // +0x04 year - 1900
+    uint8_t month;         // +0x06 0 = January ... 11 = December
+    uint8_t day;           // +0x07
+    uint8_t hour;          // +0x08
+    uint8_t minute;        // +0x09
+    uint8_t second;        // +0x0A
+    uint8_t unused;        // +0x0B
+};
+
 // The statement cache of a transaction (DriverContext.stmt_cache).
 struct StatementCache {
     uint32_t host_0;  // +0
@@ -98,6 +110,17 @@ static_assert(offsetof(SyntaxBuffer, statement_start) == 0x10);
 static_assert(offsetof(SyntaxBuffer, position) == 0x1C);
 static_assert(offsetof(SyntaxBuffer, window) == 0x20);
 static_assert(sizeof(HostDecimal) == 16);
+static_assert(offsetof(HostDateTime, microseconds) == 0x00);
+static_assert(offsetof(HostDateTime, year) == 0x04);
+static_assert(offsetof(HostDateTime, month) == 0x06);
+static_assert(offsetof(HostDateTime, day) == 0x07);
+static_assert(offsetof(HostDateTime, hour) == 0x08);
+static_assert(offsetof(HostDateTime, minute) == 0x09);
+static_assert(offsetof(HostDateTime, second) == 0x0A);
+static_assert(sizeof(HostDateTime) == 12);
+
+inline constexpr int16_t HOST_DATE_NO_DATE = -32767;  // 0x8001
+inline constexpr uint8_t HOST_DATE_NO_TIME = 0xFF;
 static_assert(offsetof(StatementCache, size) == 4);
 static_assert(offsetof(StatementCacheEntry, bind_slots) == 0x08);
 static_assert(offsetof(StatementCacheEntry, cursor) == 0x0C);

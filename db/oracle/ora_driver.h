@@ -1,6 +1,8 @@
 // Internal routines of the Oracle driver shared between its files.
 #pragma once
 
+#include <functional>
+
 #include "db/common/context.h"
 #include "db/common/lib_entry.h"
 #include "platform/win16/windows.h"
@@ -9,8 +11,14 @@
 enum OraString : UINT {
     ORA_STR_LOCAL_ONE_CONNECTION = 66,
     ORA_STR_ROWS_PENDING = 67,
+    ORA_STR_CURSOR_NOT_UPDATABLE = 68,
+    ORA_STR_ROW_TOO_LONG = 69,
+    ORA_STR_BIND_VALUE_TOO_BIG = 71,
+    ORA_STR_FETCH_MEMORY = 77,
     ORA_STR_NOT_ENOUGH_MEMORY = 78,
+    ORA_STR_NO_COLUMNS = 79,
     ORA_STR_RESPONSE_PENDING = 80,
+    ORA_STR_CANCELLED = 81,
     ORA_STR_EXPLAIN = 102,
     ORA_STR_NO_VIEW_TEXT_AUTHORITY = 103,
     ORA_STR_LOGON_TOO_LONG = 120,
@@ -21,6 +29,8 @@ enum OraString : UINT {
 // Loads a string resource of the driver into message; limit is the
 // LoadString buffer size (never above the field's 255 bytes).
 void ora_load_message(DriverContext* ctx, UINT id, int limit);
+// Loads a string resource of the driver into a buffer of the given size.
+void ora_load_string(UINT id, char* buffer, int size);
 
 // The dispatch entry: every command of the host arrives here.
 QS_EXPORT int16_t QS_ORACLE_ROUT(DriverContext* ctx) noexcept;
@@ -69,3 +79,28 @@ bool ora_connection_answer(DriverContext* ctx, uint16_t command);
 void ora_catalog_query(DriverContext* ctx, char* statement);
 void ora_catalog_query_alloc(DriverContext* ctx, int capacity, int rows);
 void ora_catalog_query_free(DriverContext* ctx);
+
+// Statements (ora_prepare.cpp).
+// The context whose statement cache serves this one: its parent, or itself.
+DriverContext* ora_cache_context(DriverContext* ctx);
+// Reports a statement to the host's trace, a password in it masked.
+void ora_report_statement(DriverContext* ctx, const char* text);
+void ora_prepare(DriverContext* ctx, bool defer, bool cache);
+void ora_release_cache_entry(DriverContext* ctx);
+void ora_row_count(DriverContext* ctx);
+void ora_cancel(DriverContext* ctx);
+
+// The column-list path (ora_fetch.cpp).
+void ora_describe(DriverContext* ctx);
+void ora_describe_columns(DriverContext* ctx, bool table_mode);
+void ora_define_fetch_buffers(DriverContext* ctx);
+void ora_execute(DriverContext* ctx, bool asynchronous);
+void ora_fetch_next(DriverContext* ctx);
+void ora_free_fetch_block(DriverContext* ctx);
+
+// The asynchronous wait (ora_wait.cpp).
+// Makes a client call; in non-blocking mode repeats it while it would
+// block, running the message loop in between, until it answers, the
+// DbGetTime limit passes or a cancel arrives.
+int16_t ora_call(DriverContext* ctx, const std::function<int16_t()>& call);
+void ora_pump_messages(DriverContext* ctx);

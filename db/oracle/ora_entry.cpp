@@ -2,7 +2,11 @@
 // here, in one shape: null check, status clearing, the asynchronous guard,
 // the handler, and the SQL code for the host.
 #include "db/common/commands.h"
+#include "db/oracle/ora_bind.h"
+#include "db/oracle/ora_connection.h"
 #include "db/oracle/ora_driver.h"
+#include "db/oracle/ora_text.h"
+#include "platform/oci/oci.h"
 
 namespace {
 
@@ -38,6 +42,38 @@ bool admitted(DriverContext* ctx, uint16_t command) {
     }
 }
 
+void clear_procedure_mark(DriverContext* ctx) {
+    if (OraConnection* conn = ora_connection(ctx)) conn->procedure_executed = 0;
+}
+
+void prepare_select(DriverContext* ctx) {
+    OraConnection* conn = ora_connection(ctx);
+    if (conn && ctx->async_request && conn->async) conn->non_blocking = 1;
+    ora_prepare(ctx, ctx->word_arg != 0, true);
+}
+
+void execute_immediate(DriverContext* ctx) {
+    ora_prepare(ctx, false, false);
+    if (ctx->return_code == 0) ora_execute(ctx, false);
+    clear_procedure_mark(ctx);
+}
+
+void prepare_and_bind(DriverContext* ctx) {
+    const uint32_t values = ctx->first_arg;
+    ora_prepare(ctx, true, true);
+    ctx->first_arg = values;
+    if (ctx->return_code == 0) ora_bind_inputs(ctx, true);
+}
+
+void execute(DriverContext* ctx, bool asynchronous) {
+#if ORA_CLIENT_VERSION >= 72
+    const OraConnection* conn = ora_connection(ctx);
+    if (asynchronous && conn && conn->non_blocking) onbset(static_cast<OciArea*>(conn->lda));
+#endif
+    ora_execute(ctx, asynchronous);
+    clear_procedure_mark(ctx);
+}
+
 void dispatch(DriverContext* ctx, uint16_t command) {
     switch (command) {
         // Connection.
@@ -51,6 +87,34 @@ void dispatch(DriverContext* ctx, uint16_t command) {
         case CMD_GET_CURRENT_USER: ora_get_user_name(ctx, true); return;
         case CMD_GET_CURRENT_USER_2: ora_get_user_name(ctx, false); return;
         case CMD_ALLOC_CONNECTION: ora_alloc_connection(ctx); return;
+
+        // Statements.
+        case CMD_PREPARE:
+        case CMD_CHECK_SYNTAX: ora_prepare(ctx, false, false); return;
+        case CMD_PREPARE_BIND: ora_prepare(ctx, true, true); return;
+        case CMD_PREPARE_SELECT: prepare_select(ctx); return;
+        case CMD_EXECUTE_IMMEDIATE: execute_immediate(ctx); return;
+        case CMD_PREPARE_AND_BIND: prepare_and_bind(ctx); return;
+        case CMD_BIND_VALUES: ora_bind_inputs(ctx, false); return;
+        case CMD_EXECUTE:
+        case CMD_EXECUTE_SELECT: execute(ctx, false); return;
+        case CMD_EXECUTE_SELECT_ASYNC: execute(ctx, true); return;
+        case CMD_EXECUTE_BOUND: ora_execute(ctx, false); return;
+        case CMD_DESCRIBE_RESULT:
+        case CMD_DESCRIBE_RESULT_2: ora_describe(ctx); return;
+        case CMD_BIND_RESULT: ora_define_fetch_buffers(ctx); return;
+        case CMD_FETCH: ora_fetch_next(ctx); return;
+        case CMD_ROWS_AFFECTED: ora_row_count(ctx); return;
+        case CMD_CANCEL: ora_cancel(ctx); return;
+        case CMD_FREE_CURSOR:
+            if (ctx->word_arg == 0) ora_release_cache_entry(ctx);
+            return;
+
+        // Painter services.
+        case CMD_VALIDATE_NAME: ora_check_identifier(ctx); return;
+        case CMD_FORMAT_DATETIME: ora_date_literal(ctx); return;
+        case CMD_FORMAT_OUTER_JOIN: ora_outer_join_text(ctx); return;
+        case CMD_CONVERT_WHERE: ora_scan_where_clause(ctx); return;
 
         // Answers of the entry itself.
         case CMD_FLAG_52: drv_clear_return_code(ctx); return;

@@ -6,8 +6,15 @@ namespace {
 const win16::StringResource ora_strings[] = {
     {ORA_STR_LOCAL_ONE_CONNECTION, "Local Oracle supports only one connection"},
     {ORA_STR_ROWS_PENDING, "Only cancel command is allowed when the rows are pending."},
+    {ORA_STR_CURSOR_NOT_UPDATABLE, "This cursor is not updateable"},
+    {ORA_STR_ROW_TOO_LONG, "Row's length exceeded 32767 bytes. Please exclude some columns."},
+    {ORA_STR_BIND_VALUE_TOO_BIG, "Bind parameter value for '%s' is too big (%ld)"},
+    {ORA_STR_FETCH_MEMORY, "Not Enough memory for Fetch output Buffer."},
     {ORA_STR_NOT_ENOUGH_MEMORY, "Not Enough memory"},
+    {ORA_STR_NO_COLUMNS,
+     "This cursor based stored procedure has no columns. Check the QSDBMS DbParm and the procedure syntax."},
     {ORA_STR_RESPONSE_PENDING, "Only cancel command is allowed when the response from the server is pending."},
+    {ORA_STR_CANCELLED, "Request has been cancelled."},
     {ORA_STR_EXPLAIN,
      "Please refer to the Advanced Performance\n Tuning Guide for a description of EXPLAIN PLAN\n And follow the "
      "specified steps."},
@@ -42,3 +49,5 @@ void ora_load_message(DriverContext* ctx, UINT id, int limit) {
     if (limit > static_cast<int>(MESSAGE_SIZE)) limit = MESSAGE_SIZE;
     LoadString(drv_instance(), id, ctx->message, limit);
 }
+
+void ora_load_string(UINT id, char* buffer, int size) { LoadString(drv_instance(), id, buffer, size); }

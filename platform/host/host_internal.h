@@ -57,6 +57,8 @@ struct State {
     std::unordered_map<SyntaxBuffer*, SyntaxStream> streams;
     std::unordered_map<StatementCache*, CacheImpl> caches;
     std::unordered_map<StatementCacheEntry*, StatementCache*> cache_entries;
+    // Column lists a cache entry keeps: a new description does not free them.
+    std::unordered_set<HostList*> kept_column_lists;
     std::unordered_map<DriverContext*, DispatchEntry> contexts;
 
     // Freed blocks are held back a while, so that a second free of the same
@@ -111,6 +113,8 @@ HostList* list_create(HostPool* pool);
 bool list_live(HostList* list);
 
 void forget_pool_objects(HostPool* pool);
+// Frees a result-column list: its ColumnEntry records, their names, the list.
+void free_column_list(HostList* list);
 void forget_context_in_caches(DriverContext* ctx);
 
 inline char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }

@@ -76,41 +76,62 @@ void host_decimal_from_text(HostDecimal* out, const char* text) {
     HostDecimal value{};
     std::memcpy(static_cast<void*>(out), &value, sizeof value);
     if (!text) return;
+    // Scanned in place: this runs for every decimal value a fetch delivers.
     const char* p = text;
     while (blank(*p)) ++p;
     bool negative = false;
     if (*p == '+' || *p == '-') negative = *p++ == '-';
-    std::string integer, fraction;
-    bool point = false;
-    for (; digit(*p) || *p == '.'; ++p) {
-        if (*p == '.') {
-            if (point) return;
-            point = true;
-        } else {
-            (point ? fraction : integer) += *p;
-        }
+    const char* integer = p;
+    while (digit(*p)) ++p;
+    std::size_t integer_length = static_cast<std::size_t>(p - integer);
+    const char* fraction = p;
+    std::size_t fraction_length = 0;
+    if (*p == '.') {
+        fraction = ++p;
+        while (digit(*p)) ++p;
+        fraction_length = static_cast<std::size_t>(p - fraction);
     }
     while (blank(*p)) ++p;
-    if (*p || (integer.empty() && fraction.empty())) return;
+    if (*p || (integer_length == 0 && fraction_length == 0)) return;
 
-    integer.erase(0, std::min(integer.find_first_not_of('0'), integer.size()));
+    while (integer_length > 0 && *integer == '0') {
+        ++integer;
+        --integer_length;
+    }
     uint32_t magnitude[3] = {0, 0, 0};
-    if (integer.size() > MAX_DIGITS) {
+    if (integer_length > MAX_DIGITS) {
         for (std::size_t i = 0; i < MAX_DIGITS; ++i) times_ten_plus(magnitude, 9);
-        fraction.clear();
+        fraction_length = 0;
     } else {
         // Leading zeros of the fraction count only when there is an integer part.
+        std::size_t leading = 0;
+        if (integer_length == 0)
+            while (leading < fraction_length && fraction[leading] == '0') ++leading;
         auto significant = [&] {
-            if (!integer.empty()) return integer.size() + fraction.size();
-            const std::size_t first = fraction.find_first_not_of('0');
-            return first == std::string::npos ? std::size_t{0} : fraction.size() - first;
+            if (integer_length) return integer_length + fraction_length;
+            return leading < fraction_length ? fraction_length - leading : std::size_t{0};
         };
-        while (!fraction.empty() && (significant() > MAX_DIGITS || fraction.size() > MAX_DIGITS)) fraction.pop_back();
-        for (char c : integer + fraction) times_ten_plus(magnitude, static_cast<uint32_t>(c - '0'));
+        while (fraction_length > 0 && (significant() > MAX_DIGITS || fraction_length > MAX_DIGITS)) {
+            --fraction_length;
+            if (leading > fraction_length) leading = fraction_length;
+        }
+        if (integer_length + fraction_length <= 19) {
+            // Fits 64 bits: the common case, in one register.
+            uint64_t v = 0;
+            for (std::size_t i = 0; i < integer_length; ++i) v = v * 10u + static_cast<uint64_t>(integer[i] - '0');
+            for (std::size_t i = 0; i < fraction_length; ++i) v = v * 10u + static_cast<uint64_t>(fraction[i] - '0');
+            magnitude[0] = static_cast<uint32_t>(v);
+            magnitude[1] = static_cast<uint32_t>(v >> 32);
+        } else {
+            for (std::size_t i = 0; i < integer_length; ++i)
+                times_ten_plus(magnitude, static_cast<uint32_t>(integer[i] - '0'));
+            for (std::size_t i = 0; i < fraction_length; ++i)
+                times_ten_plus(magnitude, static_cast<uint32_t>(fraction[i] - '0'));
+        }
     }
     const bool zero = (magnitude[0] | magnitude[1] | magnitude[2]) == 0;
     value.sign = (negative && !zero) ? 1 : 0;
-    value.scale = static_cast<uint16_t>(fraction.size());
+    value.scale = static_cast<uint16_t>(fraction_length);
     for (int i = 0; i < 3; ++i) value.magnitude[i] = magnitude[i];
     std::memcpy(static_cast<void*>(out), &value, sizeof value);
 }

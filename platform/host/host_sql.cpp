@@ -1,4 +1,5 @@
 // Quoting, the trace, and the statement bookkeeping the host does for a driver.
+#include "db/common/catalog_records.h"
 #include "platform/host/host_internal.h"
 
 using namespace qshost::detail;
@@ -29,7 +30,8 @@ const std::vector<TraceEntry>& trace() { return detail::state().trace; }
 }  // namespace qshost
 
 // Before a new result description the host lets go of the last one: the
-// column list and the records in it, which the driver made from the pool.
+// column list and the records in it, which the driver made from the pool;
+// unless a statement-cache entry keeps the list for its statement.
 void host_reset_statement(DriverContext* ctx) {
     if (!ctx || !ctx->column_list) return;
     HostList* columns = ctx->column_list;
@@ -38,9 +40,22 @@ void host_reset_statement(DriverContext* ctx) {
         misuse(ctx->pool, "host_reset_statement", "column_list " + hex(columns) + " is not a live list");
         return;
     }
-    for (void* item = host_list_first(columns); item; item = host_list_next(columns)) host_mem_free(ctx->pool, item);
-    host_list_destroy(columns);
+    if (!state().kept_column_lists.count(columns)) free_column_list(columns);
 }
+
+namespace qshost::detail {
+
+void free_column_list(HostList* list) {
+    HostPool* pool = list->pool;
+    for (void* item = host_list_first(list); item; item = host_list_next(list)) {
+        auto* entry = static_cast<ColumnEntry*>(item);
+        if (entry->name) host_mem_free(pool, entry->name);
+        host_mem_free(pool, entry);
+    }
+    host_list_destroy(list);
+}
+
+}  // namespace qshost::detail
 
 // The objects a driver keeps for the host are lists of host records: the
 // list is given back, the records stay the host's.

@@ -72,6 +72,12 @@ void take_out(StatementCache* cache, StatementCacheEntry* entry) {
 }
 
 void free_entry(StatementCacheEntry* entry) {
+    if (entry->columns && state().kept_column_lists.erase(entry->columns) && list_live(entry->columns)) {
+        // A context still describing the statement lets go of the list too.
+        for (auto& [ctx, dispatch] : state().contexts)
+            if (ctx->column_list == entry->columns) ctx->column_list = nullptr;
+        free_column_list(entry->columns);
+    }
     std::free(entry->text);
     delete entry;
 }
@@ -164,6 +170,7 @@ HostList* host_stmtcache_get_columns(DriverContext*, StatementCacheEntry* entry)
 void host_stmtcache_set_columns(DriverContext*, StatementCacheEntry* entry, HostList* columns) {
     if (!owner_of(entry, "host_stmtcache_set_columns")) return;
     entry->columns = columns;
+    if (columns) state().kept_column_lists.insert(columns);
 }
 
 namespace qshost {

@@ -43,6 +43,8 @@ inline constexpr uint16_t ORA_ERR_NULL_FETCHED = 1405;
 inline constexpr uint16_t ORA_ERR_TRUNCATED = 1406;
 inline constexpr uint16_t ORA_ERR_NO_SUCH_ITEM = 1007;
 inline constexpr uint16_t ORA_ERR_NOT_LOGGED_ON = 1012;
+inline constexpr uint16_t ORA_ERR_CANCELLED = 1013;
+inline constexpr uint16_t ORA_ERR_WOULD_BLOCK = 3123;
 
 // External data types.
 inline constexpr int OCI_TYPE_VARCHAR2 = 1;
@@ -51,7 +53,13 @@ inline constexpr int OCI_TYPE_INTEGER = 3;
 inline constexpr int OCI_TYPE_FLOAT = 4;
 inline constexpr int OCI_TYPE_STRING = 5;
 inline constexpr int OCI_TYPE_LONG = 8;
+inline constexpr int OCI_TYPE_VARCHAR = 9;  // u16 length, then the bytes
 inline constexpr int OCI_TYPE_DATE = 12;
+inline constexpr int OCI_TYPE_VARRAW = 15;  // u16 length, then the bytes
+inline constexpr int OCI_TYPE_RAW = 23;
+inline constexpr int OCI_TYPE_LONG_RAW = 24;
+inline constexpr int OCI_TYPE_CHARZ = 97;
+inline constexpr int OCI_TYPE_CURSOR = 102;
 
 // Session.
 OCI_API int16_t orlon(OciArea* lda, uint8_t* hda, const char* logon, int32_t logon_length, const char* password,
@@ -77,3 +85,13 @@ OCI_API int16_t odefin(OciArea* cda, int32_t position, void* buffer, int32_t buf
                        uint16_t* return_lengths, uint16_t* return_codes);
 OCI_API int16_t oexec(OciArea* cda);
 OCI_API int16_t ofen(OciArea* cda, int32_t rows);
+OCI_API int16_t oexfet(OciArea* cda, int32_t rows, int32_t cancel, int32_t exact);
+OCI_API int16_t obndrv(OciArea* cda, const char* name, int32_t name_length, void* buffer, int32_t size, int32_t type,
+                       int32_t scale, int16_t* indicator, const char* format, int32_t format_length,
+                       int32_t format_type);
+
+// Non-blocking mode (7.3 and 7.2): a call that would wait answers -3123 and
+// is repeated until the server has answered.
+OCI_API int16_t onbset(OciArea* lda);
+OCI_API int16_t onbclr(OciArea* lda);
+OCI_API int16_t obreak(OciArea* lda);

@@ -5,14 +5,17 @@
 // overwrite the return code and the rows-processed count at any time, so
 // they are never read back as input.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/oci/oci.h"
+#include "platform/oci/oci_values.h"
 #include "platform/sim/sim.h"
 
 #ifndef ORA_CLIENT_VERSION
@@ -24,13 +27,15 @@ namespace {
 constexpr uint32_t kAreaTag = 0x4F434941;  // "AICO": an area this library opened
 const char kFace[] = ORA_CLIENT_FACE;
 
-struct Define {
-    char* buffer = nullptr;
-    int32_t length = 0;
+using oci::Define;
+
+// An input placeholder as obndrv gave it; the value is read at execution.
+struct Bind {
+    std::string name;
+    void* buffer = nullptr;
+    int32_t size = 0;
     int type = 0;
-    int16_t* indicators = nullptr;
-    uint16_t* return_lengths = nullptr;
-    uint16_t* return_codes = nullptr;
+    int16_t* indicator = nullptr;
 };
 
 struct Cursor {
@@ -38,14 +43,19 @@ struct Cursor {
     std::string text;
     bool parsed = false;
     std::optional<sim::Error> held_error;  // a deferred parse reports at the next server call
-    sim::Reply reply;
+    std::shared_ptr<const sim::Reply> reply = std::make_shared<const sim::Reply>();
     bool executed = false;
     size_t next_row = 0;
     std::map<int, Define> defines;
+    std::vector<Bind> binds;
+    bool pending = false;  // an execution sent in non-blocking mode and not answered yet
+    int polls_left = 0;    // "still working" answers before it is; -1 never
 };
 
 struct Session {
     int id = 0;
+    bool non_blocking = false;
+    bool broken = false;  // obreak while a call was pending
 };
 
 std::map<const OciArea*, Session> sessions;
@@ -185,52 +195,7 @@ Described describe(const sim::Column& c) {
     return d;
 }
 
-const sim::ResultSet* result_of(const Cursor& c) { return c.reply.results.empty() ? nullptr : &c.reply.results[0]; }
-
-// Converts one value into element `row` of a define.  Answers the column
-// return code: 0, 1405 (NULL) or 1406 (cut), or an error number.
-int convert(const sim::Value& value, const Define& d, int row) {
-    char* out = d.buffer + static_cast<ptrdiff_t>(row) * d.length;
-    auto set = [&](int16_t indicator, uint16_t length, uint16_t code) {
-        if (d.indicators) d.indicators[row] = indicator;
-        if (d.return_lengths) d.return_lengths[row] = length;
-        if (d.return_codes) d.return_codes[row] = code;
-    };
-    if (value.is_null()) {
-        set(-1, 0, ORA_ERR_NULL_FETCHED);
-        return ORA_ERR_NULL_FETCHED;
-    }
-    switch (d.type) {
-        case OCI_TYPE_VARCHAR2:
-        case OCI_TYPE_LONG:
-        case OCI_TYPE_STRING: {
-            const std::string text = value.as_text();
-            const bool terminated = d.type == OCI_TYPE_STRING;
-            const size_t room = terminated ? static_cast<size_t>(std::max(d.length - 1, 0)) : static_cast<size_t>(d.length);
-            const size_t n = std::min(text.size(), room);
-            std::memcpy(out, text.data(), n);
-            if (terminated && d.length > 0) out[n] = '\0';
-            const bool cut = n < text.size();
-            set(cut ? static_cast<int16_t>(std::min<size_t>(text.size(), 32767)) : 0, static_cast<uint16_t>(n),
-                cut ? ORA_ERR_TRUNCATED : 0);
-            return cut ? ORA_ERR_TRUNCATED : 0;
-        }
-        case OCI_TYPE_INTEGER: {
-            long long v = 0;
-            if (value.type == sim::Value::Type::Int) v = value.integer;
-            else if (value.type == sim::Value::Type::Float) v = static_cast<long long>(value.real);
-            else if (std::sscanf(value.as_text().c_str(), "%lld", &v) != 1) return 1722;
-            if (d.length == 1) { int8_t x = static_cast<int8_t>(v); std::memcpy(out, &x, 1); }
-            else if (d.length == 2) { int16_t x = static_cast<int16_t>(v); std::memcpy(out, &x, 2); }
-            else if (d.length == 4) { int32_t x = static_cast<int32_t>(v); std::memcpy(out, &x, 4); }
-            else return 1722;
-            set(0, static_cast<uint16_t>(d.length), 0);
-            return 0;
-        }
-        default:
-            return 932;  // inconsistent data types: a conversion this library does not make
-    }
-}
+const sim::ResultSet* result_of(const Cursor& c) { return c.reply->results.empty() ? nullptr : &c.reply->results[0]; }
 
 }  // namespace
 
@@ -345,6 +310,8 @@ int16_t ocan(OciArea* cda) {
     if (!c) return answer;
     record("ocan", session_id(*c), "cursor " + std::to_string(cda->id));
     c->executed = false;
+    c->pending = false;
+    if (Session* s = session_of(c->lda)) s->broken = false;
     return succeed(cda);
 }
 
@@ -358,12 +325,12 @@ int16_t oparse(OciArea* cda, const char* text, int32_t text_length, int32_t defe
     fresh.lda = c->lda;
     fresh.text = text_of(text, text_length);
     record("oparse", id, "deferred=" + std::to_string(deferred) + " language=" + std::to_string(language));
-    fresh.reply = server()->respond(id, kFace, fresh.text);
+    fresh.reply = server()->respond_shared(id, kFace, fresh.text);
     fresh.parsed = true;
     *c = std::move(fresh);
-    if (c->reply.parse_error) {
-        if (!deferred) return fail(cda, c->lda, *c->reply.parse_error);
-        c->held_error = c->reply.parse_error;
+    if (c->reply->parse_error) {
+        if (!deferred) return fail(cda, c->lda, *c->reply->parse_error);
+        c->held_error = c->reply->parse_error;
     }
     cda->rows_processed = 0;
     return succeed(cda);
@@ -436,56 +403,186 @@ int16_t odefin(OciArea* cda, int32_t position, void* buffer, int32_t buffer_leng
     return succeed(cda);
 }
 
+namespace {
+
+// The values of the statement's binds as the server sees them now.
+std::string bound_values(const Cursor& c) {
+    std::string text;
+    for (const Bind& b : c.binds)
+        text += (text.empty() ? "" : " ") + b.name + "=" + oci::show(oci::load(b.buffer, b.size, b.type, b.indicator));
+    return text;
+}
+
+// The execution of a parsed statement, in the non-blocking protocol when
+// the session asks for it: -3123 while the server still works.  Answers 0
+// once the statement has run.
+int16_t execute(const char* call, Cursor& c, OciArea* cda) {
+    Session* s = session_of(c.lda);
+    const int id = s ? s->id : 0;
+    if (!c.pending) {
+        c.pending = true;
+        c.polls_left = c.reply->polls;
+        c.executed = false;
+        record(call, id, bound_values(c));
+    } else {
+        record(call, id, "poll");
+    }
+    if (s && s->broken) {
+        s->broken = false;
+        c.pending = false;
+        return fail(cda, c.lda, ORA_ERR_CANCELLED, "ORA-01013: user requested cancel of current operation");
+    }
+    if (c.polls_left != 0) {
+        if (s && s->non_blocking) {
+            if (c.polls_left > 0) --c.polls_left;
+            return fail(cda, c.lda, ORA_ERR_WOULD_BLOCK, "ORA-03123: operation would block");
+        }
+        if (c.polls_left < 0) {
+            // A blocking call on a reply that never comes would hang.
+            c.pending = false;
+            violation(id, std::string(call) + " in blocking mode on a statement that never finishes");
+            return fail(cda, c.lda, 3113, "ORA-03113: end-of-file on communication channel");
+        }
+    }
+    c.pending = false;
+    if (c.reply->error) return fail(cda, c.lda, *c.reply->error);
+    c.executed = true;
+    c.next_row = 0;
+    cda->rows_processed = result_of(c) ? 0 : static_cast<int32_t>(c.reply->rows_affected);
+    return succeed(cda);
+}
+
+// Up to `rows` rows into the defines; rows processed grows by the rows delivered.
+int16_t fetch(Cursor& c, OciArea* cda, int32_t rows) {
+    const int id = session_id(c);
+    const sim::ResultSet* rs = result_of(c);
+    if (!c.executed || !rs || c.defines.empty() || rows <= 0) {
+        violation(id, "fetch on a cursor without an executed query and defines");
+        return fail(cda, c.lda, 1002, "ORA-01002: fetch out of sequence");
+    }
+    int worst = 0;  // 1406 wins over 1405
+    int32_t delivered = 0;
+    while (delivered < rows && c.next_row < rs->rows.size()) {
+        if (rs->fetch_error_after >= 0 && c.next_row >= static_cast<size_t>(rs->fetch_error_after)) {
+            cda->rows_processed += delivered;
+            return fail(cda, c.lda, rs->fetch_error);
+        }
+        const sim::Row& row = rs->rows[c.next_row];
+        for (const auto& [position, define] : c.defines) {
+            if (static_cast<size_t>(position) > row.size()) continue;
+            const int code = oci::store(row[static_cast<size_t>(position - 1)], define, delivered);
+            if (code == ORA_ERR_NULL_FETCHED && define.indicators) continue;  // an indicator takes the NULL
+            if (code != 0 && code != ORA_ERR_NULL_FETCHED && code != ORA_ERR_TRUNCATED) {
+                cda->rows_processed += delivered;
+                char text[64];
+                std::snprintf(text, sizeof text, "ORA-%05d: conversion failed", code);
+                return fail(cda, c.lda, code, text);
+            }
+            worst = std::max(worst, code == ORA_ERR_TRUNCATED ? 2 : code == ORA_ERR_NULL_FETCHED ? 1 : 0);
+        }
+        ++delivered;
+        ++c.next_row;
+    }
+    cda->rows_processed += delivered;
+    if (worst == 2) return fail(cda, c.lda, ORA_ERR_TRUNCATED, "ORA-01406: fetched column value was truncated");
+    if (delivered < rows) return fail(cda, c.lda, ORA_ERR_NO_DATA, "ORA-01403: no data found");
+    if (worst == 1) return fail(cda, c.lda, ORA_ERR_NULL_FETCHED, "ORA-01405: fetched column value is NULL");
+    return succeed(cda);
+}
+
+bool names_placeholder(const std::string& text, const std::string& name) {
+    auto lower = [](std::string t) {
+        for (char& ch : t) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return t;
+    };
+    const std::string haystack = lower(text), needle = lower(name);
+    for (size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) {
+        const size_t end = at + needle.size();
+        if (end == haystack.size() || !(std::isalnum(static_cast<unsigned char>(haystack[end])) || haystack[end] == '_'))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 int16_t oexec(OciArea* cda) {
     int16_t answer = 0;
     Cursor* c = parsed_cursor("oexec", cda, &answer);
     if (!c) return answer;
-    record("oexec", session_id(*c), "");
-    c->executed = false;
-    if (c->reply.error) return fail(cda, c->lda, *c->reply.error);
-    c->executed = true;
-    c->next_row = 0;
-    cda->rows_processed = result_of(*c) ? 0 : static_cast<int32_t>(c->reply.rows_affected);
-    return succeed(cda);
+    return execute("oexec", *c, cda);
 }
 
 int16_t ofen(OciArea* cda, int32_t rows) {
     int16_t answer = 0;
     Cursor* c = parsed_cursor("ofen", cda, &answer);
     if (!c) return answer;
-    const int id = session_id(*c);
-    record("ofen", id, "rows=" + std::to_string(rows));
-    const sim::ResultSet* rs = result_of(*c);
-    if (!c->executed || !rs || c->defines.empty() || rows <= 0) {
-        violation(id, "ofen on a cursor without an executed query and defines");
-        return fail(cda, c->lda, 1002, "ORA-01002: fetch out of sequence");
+    record("ofen", session_id(*c), "rows=" + std::to_string(rows));
+    return fetch(*c, cda, rows);
+}
+
+int16_t oexfet(OciArea* cda, int32_t rows, int32_t, int32_t) {
+    int16_t answer = 0;
+    Cursor* c = parsed_cursor("oexfet", cda, &answer);
+    if (!c) return answer;
+    cda->rows_processed = 0;
+    answer = execute("oexfet", *c, cda);
+    if (answer != 0) return answer;
+    return fetch(*c, cda, rows);
+}
+
+int16_t obndrv(OciArea* cda, const char* name, int32_t name_length, void* buffer, int32_t size, int32_t type, int32_t,
+               int16_t* indicator, const char*, int32_t, int32_t) {
+    Cursor* c = cda ? cursor_of(cda) : nullptr;
+    if (!c || !c->parsed) {
+        violation(c ? session_id(*c) : 0, "obndrv on a cursor that is not parsed");
+        return cda ? fail(cda, nullptr, 1001, "") : -1001;
     }
-    int worst = 0;  // 1406 wins over 1405
-    int32_t delivered = 0;
-    while (delivered < rows && c->next_row < rs->rows.size()) {
-        if (rs->fetch_error_after >= 0 && c->next_row >= static_cast<size_t>(rs->fetch_error_after)) {
-            cda->rows_processed += delivered;
-            return fail(cda, c->lda, rs->fetch_error);
-        }
-        const sim::Row& row = rs->rows[c->next_row];
-        for (const auto& [position, define] : c->defines) {
-            if (static_cast<size_t>(position) > row.size()) continue;
-            const int code = convert(row[static_cast<size_t>(position - 1)], define, delivered);
-            if (code == ORA_ERR_NULL_FETCHED && define.indicators) continue;  // an indicator takes the NULL
-            if (code != 0 && code != ORA_ERR_NULL_FETCHED && code != ORA_ERR_TRUNCATED) {
-                cda->rows_processed += delivered;
-                char text[64];
-                std::snprintf(text, sizeof text, "ORA-%05d: conversion failed", code);
-                return fail(cda, c->lda, code, text);
-            }
-            worst = std::max(worst, code == ORA_ERR_TRUNCATED ? 2 : code == ORA_ERR_NULL_FETCHED ? 1 : 0);
-        }
-        ++delivered;
-        ++c->next_row;
+    const std::string placeholder = text_of(name, name_length);
+    record("obndrv", session_id(*c), placeholder + " type=" + std::to_string(type) + " size=" + std::to_string(size));
+    if (placeholder.empty() || !names_placeholder(c->text, placeholder)) {
+        violation(session_id(*c), "obndrv of " + placeholder + ", which the statement does not name");
+        return fail(cda, c->lda, 1036, "ORA-01036: illegal variable name/number");
     }
-    cda->rows_processed += delivered;
-    if (worst == 2) return fail(cda, c->lda, ORA_ERR_TRUNCATED, "ORA-01406: fetched column value was truncated");
-    if (delivered < rows) return fail(cda, c->lda, ORA_ERR_NO_DATA, "ORA-01403: no data found");
-    if (worst == 1) return fail(cda, c->lda, ORA_ERR_NULL_FETCHED, "ORA-01405: fetched column value is NULL");
+    if (type == 0 || !buffer) {
+        violation(session_id(*c), "obndrv with a bad type or buffer");
+        return fail(cda, c->lda, 1036, "ORA-01036: illegal variable name/number");
+    }
+    Bind bind{placeholder, buffer, size, type, indicator};
+    auto same = [&](const Bind& b) { return b.name == placeholder; };
+    auto it = std::find_if(c->binds.begin(), c->binds.end(), same);
+    if (it != c->binds.end()) *it = bind;
+    else c->binds.push_back(bind);
     return succeed(cda);
 }
+
+#if ORA_CLIENT_VERSION >= 72
+namespace {
+
+int16_t set_blocking(const char* call, OciArea* lda, bool non_blocking) {
+    int16_t answer = 0;
+    Session* s = logged_on(call, lda, &answer);
+    if (!s) return answer;
+    record(call, s->id, "");
+    s->non_blocking = non_blocking;
+    return succeed(lda);
+}
+
+}  // namespace
+
+int16_t onbset(OciArea* lda) { return set_blocking("onbset", lda, true); }
+int16_t onbclr(OciArea* lda) { return set_blocking("onbclr", lda, false); }
+
+// Breaks the call pending on the logon: its next poll answers 1013.
+int16_t obreak(OciArea* lda) {
+    int16_t answer = 0;
+    Session* s = logged_on("obreak", lda, &answer);
+    if (!s) return answer;
+    bool pending = false;
+    for (const auto& [area, cursor] : cursors) pending |= cursor.lda == lda && cursor.pending;
+    record("obreak", s->id, pending ? "pending call broken" : "nothing pending");
+    if (pending) s->broken = true;
+    if (sim::Server* server_now = server()) server_now->record({sim::JournalEntry::Kind::Cancel, kFace, s->id, "", "break"});
+    return succeed(lda);
+}
+#endif

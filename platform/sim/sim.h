@@ -102,7 +102,7 @@ struct Reply {
     std::vector<Message> messages;
     std::map<std::string, Value> outputs;  // output values by placeholder or parameter name
     std::optional<int32_t> return_status;
-    int polls = 0;  // "still working" answers before the reply is ready
+    int polls = 0;  // "still working" answers before the reply is ready; -1 never ready
 };
 
 // How a rule recognises a statement.
@@ -187,6 +187,9 @@ public:
     // statement answers an execution error (number unmatched_error_number)
     // whose text names the statement.
     Reply respond(int session, const std::string& face, const std::string& text);
+    // The same, without copying the reply: the client stand-ins hold on to
+    // it for as long as the statement lives.
+    std::shared_ptr<const Reply> respond_shared(int session, const std::string& face, const std::string& text);
     // Ends the session's transaction; answers the error that a rule for the
     // text "COMMIT" or "ROLLBACK" scripts, if any.  Never unmatched.
     std::optional<Error> commit(int session, const std::string& face);

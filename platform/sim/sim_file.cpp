@@ -32,7 +32,7 @@
 //   "results": several result sets, each an object with the same four keys;
 //     a rule gives either "results" or the single-set keys, not both;
 //   "rows_affected", "return_status", "polls" ("still working" answers
-//     before the reply): integers;
+//     before the reply; -1 for one that never comes): integers;
 //   "messages": [{"number", "severity", "state", "text"}];
 //   "outputs": {"<placeholder or parameter name>": value}.
 // An error is {"number": n, "text": "...", "severity": n, "state": n}; only
@@ -563,7 +563,7 @@ Rule read_rule(const Node& node, const std::string& where) {
                 read_value(outputs->items[i], where + "output " + quoted(outputs->keys[i]) + ": ");
     }
     if (const Node* n = find(node, "return_status")) reply.return_status = read_int<int32_t>(*n, where, "\"return_status\"");
-    if (const Node* n = find(node, "polls")) reply.polls = read_int<int>(*n, where, "\"polls\"", 0);
+    if (const Node* n = find(node, "polls")) reply.polls = read_int<int>(*n, where, "\"polls\"", -1);
     return rule;
 }
 

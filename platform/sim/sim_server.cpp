@@ -78,6 +78,7 @@ std::string Value::as_text() const {
 struct Server::State {
     struct ScriptedRule {
         Rule rule;
+        std::shared_ptr<const Reply> reply;  // the rule's reply, shared by every statement it answers
         int scripted_uses;                 // uses as added, for unused_rules
         std::string folded;                // Exact: the folded match text
         std::optional<std::regex> regex;   // Pattern: empty when it did not compile
@@ -135,7 +136,8 @@ Server::~Server() {
 void Server::add_login(Login login) { state_->logins.push_back(std::move(login)); }
 
 void Server::add_rule(Rule rule) {
-    State::ScriptedRule scripted{std::move(rule), 0, {}, {}};
+    State::ScriptedRule scripted{std::move(rule), nullptr, 0, {}, {}};
+    scripted.reply = std::make_shared<const Reply>(scripted.rule.reply);
     scripted.scripted_uses = scripted.rule.uses;
     if (scripted.rule.match.how == Match::How::Exact) {
         scripted.folded = fold_white_space(scripted.rule.match.text);
@@ -198,12 +200,12 @@ void Server::logoff(int session) {
 
 bool Server::session_open(int session) const { return state_->sessions.count(session) != 0; }
 
-Reply Server::respond(int session, const std::string& face, const std::string& text) {
+std::shared_ptr<const Reply> Server::respond_shared(int session, const std::string& face, const std::string& text) {
     if (!session_open(session)) {
         state_->violation(face, session, "statement on session " + std::to_string(session) +
                                              ", which is not open: " + text);
-        Reply reply;
-        reply.error = Error{unmatched_error_number, "no session"};
+        auto reply = std::make_shared<Reply>();
+        reply->error = Error{unmatched_error_number, "no session"};
         return reply;
     }
     state_->server_entry(JournalEntry::Kind::Statement, face, session, text);
@@ -212,13 +214,17 @@ Reply Server::respond(int session, const std::string& face, const std::string& t
     for (State::ScriptedRule& scripted : state_->rules) {
         if (scripted.rule.uses == 0 || !state_->matches(scripted, folded, face, session)) continue;
         if (scripted.rule.uses > 0) --scripted.rule.uses;
-        return scripted.rule.reply;
+        return scripted.reply;
     }
 
     state_->violation(face, session, "unmatched statement: " + folded);
-    Reply reply;
-    reply.error = Error{unmatched_error_number, "unmatched statement: " + folded};
+    auto reply = std::make_shared<Reply>();
+    reply->error = Error{unmatched_error_number, "unmatched statement: " + folded};
     return reply;
+}
+
+Reply Server::respond(int session, const std::string& face, const std::string& text) {
+    return *respond_shared(session, face, text);
 }
 
 std::optional<Error> Server::commit(int session, const std::string& face) {
@@ -242,7 +248,7 @@ std::optional<Error> Server::end_transaction(int session, const std::string& fac
     for (State::ScriptedRule& scripted : state_->rules) {
         if (scripted.rule.uses == 0 || !state_->matches(scripted, text, face, session)) continue;
         if (scripted.rule.uses > 0) --scripted.rule.uses;
-        return scripted.rule.reply.error;
+        return scripted.reply->error;
     }
     return std::nullopt;
 }

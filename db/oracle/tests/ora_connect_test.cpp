@@ -14,53 +14,7 @@ namespace {
 const char kServer[] = "@T:orahost:ORCL";
 const char kRolesQuery[] = "SELECT * FROM SYS.SESSION_ROLES WHERE ROLE = 'DBA'";
 
-class OraConnectTest : public OraTest {
-protected:
-    void SetUp() override {
-        OraTest::SetUp();
-        server_.add_login({"scott", "tiger", kServer, std::nullopt});
-        sim::install(&server_);
-    }
-    void TearDown() override {
-        sim::install(nullptr);
-        OraTest::TearDown();
-    }
-
-    DriverContext* login(DriverContext* ctx, const char* dbparm, const char* user = "scott",
-                         const char* password = "tiger", const char* server = kServer) {
-        qshost::set_text(ctx, &ctx->log_id, user);
-        qshost::set_text(ctx, &ctx->log_pass, password);
-        qshost::set_text(ctx, &ctx->server_name, server);
-        qshost::set_text(ctx, &ctx->dbparm, dbparm);
-        ctx->command = CMD_LOGIN;
-        QS_ORACLE_ROUT(ctx);
-        return ctx;
-    }
-    // Gives back the host's texts and answers the blocks left in the pool.
-    int leaked_blocks(DriverContext* ctx) {
-        for (char** field : {&ctx->log_id, &ctx->log_pass, &ctx->server_name, &ctx->dbparm, &ctx->user_id,
-                             &ctx->database})
-            qshost::set_text(ctx, field, nullptr);
-        return qshost::pool_stats(ctx->pool).live_blocks;
-    }
-    void send_to(DriverContext* ctx, uint16_t command) {
-        ctx->command = command;
-        QS_ORACLE_ROUT(ctx);
-    }
-    std::vector<std::string> calls() const {
-        std::vector<std::string> names;
-        for (const sim::JournalEntry& e : server_.journal())
-            if (e.kind == sim::JournalEntry::Kind::Call) names.push_back(e.name);
-        return names;
-    }
-    int count_calls(const std::string& name) const {
-        int n = 0;
-        for (const std::string& c : calls()) n += c == name;
-        return n;
-    }
-
-    sim::Server server_;
-};
+using OraConnectTest = OraServerTest;
 
 std::string text_or_null(const char* p) { return p ? p : "(null)"; }
 

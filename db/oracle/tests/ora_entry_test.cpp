@@ -102,8 +102,10 @@ TEST_F(OraTest, AsynchronousGuard) {
             EXPECT_EQ(ctx_->sql_code, 4242) << what << ": a refusal leaves the SQL code";
             EXPECT_EQ(ctx_->result, 0u) << what << ": the command did not run";
         } else {
-            EXPECT_EQ(ctx_->return_code, 0) << what;
-            EXPECT_EQ(ctx_->sql_code, 0) << what;
+            // Admitted: the command ran (here without a connection) and the SQL code was mapped.
+            EXPECT_STRNE(ctx_->message, kRowsPending) << what;
+            EXPECT_STRNE(ctx_->message, kResponsePending) << what;
+            EXPECT_EQ(ctx_->sql_code, SQL_CODE(ctx_->return_code)) << what;
         }
         EXPECT_EQ(ctx_->async_state, c.state) << what;
     }

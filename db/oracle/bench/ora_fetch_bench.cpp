@@ -1,0 +1,153 @@
+// The column-list fetch through the driver's dispatch entry against the
+// same rows fetched through the client library directly into buffers of
+// the same shape.  Both read 100,000 rows of 8 mixed columns, Block=100.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/common/catalog_records.h"
+#include "db/common/commands.h"
+#include "db/common/lib_entry.h"
+#include "db/oracle/ora_driver.h"
+#include "platform/host/host_control.h"
+#include "platform/oci/oci.h"
+#include "platform/sim/sim.h"
+
+extern "C" const win16::ModuleResources qs_module_resources;
+
+namespace {
+
+const char kQuery[] = "SELECT ID, NAME, SAL, RATE, HIRED, CODE, QTY, NOTE FROM BIG";
+constexpr int kRows = 100000;
+constexpr int kBlock = 100;
+
+std::unique_ptr<sim::Server> make_server() {
+    using sim::Kind;
+    using sim::Value;
+    auto server = std::make_unique<sim::Server>();
+    server->add_login({"scott", "tiger", "@BENCH", std::nullopt});
+    std::vector<sim::Row> rows;
+    rows.reserve(kRows);
+    for (int i = 0; i < kRows; ++i)
+        rows.push_back({Value::of_int(i), Value::of_text("name" + std::to_string(i % 1000)),
+                        Value::of_decimal(std::to_string(i % 5000) + ".25"), Value::of_float(i * 0.5),
+                        Value::of_date({1990 + i % 30, 1 + i % 12, 1 + i % 28, i % 24, i % 60, i % 60}),
+                        Value::of_text("C" + std::to_string(i % 10)), Value::of_int(i % 100),
+                        i % 7 ? Value::of_text("note") : Value::null()});
+    server->add_rule(sim::query_rule(
+        kQuery,
+        {sim::column("ID", Kind::Number, 0, 9, 0), sim::column("NAME", Kind::Text, 20),
+         sim::column("SAL", Kind::Number, 0, 7, 2), sim::column("RATE", Kind::Float), sim::column("HIRED", Kind::Date),
+         sim::column("CODE", Kind::FixedText, 3), sim::column("QTY", Kind::Number, 0, 4, 0),
+         sim::column("NOTE", Kind::Text, 30)},
+        std::move(rows)));
+    return server;
+}
+
+struct Session {
+    std::unique_ptr<sim::Server> server = make_server();
+    HINSTANCE instance = 0;
+    DriverContext* ctx = nullptr;
+
+    Session() {
+        sim::install(server.get());
+        instance = win16::register_module(&qs_module_resources);
+        drv_lib_main(instance, 0, qs_module_resources.heap_size, const_cast<char*>(""));
+        ctx = qshost::new_context(QS_ORACLE_ROUT);
+        qshost::set_text(ctx, &ctx->log_id, "scott");
+        qshost::set_text(ctx, &ctx->log_pass, "tiger");
+        qshost::set_text(ctx, &ctx->server_name, "@BENCH");
+        qshost::set_text(ctx, &ctx->dbparm, "Block=100");
+        send(CMD_LOGIN);
+        send(CMD_OPEN_DATABASE);
+    }
+    ~Session() {
+        send(CMD_DISCONNECT);
+        qshost::free_context(ctx);
+        win16::unregister_module(instance);
+        sim::install(nullptr);
+    }
+    void send(uint16_t command) {
+        ctx->command = command;
+        QS_ORACLE_ROUT(ctx);
+    }
+};
+
+// Rows per second through the dispatch entry, the host's buffers attached
+// to the described columns as the host does.
+void DriverPath(benchmark::State& state) {
+    Session s;
+    std::vector<std::vector<char>> buffers;
+    std::vector<int32_t> statuses(16);
+    uint64_t rows = 0;
+    for (auto _ : state) {
+        qshost::set_text(s.ctx, &s.ctx->text, kQuery);
+        s.ctx->word_arg = 1;
+        s.send(CMD_PREPARE_SELECT);
+        s.send(CMD_DESCRIBE_RESULT);
+        buffers.clear();
+        int j = 0;
+        for (void* item = host_list_first(s.ctx->column_list); item; item = host_list_next(s.ctx->column_list), ++j) {
+            auto* e = static_cast<ColumnEntry*>(item);
+            buffers.emplace_back(static_cast<size_t>(e->length) + 16);
+            e->buffer = buffers.back().data();
+            e->indicator = &statuses[static_cast<size_t>(j)];
+        }
+        s.send(CMD_BIND_RESULT);
+        s.send(CMD_EXECUTE_SELECT);
+        for (;;) {
+            s.send(CMD_FETCH);
+            if (s.ctx->return_code != 0 && s.ctx->return_code != 2) break;
+            ++rows;
+        }
+        s.server->clear_journal();
+    }
+    state.counters["rows_per_second"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
+}
+
+// The same rows through the client library straight into define buffers of
+// the shapes the driver uses: no dispatch, no conversion into host values.
+void DirectPath(benchmark::State& state) {
+    Session s;
+    OciArea* cursor = ptr_from_u32<OciArea>(s.ctx->dbms_handle);
+    struct Column {
+        int type;
+        int32_t length;
+    };
+    const Column columns[] = {{5, 40}, {1, 21}, {5, 40}, {4, 8}, {12, 7}, {5, 4}, {5, 40}, {1, 31}};
+    std::vector<std::vector<char>> buffers;
+    std::vector<int16_t> indicators(8 * kBlock);
+    std::vector<uint16_t> lengths(8 * kBlock);
+    uint64_t rows = 0;
+    for (auto _ : state) {
+        oparse(cursor, kQuery, -1, 1, 1);
+        buffers.clear();
+        for (int j = 0; j < 8; ++j) {
+            buffers.emplace_back(static_cast<size_t>(columns[j].length) * kBlock);
+            odefin(cursor, j + 1, buffers.back().data(), columns[j].length, columns[j].type, -1,
+                   &indicators[static_cast<size_t>(j) * kBlock], nullptr, -1, -1, &lengths[static_cast<size_t>(j) * kBlock],
+                   nullptr);
+        }
+        oexec(cursor);
+        int32_t seen = 0;
+        for (;;) {
+            ofen(cursor, kBlock);
+            rows += static_cast<uint64_t>(cursor->rows_processed - seen);
+            seen = cursor->rows_processed;
+            if (cursor->return_code == ORA_ERR_NO_DATA || (cursor->return_code != 0 && cursor->return_code != 1405))
+                break;
+        }
+        s.server->clear_journal();
+    }
+    state.counters["rows_per_second"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(DirectPath)->Unit(benchmark::kMillisecond);
+BENCHMARK(DriverPath)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

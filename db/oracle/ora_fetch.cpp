@@ -1,0 +1,571 @@
+// The column-list path: result description into column_list, the
+// array-fetch block and its sizing, execute, fetch, and the copy of each
+// row into the host's buffers.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <vector>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "db/common/catalog_records.h"
+#include "db/common/host_services.h"
+#include "db/oracle/ora_bind.h"
+#include "db/oracle/ora_connection.h"
+#include "db/oracle/ora_driver.h"
+#include "db/oracle/ora_text.h"
+#include "platform/oci/oci.h"
+
+// The array-fetch block of the column-list path.
+struct OraFetchBlock {
+    uint16_t* buffer_lengths;  // per column: length of one value
+    uint16_t* return_lengths;  // per column per row, grouped by column
+    int16_t* indicators;       // the same layout
+    uint16_t rows_in_block;
+    uint16_t rows_per_block;
+    uint16_t current_row;
+    uint16_t column_count;
+    uint16_t previous_count;   // rows processed before the last array fetch
+    void** buffers;            // per column: rows_per_block values
+    HostPool* pool;            // private pool of the buffers and the pointer array
+};
+
+namespace {
+
+constexpr int kRowLimit = 32767;
+constexpr int kBlockCells = 32735;
+constexpr int kSmallColumn = 258;
+constexpr int kLongAsText = 2001;
+constexpr uint32_t kFetchPoolHint = 28652;
+
+OciArea* area(void* p) { return static_cast<OciArea*>(p); }
+
+void fail_with(DriverContext* ctx, UINT id) {
+    ora_load_message(ctx, id, 254);
+    ctx->return_code = STATUS_MESSAGE;
+}
+
+void forget_cache_entry(DriverContext* ctx, OraConnection* conn) {
+    if (!conn->cache_entry) return;
+    host_stmtcache_remove(ora_cache_context(ctx), conn->cache_entry, 1);
+    conn->cache_entry = nullptr;
+}
+
+void give_back_cache_entry(DriverContext* ctx, OraConnection* conn) {
+    if (!conn->cache_entry) return;
+    DriverContext* cache_ctx = ora_cache_context(ctx);
+    host_stmtcache_release(cache_ctx, conn->cache_entry, cache_ctx->stmt_cache);
+    conn->cache_entry = nullptr;
+}
+
+// The cursor the column-list path reads.
+void* query_cursor(const OraConnection* conn, void* plain) {
+    if (conn->result_set_fetch) return conn->dynamic_cursor;
+    if (conn->cache_entry) return conn->cache_entry->cursor;
+    return plain;
+}
+
+std::vector<ColumnEntry*> entries_of(HostList* list) {
+    std::vector<ColumnEntry*> entries;
+    for (HostListNode* node = list ? list->head : nullptr; node; node = node->next)
+        entries.push_back(static_cast<ColumnEntry*>(node->item));
+    return entries;
+}
+
+// Marks the entry as an expression when a part of its name is no plain identifier.
+bool split_part_fails(DriverContext* ctx, ColumnEntry* entry, const char* part, size_t length) {
+    char text[130];
+    length = std::min(length, sizeof text - 1);
+    std::memcpy(text, part, length);
+    text[length] = '\0';
+    const uint32_t first_arg = ctx->first_arg;
+    const int32_t return_code = ctx->return_code;
+    ctx->first_arg = u32_from_ptr(text);
+    ora_check_identifier(ctx);
+    const bool failed = ctx->return_code != 0;
+    ctx->first_arg = first_arg;
+    ctx->return_code = return_code;
+    if (failed) entry->is_expression = 1;
+    return failed;
+}
+
+struct Described {
+    uint16_t host_type;
+    uint16_t type_id;
+    int32_t length;
+};
+
+Described describe_mapping(int16_t type, int16_t scale, int32_t size) {
+    switch (type) {
+        case 1: return {1, 7, size + 1};
+        case 2: return scale == -127 ? Described{3, 8, 44} : Described{4, 2, 44};
+        case 8: return {14, 3, 32760};
+        case 9: return {1, 9, size + 3};
+        case 11: return {1, 10, 19};
+        case 12: return {9, 6, 7};
+        case 15: return {15, 11, size + 4};
+        case 23: return {15, 4, size + 4};
+        case 24: return {15, 5, 32760};
+        default: return {1, 1, size + 1};
+    }
+}
+
+struct Define {
+    int type;
+    int32_t length;
+};
+
+Define define_mapping(ColumnEntry* e, int32_t long_size) {
+    Define d{OCI_TYPE_STRING, e->length};
+    switch (e->host_type) {
+        case 3: return {OCI_TYPE_FLOAT, 8};
+        case 4: return {OCI_TYPE_STRING, 40};
+        case 6: case 19: return {OCI_TYPE_INTEGER, 2};
+        case 9: return {OCI_TYPE_DATE, e->length};
+        case 14: return {OCI_TYPE_LONG, long_size};
+        case 15:
+            return {e->type_id == 4 ? OCI_TYPE_RAW : e->type_id == 5 ? OCI_TYPE_LONG_RAW : OCI_TYPE_VARRAW, e->length};
+        case 20: case 22: return {OCI_TYPE_INTEGER, 4};
+        case 21: return {OCI_TYPE_FLOAT, 4};
+        default: break;
+    }
+    if (e->type_id == 9) d.type = OCI_TYPE_VARCHAR;
+    else if (e->type_id == 3) d.type = OCI_TYPE_LONG;
+    else if (e->type_id == 7) d.type = OCI_TYPE_VARCHAR2;
+    else if (e->length > kLongAsText) {
+        d.type = OCI_TYPE_LONG;
+        e->type_id = 3;
+    }
+    if ((d.type == OCI_TYPE_STRING || d.type == OCI_TYPE_LONG || d.type == OCI_TYPE_VARCHAR) && d.length > kSmallColumn)
+        d.length = d.type == OCI_TYPE_STRING ? std::min(long_size, kLongAsText) : long_size;
+    return d;
+}
+
+// A double cut to 15 significant digits: printed as "%.15g" prints it and
+// read back (to_chars and from_chars round exactly as those do).  A value
+// that already has at most 15 digits is its own answer; d = m / 2^k has the
+// digits of m * 5^k, which exact double arithmetic finds quickly.
+double cut_to_15_digits(double d) {
+    constexpr double kLimit = 1e15;  // below 2^53: every step below is exact
+    if (std::fabs(d) < kLimit) {
+        double m = d;
+        int k = 0;
+        while (m != std::floor(m) && k < 24) {
+            m *= 2;
+            ++k;
+        }
+        if (m == std::floor(m)) {
+            m = std::fabs(m);
+            while (k-- > 0 && m < kLimit) m *= 5;
+            if (m < kLimit) return d;
+        }
+    }
+    char text[40];
+    const auto printed = std::to_chars(text, text + sizeof text, d, std::chars_format::general, 15);
+    std::from_chars(text, printed.ptr, d);
+    return d;
+}
+
+// A value of the block into the host buffer of its column.  Answers whether it was cut.
+bool copy_value(DriverContext* ctx, ColumnEntry* e, char* value, uint16_t r, int32_t* status) {
+    char* out = static_cast<char*>(e->buffer);
+    switch (e->host_type) {
+        case 1:
+            if (e->type_id == 9) {
+                uint16_t n;
+                std::memcpy(&n, value, 2);
+                const size_t room = static_cast<size_t>(std::max(e->length - 1, 0));
+                std::memcpy(out, value + 2, std::min<size_t>(n, room));
+                out[std::min<size_t>(n, room)] = '\0';
+            } else if (e->type_id == 3 || e->type_id == 7) {
+                const size_t n = std::min<size_t>(r, static_cast<size_t>(std::max(e->length - 1, 0)));
+                std::memcpy(out, value, n);
+                out[n] = '\0';
+            } else {
+                const size_t n = strnlen(value, static_cast<size_t>(std::max(e->length - 1, 0)));
+                std::memcpy(out, value, n);
+                out[n] = '\0';
+            }
+            return false;
+        case 3: {
+            double d;
+            std::memcpy(&d, value, 8);
+            d = cut_to_15_digits(d);
+            std::memcpy(value, &d, 8);
+            std::memcpy(out, value, std::min<size_t>(r, 8));
+            return false;
+        }
+        case 4: {
+            char text[41];
+            const size_t n = std::min<size_t>(r, sizeof text - 1);
+            std::memcpy(text, value, n);
+            text[n] = '\0';
+            if (ctx->decimal_separator)
+                if (char* sep = std::strchr(text, ctx->decimal_separator)) *sep = '.';
+            HostDecimal decimal;
+            host_decimal_from_text(&decimal, text);
+            std::memcpy(out, &decimal, sizeof decimal);
+            return false;
+        }
+        case 9: {
+            HostDateTime date;
+            ora_date_from_oracle(&date, reinterpret_cast<const unsigned char*>(value));
+            std::memcpy(out, &date, sizeof date);
+            return false;
+        }
+        case 14:
+        case 15: {
+            uint32_t n = r;
+            const char* bytes = value;
+            if (e->type_id == 11) {
+                uint16_t prefix;
+                std::memcpy(&prefix, value, 2);
+                n = prefix;
+                bytes = value + 2;
+            }
+            bool cut = false;
+            if (n + 4 > static_cast<uint32_t>(std::max(e->length, 4))) {
+                *status = static_cast<int32_t>(n);  // the full length of the cut value
+                n = static_cast<uint32_t>(std::max(e->length - 4, 0));
+                cut = true;
+            }
+            if (n > 0 && n < 65531) {
+                std::memcpy(out, &n, 4);
+                std::memcpy(out + 4, bytes, n);
+            }
+            return cut;
+        }
+        case 19: std::memcpy(out, value, 2); return false;
+        case 20: std::memcpy(out, value, 4); return false;
+        default: std::memcpy(out, value, r); return false;
+    }
+}
+
+}  // namespace
+
+void ora_describe_columns(DriverContext* ctx, bool table_mode) {
+    OraConnection* conn = ora_connection(ctx);
+    if (conn->cache_entry && !table_mode) {
+        if (HostList* kept = host_stmtcache_get_columns(ora_cache_context(ctx), conn->cache_entry)) {
+            ctx->column_list = kept;
+            if (conn->result_set_fetch && conn->dynamic_cursor) area(conn->dynamic_cursor)->rows_processed = 0;
+            return;
+        }
+    }
+    void* cursor = table_mode ? ptr_from_u32<void>(ctx->dbms_handle)
+                              : query_cursor(conn, ptr_from_u32<void>(ctx->dbms_handle));
+    for (int position = 1;; ++position) {
+        int32_t size = 0, name_length = 128;
+        int16_t type = 0, precision = 0, scale = 0, nullable = 0;
+        char described[128];
+        if (odescr(area(cursor), position, &size, &type, described, &name_length, nullptr, &precision, &scale,
+                   &nullable) != 0 || area(cursor)->return_code != 0)
+            break;
+        auto* e = static_cast<ColumnEntry*>(host_mem_alloc(ctx->pool, sizeof(ColumnEntry), 0));
+        auto* name = static_cast<char*>(host_mem_alloc(ctx->pool, CATALOG_NAME_SIZE, 0));
+        if (!e || !name) {
+            if (e) host_mem_free(ctx->pool, e);
+            if (name) host_mem_free(ctx->pool, name);
+            fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY);
+            return;
+        }
+        std::memset(e, 0, sizeof *e);
+        size_t n = static_cast<size_t>(std::clamp(name_length, 0, 128));
+        while (n > 0 && described[n - 1] == ' ') --n;
+        std::memcpy(name, described, n);
+        name[n] = '\0';
+        ora_fold_case(ctx, name, false);
+        e->name = name;
+        const char* dot = std::strchr(name, '.');
+        if (!split_part_fails(ctx, e, name, dot ? static_cast<size_t>(dot - name) : n) && dot) {
+            const char* second = std::strchr(dot + 1, '.');
+            if (!split_part_fails(ctx, e, dot + 1, second ? static_cast<size_t>(second - dot - 1) : std::strlen(dot + 1)) &&
+                second)
+                split_part_fails(ctx, e, second + 1, std::strlen(second + 1));
+        }
+        e->display_words[0] = 4;
+        e->display_words[1] = 6;
+        e->nullable = nullable ? 20 : 21;
+        const Described d = describe_mapping(type, scale, size);
+        e->host_type = d.host_type;
+        e->type_id = d.type_id;
+        e->length = table_mode ? size : d.length;
+        if (e->type_id == 2) {
+            if (e->is_expression && scale == 0) {
+                e->scale = 5;
+            } else if (precision == 0 && scale == 0) {
+                e->host_type = 3;
+                e->type_id = 8;
+            } else {
+                e->scale = static_cast<uint16_t>(scale);
+                if (table_mode) e->length = precision;
+            }
+            e->precision = static_cast<uint16_t>(precision);
+        }
+        e->column_number = static_cast<uint16_t>(position);
+        if (!ctx->column_list) ctx->column_list = host_list_create(ctx->pool, 0);
+        host_list_append(ctx->column_list, e);
+    }
+    const uint16_t code = area(cursor)->return_code;
+    if (code == ORA_ERR_NO_SUCH_ITEM) {
+        if (conn->cache_entry && !table_mode && ctx->column_list && ctx->column_list->count)
+            host_stmtcache_set_columns(ora_cache_context(ctx), conn->cache_entry, ctx->column_list);
+    } else {
+        ora_set_error(ctx, cursor);
+        if (!table_mode) forget_cache_entry(ctx, conn);
+    }
+    if (conn->result_set_fetch && conn->dynamic_cursor) area(conn->dynamic_cursor)->rows_processed = 0;
+}
+
+void ora_describe(DriverContext* ctx) {
+    if (!ora_connection(ctx)) {
+        fail_with(ctx, ORA_STR_NOT_CONNECTED);
+        return;
+    }
+    host_reset_statement(ctx);
+    ora_describe_columns(ctx, false);
+}
+
+void ora_free_fetch_block(DriverContext* ctx) {
+    OraConnection* conn = ora_connection(ctx);
+    OraFetchBlock* b = conn ? conn->fetch_block : nullptr;
+    if (!b) return;
+    for (void** p : {reinterpret_cast<void**>(&b->buffer_lengths), reinterpret_cast<void**>(&b->return_lengths),
+                     reinterpret_cast<void**>(&b->indicators)})
+        if (*p) host_mem_free(ctx->pool, *p);
+    if (b->pool) {
+        if (b->buffers) {
+            for (int j = 0; j < b->column_count; ++j)
+                if (b->buffers[j]) host_mem_free(b->pool, b->buffers[j]);
+            host_mem_free(b->pool, b->buffers);
+        }
+        host_pool_destroy(b->pool);
+    }
+    host_mem_free(ctx->pool, b);
+    conn->fetch_block = nullptr;
+}
+
+void ora_define_fetch_buffers(DriverContext* ctx) {
+    OraConnection* conn = ora_connection(ctx);
+    if (!conn) {
+        fail_with(ctx, ORA_STR_NOT_CONNECTED);
+        return;
+    }
+    ora_free_fetch_block(ctx);
+    auto* b = static_cast<OraFetchBlock*>(host_mem_alloc(ctx->pool, sizeof(OraFetchBlock), 0));
+    if (!b) {
+        fail_with(ctx, ORA_STR_FETCH_MEMORY);
+        return;
+    }
+    std::memset(b, 0, sizeof *b);
+    conn->fetch_block = b;
+    const std::vector<ColumnEntry*> columns = entries_of(ctx->column_list);
+    b->column_count = static_cast<uint16_t>(columns.size());
+    if (columns.empty()) {
+        fail_with(ctx, ORA_STR_NO_COLUMNS);
+        return;
+    }
+    b->buffer_lengths = static_cast<uint16_t*>(host_mem_alloc(ctx->pool, 2u * b->column_count, 0));
+    b->pool = host_pool_create(kFetchPoolHint);
+    if (!b->buffer_lengths || !b->pool) {
+        fail_with(ctx, ORA_STR_FETCH_MEMORY);
+        return;
+    }
+    std::memset(b->buffer_lengths, 0, 2u * b->column_count);
+
+    // Sizing: every column buffer, the per-row arrays and a row stay within 32767 bytes.
+    int32_t row_limit = 1000, small_total = 0, long_columns = 0, row_size = 0;
+    auto limit = [&row_limit](int32_t element, int32_t cap) {
+        if (element > 0 && row_limit * element > kRowLimit) row_limit = std::min(row_limit, cap);
+    };
+    for (const ColumnEntry* e : columns) {
+        if (e->length <= kSmallColumn) small_total += e->length;
+        else ++long_columns;
+        switch (e->host_type) {
+            case 3: row_size += 8; limit(8, 4095); break;
+            case 6: case 19: row_size += 2; limit(2, 16383); break;
+            case 20: case 21: case 22: row_size += 4; limit(4, 8191); break;
+            default: row_size += e->length; limit(e->length, e->length > 0 ? kRowLimit / e->length : row_limit); break;
+        }
+    }
+    if (small_total > kRowLimit) {
+        fail_with(ctx, ORA_STR_ROW_TOO_LONG);
+        return;
+    }
+    const int32_t long_size = long_columns ? (kRowLimit - small_total) / long_columns : 0;
+    int32_t rows = conn->block ? conn->block : (conn->shared_logon ? std::min(row_limit, 100) : row_limit);
+    if (static_cast<int32_t>(columns.size()) * rows > kBlockCells) rows = kBlockCells / static_cast<int32_t>(columns.size());
+    rows = std::max(1, std::min(rows, row_limit));
+    b->rows_per_block = static_cast<uint16_t>(rows);
+
+    const uint32_t cells = 2u * static_cast<uint32_t>(rows) * b->column_count;
+    b->buffers = static_cast<void**>(host_mem_alloc(b->pool, 4u * b->column_count, 0));
+    b->return_lengths = static_cast<uint16_t*>(host_mem_alloc(ctx->pool, cells, 0));
+    b->indicators = static_cast<int16_t*>(host_mem_alloc(ctx->pool, cells, 0));
+    if (!b->buffers || !b->return_lengths || !b->indicators) {
+        fail_with(ctx, ORA_STR_FETCH_MEMORY);
+        return;
+    }
+    std::memset(b->buffers, 0, 4u * b->column_count);
+    std::memset(b->return_lengths, 0, cells);
+    std::memset(b->indicators, 0, cells);
+
+    void* cursor = query_cursor(conn, conn->default_cursor);
+    for (uint16_t j = 0; j < b->column_count; ++j) {
+        const Define d = define_mapping(columns[j], long_size);
+        b->buffers[j] = host_mem_alloc(b->pool, static_cast<uint32_t>(rows) * static_cast<uint32_t>(std::max(d.length, 1)), 0);
+        if (!b->buffers[j]) {
+            fail_with(ctx, ORA_STR_FETCH_MEMORY);
+            return;
+        }
+        b->buffer_lengths[j] = static_cast<uint16_t>(d.length);
+        const size_t part = static_cast<size_t>(j) * static_cast<size_t>(rows);
+        if (odefin(area(cursor), j + 1, b->buffers[j], d.length, d.type, -1, b->indicators + part, nullptr, -1, -1,
+                   b->return_lengths + part, nullptr) != 0) {
+            ora_set_error(ctx, cursor);
+            forget_cache_entry(ctx, conn);
+            return;
+        }
+    }
+}
+
+void ora_execute(DriverContext* ctx, bool asynchronous) {
+    OraConnection* conn = ora_connection(ctx);
+    if (!conn) {
+        fail_with(ctx, ORA_STR_NOT_CONNECTED);
+        return;
+    }
+    if (conn->rowid_update) {
+        if (oexec(area(conn->update_cursor)) != 0) ora_set_error(ctx, conn->update_cursor);
+        if (oclose(area(conn->update_cursor)) != 0) ora_set_error(ctx, conn->update_cursor);
+        conn->rowid_update = 0;
+    } else {
+        void* cursor = conn->cache_entry ? conn->cache_entry->cursor : conn->default_cursor;
+        if (asynchronous) {
+            HostList* kept = conn->cache_entry ? host_stmtcache_get_columns(ora_cache_context(ctx), conn->cache_entry)
+                                               : nullptr;
+            if ((kept && kept->count) || conn->static_bind) {
+                conn->execute_deferred = 1;
+                area(cursor)->return_code = 0;
+                area(cursor)->rows_processed = 0;
+            }
+        }
+        const bool skip = conn->procedure_executed || conn->execute_deferred ||
+                          (asynchronous && conn->result_set_fetch && conn->out_params_open);
+        if (!skip) {
+            const int16_t answer = ora_call(ctx, [cursor] { return oexec(area(cursor)); });
+            if (ctx->async_state == ASYNC_CANCELLING) {
+                fail_with(ctx, ORA_STR_CANCELLED);
+                ctx->async_state = ASYNC_IDLE;
+            } else if (answer != 0) {
+                ora_set_error(ctx, cursor);
+                forget_cache_entry(ctx, conn);
+            }
+        }
+    }
+    if (conn->bind_values_kept) ora_release_bind_values(ctx);
+}
+
+namespace {
+
+// Hands the current row of the block to the host.  Each column is judged
+// on its own: a NULL gets status -1, a cut value status = its full length
+// and return code 2 for the row; the others are converted as they are.
+void copy_row_to_host(DriverContext* ctx, OraFetchBlock* b) {
+    bool cut_row = false;
+    size_t j = 0;
+    for (HostListNode* node = ctx->column_list ? ctx->column_list->head : nullptr; node && j < b->column_count;
+         node = node->next, ++j) {
+        auto* e = static_cast<ColumnEntry*>(node->item);
+        const size_t cell = j * b->rows_per_block + b->current_row;
+        const uint16_t r = b->return_lengths[cell];
+        const int16_t i = b->indicators[cell];
+        e->fetch_length_byte = static_cast<uint8_t>(r & 0xFF);
+        e->fetch_indicator_byte = static_cast<uint8_t>(i & 0xFF);
+        int32_t status = 0;
+        char* value = static_cast<char*>(b->buffers[j]) + static_cast<size_t>(b->current_row) * b->buffer_lengths[j];
+        if (i == -1 || r == 0) {
+            status = -1;
+        } else {
+            if (i > 0) {
+                status = i;  // cut by the client: what arrived is copied, with its full length
+                cut_row = true;
+            }
+            if (e->buffer && copy_value(ctx, e, value, r, &status)) cut_row = true;
+        }
+        if (e->indicator) *e->indicator = status;
+    }
+    if (cut_row) ctx->return_code = STATUS_ROW_WARNING;
+}
+
+}  // namespace
+
+void ora_fetch_next(DriverContext* ctx) {
+    OraConnection* conn = ora_connection(ctx);
+    if (!conn) {
+        fail_with(ctx, ORA_STR_NOT_CONNECTED);
+        return;
+    }
+    void* cursor = query_cursor(conn, conn->default_cursor);
+    OraFetchBlock* b = conn->fetch_block;
+    if (!b) {
+        ctx->async_state = ASYNC_IDLE;
+        area(cursor)->return_code = ORA_ERR_NO_DATA;
+        ora_set_error(ctx, cursor);
+        forget_cache_entry(ctx, conn);
+        return;
+    }
+    if (b->current_row >= b->rows_in_block) {
+        if (area(cursor)->return_code == ORA_ERR_NO_DATA) {
+            ctx->async_state = ASYNC_IDLE;
+            ora_free_fetch_block(ctx);
+            ora_set_error(ctx, cursor);
+            give_back_cache_entry(ctx, conn);
+            return;
+        }
+        b->previous_count = static_cast<uint16_t>(area(cursor)->rows_processed);
+        const uint16_t rows = b->rows_per_block;
+        if ((conn->execute_deferred && !conn->result_set_fetch) || conn->non_blocking) {
+            const bool deferred = conn->execute_deferred;
+            ora_call(ctx, [cursor, rows, deferred] {
+                return deferred ? oexfet(area(cursor), rows, 0, 0) : ofen(area(cursor), rows);
+            });
+#if ORA_CLIENT_VERSION >= 72
+            if (conn->non_blocking) {
+                onbclr(area(conn->lda));
+                conn->non_blocking = 0;
+            }
+#endif
+            conn->execute_deferred = 0;
+        } else {
+            ofen(area(cursor), rows);
+        }
+        if (ctx->async_state == ASYNC_CANCELLING) {
+            fail_with(ctx, ORA_STR_CANCELLED);
+            ctx->async_state = ASYNC_IDLE;
+            return;
+        }
+        ctx->async_state = ASYNC_IDLE;
+        b = conn->fetch_block;  // a cancel during the wait frees the block
+        if (!b) return;
+        b->rows_in_block = static_cast<uint16_t>(area(cursor)->rows_processed - b->previous_count);
+        const uint16_t code = area(cursor)->return_code;
+        if (code != 0 && code != ORA_ERR_NO_DATA && code != ORA_ERR_NULL_FETCHED && code != ORA_ERR_TRUNCATED) {
+            ora_free_fetch_block(ctx);
+            ora_set_error(ctx, cursor);
+            forget_cache_entry(ctx, conn);
+            return;
+        }
+        if (b->rows_in_block == 0) {
+            ora_free_fetch_block(ctx);
+            area(cursor)->return_code = ORA_ERR_NO_DATA;
+            ora_set_error(ctx, cursor);
+            give_back_cache_entry(ctx, conn);
+            return;
+        }
+        b->current_row = 0;
+    }
+    copy_row_to_host(ctx, b);
+    if (ctx->return_code == STATUS_OK || ctx->return_code == STATUS_ROW_WARNING) ++b->current_row;
+}

@@ -1,0 +1,294 @@
+// Statement preparation: the trace, the host statement cache, the ROWID
+// rewrite of a context that borrows another's logon, deferred and immediate
+// parse; the release of a cache entry, rows affected, and cancel.
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "db/common/drv_text.h"
+#include "db/common/host_services.h"
+#include "db/oracle/ora_bind.h"
+#include "db/oracle/ora_connection.h"
+#include "db/oracle/ora_driver.h"
+#include "db/oracle/ora_text.h"
+#include "platform/oci/oci.h"
+
+namespace {
+
+constexpr uint32_t kAreaSize = 64;
+
+OciArea* area(void* p) { return static_cast<OciArea*>(p); }
+
+bool starts_with_word(const char* text, const char* word) {
+    const size_t n = std::strlen(word);
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != word[i]) return false;
+    return true;
+}
+
+// A statement that sets a password is reported with the password masked.
+std::string without_password(const char* text) {
+    std::string out = text;
+    std::string upper = out;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (size_t at = upper.find("IDENTIFIED"); at != std::string::npos; at = upper.find("IDENTIFIED", at + 1)) {
+        size_t p = at + 10;
+        while (p < upper.size() && std::isspace(static_cast<unsigned char>(upper[p]))) ++p;
+        if (upper.compare(p, 2, "BY") != 0) continue;
+        p += 2;
+        while (p < upper.size() && std::isspace(static_cast<unsigned char>(upper[p]))) ++p;
+        size_t end = p;
+        const char quote = p < out.size() && out[p] == '"' ? '"' : 0;
+        if (quote) {
+            for (end = p + 1; end < out.size() && out[end] != '"'; ++end) {}
+            if (end < out.size()) ++end;
+        } else {
+            while (end < out.size() && !std::isspace(static_cast<unsigned char>(out[end])) && out[end] != ';') ++end;
+        }
+        if (end > p) {
+            out.replace(p, end - p, "********");
+            upper.replace(p, end - p, "********");
+        }
+    }
+    return out;
+}
+
+void* new_cursor_area(DriverContext* ctx, const OraConnection* conn) {
+    void* cursor = host_mem_alloc(ctx->pool, kAreaSize, 0);
+    if (!cursor) return nullptr;
+    std::memset(cursor, 0, kAreaSize);
+    if (oopen(area(cursor), area(conn->lda), nullptr, -1, -1, nullptr, -1) != 0) {
+        host_mem_free(ctx->pool, cursor);
+        return nullptr;
+    }
+    return cursor;
+}
+
+void drop_cursor_area(DriverContext* ctx, void** cursor) {
+    oclose(area(*cursor));
+    host_mem_free(ctx->pool, *cursor);
+    *cursor = nullptr;
+}
+
+void load_error(DriverContext* ctx, UINT id) {
+    ora_load_message(ctx, id, 254);
+    ctx->return_code = STATUS_MESSAGE;
+}
+
+// The texts a preparation works on, freed when it ends.
+struct PrepareTexts {
+    DriverContext* ctx;
+    char* copy = nullptr;       // pool copy of the statement
+    char* rewritten = nullptr;  // the rewritten statement, when there is one
+    ~PrepareTexts() {
+        if (copy) host_mem_free(ctx->pool, copy);
+        if (rewritten) host_mem_free(ctx->pool, rewritten);
+    }
+};
+
+}  // namespace
+
+DriverContext* ora_cache_context(DriverContext* ctx) { return ctx->parent ? ctx->parent : ctx; }
+
+void ora_report_statement(DriverContext* ctx, const char* text) {
+    const std::string reported = without_password(text ? text : "");
+    ora_notify_sql(ctx, reported.c_str());
+}
+
+void ora_prepare(DriverContext* ctx, bool defer, bool cache) {
+    OraConnection* conn = ora_connection(ctx);
+    if (!conn) {
+        load_error(ctx, ORA_STR_NOT_CONNECTED);
+        return;
+    }
+    DriverContext* cache_ctx = ora_cache_context(ctx);
+    const auto* statement_cache = static_cast<const StatementCache*>(cache_ctx->stmt_cache);
+    bool caching = cache && statement_cache && statement_cache->size != 0;
+
+    if (conn->sql_trace) ora_report_statement(ctx, ctx->text);
+    PrepareTexts texts{ctx};
+    texts.copy = host_mem_strdup(ctx->pool, ctx->text ? ctx->text : "", 0);
+    if (!texts.copy) {
+        load_error(ctx, ORA_STR_NOT_ENOUGH_MEMORY);
+        return;
+    }
+    conn->rowid_update = 0;
+    char* statement = drv_skip_blanks(texts.copy);
+    const char* parse_text = statement;
+
+    bool rewritten_select = false;
+    if (conn->shared_logon) {
+        if (starts_with_word(statement, "update") || starts_with_word(statement, "delete")) {
+            if (!conn->cursor_updatable) {
+                load_error(ctx, ORA_STR_CURSOR_NOT_UPDATABLE);
+                return;
+            }
+            if (oopen(area(conn->update_cursor), area(conn->lda), nullptr, -1, -1, nullptr, -1) != 0) {
+                ora_set_error(ctx, conn->update_cursor);
+                return;
+            }
+            conn->rowid_update = 1;
+            const size_t size = std::strlen(ctx->text) + 100;
+            texts.rewritten = static_cast<char*>(host_mem_alloc(ctx->pool, static_cast<uint32_t>(size), 0));
+            if (!texts.rewritten) {
+                load_error(ctx, ORA_STR_NOT_ENOUGH_MEMORY);
+                return;
+            }
+            std::snprintf(texts.rewritten, size, "%s WHERE ROWID = '%.*s'", ctx->text,
+                          static_cast<int>(sizeof conn->rowid - 1), conn->rowid);
+            parse_text = texts.rewritten;
+        } else if (starts_with_word(statement, "select")) {
+            if (ora_has_for_update(ctx)) {
+                const size_t size = std::strlen(statement) + 16;
+                texts.rewritten = static_cast<char*>(host_mem_alloc(ctx->pool, static_cast<uint32_t>(size), 0));
+                if (!texts.rewritten) {
+                    load_error(ctx, ORA_STR_NOT_ENOUGH_MEMORY);
+                    return;
+                }
+                std::snprintf(texts.rewritten, size, "select rowid, %s", statement + 6);
+                parse_text = texts.rewritten;
+                conn->cursor_updatable = 1;
+                rewritten_select = true;
+            } else if (ctx->return_code != 0) {
+                return;
+            } else {
+                conn->cursor_updatable = 0;
+            }
+        }
+    }
+
+    if (rewritten_select || conn->rowid_update) defer = false;
+    if (conn->cache_entry && !conn->rowid_update) {
+        host_stmtcache_release(cache_ctx, conn->cache_entry, cache_ctx->stmt_cache);
+        conn->cache_entry = nullptr;
+    }
+    if (conn->rowid_update) caching = false;
+
+    // The cache is keyed by the text that is parsed, so a rewritten select
+    // never finds the cursor of the plain one.
+    if (caching) {
+        if (StatementCacheEntry* hit = host_stmtcache_find(cache_ctx, cache_ctx->stmt_cache, parse_text)) {
+            conn->cache_entry = hit;
+            return;
+        }
+    }
+
+    void* cursor = nullptr;
+    bool cache_cursor = false;
+    if (caching) {
+        cursor = new_cursor_area(ctx, conn);
+        cache_cursor = cursor != nullptr;
+        caching = cache_cursor;
+    }
+    if (defer) {
+        if (!cursor) cursor = conn->default_cursor;
+        if (conn->deferred_sql) host_mem_free(ctx->pool, conn->deferred_sql);
+        conn->deferred_sql = host_mem_strdup(ctx->pool, parse_text, 0);
+        if (!conn->deferred_sql || oparse(area(cursor), conn->deferred_sql, -1, 1, 1) != 0) {
+            if (conn->deferred_sql) host_mem_free(ctx->pool, conn->deferred_sql);
+            conn->deferred_sql = nullptr;
+            ora_set_error(ctx, cursor);
+            if (cache_cursor) drop_cursor_area(ctx, &cursor);
+            return;
+        }
+    } else {
+        if (!cursor) cursor = conn->rowid_update ? conn->update_cursor : ptr_from_u32<void>(ctx->dbms_handle);
+        if (oparse(area(cursor), parse_text, -1, 0, 1) != 0) {
+            if (!rewritten_select) ora_set_error(ctx, cursor);
+            if (cache_cursor) drop_cursor_area(ctx, &cursor);
+            if (!rewritten_select) return;
+            // The rewritten select failed: the statement as the host gave it.
+            caching = false;
+            void* plain = ptr_from_u32<void>(ctx->dbms_handle);
+            if (oparse(area(plain), ctx->text, -1, 0, 1) != 0) {
+                ora_set_error(ctx, plain);
+                return;
+            }
+            conn->cursor_updatable = 0;
+        }
+    }
+    if (caching) conn->cache_entry = host_stmtcache_add(cache_ctx, parse_text, cursor);
+}
+
+void ora_release_cache_entry(DriverContext* ctx) {
+    auto* entry = ptr_from_u32<StatementCacheEntry>(ctx->first_arg);
+    if (!entry) return;
+    OraConnection* conn = ora_connection(ctx);
+    if (entry->cursor) {
+        if (oclose(area(entry->cursor)) != 0) ora_set_error(ctx, entry->cursor);
+        host_mem_free(ctx->pool, entry->cursor);
+        entry->cursor = nullptr;
+    }
+    if (entry->column_cache) {
+        host_mem_free(ctx->pool, entry->column_cache);
+        entry->column_cache = nullptr;
+    }
+    // The host may release the entry the connection is still using.
+    if (conn && conn->cache_entry == entry) conn->cache_entry = nullptr;
+    if (!entry->bind_slots) return;
+    for (void* item = host_list_first(entry->bind_slots); item; item = host_list_next(entry->bind_slots)) {
+        auto* slot = static_cast<BindValue*>(item);
+        if (slot->oracle_type == ORA_CURSOR_MARKER && slot->value) {
+            if (oclose(area(slot->value)) != 0) ora_set_error(ctx, slot->value);
+            if (conn) conn->dynamic_cursor = nullptr;
+        }
+        if (slot->value) host_mem_free(ctx->pool, slot->value);
+        slot->value = nullptr;
+    }
+    host_list_destroy_2(entry->bind_slots);
+    entry->bind_slots = nullptr;
+}
+
+void ora_row_count(DriverContext* ctx) {
+    const OraConnection* conn = ora_connection(ctx);
+    if (!conn) return;
+    const void* cursor = conn->cache_entry ? conn->cache_entry->cursor : conn->default_cursor;
+    if (cursor) ctx->result = static_cast<uint32_t>(static_cast<const OciArea*>(cursor)->rows_processed);
+}
+
+void ora_cancel(DriverContext* ctx) {
+    OraConnection* conn = ora_connection(ctx);
+    if (!conn) return;
+    DriverContext* cache_ctx = ora_cache_context(ctx);
+    bool removed = false;
+#if ORA_CLIENT_VERSION >= 72
+    if (conn->non_blocking) {
+        conn->non_blocking = 0;
+        obreak(area(conn->lda));
+        onbclr(area(conn->lda));
+        if (conn->cache_entry) {
+            ocan(area(conn->cache_entry->cursor));
+            host_stmtcache_remove(cache_ctx, conn->cache_entry, 1);
+            conn->cache_entry = nullptr;
+            removed = true;
+        }
+    }
+#endif
+    if (conn->column_cache_valid && conn->column_cache) host_mem_free(ctx->pool, conn->column_cache);
+    conn->execute_deferred = 0;
+    conn->column_cache_valid = 0;
+    conn->column_cache = nullptr;
+    conn->column_cache_count = 0;
+    if (conn->deferred_sql) host_mem_free(ctx->pool, conn->deferred_sql);
+    conn->deferred_sql = nullptr;
+
+    if (!removed) {
+        if (conn->cache_entry) {
+            ocan(area(conn->cache_entry->cursor));
+            host_stmtcache_release(cache_ctx, conn->cache_entry, cache_ctx->stmt_cache);
+            conn->cache_entry = nullptr;
+        } else if (ctx->dbms_handle) {
+            ocan(ptr_from_u32<OciArea>(ctx->dbms_handle));
+        }
+    }
+    ora_free_fetch_block(ctx);
+    conn->result_set_fetch = 0;
+    if (conn->dynamic_cursor_open && conn->dynamic_cursor) {
+        ocan(area(conn->dynamic_cursor));
+        oclose(area(conn->dynamic_cursor));
+    }
+    conn->dynamic_cursor = nullptr;
+    conn->dynamic_cursor_open = 0;
+    if (ctx->async_state == ASYNC_RESPONSE_PENDING) ctx->async_state = ASYNC_CANCELLING;
+    conn->procedure_executed = 0;
+}

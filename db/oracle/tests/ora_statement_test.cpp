@@ -1,0 +1,303 @@
+// Statement preparation, the statement cache, the ROWID rewrite, binds,
+// rows affected and errors, against the simulated server.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "db/oracle/ora_bind.h"
+#include "db/oracle/ora_connection.h"
+#include "db/oracle/tests/ora_test_support.h"
+
+namespace {
+
+class OraStatementTest : public OraServerTest {
+protected:
+    void prepare(uint16_t command, const char* text) {
+        qshost::set_text(ctx_, &ctx_->text, text);
+        send_to(ctx_, command);
+    }
+    void add_statement(const char* sql, int64_t rows_affected = 0) {
+        sim::Rule rule;
+        rule.match.text = sql;
+        rule.reply.rows_affected = rows_affected;
+        server_.add_rule(rule);
+    }
+    // A host value of the bind list: the value block comes from the pool, as the host's does.
+    BindValue* add_value(HostList* list, const char* name, uint16_t host_type, const void* value, int32_t length,
+                         int32_t declared = 0, bool null = false) {
+        auto* v = static_cast<BindValue*>(host_mem_alloc(ctx_->pool, sizeof(BindValue), 1));
+        std::memset(v, 0, sizeof *v);
+        std::strncpy(v->name, name, sizeof v->name);
+        v->host_type = host_type;
+        v->length = length;
+        v->declared_length = declared;
+        v->indicator = null ? -1 : 0;
+        const size_t size = host_type == 3 ? 8 : host_type == 4 ? 16 : (host_type >= 7 && host_type <= 9) ? 12
+                                                                       : static_cast<size_t>(length) + 1;
+        v->value = host_mem_alloc(ctx_->pool, static_cast<uint32_t>(size), 1);
+        std::memset(v->value, 0, size);
+        if (value) std::memcpy(v->value, value, host_type == 1 ? static_cast<size_t>(length) : size);
+        host_list_append(list, v);
+        return v;
+    }
+    HostList* new_values() { return host_list_create(ctx_->pool, 1); }
+    StatementCache* use_cache(uint32_t size) {
+        StatementCache* cache = qshost::new_statement_cache(size);
+        ctx_->stmt_cache = cache;
+        return cache;
+    }
+    void drop_cache() {
+        if (!ctx_->stmt_cache) return;
+        qshost::free_statement_cache(static_cast<StatementCache*>(ctx_->stmt_cache));
+        ctx_->stmt_cache = nullptr;
+    }
+    void TearDown() override {
+        send_to(ctx_, CMD_CANCEL);
+        drop_cache();
+        send_to(ctx_, CMD_DISCONNECT);
+        OraServerTest::TearDown();
+    }
+};
+
+TEST_F(OraStatementTest, TraceReportsStatementsButNoPassword) {
+    connect("sqltrace=1");
+    add_statement("SELECT 1 FROM DUAL");
+    add_statement("ALTER USER scott IDENTIFIED BY secret");
+    add_statement("create user \"Ann\" identified by \"p w\" default tablespace users");
+    prepare(CMD_PREPARE, "SELECT 1 FROM DUAL");
+    prepare(CMD_PREPARE, "ALTER USER scott IDENTIFIED BY secret");
+    prepare(CMD_PREPARE, "create user \"Ann\" identified by \"p w\" default tablespace users");
+    ASSERT_EQ(qshost::trace().size(), 3u);
+    EXPECT_EQ(qshost::trace()[0].text, "SELECT 1 FROM DUAL");
+    EXPECT_EQ(qshost::trace()[0].command, CMD_NOTIFY_SQL);
+    EXPECT_EQ(qshost::trace()[1].text, "ALTER USER scott IDENTIFIED BY ********");
+    EXPECT_EQ(qshost::trace()[2].text, "create user \"Ann\" identified by ******** default tablespace users");
+    EXPECT_EQ(server_.statements().back(), "create user \"Ann\" identified by \"p w\" default tablespace users")
+        << "the server gets the statement as it is";
+}
+
+TEST_F(OraStatementTest, NoTraceWithoutSqlTrace) {
+    connect();
+    add_statement("SELECT 1 FROM DUAL");
+    prepare(CMD_PREPARE, "SELECT 1 FROM DUAL");
+    EXPECT_TRUE(qshost::trace().empty());
+}
+
+TEST_F(OraStatementTest, CachedStatementIsParsedOnce) {
+    connect();
+    add_statement("INSERT INTO T VALUES (:1)", 1);
+    use_cache(4);
+    prepare(CMD_PREPARE_BIND, "  INSERT INTO T VALUES (:1)");
+    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    const StatementCacheEntry* first = ora_connection(ctx_)->cache_entry;
+    ASSERT_NE(first, nullptr);
+    prepare(CMD_PREPARE_BIND, "  INSERT INTO T VALUES (:1)");
+    EXPECT_EQ(ora_connection(ctx_)->cache_entry, first) << "the cached cursor serves again";
+    EXPECT_EQ(count_calls("oparse"), 1);
+    EXPECT_EQ(server_.statements(), (std::vector<std::string>{"INSERT INTO T VALUES (:1)"}));
+
+    drop_cache();  // the host releases its entries through command 247
+    EXPECT_EQ(count_calls("oclose"), 1);
+}
+
+TEST_F(OraStatementTest, WithoutCacheEveryPrepareParses) {
+    connect();
+    add_statement("DELETE FROM T");
+    use_cache(0);
+    prepare(CMD_PREPARE_BIND, "DELETE FROM T");
+    prepare(CMD_PREPARE_BIND, "DELETE FROM T");
+    EXPECT_EQ(count_calls("oparse"), 2);
+    EXPECT_EQ(ora_connection(ctx_)->cache_entry, nullptr);
+}
+
+TEST_F(OraStatementTest, ImmediateParseErrorReachesTheHost) {
+    connect();
+    sim::Rule bad;
+    bad.match.text = "SELEC 1";
+    bad.reply.parse_error = sim::Error{900, "ORA-00900: invalid SQL statement"};
+    server_.add_rule(bad);
+    prepare(CMD_CHECK_SYNTAX, "SELEC 1");
+    EXPECT_EQ(ctx_->return_code, 900);
+    EXPECT_EQ(ctx_->sql_code, -1);
+    EXPECT_STREQ(ctx_->message, "ORA-00900: invalid SQL statement");
+}
+
+TEST_F(OraStatementTest, ExecuteImmediateAndRowsAffected) {
+    connect();
+    add_statement("UPDATE EMP SET SAL = SAL * 2", 7);
+    prepare(CMD_EXECUTE_IMMEDIATE, "UPDATE EMP SET SAL = SAL * 2");
+    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    send_to(ctx_, CMD_ROWS_AFFECTED);
+    EXPECT_EQ(ctx_->result, 7u);
+}
+
+TEST_F(OraStatementTest, DuplicateKeyOnExecuteIsReturnCodeOne) {
+    connect();
+    sim::Rule dup;
+    dup.match.text = "INSERT INTO EMP VALUES (1)";
+    dup.reply.error = sim::Error{1, "ORA-00001: unique constraint (SCOTT.PK_EMP) violated"};
+    server_.add_rule(dup);
+    prepare(CMD_EXECUTE_IMMEDIATE, "INSERT INTO EMP VALUES (1)");
+    EXPECT_EQ(ctx_->return_code, 1);
+    EXPECT_EQ(ctx_->sql_code, -1);
+    EXPECT_STREQ(ctx_->message, "ORA-00001: unique constraint (SCOTT.PK_EMP) violated");
+}
+
+TEST_F(OraStatementTest, DirectBindsConvertHostValues) {
+    connect();
+    add_statement("INSERT INTO T VALUES (:a, :b, :c, :d, :e, :f, :g, :h, :i)", 1);
+    prepare(CMD_PREPARE, "INSERT INTO T VALUES (:a, :b, :c, :d, :e, :f, :g, :h, :i)");
+    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    HostList* values = new_values();
+    const double whole = 3.0, fraction = 3.5;
+    const int16_t small = -7;
+    HostDecimal amount{0, 2, {1250, 0, 0}};
+    HostDateTime born{};
+    born.year = 96;
+    born.month = 2;
+    born.day = 5;
+    born.hour = 14;
+    born.minute = 7;
+    born.second = 9;
+    HostDateTime at_noon{};
+    at_noon.year = -32767;
+    at_noon.hour = 12;
+    BindValue* a = add_value(values, ":a", 3, &whole, 8);
+    BindValue* b = add_value(values, ":b", 3, &fraction, 8);
+    add_value(values, ":c", 6, &small, 2);
+    BindValue* d = add_value(values, ":d", 4, &amount, 16);
+    add_value(values, ":e", 9, &born, 12);
+    add_value(values, ":f", 7, &born, 12);
+    add_value(values, ":g", 8, &at_noon, 12);
+    BindValue* h = add_value(values, ":h", 1, "O'Brien", 7, 30);
+    add_value(values, ":i", 1, nullptr, 0, 30, true);
+    ctx_->first_arg = u32_from_ptr(values);
+    send_to(ctx_, CMD_BIND_VALUES);
+    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    EXPECT_EQ(a->oracle_type, 3) << "3.0 goes as an integer";
+    EXPECT_EQ(b->oracle_type, 4) << "3.5 as a float";
+    EXPECT_EQ(d->oracle_type, 5);
+    EXPECT_EQ(h->oracle_type, 97) << "a short text goes as CHARZ";
+    send_to(ctx_, CMD_EXECUTE);
+    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    ASSERT_EQ(call_details("oexec").size(), 1u);
+    EXPECT_EQ(call_details("oexec")[0],
+              ":a=3 :b=3.5 :c=-7 :d='12.50' :e=DATE '1996-03-05 14:07:09' :f=DATE '1996-03-05 00:00:00' "
+              ":g=DATE '1900-01-01 12:00:00' :h='O''Brien' :i=NULL");
+}
+
+TEST_F(OraStatementTest, DecimalSeparatorIsWrittenIntoBoundDecimals) {
+    connect("DecimalSeparator=','");
+    add_statement("INSERT INTO T VALUES (:1)", 1);
+    prepare(CMD_PREPARE, "INSERT INTO T VALUES (:1)");
+    HostList* values = new_values();
+    HostDecimal amount{1, 3, {12345, 0, 0}};
+    add_value(values, ":1", 4, &amount, 16);
+    ctx_->first_arg = u32_from_ptr(values);
+    send_to(ctx_, CMD_BIND_VALUES);
+    send_to(ctx_, CMD_EXECUTE);
+    EXPECT_EQ(call_details("oexec").at(0), ":1='-12,345'");
+}
+
+TEST_F(OraStatementTest, ValuesOf64KiBAreRefusedBeforeAnyBind) {
+    connect();
+    add_statement("INSERT INTO T VALUES (:1, :2)", 1);
+    prepare(CMD_PREPARE, "INSERT INTO T VALUES (:1, :2)");
+    HostList* values = new_values();
+    add_value(values, ":1", 1, "x", 1);
+    std::string big(65536, 'y');
+    add_value(values, ":2", 1, big.data(), 65536);
+    ctx_->first_arg = u32_from_ptr(values);
+    send_to(ctx_, CMD_BIND_VALUES);
+    EXPECT_EQ(ctx_->return_code, STATUS_MESSAGE);
+    EXPECT_STREQ(ctx_->message, "Bind parameter value for ':2' is too big (65536)");
+    EXPECT_EQ(count_calls("obndrv"), 0);
+}
+
+TEST_F(OraStatementTest, CachedSlotsAreRefilledAndGrowForLongerTexts) {
+    connect();
+    add_statement("INSERT INTO T VALUES (:1, :2)", 1);
+    use_cache(4);
+    for (const char* name : {"short", "a name longer than the first one, of host type 3 ... well, text"}) {
+        HostList* values = new_values();
+        add_value(values, ":1", 1, name, static_cast<int32_t>(std::strlen(name)), 300);
+        const int16_t n = 5;
+        add_value(values, ":2", 6, &n, 2);
+        qshost::set_text(ctx_, &ctx_->text, "INSERT INTO T VALUES (:1, :2)");
+        ctx_->first_arg = u32_from_ptr(values);
+        send_to(ctx_, CMD_PREPARE_AND_BIND);
+        ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+        send_to(ctx_, CMD_EXECUTE_BOUND);
+        ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    }
+    EXPECT_EQ(count_calls("oparse"), 1);
+    EXPECT_EQ(count_calls("obndrv"), 3) << "bound once, and :1 again when its buffer grew";
+    const std::vector<std::string> executions = call_details("oexec");
+    ASSERT_EQ(executions.size(), 2u);
+    EXPECT_EQ(executions[0], ":1='short' :2=5");
+    EXPECT_EQ(executions[1], ":1='a name longer than the first one, of host type 3 ... well, text' :2=5")
+        << "the longer text arrives whole";
+    drop_cache();
+    EXPECT_EQ(ora_connection(ctx_)->bind_values, nullptr) << "the kept list went back after the execute";
+}
+
+class OraBorrowedLogonTest : public OraStatementTest {
+protected:
+    void SetUp() override {
+        OraStatementTest::SetUp();
+        lender_ = qshost::new_context(QS_ORACLE_ROUT);
+        login(lender_, "");
+        send_to(lender_, CMD_OPEN_DATABASE);
+        ctx_->first_arg = u32_from_ptr(lender_);
+        send_to(ctx_, CMD_SHARE_CONNECTION);
+        send_to(ctx_, CMD_OPEN_DATABASE);
+        ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    }
+    void TearDown() override {
+        send_to(ctx_, CMD_DISCONNECT);
+        send_to(lender_, CMD_DISCONNECT);
+        qshost::free_context(lender_);
+        OraStatementTest::TearDown();
+    }
+    DriverContext* lender_ = nullptr;
+};
+
+TEST_F(OraBorrowedLogonTest, SelectForUpdateIsRewrittenToReadTheRowid) {
+    const char* text = "  \tselect ename from emp where job = 'for update' for update of sal";
+    add_statement("select rowid,  ename from emp where job = 'for update' for update of sal");
+    prepare(CMD_PREPARE_SELECT, text);
+    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    EXPECT_EQ(server_.statements(),
+              (std::vector<std::string>{"select rowid,  ename from emp where job = 'for update' for update of sal"}));
+    EXPECT_EQ(ora_connection(ctx_)->cursor_updatable, 1);
+
+    std::strcpy(ora_connection(ctx_)->rowid, "AAAA1BAAB");
+    add_statement("update emp set sal = 1 WHERE ROWID = 'AAAA1BAAB'");
+    prepare(CMD_PREPARE, "update emp set sal = 1");
+    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    EXPECT_EQ(server_.statements().back(), "update emp set sal = 1 WHERE ROWID = 'AAAA1BAAB'");
+    send_to(ctx_, CMD_EXECUTE);
+    EXPECT_EQ(ctx_->return_code, 0) << ctx_->message;
+}
+
+TEST_F(OraBorrowedLogonTest, FailedRewriteFallsBackToTheStatementItself) {
+    sim::Rule refused;
+    refused.match.how = sim::Match::How::Pattern;
+    refused.match.text = "select rowid, .*";
+    refused.reply.parse_error = sim::Error{1446, "ORA-01446: cannot select ROWID from view"};
+    server_.add_rule(refused);
+    add_statement("select ename from v_emp for update");
+    prepare(CMD_PREPARE_SELECT, " select ename from v_emp for update");
+    EXPECT_EQ(ctx_->return_code, 0) << ctx_->message;
+    EXPECT_EQ(server_.statements().back(), " select ename from v_emp for update");
+    EXPECT_EQ(ora_connection(ctx_)->cursor_updatable, 0);
+}
+
+TEST_F(OraBorrowedLogonTest, UpdateWithoutAnUpdatableCursorIsRefused) {
+    prepare(CMD_PREPARE, "update emp set sal = 1");
+    EXPECT_EQ(ctx_->return_code, STATUS_MESSAGE);
+    EXPECT_STREQ(ctx_->message, "This cursor is not updateable");
+    EXPECT_TRUE(server_.statements().empty());
+}
+
+}  // namespace

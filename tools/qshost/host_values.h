@@ -1,0 +1,46 @@
+// Host values as a script sees them: a result column's buffer printed by
+// its host type, and a bind value read from its script text.  Both are
+// tables by host type, so that a new type is one more row.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qshost_tool {
+
+// One column of the current row, ready to print or compare.
+struct ColumnText {
+    bool null = false;
+    std::string value;    // without quotes or escapes
+    bool quoted = false;  // printed in quotes (a text)
+    int32_t cut = 0;      // the full length of a cut value, else 0
+};
+
+// The value in a column's host buffer of `size` bytes, with the status the
+// driver wrote (-1 NULL, > 0 cut).  An unknown host type prints as
+// "<host type N>".
+ColumnText column_text(uint16_t host_type, const unsigned char* buffer, size_t size, int32_t status);
+// As the row line prints it: NULL, "text", a number, with " (cut, N)".
+std::string column_shown(const ColumnText& column);
+
+// A TYPE of `values NAME:TYPE=VALUE`.
+struct BindType {
+    std::string_view name;
+    uint16_t host_type;
+    uint32_t size;             // bytes of the value block; 0 for a text (its length and a NUL)
+    int32_t declared_length;   // BindValue.declared_length
+};
+
+const BindType* find_bind_type(std::string_view name);
+std::span<const BindType> bind_types();
+
+// Checks a value's text before the script runs; the reason in error.
+bool check_bind_value(const BindType& type, const std::string& text, std::string* error);
+// The bytes of the value block of a checked value.
+std::vector<unsigned char> bind_value_bytes(const BindType& type, const std::string& text);
+
+}  // namespace qshost_tool

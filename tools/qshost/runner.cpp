@@ -1,0 +1,508 @@
+// Running a request script: one context per name, one simulated server at a
+// time, and after every command its answer and what reached the server.
+#include "tools/qshost/runner.h"
+
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "db/common/host_services.h"
+#include "platform/sim/sim.h"
+#include "platform/win16/windows.h"
+
+namespace qshost_tool {
+
+namespace {
+
+constexpr size_t MAX_READ_TEXT = 1u << 20;
+constexpr size_t MAX_LIST_ITEMS = 1u << 20;  // a list longer than this is taken as a loop
+
+uint32_t read_word(const void* base, uint32_t offset) {
+    uint32_t value;
+    std::memcpy(&value, static_cast<const char*>(base) + offset, sizeof value);
+    return value;
+}
+
+uint32_t width_mask(uint32_t width) { return width >= 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1; }
+
+// The bits of an integer field, zero-extended.
+uint32_t read_bits(const void* base, const FieldDesc& field) {
+    uint32_t value = 0;
+    std::memcpy(&value, static_cast<const char*>(base) + field.offset, field.width);
+    return value & width_mask(field.width);
+}
+
+std::string format_integer(const FieldDesc& field, uint32_t bits) {
+    switch (field.kind) {
+        case FieldKind::Signed: {
+            const uint32_t sign = 1u << (8 * field.width - 1);
+            const int64_t value = (bits & sign) ? static_cast<int64_t>(bits) - (int64_t{sign} << 1) : bits;
+            return std::to_string(value);
+        }
+        case FieldKind::Word:
+            return format_word(bits);
+        default:
+            return std::to_string(bits);
+    }
+}
+
+// A text behind a far pointer, as printed: quoted, null, or unreadable.
+std::string format_text_at(uint32_t address) {
+    if (address == 0) return "null";
+    std::string text;
+    if (!read_text(address, &text)) return "<unreadable " + format_word(address) + ">";
+    return "\"" + escape(text, true) + "\"";
+}
+
+std::string format_chars(const void* base, const FieldDesc& field) {
+    const char* chars = static_cast<const char*>(base) + field.offset;
+    return "\"" + escape(std::string(chars, strnlen(chars, field.width)), true) + "\"";
+}
+
+void write_bytes(void* base, uint32_t offset, const void* value, size_t size) {
+    std::memcpy(static_cast<char*>(base) + offset, value, size);
+}
+
+}  // namespace
+
+std::string escape(const std::string& text, bool in_quotes) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            case '"': out += in_quotes ? "\\\"" : "\""; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string format_word(uint32_t value) {
+    const auto as_signed = static_cast<int32_t>(value);
+    if (as_signed > -65536 && as_signed < 65536) return std::to_string(as_signed);
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "0x%08X", value);
+    return buffer;
+}
+
+// The kernel copies for us and reports a bad address instead of faulting.
+bool read_memory(uint32_t address, void* out, size_t size) {
+    if (size == 0) return true;
+    if (address == 0) return false;
+    iovec local{out, size};
+    iovec remote{ptr_from_u32<void>(address), size};
+    return process_vm_readv(getpid(), &local, 1, &remote, 1, 0) == static_cast<ssize_t>(size);
+}
+
+bool read_text(uint32_t address, std::string* text) {
+    text->clear();
+    constexpr uint32_t page = 4096;
+    while (text->size() < MAX_READ_TEXT) {
+        // Never read across a page that may not be there.
+        const uint32_t chunk = page - (address % page);
+        char buffer[page];
+        if (!read_memory(address, buffer, chunk)) return false;
+        const size_t length = strnlen(buffer, chunk);
+        text->append(buffer, length);
+        if (length < chunk) return true;
+        address += chunk;
+        if (address == 0) return false;  // ran off the end of the address space
+    }
+    return false;
+}
+
+Runner::Runner(std::ostream& out, std::ostream& err, std::string modules_dir)
+    : out_(out), err_(err), modules_dir_(std::move(modules_dir)) {}
+
+Runner::~Runner() { release(); }
+
+DriverContext* Runner::context(const std::string& name) const {
+    for (const NamedContext& c : contexts_)
+        if (c.name == name) return c.ctx;
+    return nullptr;
+}
+
+bool Runner::error(int line, const std::string& reason) {
+    err_ << script_name_ << ":" << line << ": " << reason << "\n";
+    return false;
+}
+
+void Runner::failed(int line, const std::string& what) {
+    out_ << script_name_ << ":" << line << ": " << what << "\n";
+    ++failures_;
+}
+
+int Runner::execute(const Script& script) {
+    script_name_ = script.name;
+    script_folder_ = std::filesystem::path(script.name).parent_path().string();
+    for (const Line& line : script.lines)
+        if (!run_line(line)) return EXIT_ERROR;
+    return EXIT_PASSED;
+}
+
+bool Runner::run_line(const Line& line) {
+    switch (line.kind) {
+        case Line::Kind::Driver: return load_driver(line);
+        case Line::Kind::Server: return load_server(line);
+        case Line::Kind::Context: switch_context(line.name); return true;
+        case Line::Kind::Task: win16::set_current_task(line.task); return true;
+        case Line::Kind::Set: return set_field(line);
+        case Line::Kind::Send:
+            begin_command();
+            send(line.command);
+            return true;
+        case Line::Kind::Fetch:
+            begin_command();
+            // Stopping at the limit is not a failure: a script may fetch a few rows only.
+            for (uint32_t i = 0; i < line.limit; ++i) {
+                send(line.command);
+                if (current_.ctx->return_code != STATUS_OK) break;
+            }
+            return true;
+        case Line::Kind::Expect: expect(line); return true;
+        case Line::Kind::ExpectSql: expect_sql(line); return true;
+        case Line::Kind::Show: show(line); return true;
+    }
+    return true;
+}
+
+bool Runner::load_driver(const Line& line) {
+    const std::string path = modules_dir_ + "/" + std::string(line.build->path);
+    std::error_code ignored;
+    if (!std::filesystem::exists(path, ignored))
+        return error(line.number, "driver " + std::string(line.build->name) + ": no build at " + path);
+    std::string why;
+    if (!qshost::load_driver(path.c_str(), &driver_, &why))
+        return error(line.number, "driver " + std::string(line.build->name) + ": " + why);
+    switch_context("main");
+    return true;
+}
+
+bool Runner::load_server(const Line& line) {
+    std::filesystem::path file = line.name;
+    if (file.is_relative() && !script_folder_.empty()) file = std::filesystem::path(script_folder_) / file;
+    auto server = std::make_unique<sim::Server>();
+    std::string why;
+    if (!server->load_file(file.string(), &why)) return error(line.number, why);
+    sim::install(server.get());
+    server_ = std::move(server);
+    return true;
+}
+
+void Runner::switch_context(const std::string& name) {
+    DriverContext* ctx = context(name);
+    if (!ctx) {
+        ctx = qshost::new_context(driver_.entry);
+        contexts_.push_back({name, ctx});
+    }
+    current_ = {name, ctx};
+}
+
+std::string Runner::context_label(uint32_t address) const {
+    if (address == 0) return "null";
+    for (const NamedContext& c : contexts_)
+        if (u32_from_ptr(c.ctx) == address) return "context " + c.name;
+    return format_word(address);
+}
+
+bool Runner::set_field(const Line& line) {
+    DriverContext* ctx = current_.ctx;
+    const FieldDesc& field = *line.field;
+    char* base = reinterpret_cast<char*>(ctx);
+    switch (field.kind) {
+        case FieldKind::Text: {
+            // The field may sit unaligned in the packed record: set_text copies through it.
+            auto* slot = reinterpret_cast<char**>(base + field.offset);
+            qshost::set_text(ctx, slot, line.value.form == Value::Form::Null ? nullptr : line.value.text.c_str());
+            return true;
+        }
+        case FieldKind::Chars:
+            std::memset(base + field.offset, 0, field.width);
+            std::memcpy(base + field.offset, line.value.text.data(), line.value.text.size());
+            return true;
+        case FieldKind::Unsigned:
+        case FieldKind::Signed:
+            write_bytes(base, field.offset, &line.value.bits, field.width);
+            return true;
+        case FieldKind::Word: {
+            uint32_t word = 0;
+            if (!resolve(line.value, ctx, &word)) return error(line.number, "the context's pool has no memory left");
+            write_bytes(base, field.offset, &word, sizeof word);
+            return true;
+        }
+        case FieldKind::Context:
+        case FieldKind::TextAt:
+            break;
+    }
+    return true;
+}
+
+// The u32 that a value of an argument field stands for.
+bool Runner::resolve(const Value& value, DriverContext* ctx, uint32_t* word) {
+    switch (value.form) {
+        case Value::Form::Number: *word = value.bits; return true;
+        case Value::Form::Null: *word = 0; return true;
+        case Value::Form::Context: *word = u32_from_ptr(context(value.text)); return true;
+        case Value::Form::DbParm: {
+            // The host parses the context's own dbparm: lend it the text for the call.
+            char* saved_dbparm = ctx->dbparm;
+            const uint32_t saved_result = ctx->result;
+            std::string text = value.text;
+            ctx->dbparm = text.data();
+            host_dbparm_parse(ctx);
+            *word = ctx->result;
+            ctx->dbparm = saved_dbparm;
+            ctx->result = saved_result;
+            if (*word) dbparm_lists_.emplace_back(ctx, ptr_from_u32<HostList>(*word));
+            return true;
+        }
+        case Value::Form::Buffer: {
+            void* block = host_mem_alloc(ctx->pool, value.bits, 0);
+            if (!block) return false;
+            std::memset(block, 0, value.bits);
+            *word = u32_from_ptr(block);
+            return true;
+        }
+        case Value::Form::PoolText:
+        case Value::Form::Text: {
+            char* copy = host_mem_strdup(ctx->pool, value.text.c_str(), 0);
+            *word = u32_from_ptr(copy);
+            return copy != nullptr;
+        }
+        case Value::Form::Record: {
+            void* record = build_record(value, ctx);
+            *word = u32_from_ptr(record);
+            return record != nullptr;
+        }
+    }
+    return false;
+}
+
+// A zeroed record of the context's pool with the named fields filled in.
+void* Runner::build_record(const Value& value, DriverContext* ctx) {
+    const RecordType& type = *value.record;
+    auto* record = static_cast<char*>(host_mem_alloc(ctx->pool, type.size, 0));
+    if (!record) return nullptr;
+    std::memset(record, 0, type.size);
+    for (const RecordValue& given : value.fields) {
+        const FieldDesc& field = *given.field;
+        switch (field.kind) {
+            case FieldKind::Unsigned:
+            case FieldKind::Signed:
+                write_bytes(record, field.offset, &given.value.bits, field.width);
+                break;
+            case FieldKind::Chars:
+                std::memcpy(record + field.offset, given.value.text.data(), given.value.text.size());
+                break;
+            case FieldKind::Text: {
+                char* copy = nullptr;
+                if (given.value.form == Value::Form::Text) {
+                    copy = host_mem_strdup(ctx->pool, given.value.text.c_str(), 0);
+                    if (!copy) return nullptr;
+                }
+                write_bytes(record, field.offset, &copy, sizeof copy);
+                break;
+            }
+            case FieldKind::Context:
+            case FieldKind::Word: {
+                uint32_t word = 0;
+                if (!resolve(given.value, ctx, &word)) return nullptr;
+                write_bytes(record, field.offset, &word, sizeof word);
+                break;
+            }
+            case FieldKind::TextAt:
+                break;
+        }
+    }
+    return record;
+}
+
+// Before a send or fetch line: what was left of the last command's
+// statements, and a fresh start for this one.
+void Runner::begin_command() {
+    check_sql_left_over();
+    last_sql_.clear();
+    sql_checked_ = 0;
+    last_expect_sql_line_ = 0;
+}
+
+void Runner::check_sql_left_over() {
+    if (!last_expect_sql_line_ || sql_checked_ >= last_sql_.size()) return;
+    for (size_t i = sql_checked_; i < last_sql_.size(); ++i)
+        out_ << script_name_ << ":" << last_expect_sql_line_ << ": expect_sql: statement not expected: \""
+             << escape(last_sql_[i], true) << "\"\n";
+    sql_checked_ = last_sql_.size();
+    ++failures_;
+}
+
+void Runner::send(uint16_t command) {
+    DriverContext* ctx = current_.ctx;
+    sim::Server* server = sim::current();
+    const size_t journal_before = server ? server->journal().size() : 0;
+    const size_t trace_before = qshost::trace().size();
+    const size_t syntax_before = qshost::syntax_statements().size();
+
+    ctx->command = command;
+    driver_.entry(ctx);
+    ++commands_;
+
+    out_ << "[" << current_.name << "] " << command_label(command) << " (" << command << "): return_code="
+         << ctx->return_code << " sql_code=" << ctx->sql_code << " result=" << format_word(ctx->result)
+         << " message=\"" << escape(std::string(ctx->message, strnlen(ctx->message, MESSAGE_SIZE)), true) << "\"\n";
+    if (server && server == sim::current()) {
+        const std::vector<sim::JournalEntry>& journal = server->journal();
+        for (size_t i = journal_before; i < journal.size(); ++i) {
+            if (journal[i].kind == sim::JournalEntry::Kind::Statement) {
+                out_ << "    sql> " << escape(journal[i].detail, false) << "\n";
+                last_sql_.push_back(journal[i].detail);
+            } else if (journal[i].kind == sim::JournalEntry::Kind::Violation) {
+                out_ << "    violation> " << escape(journal[i].detail, false) << "\n";
+            }
+        }
+    }
+    const std::vector<qshost::TraceEntry>& trace = qshost::trace();
+    for (size_t i = trace_before; i < trace.size(); ++i) out_ << "    trace> " << escape(trace[i].text, false) << "\n";
+    const std::vector<qshost::SyntaxStatement>& syntax = qshost::syntax_statements();
+    for (size_t i = syntax_before; i < syntax.size(); ++i)
+        out_ << "    syntax> " << escape(syntax[i].text, false) << "\n";
+}
+
+void Runner::expect(const Line& line) {
+    const DriverContext* ctx = current_.ctx;
+    const FieldDesc& field = *line.field;
+    const Value& wanted = line.value;
+    std::string want_text, got_text;
+    bool same = false;
+    switch (field.kind) {
+        case FieldKind::Text:
+        case FieldKind::TextAt: {
+            const uint32_t address = read_word(ctx, field.offset);
+            std::string text;
+            const bool readable = address != 0 && read_text(address, &text);
+            same = wanted.form == Value::Form::Null ? address == 0 : readable && text == wanted.text;
+            want_text = wanted.form == Value::Form::Null ? "null" : "\"" + escape(wanted.text, true) + "\"";
+            got_text = format_text_at(address);
+            break;
+        }
+        case FieldKind::Chars: {
+            const char* chars = reinterpret_cast<const char*>(ctx) + field.offset;
+            same = std::string(chars, strnlen(chars, field.width)) == wanted.text;
+            want_text = "\"" + escape(wanted.text, true) + "\"";
+            got_text = format_chars(ctx, field);
+            break;
+        }
+        default: {
+            const uint32_t got = read_bits(ctx, field);
+            const uint32_t want = wanted.bits & width_mask(field.width);
+            same = got == want;
+            want_text = format_integer(field, want);
+            got_text = format_integer(field, got);
+            break;
+        }
+    }
+    if (!same) failed(line.number, "expect " + std::string(field.name) + ": wanted " + want_text + ", got " + got_text);
+}
+
+void Runner::expect_sql(const Line& line) {
+    last_expect_sql_line_ = line.number;
+    const std::string want = "\"" + escape(line.sql, true) + "\"";
+    if (sql_checked_ >= last_sql_.size()) {
+        failed(line.number, "expect_sql: wanted " + want + ", got none");
+        return;
+    }
+    const std::string& got = last_sql_[sql_checked_++];
+    if (got != line.sql) failed(line.number, "expect_sql: wanted " + want + ", got \"" + escape(got, true) + "\"");
+}
+
+std::string Runner::record_line(const RecordType& type, const void* record) const {
+    std::string text = "  " + std::string(type.name) + ":";
+    for (const FieldDesc& field : type.fields) {
+        text += " " + std::string(field.name) + "=";
+        switch (field.kind) {
+            case FieldKind::Text: text += format_text_at(read_word(record, field.offset)); break;
+            case FieldKind::Chars: text += format_chars(record, field); break;
+            case FieldKind::Context: text += context_label(read_word(record, field.offset)); break;
+            case FieldKind::TextAt: break;
+            default: text += format_integer(field, read_bits(record, field)); break;
+        }
+    }
+    return text;
+}
+
+void Runner::show(const Line& line) {
+    const RecordType& type = *line.record;
+    const uint32_t address = current_.ctx->result;
+    const std::string label = "  " + std::string(type.name) + (line.show_list ? " list" : "") + ": ";
+    if (address == 0) {
+        out_ << label << "null\n";
+        return;
+    }
+    auto print_record = [&](uint32_t at) {
+        std::vector<char> bytes(type.size);
+        if (!read_memory(at, bytes.data(), bytes.size()))
+            out_ << "  " << type.name << ": <unreadable " << format_word(at) << ">\n";
+        else
+            out_ << record_line(type, bytes.data()) << "\n";
+    };
+    if (!line.show_list) {
+        print_record(address);
+        return;
+    }
+    HostList list;
+    if (!read_memory(address, &list, sizeof list)) {
+        out_ << label << "<unreadable " << format_word(address) << ">\n";
+        return;
+    }
+    uint32_t node_address = u32_from_ptr(list.head);
+    for (size_t n = 0; node_address && n < MAX_LIST_ITEMS; ++n) {
+        HostListNode node;
+        if (!read_memory(node_address, &node, sizeof node)) {
+            out_ << label << "<unreadable node " << format_word(node_address) << ">\n";
+            return;
+        }
+        print_record(u32_from_ptr(node.item));
+        node_address = u32_from_ptr(node.next);
+    }
+}
+
+// Everything the run made, in the order that leaves no dangling pointer.
+void Runner::release() {
+    if (released_) return;
+    released_ = true;
+    for (auto& [ctx, list] : dbparm_lists_) {
+        const uint32_t saved = ctx->first_arg;
+        ctx->first_arg = u32_from_ptr(list);
+        host_dbparm_free(ctx);
+        ctx->first_arg = saved;
+    }
+    dbparm_lists_.clear();
+    for (const NamedContext& c : contexts_) qshost::free_context(c.ctx);
+    contexts_.clear();
+    current_ = {"main", nullptr};
+    if (driver_.library) qshost::unload_driver(&driver_);
+    server_.reset();
+}
+
+int Runner::finish() {
+    check_sql_left_over();
+    release();
+    out_ << commands_ << " commands, " << failures_ << " expectations failed\n";
+    int status = failures_ ? EXIT_FAILED : EXIT_PASSED;
+    if (const int misuse = qshost::misuse_count()) {
+        out_ << "host misuse: " << misuse << " refused calls\n";
+        status = EXIT_FAILED;
+    }
+    if (const int misuse = win16::stats().misuse) {
+        out_ << "windows misuse: " << misuse << " refused calls\n";
+        status = EXIT_FAILED;
+    }
+    return status;
+}
+
+}  // namespace qshost_tool

@@ -1,0 +1,106 @@
+// Running a checked script against a driver and a simulated server, and
+// printing what happened.
+#pragma once
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "db/common/context.h"
+#include "platform/host/host_control.h"
+#include "tools/qshost/script.h"
+
+namespace sim {
+class Server;
+}
+
+namespace qshost_tool {
+
+// Exit statuses of qshost.
+inline constexpr int EXIT_PASSED = 0;
+inline constexpr int EXIT_FAILED = 1;  // an expectation failed, or the host or Windows saw misuse
+inline constexpr int EXIT_ERROR = 2;   // a malformed script, server file or driver
+
+class Runner {
+public:
+    // modules_dir: the folder that holds the driver builds.
+    Runner(std::ostream& out, std::ostream& err, std::string modules_dir);
+    ~Runner();
+    Runner(const Runner&) = delete;
+    Runner& operator=(const Runner&) = delete;
+
+    // Runs the lines in order.  Answers EXIT_ERROR, with the reason on err,
+    // when a server file or the driver cannot be loaded; the lines after it
+    // do not run.
+    int execute(const Script& script);
+    // The end of a run: the last expect_sql check, the contexts freed, the
+    // driver unloaded, the summary and the misuse checks.  Answers the exit
+    // status of the whole run.
+    int finish();
+
+    // A context of the script by name, NULL when it has none of that name.
+    DriverContext* context(const std::string& name) const;
+    int commands() const { return commands_; }
+    int failures() const { return failures_; }
+
+private:
+    struct NamedContext {
+        std::string name;
+        DriverContext* ctx;
+    };
+
+    bool run_line(const Line& line);
+    bool load_driver(const Line& line);
+    bool load_server(const Line& line);
+    void switch_context(const std::string& name);
+    bool set_field(const Line& line);
+    bool resolve(const Value& value, DriverContext* ctx, uint32_t* word);
+    void* build_record(const Value& value, DriverContext* ctx);
+    void send(uint16_t command);
+    void begin_command();
+    void check_sql_left_over();
+    void expect(const Line& line);
+    void expect_sql(const Line& line);
+    void show(const Line& line);
+    std::string record_line(const RecordType& type, const void* record) const;
+    std::string context_label(uint32_t address) const;
+    void release();
+    bool error(int line, const std::string& reason);
+    void failed(int line, const std::string& what);
+
+    std::ostream& out_;
+    std::ostream& err_;
+    std::string modules_dir_;
+    std::string script_name_;
+    std::string script_folder_;
+
+    qshost::Driver driver_{};
+    std::vector<NamedContext> contexts_;
+    NamedContext current_{"main", nullptr};
+    std::vector<std::pair<DriverContext*, HostList*>> dbparm_lists_;
+    std::unique_ptr<sim::Server> server_;
+
+    int commands_ = 0;
+    int failures_ = 0;
+    // The statements of the last send or fetch line, and how many of them
+    // expect_sql lines have consumed.
+    std::vector<std::string> last_sql_;
+    size_t sql_checked_ = 0;
+    int last_expect_sql_line_ = 0;
+    bool released_ = false;
+};
+
+// Text for a line of output: backslash, CR, LF and tab escaped as in a
+// script, and the double quote too when in_quotes.
+std::string escape(const std::string& text, bool in_quotes);
+// A u32 answer as printed: signed decimal between -65535 and 65535,
+// 0x%08X otherwise.
+std::string format_word(uint32_t value);
+// Reads a NUL-terminated text at address without faulting on a bad
+// address; false when it cannot be read.
+bool read_text(uint32_t address, std::string* text);
+// Copies size bytes at address; false when they cannot be read.
+bool read_memory(uint32_t address, void* out, size_t size);
+
+}  // namespace qshost_tool

@@ -1,0 +1,515 @@
+// Reading request scripts.  Everything a line can get wrong is found here,
+// before the first line runs, so a malformed script changes nothing.
+#include "tools/qshost/script.h"
+
+#include <cctype>
+#include <set>
+
+#include "db/common/commands.h"
+#include "tools/qshost/host_values.h"
+
+namespace qshost_tool {
+
+namespace {
+
+bool blank(char c) { return c == ' ' || c == '\t'; }
+
+std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// Resolves the quotes and escapes of one raw token.
+bool decode(std::string_view raw, std::string* text, std::string* error) {
+    text->clear();
+    bool in_quote = false;
+    for (size_t i = 0; i < raw.size(); ++i) {
+        const char c = raw[i];
+        if (c == '"') {
+            in_quote = !in_quote;
+        } else if (in_quote && c == '\\') {
+            const char e = i + 1 < raw.size() ? raw[++i] : '\0';
+            switch (e) {
+                case '"': *text += '"'; break;
+                case '\\': *text += '\\'; break;
+                case 'n': *text += '\n'; break;
+                case 'r': *text += '\r'; break;
+                case 't': *text += '\t'; break;
+                default: *error = std::string("unknown escape \\") + (e ? std::string(1, e) : ""); return false;
+            }
+        } else {
+            *text += c;
+        }
+    }
+    return true;
+}
+
+struct Range {
+    int64_t low;
+    int64_t high;
+};
+
+Range range_of(const FieldDesc& field) {
+    const int bits = static_cast<int>(field.width) * 8;
+    switch (field.kind) {
+        case FieldKind::Signed: return {-(int64_t{1} << (bits - 1)), (int64_t{1} << (bits - 1)) - 1};
+        case FieldKind::Word: return {INT32_MIN, UINT32_MAX};  // a number the driver answers may be negative
+        default: return {0, (int64_t{1} << bits) - 1};
+    }
+}
+
+// A decimal number (a leading '-' allowed) or 0x hex, within [low, high];
+// the answer is its two's complement bit pattern.
+bool parse_integer(const Token& token, std::string_view what, Range range, uint32_t* bits, std::string* error) {
+    const std::string& s = token.raw;
+    int64_t value = 0;
+    bool digits_ok = !token.quoted && !s.empty();
+    bool too_big = false;
+    if (digits_ok && s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        for (size_t i = 2; i < s.size() && digits_ok; ++i) {
+            const unsigned char c = static_cast<unsigned char>(s[i]);
+            if (!std::isxdigit(c)) digits_ok = false;
+            else if (!too_big) {
+                value = value * 16 + (std::isdigit(c) ? c - '0' : std::tolower(c) - 'a' + 10);
+                too_big = value > UINT32_MAX;
+            }
+        }
+        if (digits_ok && !too_big && value > range.high) {
+            // Hex gives the bit pattern: 0xFFFF is -1 for a signed word.
+            const int64_t span = range.high - range.low;
+            too_big = value > span;
+        }
+    } else if (digits_ok) {
+        const bool negative = s[0] == '-';
+        const size_t start = negative ? 1 : 0;
+        digits_ok = start < s.size();
+        for (size_t i = start; i < s.size() && digits_ok; ++i) {
+            if (!std::isdigit(static_cast<unsigned char>(s[i]))) digits_ok = false;
+            else if (!too_big) {
+                value = value * 10 + (s[i] - '0');
+                too_big = value > UINT32_MAX;
+            }
+        }
+        if (negative) value = -value;
+        too_big = too_big || value < range.low || value > range.high;
+    }
+    if (!digits_ok) {
+        *error = std::string(what) + ": bad number " + quoted(token.raw);
+        return false;
+    }
+    if (too_big) {
+        *error = std::string(what) + ": " + token.raw + " is out of range (" + std::to_string(range.low) + " to " +
+                 std::to_string(range.high) + ")";
+        return false;
+    }
+    *bits = static_cast<uint32_t>(static_cast<uint64_t>(value) & 0xFFFFFFFFu);
+    return true;
+}
+
+// Reads the lines of a script one after the other, keeping what a later
+// line depends on: the driver, the contexts made so far, the last command.
+class Parser {
+public:
+    explicit Parser(const std::string& name) : name_(name) {}
+
+    // Reads one line; *empty tells a blank or comment line.
+    bool line(int number, std::string_view text, Line* out, bool* empty, std::string* error);
+
+private:
+    bool fail(std::string reason) {
+        error_ = std::move(reason);
+        return false;
+    }
+    bool need(size_t count, const char* usage) {
+        if (tokens_.size() < count) return fail(std::string("expected ") + usage);
+        return true;
+    }
+    bool end(size_t used) {
+        if (tokens_.size() > used) return fail("unexpected " + quoted(tokens_[used].raw));
+        return true;
+    }
+    bool need_driver() {
+        if (!driver_line_) return fail("no driver: a driver line must come before this one");
+        return true;
+    }
+    bool number(const Token& token, std::string_view what, Range range, uint32_t* bits) {
+        return parse_integer(token, what, range, bits, &error_);
+    }
+    bool command(const Token& token, uint16_t* code);
+    bool known_context(const Token& token);
+    bool text_value(const FieldDesc& field, const Token& token, std::string_view what, Value* value);
+    bool field_value(const FieldDesc& field, size_t* at, std::string_view what, Value* value);
+    bool word_value(const FieldDesc& field, size_t* at, Value* value);
+    bool record_value(size_t* at, Value* value);
+    bool values_value(size_t* at, Value* value);
+    bool expect_value(const FieldDesc& field, Value* value);
+
+    const std::string& name_;
+    std::vector<Token> tokens_;
+    std::string error_;
+    int driver_line_ = 0;
+    bool any_command_ = false;
+    std::set<std::string> contexts_{"main"};
+};
+
+bool Parser::command(const Token& token, uint16_t* code) {
+    const std::string& raw = token.raw;
+    if (!raw.empty() && std::isdigit(static_cast<unsigned char>(raw[0]))) {
+        uint32_t bits = 0;
+        if (!number(token, "command", {0, UINT16_MAX}, &bits)) return false;
+        *code = static_cast<uint16_t>(bits);
+        return true;
+    }
+    std::string upper;
+    for (char c : raw) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    *code = token.quoted ? 0 : command_code(upper);
+    if (*code == 0) return fail("unknown command " + quoted(raw));
+    return true;
+}
+
+bool Parser::known_context(const Token& token) {
+    if (!contexts_.count(token.text)) return fail("unknown context " + quoted(token.text));
+    return true;
+}
+
+bool Parser::text_value(const FieldDesc& field, const Token& token, std::string_view what, Value* value) {
+    if (token.raw == "null") {
+        if (field.kind == FieldKind::Chars) return fail(std::string(what) + " holds its text in place: it cannot be null");
+        value->form = Value::Form::Null;
+        return true;
+    }
+    if (field.kind == FieldKind::Chars && token.text.size() >= field.width)
+        return fail(std::string(what) + ": the text is longer than " + std::to_string(field.width - 1) + " characters");
+    value->form = Value::Form::Text;
+    value->text = token.text;
+    return true;
+}
+
+// The value of a field at tokens_[*at]; moves *at past what it used.
+bool Parser::field_value(const FieldDesc& field, size_t* at, std::string_view what, Value* value) {
+    if (*at >= tokens_.size()) return fail("expected a value for " + std::string(what));
+    const Token& token = tokens_[*at];
+    switch (field.kind) {
+        case FieldKind::Text:
+        case FieldKind::Chars:
+            ++*at;
+            return text_value(field, token, what, value);
+        case FieldKind::Unsigned:
+        case FieldKind::Signed:
+            ++*at;
+            value->form = Value::Form::Number;
+            return number(token, what, range_of(field), &value->bits);
+        case FieldKind::Context:
+            if (token.raw != "context" || *at + 1 >= tokens_.size())
+                return fail(std::string(what) + ": expected \"context NAME\"");
+            value->form = Value::Form::Context;
+            value->text = tokens_[*at + 1].text;
+            *at += 2;
+            return known_context(tokens_[*at - 1]);
+        case FieldKind::Word:
+            return word_value(field, at, value);
+        case FieldKind::TextAt:
+            break;
+    }
+    return fail(std::string(what) + " cannot be set");
+}
+
+bool Parser::word_value(const FieldDesc& field, size_t* at, Value* value) {
+    const Token& form = tokens_[*at];
+    const std::string& raw = form.raw;
+    auto operand = [&](const char* usage) -> const Token* {
+        if (*at + 1 >= tokens_.size()) {
+            fail(std::string(field.name) + ": expected " + usage);
+            return nullptr;
+        }
+        *at += 2;
+        return &tokens_[*at - 1];
+    };
+    if (!form.quoted && (raw == "context" || raw == "dbparm" || raw == "text" || raw == "buffer")) {
+        const Token* operand_token = operand(raw == "context"  ? "\"context NAME\""
+                                             : raw == "buffer" ? "\"buffer SIZE\""
+                                                               : "a text after it");
+        if (!operand_token) return false;
+        if (raw == "context") {
+            value->form = Value::Form::Context;
+            value->text = operand_token->text;
+            return known_context(*operand_token);
+        }
+        if (raw == "buffer") {
+            value->form = Value::Form::Buffer;
+            return number(*operand_token, "buffer", {1, MAX_BUFFER_SIZE}, &value->bits);
+        }
+        if (operand_token->raw == "null") return fail(std::string(field.name) + ": " + raw + " takes a text, not null");
+        value->form = raw == "text" ? Value::Form::PoolText : Value::Form::DbParm;
+        value->text = operand_token->text;
+        return true;
+    }
+    if (!form.quoted && raw == "record") {
+        ++*at;
+        return record_value(at, value);
+    }
+    if (!form.quoted && raw == "values") {
+        ++*at;
+        return values_value(at, value);
+    }
+    const bool numeric = !form.quoted && !raw.empty() && (std::isdigit(static_cast<unsigned char>(raw[0])) || raw[0] == '-');
+    if (!numeric)
+        return fail(std::string(field.name) + ": bad value " + quoted(raw) +
+                    " (a number, or context, dbparm, buffer, text, record or values)");
+    ++*at;
+    value->form = Value::Form::Number;
+    return number(form, field.name, range_of(field), &value->bits);
+}
+
+// record TYPE name=value ...: every remaining token of the line.
+bool Parser::record_value(size_t* at, Value* value) {
+    if (*at >= tokens_.size()) return fail("record: expected a record type");
+    const std::string& type_name = tokens_[*at].raw;
+    const RecordType* type = find_record_type(type_name);
+    if (!type) {
+        std::string known;
+        for (const RecordType& r : record_types()) known += (known.empty() ? "" : ", ") + std::string(r.name);
+        return fail("unknown record type " + quoted(type_name) + " (known: " + known + ")");
+    }
+    value->form = Value::Form::Record;
+    value->record = type;
+    ++*at;
+    while (*at < tokens_.size()) {
+        // Re-read the raw token: the name ends at the first '=' outside quotes.
+        const std::string raw = tokens_[*at].raw;
+        const size_t eq = raw.find('=');
+        if (eq == std::string::npos || eq == 0 || raw.find('"') < eq)
+            return fail(std::string(type->name) + ": expected name=value, got " + quoted(raw));
+        const std::string field_name = raw.substr(0, eq);
+        const FieldDesc* field = find_record_field(*type, field_name);
+        if (!field) return fail(std::string(type->name) + " has no field " + quoted(field_name));
+        for (const RecordValue& given : value->fields)
+            if (given.field == field) return fail(std::string(type->name) + ": " + field_name + " given twice");
+        Token token;
+        token.raw = raw.substr(eq + 1);
+        token.quoted = token.raw.find('"') != std::string::npos;
+        if (!decode(token.raw, &token.text, &error_)) return false;
+        // The value sits in the name=value token; a context name follows it.
+        tokens_[*at] = token;
+        RecordValue field_value_entry{field, {}};
+        const std::string what = std::string(type->name) + "." + field_name;
+        if (token.raw.empty() && field->kind != FieldKind::Text && field->kind != FieldKind::Chars)
+            return fail(what + ": expected a value");
+        if (!field_value(*field, at, what, &field_value_entry.value)) return false;
+        value->fields.push_back(std::move(field_value_entry));
+    }
+    return true;
+}
+
+// values NAME:TYPE=VALUE ...: every remaining token of the line.
+bool Parser::values_value(size_t* at, Value* value) {
+    if (*at >= tokens_.size()) return fail("values: expected NAME:TYPE=VALUE");
+    value->form = Value::Form::Values;
+    for (; *at < tokens_.size(); ++*at) {
+        const std::string& raw = tokens_[*at].raw;
+        const size_t eq = raw.find('=');
+        const size_t colon = eq == std::string::npos ? std::string::npos : raw.rfind(':', eq);
+        if (eq == std::string::npos || raw.find('"') < eq || colon == std::string::npos || colon == 0)
+            return fail("values: expected NAME:TYPE=VALUE, got " + quoted(raw));
+        BindSpec spec;
+        spec.name = raw.substr(0, colon);
+        if (spec.name.size() > sizeof BindValueName{}.name)
+            return fail("values: the name " + quoted(spec.name) + " is longer than " +
+                        std::to_string(sizeof BindValueName{}.name) + " characters");
+        const std::string type_name = raw.substr(colon + 1, eq - colon - 1);
+        spec.type = find_bind_type(type_name);
+        if (!spec.type) {
+            std::string known;
+            for (const BindType& t : bind_types()) known += (known.empty() ? "" : ", ") + std::string(t.name);
+            return fail("values: unknown type " + quoted(type_name) + " (known: " + known + ")");
+        }
+        const std::string value_raw = raw.substr(eq + 1);
+        if (value_raw == "null") {
+            spec.null = true;
+        } else {
+            if (!decode(value_raw, &spec.text, &error_)) return false;
+            std::string why;
+            if (!check_bind_value(*spec.type, spec.text, &why)) return fail("values: " + spec.name + ": " + why);
+        }
+        value->binds.push_back(std::move(spec));
+    }
+    return true;
+}
+
+bool Parser::expect_value(const FieldDesc& field, Value* value) {
+    if (tokens_.size() < 3) return fail("expected \"expect FIELD VALUE\"");
+    const Token& token = tokens_[2];
+    switch (field.kind) {
+        case FieldKind::Text:
+        case FieldKind::TextAt:
+        case FieldKind::Chars:
+            if (!text_value(field, token, field.name, value)) return false;
+            break;
+        default:
+            value->form = Value::Form::Number;
+            if (!number(token, field.name, range_of(field), &value->bits)) return false;
+            break;
+    }
+    return end(3);
+}
+
+bool Parser::line(int number_of_line, std::string_view text, Line* out, bool* empty, std::string* error) {
+    out->number = number_of_line;
+    *empty = false;
+    const bool ok = [&] {
+        if (!tokenize(text, &tokens_, &error_)) return false;
+        *empty = tokens_.empty();
+        if (tokens_.empty()) return true;
+        const std::string& keyword = tokens_[0].raw;
+        if (keyword == "driver") {
+            out->kind = Line::Kind::Driver;
+            if (driver_line_) return fail("a second driver line (the first is line " + std::to_string(driver_line_) + ")");
+            if (!need(2, "\"driver NAME\"") || !end(2)) return false;
+            out->build = find_driver_build(tokens_[1].raw);
+            if (!out->build) {
+                std::string known;
+                for (const DriverBuild& b : driver_builds()) known += (known.empty() ? "" : ", ") + std::string(b.name);
+                return fail("unknown driver build " + quoted(tokens_[1].raw) + " (known: " + known + ")");
+            }
+            driver_line_ = number_of_line;
+            return true;
+        }
+        if (keyword == "server") {
+            out->kind = Line::Kind::Server;
+            if (!need(2, "\"server FILE\"") || !end(2)) return false;
+            out->name = tokens_[1].text;
+            return true;
+        }
+        if (keyword == "task") {
+            out->kind = Line::Kind::Task;
+            uint32_t task = 0;
+            if (!need(2, "\"task NUMBER\"") || !number(tokens_[1], "task", {1, UINT16_MAX}, &task)) return false;
+            out->task = static_cast<uint16_t>(task);
+            return end(2);
+        }
+        if (keyword == "context") {
+            out->kind = Line::Kind::Context;
+            if (!need_driver() || !need(2, "\"context NAME\"") || !end(2)) return false;
+            out->name = tokens_[1].text;
+            contexts_.insert(out->name);
+            return true;
+        }
+        if (keyword == "set") {
+            out->kind = Line::Kind::Set;
+            if (!need_driver() || !need(3, "\"set FIELD VALUE\"")) return false;
+            out->field = find_context_field(tokens_[1].raw);
+            if (!out->field) return fail("unknown field " + quoted(tokens_[1].raw));
+            if (out->field->read_only) return fail(std::string(out->field->name) + " is the driver's answer: it cannot be set");
+            size_t at = 2;
+            if (!field_value(*out->field, &at, out->field->name, &out->value)) return false;
+            return end(at);
+        }
+        if (keyword == "send" || keyword == "fetch") {
+            out->kind = keyword == "send" ? Line::Kind::Send : Line::Kind::Fetch;
+            if (!need_driver() || !need(2, keyword == "send" ? "\"send COMMAND\"" : "\"fetch COMMAND [limit N]\"") ||
+                !command(tokens_[1], &out->command))
+                return false;
+            any_command_ = true;
+            if (out->kind == Line::Kind::Send) return end(2);
+            out->limit = DEFAULT_FETCH_LIMIT;
+            if (tokens_.size() == 2) return true;
+            if (tokens_[2].raw != "limit" || tokens_.size() < 4) return fail("expected \"limit N\" after the command");
+            if (!number(tokens_[3], "limit", {1, INT32_MAX}, &out->limit)) return false;
+            return end(4);
+        }
+        if (keyword == "expect") {
+            out->kind = Line::Kind::Expect;
+            if (!need_driver() || !need(2, "\"expect FIELD VALUE\"")) return false;
+            if (tokens_[1].raw == "column") {
+                out->kind = Line::Kind::ExpectColumn;
+                if (!need(4, "\"expect column NAME VALUE\"")) return false;
+                out->name = tokens_[2].text;
+                const Token& wanted = tokens_[3];
+                const bool null = wanted.raw == "NULL" || wanted.raw == "null";
+                out->value.form = null ? Value::Form::Null : Value::Form::Text;
+                out->value.text = null ? "" : wanted.text;
+                return end(4);
+            }
+            out->field = find_context_field(tokens_[1].raw);
+            if (!out->field) return fail("unknown field " + quoted(tokens_[1].raw));
+            return expect_value(*out->field, &out->value);
+        }
+        if (keyword == "expect_sql") {
+            out->kind = Line::Kind::ExpectSql;
+            if (!need_driver() || !need(2, "\"expect_sql TEXT\"")) return false;
+            if (!any_command_) return fail("expect_sql before any command");
+            out->sql = tokens_[1].text;
+            return end(2);
+        }
+        if (keyword == "show") {
+            out->kind = Line::Kind::Show;
+            if (!need_driver()) return false;
+            if (tokens_.size() >= 2 && tokens_[1].raw == "row") {
+                out->kind = Line::Kind::ShowRow;
+                return end(2);
+            }
+            out->show_list = tokens_.size() > 2 && tokens_[2].raw == "list";
+            const size_t type_at = out->show_list ? 3 : 2;
+            if (tokens_.size() <= type_at || tokens_[1].raw != "result")
+                return fail("expected \"show result RECORD\", \"show result list RECORD\" or \"show row\"");
+            out->record = find_record_type(tokens_[type_at].raw);
+            if (!out->record) return fail("unknown record type " + quoted(tokens_[type_at].raw));
+            return end(type_at + 1);
+        }
+        return fail("unknown keyword " + quoted(tokens_[0].raw));
+    }();
+    if (!ok) *error = name_ + ":" + std::to_string(number_of_line) + ": " + error_;
+    return ok;
+}
+
+}  // namespace
+
+bool tokenize(std::string_view line, std::vector<Token>* tokens, std::string* error) {
+    tokens->clear();
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && blank(line[i])) ++i;
+        if (i >= line.size() || line[i] == '#') break;
+        const size_t start = i;
+        bool in_quote = false;
+        for (; i < line.size() && (in_quote || !blank(line[i])); ++i) {
+            if (line[i] == '"') in_quote = !in_quote;
+            else if (in_quote && line[i] == '\\' && i + 1 < line.size()) ++i;
+        }
+        if (in_quote) {
+            *error = "unterminated quote";
+            return false;
+        }
+        Token token;
+        token.raw = std::string(line.substr(start, i - start));
+        token.quoted = token.raw.find('"') != std::string::npos;
+        if (!decode(token.raw, &token.text, error)) return false;
+        tokens->push_back(std::move(token));
+    }
+    return true;
+}
+
+bool parse_script(std::string_view text, const std::string& name, Script* script, std::string* error) {
+    script->name = name;
+    script->lines.clear();
+    Parser parser(name);
+    int number = 0;
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t eol = text.find('\n', pos);
+        if (eol == std::string_view::npos) eol = text.size();
+        std::string_view body = text.substr(pos, eol - pos);
+        if (!body.empty() && body.back() == '\r') body.remove_suffix(1);
+        ++number;
+        Line line;
+        bool empty = false;
+        if (!parser.line(number, body, &line, &empty, error)) return false;
+        if (!empty) script->lines.push_back(std::move(line));
+        pos = eol + 1;
+    }
+    return true;
+}
+
+std::string command_label(uint16_t code) {
+    const std::string_view name = command_name(code);
+    return name.empty() ? std::to_string(code) : std::string(name.substr(4));
+}
+
+}  // namespace qshost_tool

@@ -1,0 +1,93 @@
+// Request scripts: reading a script into lines that are checked as a whole
+// before any of them runs.  The format is described in SCRIPTS.md.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/qshost/tables.h"
+
+namespace qshost_tool {
+
+// One blank-separated word of a line.  `raw` is as written; `text` has the
+// quotes taken away and the escapes resolved.
+struct Token {
+    std::string raw;
+    std::string text;
+    bool quoted = false;  // some part of it was in quotes
+};
+
+// Splits a line into tokens; a '#' that starts a token ends the line.
+bool tokenize(std::string_view line, std::vector<Token>* tokens, std::string* error);
+
+struct RecordValue;
+struct BindType;
+
+// One value of `values NAME:TYPE=VALUE ...`.
+struct BindSpec {
+    std::string name;  // the placeholder as written, with its colon
+    const BindType* type = nullptr;
+    bool null = false;
+    std::string text;  // the value as written, checked for its type
+};
+
+// The value of a set, an expect or a record field.
+struct Value {
+    enum class Form {
+        Number,    // bits: the number as the field's width holds it
+        Null,
+        Text,      // text
+        Context,   // text: the context's name
+        DbParm,    // text: the DBParm text to parse
+        Buffer,    // bits: its size
+        PoolText,  // text
+        Record,    // record, fields
+        Values,    // binds: a host list of BindValue records
+    };
+    Form form = Form::Number;
+    uint32_t bits = 0;
+    std::string text;
+    const RecordType* record = nullptr;
+    std::vector<RecordValue> fields;
+    std::vector<BindSpec> binds;
+};
+
+struct RecordValue {
+    const FieldDesc* field;
+    Value value;
+};
+
+struct Line {
+    enum class Kind { Driver, Server, Context, Task, Set, Send, Fetch, Expect, ExpectColumn, ExpectSql, Show, ShowRow };
+    Kind kind = Kind::Driver;
+    int number = 0;
+    const DriverBuild* build = nullptr;  // Driver
+    std::string name;                    // Server: the file as written; Context: the name; ExpectColumn: the column
+    uint16_t task = 0;
+    uint16_t command = 0;                // Send, Fetch
+    uint32_t limit = 0;                  // Fetch
+    const FieldDesc* field = nullptr;    // Set, Expect
+    Value value;                         // Set, Expect; ExpectColumn: Null or Text
+    std::string sql;                     // ExpectSql
+    bool show_list = false;              // Show
+    const RecordType* record = nullptr;  // Show
+};
+
+struct Script {
+    std::string name;  // the file as given, for messages
+    std::vector<Line> lines;
+};
+
+inline constexpr uint32_t DEFAULT_FETCH_LIMIT = 10000;
+inline constexpr uint32_t MAX_BUFFER_SIZE = 16u << 20;
+
+// Reads a whole script.  On the first malformed line answers false with
+// "NAME:LINE: reason" in error.
+bool parse_script(std::string_view text, const std::string& name, Script* script, std::string* error);
+
+// "LOGIN", or the number for a code no driver acts on.
+std::string command_label(uint16_t code);
+
+}  // namespace qshost_tool

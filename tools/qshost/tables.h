@@ -1,0 +1,51 @@
+// The data that qshost works from: the fields of DriverContext a script may
+// name, the records it can build and print, and the driver builds it can
+// load.  Each is a table, so that a new record or driver is one more row.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace qshost_tool {
+
+enum class FieldKind {
+    Unsigned,  // unsigned integer of `width` bytes
+    Signed,    // signed integer of `width` bytes
+    Word,      // u32 that holds a number or a far pointer (first_arg ... result)
+    Text,      // far pointer to a NUL-terminated text, written as a pool copy
+    Chars,     // NUL-terminated text in place, `width` bytes with the NUL
+    Context,   // far pointer to a DriverContext
+    TextAt,    // read only: the Word at `offset` read as a text pointer
+};
+
+struct FieldDesc {
+    std::string_view name;
+    uint32_t offset;
+    FieldKind kind;
+    uint32_t width;
+    bool read_only = false;  // may be expected, not set
+};
+
+struct RecordType {
+    std::string_view name;
+    uint32_t size;
+    std::span<const FieldDesc> fields;
+};
+
+struct DriverBuild {
+    std::string_view name;  // as a script names it
+    std::string_view path;  // below the modules folder
+};
+
+// NULL when the name is unknown.
+const FieldDesc* find_context_field(std::string_view name);
+const RecordType* find_record_type(std::string_view name);
+const FieldDesc* find_record_field(const RecordType& type, std::string_view name);
+const DriverBuild* find_driver_build(std::string_view name);
+
+std::span<const FieldDesc> context_fields();
+std::span<const RecordType> record_types();
+std::span<const DriverBuild> driver_builds();
+
+}  // namespace qshost_tool

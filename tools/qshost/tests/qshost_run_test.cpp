@@ -1,0 +1,232 @@
+// qshost as a person runs it: a script file in, lines out, and the exit
+// status.  The real Oracle driver gives the constant answers; the test
+// driver gives statements, traces, records and lists.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class QshostRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::path(::testing::TempDir()) / "qshost_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    void write(const std::string& name, const std::string& text) {
+        fs::create_directories((dir / name).parent_path());
+        std::ofstream(dir / name, std::ios::binary) << text;
+    }
+
+    // Runs qshost on the script t.qs in the test folder, from that folder.
+    Result run(const std::string& script, const std::string& modules = "") {
+        write("t.qs", script);
+        const std::string env = modules.empty() ? "" : "QS_MODULES_DIR='" + modules + "' ";
+        const std::string command = "cd '" + dir.string() + "' && " + env + "'" QSHOST_PATH "' t.qs >out.txt 2>err.txt";
+        const int raw = std::system(command.c_str());
+        Result r;
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = read_file(dir / "out.txt");
+        r.err = read_file(dir / "err.txt");
+        return r;
+    }
+    Result run_test_driver(const std::string& script) { return run(script, QSHOST_TEST_MODULES_DIR); }
+
+    fs::path dir;
+};
+
+bool has_line(const std::string& text, const std::string& line) {
+    return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
+}
+
+TEST_F(QshostRun, ConstantAnswersOfTheOracleDriverPass) {
+    const Result r = run(
+        "driver ora73\n"
+        "send MAX_NAME_LENGTH\n"
+        "expect result 30\n"
+        "send cmd_flag_108\n"
+        "expect result -84\n"
+        "send 98\n"
+        "expect return_code 999\n"
+        "expect sql_code -1\n");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has_line(r.out, "[main] MAX_NAME_LENGTH (122): return_code=0 sql_code=0 result=30 message=\"\"")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "[main] FLAG_108 (108): return_code=0 sql_code=0 result=-84 message=\"\"")) << r.out;
+    EXPECT_NE(r.out.find("[main] EXPLAIN (98): return_code=999 sql_code=-1 result=0 message=\"Please refer"), std::string::npos)
+        << r.out;
+    EXPECT_TRUE(has_line(r.out, "3 commands, 0 expectations failed")) << r.out;
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(QshostRun, AFailedExpectationIsReportedAndTheRunGoesOn) {
+    const Result r = run(
+        "driver ora73\n"
+        "context second\n"
+        "send MAX_NAME_LENGTH\n"
+        "expect result 31\n"
+        "expect message \"x\"\n"
+        "send MAX_INDEX_COLUMNS\n"
+        "expect result 16\n");
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(has_line(r.out, "t.qs:4: expect result: wanted 31, got 30")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "t.qs:5: expect message: wanted \"x\", got \"\"")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "[second] MAX_INDEX_COLUMNS (126): return_code=0 sql_code=0 result=16 message=\"\"")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "2 commands, 2 expectations failed")) << r.out;
+}
+
+TEST_F(QshostRun, AMalformedScriptRunsNothing) {
+    const Result r = run("driver ora73\nsend MAX_NAME_LENGTH\nset word_arg 70000\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "t.qs:3: word_arg: 70000 is out of range (0 to 65535)\n");
+}
+
+TEST_F(QshostRun, ServerFileErrorsStopTheRunAtTheirLine) {
+    write("servers/bad.json", "{\n  \"rules\": [{\"sql\": \"x\", \"colums\": []}]\n}\n");
+    Result r = run("driver ora73\nsend MAX_NAME_LENGTH\nserver servers/bad.json\nsend MAX_OWNER_LENGTH\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("MAX_NAME_LENGTH"), std::string::npos) << "lines before it ran";
+    EXPECT_EQ(r.out.find("MAX_OWNER_LENGTH"), std::string::npos) << "lines after it did not";
+    EXPECT_EQ(r.err.rfind("t.qs:3: servers/bad.json:2: rule 1: unknown key \"colums\"", 0), 0u) << r.err;
+
+    r = run("server none.json\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "t.qs:1: none.json: cannot open the file\n");
+}
+
+TEST_F(QshostRun, AMissingDriverBuildIsNamed) {
+    fs::create_directories(dir / "empty");
+    const Result r = run("# no builds here\ndriver ora73\n", (dir / "empty").string());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "t.qs:2: driver ora73: no build at " + (dir / "empty").string() + "/ora73/qsora7.so\n");
+}
+
+TEST_F(QshostRun, StatementsAndTraceOfACommandArePrintedAndChecked) {
+    write("server.json",
+          R"json({"logins": [{"user": "scott", "password": "tiger"}],
+              "rules": [{"sql": "INSERT INTO T VALUES (1)", "rows_affected": 1},
+                        {"sql": "SELECT 1 FROM DUAL", "columns": [{"type": "integer"}], "rows": [[1]]},
+                        {"sql": "DELETE FROM T", "error": {"number": 942, "text": "no\ntable"}}]})json");
+    const Result r = run_test_driver(
+        "server server.json\n"
+        "driver ora73\n"
+        "set log_id scott\n"
+        "set log_pass tiger\n"
+        "send LOGIN\n"
+        "set text \"INSERT INTO T VALUES (1);SELECT 1 FROM DUAL\"\n"
+        "send EXECUTE_IMMEDIATE\n"
+        "expect_sql \"INSERT INTO T VALUES (1)\"\n"
+        "expect_sql \"SELECT 1 FROM DUAL\"\n"
+        "send EXECUTE_IMMEDIATE\n"
+        "expect_sql \"INSERT INTO T VALUES (2)\"\n"  // wrong, and one left over
+        "set text \"DELETE FROM T\"\n"
+        "send EXECUTE_IMMEDIATE\n"
+        "expect return_code 942\n"
+        "expect_sql \"DELETE FROM T\"\n"
+        "expect_sql \"COMMIT\"\n");
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    const std::string expected =
+        "[main] LOGIN (35): return_code=0 sql_code=0 result=0 message=\"\"\n"
+        "[main] EXECUTE_IMMEDIATE (88): return_code=0 sql_code=0 result=0 message=\"\"\n"
+        "    sql> INSERT INTO T VALUES (1)\n"
+        "    sql> SELECT 1 FROM DUAL\n"
+        "    trace> INSERT INTO T VALUES (1)\n"
+        "    trace> SELECT 1 FROM DUAL\n"
+        "[main] EXECUTE_IMMEDIATE (88): return_code=0 sql_code=0 result=0 message=\"\"\n"
+        "    sql> INSERT INTO T VALUES (1)\n"
+        "    sql> SELECT 1 FROM DUAL\n"
+        "    trace> INSERT INTO T VALUES (1)\n"
+        "    trace> SELECT 1 FROM DUAL\n"
+        "t.qs:11: expect_sql: wanted \"INSERT INTO T VALUES (2)\", got \"INSERT INTO T VALUES (1)\"\n"
+        "t.qs:11: expect_sql: statement not expected: \"SELECT 1 FROM DUAL\"\n"
+        "[main] EXECUTE_IMMEDIATE (88): return_code=942 sql_code=-1 result=0 message=\"no\\ntable\"\n"
+        "    sql> DELETE FROM T\n"
+        "    trace> DELETE FROM T\n"
+        "t.qs:16: expect_sql: wanted \"COMMIT\", got none\n"
+        "4 commands, 3 expectations failed\n";
+    EXPECT_EQ(r.out, expected);
+}
+
+TEST_F(QshostRun, RecordsAndListsAtResultArePrinted) {
+    const Result r = run_test_driver(
+        "driver ora73\n"
+        "context old\n"
+        "context main\n"
+        "set first_arg record ConnectRequest earlier_context=context old user=\"sc\\\"ott\" mode=4\n"
+        "send CONNECT\n"
+        "show result ConnectRequest\n"
+        "send LIST_TABLES\n"
+        "show result list AdminDialogRequest\n"
+        "send MAX_NAME_LENGTH\n"
+        "show result ConnectRequest\n"
+        "show result list AdminDialogRequest\n"
+        "send GET_PUBLIC_NAME\n"
+        "expect result_text PUBLIC\n"
+        "send EXPLAIN\n"
+        "expect message \"line one\\nline \\\"two\\\"\"\n");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has_line(r.out,
+                         "  ConnectRequest: earlier_context=context old connect_string=null user=\"sc\\\"ott\" "
+                         "password=null caption=null mode=4 parent_window=0"))
+        << r.out;
+    EXPECT_NE(r.out.find("\n  AdminDialogRequest: parent_window=1 menu_id=4810\n"
+                         "  AdminDialogRequest: parent_window=2 menu_id=4811\n"),
+              std::string::npos)
+        << r.out;
+    // An answer that is no pointer prints as one, without a fault.
+    EXPECT_TRUE(has_line(r.out, "  ConnectRequest: null")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "  AdminDialogRequest list: null")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "[main] EXPLAIN (98): return_code=999 sql_code=-1 result=0 "
+                                "message=\"line one\\nline \\\"two\\\"\""))
+        << r.out;
+}
+
+TEST_F(QshostRun, FetchSendsUntilTheReturnCodeIsNotZeroOrTheLimit) {
+    const Result r = run_test_driver(
+        "driver ora73\n"
+        "set word_arg 2\n"
+        "fetch FETCH\n"
+        "expect return_code 1\n"
+        "set word_arg 5\n"
+        "fetch FETCH limit 2\n"
+        "expect word_arg 3\n");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const std::string zero = "[main] FETCH (23): return_code=0 sql_code=0 result=0 message=\"\"\n";
+    const std::string done = "[main] FETCH (23): return_code=1 sql_code=100 result=0 message=\"\"\n";
+    EXPECT_EQ(r.out, zero + zero + done + zero + zero + "5 commands, 0 expectations failed\n");
+}
+
+TEST_F(QshostRun, MisuseOfTheHostFailsTheRun) {
+    const Result r = run_test_driver("driver ora73\nsend COMMIT\n");
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(has_line(r.out, "1 commands, 0 expectations failed")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "host misuse: 1 refused calls")) << r.out;
+}
+
+}  // namespace

@@ -1,0 +1,231 @@
+// Reading request scripts: tokens, the lines a script may hold, and the
+// message each malformed line gets.
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "db/common/commands.h"
+#include "tools/qshost/script.h"
+
+namespace {
+
+using qshost_tool::Line;
+using qshost_tool::Value;
+
+std::vector<std::string> texts(const char* line) {
+    std::vector<qshost_tool::Token> tokens;
+    std::string error;
+    EXPECT_TRUE(qshost_tool::tokenize(line, &tokens, &error)) << line << ": " << error;
+    std::vector<std::string> out;
+    for (const auto& t : tokens) out.push_back(t.text);
+    return out;
+}
+
+TEST(ScriptTokens, QuotesEscapesAndComments) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(texts("  send\tLOGIN  "), (V{"send", "LOGIN"}));
+    EXPECT_EQ(texts(R"(set text "a b\t\"c\"\\ \n\r")"), (V{"set", "text", "a b\t\"c\"\\ \n\r"}));
+    EXPECT_EQ(texts("expect result 30  # the limit"), (V{"expect", "result", "30"}));
+    EXPECT_EQ(texts("set text a#b"), (V{"set", "text", "a#b"}));
+    EXPECT_EQ(texts(R"(set text "# not a comment")"), (V{"set", "text", "# not a comment"}));
+    EXPECT_EQ(texts("# only a comment"), V{});
+    EXPECT_EQ(texts(R"(caption="Log in" "")"), (V{"caption=Log in", ""}));
+}
+
+// A script of one line after the driver line; answers that line.
+Line parse_one(const std::string& line) {
+    qshost_tool::Script script;
+    std::string error;
+    const std::string text = "driver ora73\ncontext other\ncontext main\nsend 1\n" + line + "\n";
+    EXPECT_TRUE(qshost_tool::parse_script(text, "t.qs", &script, &error)) << error;
+    if (script.lines.size() != 5) {
+        ADD_FAILURE() << line << ": " << script.lines.size() << " lines";
+        return {};
+    }
+    return script.lines.back();
+}
+
+struct GoodLine {
+    const char* line;
+    std::function<void(const Line&)> check;
+};
+
+TEST(ScriptLines, GoodLinesReadAsWritten) {
+    auto number = [](const char* field, uint32_t bits) {
+        return [=](const Line& l) {
+            ASSERT_NE(l.field, nullptr);
+            EXPECT_EQ(l.field->name, field);
+            EXPECT_EQ(l.value.form, Value::Form::Number);
+            EXPECT_EQ(l.value.bits, bits);
+        };
+    };
+    auto text = [](Value::Form form, const char* value) {
+        return [=](const Line& l) {
+            EXPECT_EQ(l.value.form, form);
+            EXPECT_EQ(l.value.text, value);
+        };
+    };
+    auto command = [](Line::Kind kind, uint16_t code, uint32_t limit) {
+        return [=](const Line& l) {
+            EXPECT_EQ(l.kind, kind);
+            EXPECT_EQ(l.command, code);
+            EXPECT_EQ(l.limit, limit);
+        };
+    };
+    const GoodLine cases[] = {
+        {"send LOGIN", command(Line::Kind::Send, CMD_LOGIN, 0)},
+        {"send cmd_max_name_length", command(Line::Kind::Send, CMD_MAX_NAME_LENGTH, 0)},
+        {"send 300", command(Line::Kind::Send, 300, 0)},
+        {"fetch Fetch", command(Line::Kind::Fetch, CMD_FETCH, qshost_tool::DEFAULT_FETCH_LIMIT)},
+        {"fetch FETCH_NEXT limit 3", command(Line::Kind::Fetch, CMD_FETCH_NEXT, 3)},
+        {"set word_arg 65535", number("word_arg", 65535)},
+        {"set word_arg 0x1F", number("word_arg", 31)},
+        {"set syntax_position -32768", number("syntax_position", 0xFFFF8000u)},
+        {"set syntax_position 0xFFFF", number("syntax_position", 0xFFFF)},  // hex is the bit pattern
+        {"set return_code -1", number("return_code", 0xFFFFFFFFu)},
+        {"set no_delimit 255", number("no_delimit", 255)},
+        {"set alloc_owner 0xFFFFFFFF", number("alloc_owner", 0xFFFFFFFFu)},
+        {"set first_arg -84", number("first_arg", 0xFFFFFFACu)},
+        {"set result 4294967295", number("result", 0xFFFFFFFFu)},
+        {"set log_id scott", text(Value::Form::Text, "scott")},
+        {"set log_id \"\"", text(Value::Form::Text, "")},
+        {"set log_id \"null\"", text(Value::Form::Text, "null")},
+        {"set log_id null", text(Value::Form::Null, "")},
+        {"set dbparm Async=1,Name='x'", text(Value::Form::Text, "Async=1,Name='x'")},
+        {"set dbms_name \"ORACLE 7\"", text(Value::Form::Text, "ORACLE 7")},
+        {"set first_arg context other", text(Value::Form::Context, "other")},
+        {"set second_arg dbparm \"a=1, b='x y'\"", text(Value::Form::DbParm, "a=1, b='x y'")},
+        {"set third_arg text \"hi there\"", text(Value::Form::PoolText, "hi there")},
+        {"set fourth_arg buffer 16",
+         [](const Line& l) {
+             EXPECT_EQ(l.value.form, Value::Form::Buffer);
+             EXPECT_EQ(l.value.bits, 16u);
+         }},
+        {"expect message \"\"", text(Value::Form::Text, "")},
+        {"expect result_text null", text(Value::Form::Null, "")},
+        {"expect return_code -1", number("return_code", 0xFFFFFFFFu)},
+        {"expect_sql \"SELECT 1\"", [](const Line& l) { EXPECT_EQ(l.sql, "SELECT 1"); }},
+        {"task 2", [](const Line& l) { EXPECT_EQ(l.task, 2); }},
+        {"show result list AdminDialogRequest",
+         [](const Line& l) {
+             EXPECT_TRUE(l.show_list);
+             ASSERT_NE(l.record, nullptr);
+             EXPECT_EQ(l.record->name, "AdminDialogRequest");
+         }},
+        {"set first_arg record ConnectRequest user=scott password=\"ti ger\" mode=0x4 caption=null "
+         "earlier_context=context other connect_string=",
+         [](const Line& l) {
+             ASSERT_EQ(l.value.form, Value::Form::Record);
+             EXPECT_EQ(l.value.record->name, "ConnectRequest");
+             ASSERT_EQ(l.value.fields.size(), 6u);
+             const auto& f = l.value.fields;
+             EXPECT_EQ(f[0].field->name, "user");
+             EXPECT_EQ(f[0].value.text, "scott");
+             EXPECT_EQ(f[1].value.text, "ti ger");
+             EXPECT_EQ(f[2].value.bits, 4u);
+             EXPECT_EQ(f[3].value.form, Value::Form::Null);
+             EXPECT_EQ(f[4].value.form, Value::Form::Context);
+             EXPECT_EQ(f[4].value.text, "other");
+             EXPECT_EQ(f[5].value.form, Value::Form::Text);
+             EXPECT_EQ(f[5].value.text, "");
+         }},
+    };
+    for (const GoodLine& c : cases) {
+        SCOPED_TRACE(c.line);
+        c.check(parse_one(c.line));
+    }
+}
+
+struct BadScript {
+    std::string text;
+    std::string message;
+};
+
+TEST(ScriptLines, MalformedLinesNameFileLineAndReason) {
+    const std::string d = "driver ora73\n";
+    const BadScript cases[] = {
+        {"frobnicate x", "t.qs:1: unknown keyword \"frobnicate\""},
+        {"# comment\n\n" + d + "send NOPE", "t.qs:4: unknown command \"NOPE\""},
+        {d + "send 65536", "t.qs:2: command: 65536 is out of range (0 to 65535)"},
+        {d + "send LOGIN extra", "t.qs:2: unexpected \"extra\""},
+        {d + "send", "t.qs:2: expected \"send COMMAND\""},
+        {d + "set nosuch 1", "t.qs:2: unknown field \"nosuch\""},
+        {d + "expect nosuch 1", "t.qs:2: unknown field \"nosuch\""},
+        {d + "set word_arg 12x", "t.qs:2: word_arg: bad number \"12x\""},
+        {d + "set word_arg \"12\"", "t.qs:2: word_arg: bad number \"\"12\"\""},
+        {d + "set word_arg 0x", "t.qs:2: word_arg: bad number \"0x\""},
+        {d + "set word_arg -", "t.qs:2: word_arg: bad number \"-\""},
+        {d + "set word_arg 65536", "t.qs:2: word_arg: 65536 is out of range (0 to 65535)"},
+        {d + "set word_arg -1", "t.qs:2: word_arg: -1 is out of range (0 to 65535)"},
+        {d + "set word_arg 99999999999999999999999", "t.qs:2: word_arg: 99999999999999999999999 is out of range (0 to 65535)"},
+        {d + "set syntax_position 32768", "t.qs:2: syntax_position: 32768 is out of range (-32768 to 32767)"},
+        {d + "set no_delimit 0x100", "t.qs:2: no_delimit: 0x100 is out of range (0 to 255)"},
+        {d + "set first_arg 4294967296", "t.qs:2: first_arg: 4294967296 is out of range (-2147483648 to 4294967295)"},
+        {d + "set first_arg -2147483649", "t.qs:2: first_arg: -2147483649 is out of range (-2147483648 to 4294967295)"},
+        {d + "expect result 0x100000000", "t.qs:2: result: 0x100000000 is out of range (-2147483648 to 4294967295)"},
+        {d + "set text \"abc", "t.qs:2: unterminated quote"},
+        {d + "set text \"abc\\", "t.qs:2: unterminated quote"},
+        {d + "set text \"a\\qb\"", "t.qs:2: unknown escape \\q"},
+        {d + "set message hello", "t.qs:2: message is the driver's answer: it cannot be set"},
+        {d + "set result_text x", "t.qs:2: result_text is the driver's answer: it cannot be set"},
+        {d + "set dbms_name null", "t.qs:2: dbms_name holds its text in place: it cannot be null"},
+        {d + "set dbms_name " + std::string(128, 'x'), "t.qs:2: dbms_name: the text is longer than 127 characters"},
+        {d + "expect message null", "t.qs:2: message holds its text in place: it cannot be null"},
+        {d + "set first_arg frob", "t.qs:2: first_arg: bad value \"frob\" (a number, or context, dbparm, buffer, text or record)"},
+        {d + "set first_arg context nobody", "t.qs:2: unknown context \"nobody\""},
+        {d + "set first_arg context", "t.qs:2: first_arg: expected \"context NAME\""},
+        {d + "set first_arg buffer 0", "t.qs:2: buffer: 0 is out of range (1 to 16777216)"},
+        {d + "set first_arg dbparm null", "t.qs:2: first_arg: dbparm takes a text, not null"},
+        {d + "set first_arg record Nope", "t.qs:2: unknown record type \"Nope\" (known: ConnectRequest, AdminDialogRequest)"},
+        {d + "set first_arg record", "t.qs:2: record: expected a record type"},
+        {d + "set first_arg record ConnectRequest nope=1", "t.qs:2: ConnectRequest has no field \"nope\""},
+        {d + "set first_arg record ConnectRequest user", "t.qs:2: ConnectRequest: expected name=value, got \"user\""},
+        {d + "set first_arg record ConnectRequest \"user=x\"", "t.qs:2: ConnectRequest: expected name=value, got \"\"user=x\"\""},
+        {d + "set first_arg record ConnectRequest mode=70000", "t.qs:2: ConnectRequest.mode: 70000 is out of range (0 to 65535)"},
+        {d + "set first_arg record ConnectRequest mode=", "t.qs:2: ConnectRequest.mode: expected a value"},
+        {d + "set first_arg record ConnectRequest user=a user=b", "t.qs:2: ConnectRequest: user given twice"},
+        {d + "set first_arg record ConnectRequest earlier_context=main", "t.qs:2: ConnectRequest.earlier_context: expected \"context NAME\""},
+        {d + "set first_arg record ConnectRequest earlier_context=context nobody", "t.qs:2: unknown context \"nobody\""},
+        {"send LOGIN", "t.qs:1: no driver: a driver line must come before this one"},
+        {"set log_id scott", "t.qs:1: no driver: a driver line must come before this one"},
+        {"context other", "t.qs:1: no driver: a driver line must come before this one"},
+        {"driver ora99", "t.qs:1: unknown driver build \"ora99\" (known: ora73, ora72, ora71)"},
+        {d + "driver ora73", "t.qs:2: a second driver line (the first is line 1)"},
+        {d + "expect_sql \"SELECT 1\"", "t.qs:2: expect_sql before any command"},
+        {d + "fetch FETCH limit 0", "t.qs:2: limit: 0 is out of range (1 to 2147483647)"},
+        {d + "fetch FETCH upto 3", "t.qs:2: expected \"limit N\" after the command"},
+        {d + "show result", "t.qs:2: expected \"show result RECORD\" or \"show result list RECORD\""},
+        {d + "show first_arg ConnectRequest", "t.qs:2: expected \"show result RECORD\" or \"show result list RECORD\""},
+        {d + "show result Nope", "t.qs:2: unknown record type \"Nope\""},
+        {"task 0", "t.qs:1: task: 0 is out of range (1 to 65535)"},
+        {"server", "t.qs:1: expected \"server FILE\""},
+    };
+    for (const BadScript& c : cases) {
+        qshost_tool::Script script;
+        std::string error;
+        EXPECT_FALSE(qshost_tool::parse_script(c.text, "t.qs", &script, &error)) << c.text;
+        EXPECT_EQ(error, c.message) << c.text;
+    }
+}
+
+// Whatever bytes a script holds, reading it answers; it never crashes.
+TEST(ScriptLines, ArbitraryBytesNeverCrash) {
+    std::mt19937 random(7);
+    const std::string alphabet = "driver ora73 set send fetch expect record ConnectRequest context main =\"\\#\n\t0x-9";
+    for (int round = 0; round < 3000; ++round) {
+        std::string text = "driver ora73\n";
+        const int length = static_cast<int>(random() % 80);
+        for (int i = 0; i < length; ++i)
+            text += random() % 4 ? alphabet[random() % alphabet.size()] : static_cast<char>(random() % 256);
+        qshost_tool::Script script;
+        std::string error;
+        if (!qshost_tool::parse_script(text, "t.qs", &script, &error)) {
+            EXPECT_EQ(error.rfind("t.qs:", 0), 0u) << error;
+        }
+    }
+}
+
+}  // namespace
