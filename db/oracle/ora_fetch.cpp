@@ -437,7 +437,13 @@ void ora_execute(DriverContext* ctx, bool asynchronous) {
         return;
     }
     if (conn->rowid_update) {
-        if (oexec(area(conn->update_cursor)) != 0) ora_set_error(ctx, conn->update_cursor);
+        // Through the wait loop too: the logon may be in non-blocking mode.
+        void* update = conn->update_cursor;
+        if (ora_call(ctx, [update] { return oexec(area(update)); }) != 0) ora_set_error(ctx, conn->update_cursor);
+        if (ctx->async_state == ASYNC_CANCELLING) {
+            fail_with(ctx, ORA_STR_CANCELLED);
+            ctx->async_state = ASYNC_IDLE;
+        }
         if (oclose(area(conn->update_cursor)) != 0) ora_set_error(ctx, conn->update_cursor);
         conn->rowid_update = 0;
     } else {

@@ -1,10 +1,14 @@
 // The SQL painter's outer joins and WHERE/HAVING clauses in the Oracle
 // dialect, and the FOR UPDATE test of statement preparation.
 //
-// The WHERE scanner keeps to its texts' bounds: keywords are skipped by
-// their own length (never past the NUL), the operator block takes at most
-// WHERE_OPERATOR_SIZE - 1 characters, and the connector block only "and" or
-// "or".  An operator word ends at a blank, tab, CR, LF, comma or the end.
+// The WHERE scanner keeps to its texts' bounds: the clause keyword is
+// skipped by its own length and then the blanks after it (so "where" as the
+// last word stops at the NUL, and the "(" of "where(" is kept), the operator
+// block takes at most WHERE_OPERATOR_SIZE - 1 characters, and the connector
+// block only "and" or "or".  An operator word ends at a blank, tab, CR, LF,
+// comma or the end.  Operand texts lose trailing blanks, CR, LF and tabs in
+// any order.  After a failure the last predicate kept in the list loses its
+// connector, whether or not an unfinished one was dropped after it.
 #include <cstring>
 #include <string>
 #include <strings.h>

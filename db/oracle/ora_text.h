@@ -21,7 +21,8 @@ void ora_date_literal(DriverContext* ctx);
 // CMD_FORMAT_OUTER_JOIN (84): the condition of the OuterJoinRequest in text,
 // with "(+)" on the proper side, written into its output buffer.  NULL
 // operand texts count as empty; without a request or output buffer nothing
-// is written.
+// is written.  The output buffer is the host's, of a size the request does
+// not give: the condition is written whole.
 void ora_outer_join_text(DriverContext* ctx);
 
 // CMD_CONVERT_WHERE (238): cuts the WHERE (fourth_arg 3) or HAVING

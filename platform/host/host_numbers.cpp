@@ -115,8 +115,13 @@ void host_decimal_from_text(HostDecimal* out, const char* text) {
             --fraction_length;
             if (leading > fraction_length) leading = fraction_length;
         }
-        if (integer_length + fraction_length <= 19) {
-            // Fits 64 bits: the common case, in one register.
+        if (integer_length + fraction_length <= 9) {
+            // The common case: nine digits fit 32 bits.
+            uint32_t v = 0;
+            for (std::size_t i = 0; i < integer_length; ++i) v = v * 10u + static_cast<uint32_t>(integer[i] - '0');
+            for (std::size_t i = 0; i < fraction_length; ++i) v = v * 10u + static_cast<uint32_t>(fraction[i] - '0');
+            magnitude[0] = v;
+        } else if (integer_length + fraction_length <= 19) {
             uint64_t v = 0;
             for (std::size_t i = 0; i < integer_length; ++i) v = v * 10u + static_cast<uint64_t>(integer[i] - '0');
             for (std::size_t i = 0; i < fraction_length; ++i) v = v * 10u + static_cast<uint64_t>(fraction[i] - '0');
@@ -145,13 +150,18 @@ void host_decimal_to_text(char* out, const HostDecimal* value) {
     if (v.scale > MAX_DIGITS) return;
     uint32_t magnitude[3] = {v.magnitude[0], v.magnitude[1], v.magnitude[2]};
     const bool zero = (magnitude[0] | magnitude[1] | magnitude[2]) == 0;
-    std::string digits;
+    // Digits from the right: 96 bits have at most 29 of them.
+    char digits[32];
+    std::size_t count = 0;
     do {
-        digits.insert(digits.begin(), static_cast<char>('0' + divide_by_ten(magnitude)));
+        digits[count++] = static_cast<char>('0' + divide_by_ten(magnitude));
     } while (magnitude[0] | magnitude[1] | magnitude[2]);
-    if (digits.size() <= v.scale) digits.insert(0, v.scale + 1 - digits.size(), '0');
-    std::string text = (v.sign && !zero) ? "-" : "";
-    text += digits.substr(0, digits.size() - v.scale);
-    if (v.scale) text += "." + digits.substr(digits.size() - v.scale);
-    std::memcpy(out, text.c_str(), text.size() + 1);
+    while (count <= v.scale) digits[count++] = '0';
+    char* p = out;
+    if (v.sign && !zero) *p++ = '-';
+    for (std::size_t i = count; i-- > 0;) {
+        *p++ = digits[i];
+        if (i == v.scale && v.scale) *p++ = '.';
+    }
+    *p = '\0';
 }

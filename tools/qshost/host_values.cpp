@@ -9,9 +9,12 @@
 #include <cstring>
 
 #include "db/common/host_services.h"
+#include "db/oracle/ora_bind.h"
 #include "tools/qshost/runner.h"
 
 namespace qshost_tool {
+
+static_assert(sizeof BindValue::name == BIND_NAME_SIZE);
 
 namespace {
 
@@ -208,18 +211,16 @@ std::vector<unsigned char> bytes_of(const T& value) {
 
 ColumnText column_text(uint16_t host_type, const unsigned char* buffer, size_t size, int32_t status) {
     ColumnText column;
+    const HostTypePrinter* printer = nullptr;
+    for (const HostTypePrinter& p : printer_table)
+        if (p.host_type == host_type) printer = &p;
+    column.quoted = printer && printer->quoted;
     if (status == -1) {
         column.null = true;
         return column;
     }
     column.cut = status > 0 ? status : 0;
-    for (const HostTypePrinter& printer : printer_table) {
-        if (printer.host_type != host_type) continue;
-        column.value = printer.print(buffer, size);
-        column.quoted = printer.quoted;
-        return column;
-    }
-    column.value = "<host type " + std::to_string(host_type) + ">";
+    column.value = printer ? printer->print(buffer, size) : "<host type " + std::to_string(host_type) + ">";
     return column;
 }
 
@@ -310,6 +311,29 @@ std::vector<unsigned char> bind_value_bytes(const BindType& type, const std::str
             return bytes_of(value);
         }
     }
+}
+
+HostList* make_bind_list(HostPool* pool, std::span<const BindSpec> binds) {
+    HostList* list = host_list_create(pool, 0);
+    if (!list) return nullptr;
+    for (const BindSpec& spec : binds) {
+        const BindType& type = *spec.type;
+        const std::vector<unsigned char> bytes =
+            spec.null ? std::vector<unsigned char>(type.size ? type.size : 1, 0) : bind_value_bytes(type, spec.text);
+        auto* v = static_cast<BindValue*>(host_mem_alloc(pool, sizeof(BindValue), 0));
+        void* block = host_mem_alloc(pool, static_cast<uint32_t>(bytes.size()), 0);
+        if (!v || !block) return nullptr;  // what was made goes with the pool
+        std::memset(v, 0, sizeof *v);
+        std::memcpy(block, bytes.data(), bytes.size());
+        v->value = block;
+        v->indicator = spec.null ? -1 : 0;
+        v->length = type.size ? static_cast<int32_t>(type.size) : static_cast<int32_t>(spec.null ? 0 : spec.text.size());
+        v->host_type = type.host_type;
+        std::memcpy(v->name, spec.name.data(), std::min(spec.name.size(), sizeof v->name));
+        v->declared_length = type.declared_length;
+        host_list_append(list, v);
+    }
+    return list;
 }
 
 }  // namespace qshost_tool

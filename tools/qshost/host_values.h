@@ -10,6 +10,9 @@
 #include <string_view>
 #include <vector>
 
+struct HostList;
+struct HostPool;
+
 namespace qshost_tool {
 
 // One column of the current row, ready to print or compare.
@@ -38,9 +41,25 @@ struct BindType {
 const BindType* find_bind_type(std::string_view name);
 std::span<const BindType> bind_types();
 
+// BindValue.name: the placeholder, not necessarily NUL-terminated.
+inline constexpr size_t BIND_NAME_SIZE = 50;
+
+// One value of `values NAME:TYPE=VALUE ...`.
+struct BindSpec {
+    std::string name;  // the placeholder as written, with its colon
+    const BindType* type = nullptr;
+    bool null = false;
+    std::string text;  // the value as written, checked for its type
+};
+
 // Checks a value's text before the script runs; the reason in error.
 bool check_bind_value(const BindType& type, const std::string& text, std::string* error);
 // The bytes of the value block of a checked value.
 std::vector<unsigned char> bind_value_bytes(const BindType& type, const std::string& text);
+// The host list of CMD_BIND_VALUES: a BindValue record per value, each with
+// a value block of its own, all from the pool (the driver may free a value
+// block and put one of its own in its place).  NULL when the pool has no
+// memory left.
+HostList* make_bind_list(HostPool* pool, std::span<const BindSpec> binds);
 
 }  // namespace qshost_tool

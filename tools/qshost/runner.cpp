@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "db/common/catalog_records.h"
 #include "db/common/host_services.h"
 #include "platform/sim/sim.h"
 #include "platform/win16/windows.h"
@@ -162,12 +163,17 @@ bool Runner::run_line(const Line& line) {
             // Stopping at the limit is not a failure: a script may fetch a few rows only.
             for (uint32_t i = 0; i < line.limit; ++i) {
                 send(line.command);
-                if (current_.ctx->return_code != STATUS_OK) break;
+                const int32_t code = current_.ctx->return_code;
+                if ((code == STATUS_OK || code == STATUS_ROW_WARNING) && host_columns(current_.ctx))
+                    out_ << row_line(current_.ctx) << "\n";
+                if (code != STATUS_OK) break;
             }
             return true;
         case Line::Kind::Expect: expect(line); return true;
+        case Line::Kind::ExpectColumn: expect_column(line); return true;
         case Line::Kind::ExpectSql: expect_sql(line); return true;
         case Line::Kind::Show: show(line); return true;
+        case Line::Kind::ShowRow: out_ << row_line(current_.ctx) << "\n"; return true;
     }
     return true;
 }
@@ -280,6 +286,11 @@ bool Runner::resolve(const Value& value, DriverContext* ctx, uint32_t* word) {
             *word = u32_from_ptr(record);
             return record != nullptr;
         }
+        case Value::Form::Values: {
+            HostList* list = make_bind_list(ctx->pool, value.binds);
+            *word = u32_from_ptr(list);
+            return list != nullptr;
+        }
     }
     return false;
 }
@@ -351,6 +362,7 @@ void Runner::send(uint16_t command) {
     ctx->command = command;
     driver_.entry(ctx);
     ++commands_;
+    attach_columns(ctx);
 
     out_ << "[" << current_.name << "] " << command_label(command) << " (" << command << "): return_code="
          << ctx->return_code << " sql_code=" << ctx->sql_code << " result=" << format_word(ctx->result)
@@ -371,6 +383,84 @@ void Runner::send(uint16_t command) {
     const std::vector<qshost::SyntaxStatement>& syntax = qshost::syntax_statements();
     for (size_t i = syntax_before; i < syntax.size(); ++i)
         out_ << "    syntax> " << escape(syntax[i].text, false) << "\n";
+}
+
+// As a host does after a result description: every column entry without a
+// buffer gets one of max(length, 16) + 16 zero bytes and a status.  Buffers
+// of entries no longer in the list are freed (qshost keeps no statement
+// cache, so no other list can still point to them).
+void Runner::attach_columns(DriverContext* ctx) {
+    HostColumns& attached = host_columns_[ctx];
+    HostColumns kept;
+    size_t count = 0;
+    for (HostListNode* node = ctx->column_list ? ctx->column_list->head : nullptr; node && count < MAX_LIST_ITEMS;
+         node = node->next, ++count) {
+        auto* entry = static_cast<ColumnEntry*>(node->item);
+        void* buffer = entry->buffer;
+        if (!buffer) {
+            auto column = std::make_unique<HostColumn>();
+            column->entry = entry;
+            const int32_t length = entry->length;
+            column->buffer.assign(static_cast<size_t>(std::max(length, 16)) + 16, 0);
+            entry->buffer = column->buffer.data();
+            entry->indicator = &column->status;
+            kept.push_back(std::move(column));
+            continue;
+        }
+        for (std::unique_ptr<HostColumn>& column : attached)
+            if (column && column->entry == entry && column->buffer.data() == buffer) {
+                kept.push_back(std::move(column));
+                break;
+            }
+    }
+    attached = std::move(kept);
+    if (attached.empty()) host_columns_.erase(ctx);
+}
+
+// NULL when the context has no column buffers.
+const Runner::HostColumns* Runner::host_columns(const DriverContext* ctx) const {
+    const auto found = host_columns_.find(ctx);
+    return found == host_columns_.end() ? nullptr : &found->second;
+}
+
+std::string Runner::row_line(const DriverContext* ctx) const {
+    const HostColumns* columns = host_columns(ctx);
+    if (!columns) return "  row: null";
+    std::string text = "  row:";
+    for (const std::unique_ptr<HostColumn>& column : *columns) {
+        const ColumnEntry& entry = *column->entry;
+        text += " " + std::string(entry.name ? entry.name : "") + "=" +
+                column_shown(column_text(entry.host_type, column->buffer.data(), column->buffer.size(), column->status));
+    }
+    return text;
+}
+
+void Runner::expect_column(const Line& line) {
+    const HostColumns* columns = host_columns(current_.ctx);
+    const std::string what = "expect column " + line.name + ": ";
+    const bool want_null = line.value.form == Value::Form::Null;
+    if (!columns) {
+        failed(line.number, what + "there is no row");
+        return;
+    }
+    std::string names;
+    for (const std::unique_ptr<HostColumn>& column : *columns) {
+        const ColumnEntry& entry = *column->entry;
+        const std::string name = entry.name ? entry.name : "";
+        names += (names.empty() ? "" : ", ") + name;
+        if (name != line.name) continue;
+        const ColumnText got = column_text(entry.host_type, column->buffer.data(), column->buffer.size(), column->status);
+        // The value only: a cut value is compared with what arrived of it.
+        const bool same = want_null ? got.null : !got.null && got.value == line.value.text;
+        if (!same) {
+            const std::string want = want_null     ? "NULL"
+                                     : got.quoted ? "\"" + escape(line.value.text, true) + "\""
+                                                  : line.value.text;
+            failed(line.number, what + "wanted " + want + ", got " + column_shown(got));
+        }
+        return;
+    }
+    failed(line.number, what + "the row has no such column (its columns: " + names + ")");
 }
 
 void Runner::expect(const Line& line) {
@@ -485,6 +575,7 @@ void Runner::release() {
     for (const NamedContext& c : contexts_) qshost::free_context(c.ctx);
     contexts_.clear();
     current_ = {"main", nullptr};
+    host_columns_.clear();
     if (driver_.library) qshost::unload_driver(&driver_);
     server_.reset();
 }

@@ -2,6 +2,7 @@
 // printing what happened.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -10,6 +11,8 @@
 #include "db/common/context.h"
 #include "platform/host/host_control.h"
 #include "tools/qshost/script.h"
+
+struct ColumnEntry;
 
 namespace sim {
 class Server;
@@ -42,6 +45,17 @@ public:
     // A context of the script by name, NULL when it has none of that name.
     DriverContext* context(const std::string& name) const;
     int commands() const { return commands_; }
+
+    // The host's side of a result column: the buffer and status it gave
+    // the column's entry.
+    struct HostColumn {
+        ColumnEntry* entry;
+        std::vector<unsigned char> buffer;
+        int32_t status = 0;
+    };
+    using HostColumns = std::vector<std::unique_ptr<HostColumn>>;
+    // The column buffers of a context in column_list order, NULL when it has none.
+    const HostColumns* host_columns(const DriverContext* ctx) const;
     int failures() const { return failures_; }
 
 private:
@@ -58,6 +72,9 @@ private:
     bool resolve(const Value& value, DriverContext* ctx, uint32_t* word);
     void* build_record(const Value& value, DriverContext* ctx);
     void send(uint16_t command);
+    void attach_columns(DriverContext* ctx);
+    std::string row_line(const DriverContext* ctx) const;
+    void expect_column(const Line& line);
     void begin_command();
     void check_sql_left_over();
     void expect(const Line& line);
@@ -79,6 +96,8 @@ private:
     std::vector<NamedContext> contexts_;
     NamedContext current_{"main", nullptr};
     std::vector<std::pair<DriverContext*, HostList*>> dbparm_lists_;
+    // Per context, the buffers of the result columns in column_list order.
+    std::map<const DriverContext*, HostColumns> host_columns_;
     std::unique_ptr<sim::Server> server_;
 
     int commands_ = 0;

@@ -6,7 +6,6 @@
 #include <set>
 
 #include "db/common/commands.h"
-#include "tools/qshost/host_values.h"
 
 namespace qshost_tool {
 
@@ -310,9 +309,9 @@ bool Parser::values_value(size_t* at, Value* value) {
             return fail("values: expected NAME:TYPE=VALUE, got " + quoted(raw));
         BindSpec spec;
         spec.name = raw.substr(0, colon);
-        if (spec.name.size() > sizeof BindValueName{}.name)
+        if (spec.name.size() > BIND_NAME_SIZE)
             return fail("values: the name " + quoted(spec.name) + " is longer than " +
-                        std::to_string(sizeof BindValueName{}.name) + " characters");
+                        std::to_string(BIND_NAME_SIZE) + " characters");
         const std::string type_name = raw.substr(colon + 1, eq - colon - 1);
         spec.type = find_bind_type(type_name);
         if (!spec.type) {

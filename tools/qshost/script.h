@@ -1,5 +1,5 @@
 // Request scripts: reading a script into lines that are checked as a whole
-// before any of them runs.  The format is described in SCRIPTS.md.
+// before any of them runs.  The format is described in the README ("Request scripts").
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/qshost/host_values.h"
 #include "tools/qshost/tables.h"
 
 namespace qshost_tool {
@@ -23,15 +24,6 @@ struct Token {
 bool tokenize(std::string_view line, std::vector<Token>* tokens, std::string* error);
 
 struct RecordValue;
-struct BindType;
-
-// One value of `values NAME:TYPE=VALUE ...`.
-struct BindSpec {
-    std::string name;  // the placeholder as written, with its colon
-    const BindType* type = nullptr;
-    bool null = false;
-    std::string text;  // the value as written, checked for its type
-};
 
 // The value of a set, an expect or a record field.
 struct Value {

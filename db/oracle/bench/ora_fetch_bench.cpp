@@ -21,21 +21,22 @@ extern "C" const win16::ModuleResources qs_module_resources;
 namespace {
 
 const char kQuery[] = "SELECT ID, NAME, SAL, RATE, HIRED, CODE, QTY, NOTE FROM BIG";
-constexpr int kRows = 100000;
 constexpr int kBlock = 100;
 
-std::unique_ptr<sim::Server> make_server() {
+std::string numbered(const char* prefix, int n) { return std::string(prefix).append(std::to_string(n)); }
+
+std::unique_ptr<sim::Server> make_server(int row_count) {
     using sim::Kind;
     using sim::Value;
     auto server = std::make_unique<sim::Server>();
     server->add_login({"scott", "tiger", "@BENCH", std::nullopt});
     std::vector<sim::Row> rows;
-    rows.reserve(kRows);
-    for (int i = 0; i < kRows; ++i)
-        rows.push_back({Value::of_int(i), Value::of_text("name" + std::to_string(i % 1000)),
-                        Value::of_decimal(std::to_string(i % 5000) + ".25"), Value::of_float(i * 0.5),
+    rows.reserve(static_cast<size_t>(row_count));
+    for (int i = 0; i < row_count; ++i)
+        rows.push_back({Value::of_int(i), Value::of_text(numbered("name", i % 1000)),
+                        Value::of_decimal(std::to_string(i % 5000).append(".25")), Value::of_float(i * 0.5),
                         Value::of_date({1990 + i % 30, 1 + i % 12, 1 + i % 28, i % 24, i % 60, i % 60}),
-                        Value::of_text("C" + std::to_string(i % 10)), Value::of_int(i % 100),
+                        Value::of_text(numbered("C", i % 10)), Value::of_int(i % 100),
                         i % 7 ? Value::of_text("note") : Value::null()});
     server->add_rule(sim::query_rule(
         kQuery,
@@ -48,11 +49,11 @@ std::unique_ptr<sim::Server> make_server() {
 }
 
 struct Session {
-    std::unique_ptr<sim::Server> server = make_server();
+    std::unique_ptr<sim::Server> server;
     HINSTANCE instance = 0;
     DriverContext* ctx = nullptr;
 
-    Session() {
+    explicit Session(int row_count) : server(make_server(row_count)) {
         sim::install(server.get());
         instance = win16::register_module(&qs_module_resources);
         drv_lib_main(instance, 0, qs_module_resources.heap_size, const_cast<char*>(""));
@@ -79,7 +80,8 @@ struct Session {
 // Rows per second through the dispatch entry, the host's buffers attached
 // to the described columns as the host does.
 void DriverPath(benchmark::State& state) {
-    Session s;
+    const int row_count = static_cast<int>(state.range(0));
+    Session s(row_count);
     std::vector<std::vector<char>> buffers;
     std::vector<int32_t> statuses(16);
     uint64_t rows = 0;
@@ -105,13 +107,14 @@ void DriverPath(benchmark::State& state) {
         }
         s.server->clear_journal();
     }
+    if (rows != static_cast<uint64_t>(row_count) * state.iterations()) state.SkipWithError("rows were lost");
     state.counters["rows_per_second"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
 }
 
 // The same rows through the client library straight into define buffers of
 // the shapes the driver uses: no dispatch, no conversion into host values.
 void DirectPath(benchmark::State& state) {
-    Session s;
+    Session s(static_cast<int>(state.range(0)));
     OciArea* cursor = ptr_from_u32<OciArea>(s.ctx->dbms_handle);
     struct Column {
         int type;
@@ -145,8 +148,9 @@ void DirectPath(benchmark::State& state) {
     state.counters["rows_per_second"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(DirectPath)->Unit(benchmark::kMillisecond);
-BENCHMARK(DriverPath)->Unit(benchmark::kMillisecond);
+// 100,000 rows is the figure the README quotes; 10,000 shows the cost per row stays the same.
+BENCHMARK(DirectPath)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(DriverPath)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -299,6 +299,7 @@ TEST_F(OraSqlText, ForUpdate) {
         {"select 'for update' from emp", 0},
         {"select * from emp for \"update\"", 0},
         {"select * from emp for", 0},
+        {"select update_count from emp", 0},
         {"", 0},
     };
     for (const auto& c : cases) {

@@ -253,6 +253,67 @@ TEST_F(OciTest, LogoffClosesTheSessionsCursors) {
     EXPECT_TRUE(logoff_noted);
 }
 
+TEST_F(OciTest, BindsAreReadAtExecution) {
+    sim::Rule insert;
+    insert.match.text = "INSERT INTO T VALUES (:a, :B)";
+    insert.reply.rows_affected = 1;
+    server_.add_rule(insert);
+    logon_and_open();
+    ASSERT_EQ(oparse(cda(), "INSERT INTO T VALUES (:a, :B)", -1, 0, 1), 0);
+    char text[8] = "first";
+    int32_t number = 1;
+    int16_t null_flag = 0;
+    ASSERT_EQ(obndrv(cda(), ":a", -1, text, 8, OCI_TYPE_STRING, -1, nullptr, nullptr, -1, -1), 0);
+    ASSERT_EQ(obndrv(cda(), ":b", -1, &number, 4, OCI_TYPE_INTEGER, -1, &null_flag, nullptr, -1, -1), 0)
+        << "placeholder names are matched without regard to case";
+    EXPECT_EQ(obndrv(cda(), ":c", -1, &number, 4, OCI_TYPE_INTEGER, -1, nullptr, nullptr, -1, -1), -1036);
+    std::strcpy(text, "second");
+    number = 2;
+    ASSERT_EQ(oexec(cda()), 0);
+    null_flag = -1;
+    ASSERT_EQ(oexec(cda()), 0);
+    std::vector<std::string> executions;
+    for (const auto& e : server_.journal())
+        if (e.name == "oexec") executions.push_back(e.detail);
+    EXPECT_EQ(executions, (std::vector<std::string>{":a='second' :b=2", ":a='second' :b=NULL"}));
+}
+
+TEST_F(OciTest, NonBlockingCallsAnswerWouldBlockUntilTheServerIsDone) {
+    sim::Rule slow = sim::query_rule("SELECT A FROM T", {column("A", sim::Kind::Integer)}, {{sim::Value::of_int(5)}});
+    slow.reply.polls = 2;
+    server_.add_rule(slow);
+    logon_and_open();
+    ASSERT_EQ(oparse(cda(), "SELECT A FROM T", -1, 0, 1), 0);
+    int32_t a = 0;
+    ASSERT_EQ(odefin(cda(), 1, &a, 4, OCI_TYPE_INTEGER, -1, nullptr, nullptr, -1, -1, nullptr, nullptr), 0);
+    ASSERT_EQ(onbset(lda()), 0);
+    EXPECT_EQ(oexfet(cda(), 1, 0, 0), -ORA_ERR_WOULD_BLOCK);
+    EXPECT_EQ(cda()->return_code, ORA_ERR_WOULD_BLOCK);
+    EXPECT_EQ(oexfet(cda(), 1, 0, 0), -ORA_ERR_WOULD_BLOCK);
+    EXPECT_EQ(oexfet(cda(), 1, 0, 0), 0) << "the third poll gets the answer";
+    EXPECT_EQ(a, 5);
+    EXPECT_EQ(cda()->rows_processed, 1);
+    EXPECT_EQ(server_.statements().size(), 1u) << "polling sends nothing new";
+    ASSERT_EQ(onbclr(lda()), 0);
+}
+
+TEST_F(OciTest, BreakEndsThePendingCall) {
+    sim::Rule never;
+    never.match.text = "SELECT * FROM BIG";
+    never.reply.polls = -1;
+    server_.add_rule(never);
+    logon_and_open();
+    ASSERT_EQ(oparse(cda(), "SELECT * FROM BIG", -1, 0, 1), 0);
+    ASSERT_EQ(onbset(lda()), 0);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(oexec(cda()), -ORA_ERR_WOULD_BLOCK);
+    ASSERT_EQ(obreak(lda()), 0);
+    EXPECT_EQ(oexec(cda()), -ORA_ERR_CANCELLED);
+    EXPECT_EQ(error_text(ORA_ERR_CANCELLED), "ORA-01013: user requested cancel of current operation");
+    ASSERT_EQ(onbclr(lda()), 0);
+    EXPECT_EQ(oexec(cda()), -3113) << "a blocking call on a reply that never comes fails instead of hanging";
+    EXPECT_GE(violations(), 1);
+}
+
 TEST(OciBuilds, EachClientExportsOnlyItsCalls) {
     struct Case {
         const char* library;

@@ -1,15 +1,20 @@
 // Running lines in this process: field setting, the records and lists a
 // script builds, and how expectations compare.
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "db/common/catalog_records.h"
 #include "db/common/host_services.h"
 #include "platform/host/host_control.h"
+#include "platform/sim/sim.h"
 #include "tools/qshost/runner.h"
 
 namespace {
@@ -221,6 +226,153 @@ TEST(RunnerOutput, TextsAreReadWithoutFaultingOnBadAddresses) {
     page_end[sizeof page_end - 1] = '\0';
     EXPECT_TRUE(qshost_tool::read_text(u32_from_ptr(page_end + 10), &text));
     EXPECT_EQ(text.size(), sizeof page_end - 11);
+}
+
+// The real Oracle driver in this process, logged on to a simulated server,
+// so that the column buffers and bind lists it is given can be looked at.
+class OracleRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qshost::reset();
+        server_file = ::testing::TempDir() + "qshost_runner_oracle.json";
+        std::ofstream(server_file) << R"json({
+  "logins": [{"user": "scott", "password": "tiger"}],
+  "rules": [
+    {"sql": "SELECT A, B, C FROM T",
+     "columns": [{"name": "A", "type": "text", "size": 10}, {"name": "B", "type": "long_text"},
+                 {"name": "C", "type": "number", "precision": 7, "scale": 2}],
+     "rows": [["x", "long one", {"decimal": "1.50"}]]},
+    {"sql": "SELECT N, S FROM U",
+     "columns": [{"name": "N", "type": "number", "precision": 4, "scale": 0}, {"name": "S", "type": "text", "size": 5}],
+     "rows": [[1, "one"], [2, "toolong"], [3, null], [4, "NULL"]]},
+    {"sql": "INSERT INTO T VALUES (:1, :2, :3, :4, :5, :6, :7, :8)", "rows_affected": 1}
+  ]})json";
+    }
+    void TearDown() override { std::remove(server_file.c_str()); }
+
+    // The lines run after a log-on; a later call goes on with the same run.
+    int execute(const std::string& lines) {
+        const std::string start = "server " + server_file + "\ndriver ora73\nset log_id scott\nset log_pass tiger\n"
+                                  "send LOGIN\nsend OPEN_DATABASE\n";
+        qshost_tool::Script script;
+        std::string error;
+        if (!qshost_tool::parse_script(started ? "driver ora73\n" + lines : start + lines, "t.qs", &script, &error)) {
+            ADD_FAILURE() << error;
+            return -1;
+        }
+        if (started) script.lines.erase(script.lines.begin());
+        started = true;
+        out.str("");
+        return runner.execute(script);
+    }
+    DriverContext* main() { return runner.context("main"); }
+    std::vector<std::string> lines_of_output() const {
+        std::vector<std::string> lines;
+        std::istringstream in(out.str());
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
+    std::string server_file;
+    std::ostringstream out, err;
+    Runner runner{out, err, QS_MODULES_DIR};
+    bool started = false;
+};
+
+TEST_F(OracleRun, DescribedColumnsGetZeroedBuffersAndAStatusOfTheHost) {
+    ASSERT_EQ(execute("set text \"SELECT A, B, C FROM T\"\nsend PREPARE_SELECT\nsend DESCRIBE_RESULT"), 0) << err.str();
+    const Runner::HostColumns* columns = runner.host_columns(main());
+    ASSERT_NE(columns, nullptr);
+    ASSERT_EQ(columns->size(), 3u);
+    const size_t sizes[] = {16 + 16, 32760 + 16, 44 + 16};  // max(length, 16) + 16: 11, 32760 and 44
+    HostListNode* node = main()->column_list->head;
+    for (size_t j = 0; j < 3; ++j, node = node->next) {
+        SCOPED_TRACE(j);
+        const Runner::HostColumn& column = *(*columns)[j];
+        auto* entry = static_cast<ColumnEntry*>(node->item);
+        EXPECT_EQ(column.entry, entry);
+        EXPECT_EQ(column.buffer.size(), sizes[j]);
+        void* buffer = entry->buffer;
+        int32_t* indicator = entry->indicator;
+        EXPECT_EQ(buffer, column.buffer.data());
+        EXPECT_EQ(indicator, &column.status);
+        for (unsigned char byte : column.buffer) ASSERT_EQ(byte, 0);
+    }
+    ASSERT_EQ(execute("set text \"SELECT N, S FROM U\"\nsend PREPARE_SELECT\nsend DESCRIBE_RESULT"), 0) << err.str();
+    columns = runner.host_columns(main());
+    ASSERT_NE(columns, nullptr);
+    ASSERT_EQ(columns->size(), 2u) << "the buffers of the first list went with it";
+    EXPECT_EQ((*columns)[1]->buffer.size(), 32u);
+    EXPECT_EQ((*columns)[1]->entry, main()->column_list->tail->item);
+    EXPECT_EQ(runner.finish(), 0) << out.str();
+}
+
+TEST_F(OracleRun, FetchPrintsEveryRowItReturnsAndStopsAtACutOne) {
+    ASSERT_EQ(execute("set text \"SELECT N, S FROM U\"\nsend PREPARE_SELECT\nsend DESCRIBE_RESULT\n"
+                      "send BIND_RESULT\nsend EXECUTE_SELECT\nfetch FETCH\nexpect column s toolo\n"
+                      "expect column n 2\nfetch FETCH\nexpect return_code 1\nshow row"),
+              0);
+    const std::vector<std::string> expected = {
+        "[main] FETCH (23): return_code=0 sql_code=0 result=0 message=\"\"",
+        "  row: n=1 s=\"one\"",
+        "[main] FETCH (23): return_code=2 sql_code=-1 result=0 message=\"\"",
+        "  row: n=2 s=\"toolo\" (cut, 7)",
+        "[main] FETCH (23): return_code=0 sql_code=0 result=0 message=\"\"",
+        "  row: n=3 s=NULL",
+        "[main] FETCH (23): return_code=0 sql_code=0 result=0 message=\"\"",
+        "  row: n=4 s=\"NULL\"",
+        "[main] FETCH (23): return_code=1 sql_code=100 result=0 message=\"\"",
+        "  row: n=4 s=\"NULL\"",
+    };
+    std::vector<std::string> lines = lines_of_output();
+    lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(expected.size()));
+    EXPECT_EQ(lines, expected) << out.str();
+    EXPECT_EQ(runner.failures(), 0);
+}
+
+TEST_F(OracleRun, ExpectColumnComparesThePrintedValue) {
+    ASSERT_EQ(execute("expect column n 1"), 0);
+    EXPECT_NE(out.str().find("\nt.qs:7: expect column n: there is no row\n"), std::string::npos) << out.str();
+    const ExpectCase cases[] = {
+        {"expect column n 3\nexpect column s NULL\nexpect column s null", ""},
+        {"expect column n 4", "t.qs:2: expect column n: wanted 4, got 3"},
+        {"expect column s \"\"", "t.qs:2: expect column s: wanted \"\", got NULL"},
+        {"expect column n NULL", "t.qs:2: expect column n: wanted NULL, got 3"},
+        {"expect column N 3", "t.qs:2: expect column N: the row has no such column (its columns: n, s)"},
+    };
+    ASSERT_EQ(execute("set text \"SELECT N, S FROM U\"\nsend PREPARE_SELECT\nsend DESCRIBE_RESULT\n"
+                      "send BIND_RESULT\nsend EXECUTE_SELECT\nfetch FETCH\nsend FETCH"),
+              0);
+    int failures = runner.failures();
+    for (const ExpectCase& c : cases) {
+        SCOPED_TRACE(c.lines);
+        ASSERT_EQ(execute(c.lines), 0);
+        EXPECT_EQ(runner.failures() - failures, *c.failure ? 1 : 0);
+        EXPECT_EQ(out.str(), *c.failure ? std::string(c.failure) + "\n" : "");
+        failures = runner.failures();
+    }
+    // The text "NULL" is no NULL: only the quoted word matches it.
+    ASSERT_EQ(execute("send FETCH\nexpect column s \"NULL\"\nexpect column s NULL"), 0);
+    EXPECT_NE(out.str().find("t.qs:4: expect column s: wanted NULL, got \"NULL\"\n"), std::string::npos) << out.str();
+    EXPECT_EQ(runner.failures() - failures, 1);
+}
+
+TEST_F(OracleRun, BoundValuesReachTheServerAsWritten) {
+    ASSERT_EQ(execute("set text \"INSERT INTO T VALUES (:1, :2, :3, :4, :5, :6, :7, :8)\"\nsend PREPARE\n"
+                      "set first_arg values :1:long=7934 :2:text=\"O'Brien\" :3:decimal=-1300.50 :4:short=-7 "
+                      ":5:double=2.5 :6:date=1982-01-23 :7:datetime=\"1996-03-05 14:07:09\" :8:text=null\n"
+                      "send BIND_VALUES\nexpect return_code 0\nsend EXECUTE\nexpect return_code 0"),
+              0)
+        << err.str();
+    EXPECT_EQ(runner.failures(), 0) << out.str();
+    std::vector<std::string> executions;
+    for (const sim::JournalEntry& entry : sim::current()->journal())
+        if (entry.kind == sim::JournalEntry::Kind::Call && entry.name == "oexec") executions.push_back(entry.detail);
+    ASSERT_EQ(executions.size(), 1u);
+    EXPECT_EQ(executions[0],
+              ":1=7934 :2='O''Brien' :3='-1300.50' :4=-7 :5=2.5 :6=DATE '1982-01-23 00:00:00' "
+              ":7=DATE '1996-03-05 14:07:09' :8=NULL");
+    EXPECT_EQ(runner.finish(), 0) << out.str();
 }
 
 }  // namespace

@@ -115,6 +115,32 @@ TEST(ScriptLines, GoodLinesReadAsWritten) {
              ASSERT_NE(l.record, nullptr);
              EXPECT_EQ(l.record->name, "AdminDialogRequest");
          }},
+        {"show row", [](const Line& l) { EXPECT_EQ(l.kind, Line::Kind::ShowRow); }},
+        {"expect column ename \"VAN DYKE\"",
+         [](const Line& l) {
+             EXPECT_EQ(l.kind, Line::Kind::ExpectColumn);
+             EXPECT_EQ(l.name, "ename");
+             EXPECT_EQ(l.value.form, Value::Form::Text);
+             EXPECT_EQ(l.value.text, "VAN DYKE");
+         }},
+        {"expect column comm NULL", [](const Line& l) { EXPECT_EQ(l.value.form, Value::Form::Null); }},
+        {"expect column comm \"NULL\"", text(Value::Form::Text, "NULL")},
+        {"set first_arg values :1:long=7934 :name:text=\"a b\" :t:time=10:20:30 :n:decimal=null :q:text=\"null\"",
+         [](const Line& l) {
+             ASSERT_EQ(l.value.form, Value::Form::Values);
+             ASSERT_EQ(l.value.binds.size(), 5u);
+             const auto& b = l.value.binds;
+             EXPECT_EQ(b[0].name, ":1");
+             EXPECT_EQ(b[0].type->name, "long");
+             EXPECT_EQ(b[0].text, "7934");
+             EXPECT_EQ(b[1].name, ":name");
+             EXPECT_EQ(b[1].text, "a b");
+             EXPECT_EQ(b[2].type->name, "time");
+             EXPECT_EQ(b[2].text, "10:20:30") << "the type ends at the first '='";
+             EXPECT_TRUE(b[3].null);
+             EXPECT_FALSE(b[4].null);
+             EXPECT_EQ(b[4].text, "null");
+         }},
         {"set first_arg record ConnectRequest user=scott password=\"ti ger\" mode=0x4 caption=null "
          "earlier_context=context other connect_string=",
          [](const Line& l) {
@@ -174,7 +200,22 @@ TEST(ScriptLines, MalformedLinesNameFileLineAndReason) {
         {d + "set dbms_name null", "t.qs:2: dbms_name holds its text in place: it cannot be null"},
         {d + "set dbms_name " + std::string(128, 'x'), "t.qs:2: dbms_name: the text is longer than 127 characters"},
         {d + "expect message null", "t.qs:2: message holds its text in place: it cannot be null"},
-        {d + "set first_arg frob", "t.qs:2: first_arg: bad value \"frob\" (a number, or context, dbparm, buffer, text or record)"},
+        {d + "set first_arg frob", "t.qs:2: first_arg: bad value \"frob\" (a number, or context, dbparm, buffer, text, record or values)"},
+        {d + "set first_arg values", "t.qs:2: values: expected NAME:TYPE=VALUE"},
+        {d + "set first_arg values :1=5", "t.qs:2: values: expected NAME:TYPE=VALUE, got \":1=5\""},
+        {d + "set first_arg values :1:long", "t.qs:2: values: expected NAME:TYPE=VALUE, got \":1:long\""},
+        {d + "set first_arg values :long=5", "t.qs:2: values: expected NAME:TYPE=VALUE, got \":long=5\""},
+        {d + "set first_arg values :1:int=5",
+         "t.qs:2: values: unknown type \"int\" (known: text, double, decimal, short, long, date, time, datetime)"},
+        {d + "set first_arg values :1:short=40000",
+         "t.qs:2: values: :1: short value \"40000\" is not a whole number from -32768 to 32767"},
+        {d + "set first_arg values :1:date=\"1982-01-23 10:00:00\"",
+         "t.qs:2: values: :1: date value \"1982-01-23 10:00:00\" is not a date YYYY-MM-DD"},
+        {d + "set first_arg values " + std::string(51, 'n') + ":text=x",
+         "t.qs:2: values: the name \"" + std::string(51, 'n') + "\" is longer than 50 characters"},
+        {d + "expect column ename", "t.qs:2: expected \"expect column NAME VALUE\""},
+        {d + "expect column ename a b", "t.qs:2: unexpected \"b\""},
+        {d + "show row 1", "t.qs:2: unexpected \"1\""},
         {d + "set first_arg context nobody", "t.qs:2: unknown context \"nobody\""},
         {d + "set first_arg context", "t.qs:2: first_arg: expected \"context NAME\""},
         {d + "set first_arg buffer 0", "t.qs:2: buffer: 0 is out of range (1 to 16777216)"},
@@ -197,8 +238,9 @@ TEST(ScriptLines, MalformedLinesNameFileLineAndReason) {
         {d + "expect_sql \"SELECT 1\"", "t.qs:2: expect_sql before any command"},
         {d + "fetch FETCH limit 0", "t.qs:2: limit: 0 is out of range (1 to 2147483647)"},
         {d + "fetch FETCH upto 3", "t.qs:2: expected \"limit N\" after the command"},
-        {d + "show result", "t.qs:2: expected \"show result RECORD\" or \"show result list RECORD\""},
-        {d + "show first_arg ConnectRequest", "t.qs:2: expected \"show result RECORD\" or \"show result list RECORD\""},
+        {d + "show result", "t.qs:2: expected \"show result RECORD\", \"show result list RECORD\" or \"show row\""},
+        {d + "show first_arg ConnectRequest",
+         "t.qs:2: expected \"show result RECORD\", \"show result list RECORD\" or \"show row\""},
         {d + "show result Nope", "t.qs:2: unknown record type \"Nope\""},
         {"task 0", "t.qs:1: task: 0 is out of range (1 to 65535)"},
         {"server", "t.qs:1: expected \"server FILE\""},
