@@ -173,6 +173,19 @@ struct DataTypeEntry {
     uint8_t host_0x089[8];         // 0x089
 };
 
+// One display format, validation rule or edit-style row of the repository.
+// Tables of these are keyed by name (drv_key_first_pointer).
+struct CatalogStyleEntry {
+    char* name;             // 0x00 trailing blanks removed; the key
+    char* text;             // 0x04 format text, validation expression or edit text
+    uint16_t type;          // 0x08
+    int32_t counter;        // 0x0A
+    int32_t flag;           // 0x0E edit styles only
+    int16_t sequence;       // 0x12 edit styles only
+    char* extra;            // 0x14 rule message or edit-style work text, NULL when none
+    uint8_t reserved[32];   // 0x18 zero
+};
+
 #pragma pack(pop)
 
 static_assert(offsetof(FontAttributes, height) == 0x00);
@@ -283,3 +296,13 @@ static_assert(offsetof(DataTypeEntry, host_type) == 0x083);
 static_assert(offsetof(DataTypeEntry, has_length) == 0x085);
 static_assert(offsetof(DataTypeEntry, has_scale) == 0x087);
 static_assert(sizeof(DataTypeEntry) == 145);
+
+static_assert(offsetof(CatalogStyleEntry, name) == 0x00);
+static_assert(offsetof(CatalogStyleEntry, text) == 0x04);
+static_assert(offsetof(CatalogStyleEntry, type) == 0x08);
+static_assert(offsetof(CatalogStyleEntry, counter) == 0x0A);
+static_assert(offsetof(CatalogStyleEntry, flag) == 0x0E);
+static_assert(offsetof(CatalogStyleEntry, sequence) == 0x12);
+static_assert(offsetof(CatalogStyleEntry, extra) == 0x14);
+static_assert(offsetof(CatalogStyleEntry, reserved) == 0x18);
+static_assert(sizeof(CatalogStyleEntry) == 56);

@@ -5,6 +5,7 @@
 #include "db/common/host_services.h"
 #include "db/oracle/ora_connection.h"
 #include "db/oracle/ora_driver.h"
+#include "db/oracle/ora_repository.h"
 #include "platform/oci/oci.h"
 
 namespace {
@@ -67,7 +68,12 @@ void ora_catalog_query_free(DriverContext* ctx) {
     q.column_count = 0;
 }
 
-void ora_catalog_query(DriverContext* ctx, char* statement) {
+namespace {
+
+// The shared body of both runners.  The wide one (repository lists) is not
+// reported, keeps a long column's described width and fetches numbers as
+// 4-byte integers.
+void run_catalog_query(DriverContext* ctx, char* statement, bool wide) {
     OraConnection* conn = ora_connection(ctx);
     OraCatalogQuery& q = conn->catalog_query;
     OciArea* cursor = ptr_from_u32<OciArea>(ctx->dbms_handle);
@@ -75,7 +81,7 @@ void ora_catalog_query(DriverContext* ctx, char* statement) {
     const int rows = requested_rows(conn);
 
     ora_fold_case(ctx, statement, true);
-    ora_notify_sql(ctx, statement);
+    if (!wide) ora_notify_sql(ctx, statement);
     if (oparse(cursor, statement, -1, 1, 1) != 0) {
         ora_set_error(ctx, cursor);
         return;
@@ -101,13 +107,13 @@ void ora_catalog_query(DriverContext* ctx, char* statement) {
                 return;
             }
         }
-        if (type == OCI_TYPE_LONG) q.sizes[j - 1] = kLongWidth;
+        if (type == OCI_TYPE_LONG && !wide) q.sizes[j - 1] = kLongWidth;
         row_width += q.sizes[j - 1];
         if (type == 96 || type == OCI_TYPE_LONG || type == OCI_TYPE_VARCHAR2) {
             q.external_types[j - 1] = OCI_TYPE_VARCHAR2;
         } else {
             q.external_types[j - 1] = OCI_TYPE_INTEGER;
-            q.sizes[j - 1] = 2;
+            q.sizes[j - 1] = wide ? 4 : 2;
         }
     }
     q.column_count = static_cast<int16_t>(j - 1);
@@ -140,3 +146,9 @@ void ora_catalog_query(DriverContext* ctx, char* statement) {
         ora_catalog_query_free(ctx);
     }
 }
+
+}  // namespace
+
+void ora_catalog_query(DriverContext* ctx, char* statement) { run_catalog_query(ctx, statement, false); }
+
+void ora_catalog_query_wide(DriverContext* ctx, char* statement) { run_catalog_query(ctx, statement, true); }

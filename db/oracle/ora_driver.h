@@ -9,6 +9,28 @@
 
 // String resources of the driver.
 enum OraString : UINT {
+    // Data type names: a type id is the id of its upper-case name.
+    ORA_STR_TYPE_CHAR = 1,
+    ORA_STR_TYPE_NUMBER = 2,
+    ORA_STR_TYPE_LONG = 3,
+    ORA_STR_TYPE_RAW = 4,
+    ORA_STR_TYPE_LONG_RAW = 5,
+    ORA_STR_TYPE_DATE = 6,
+    ORA_STR_TYPE_VARCHAR2 = 7,
+    ORA_STR_TYPE_FLOAT = 8,
+    ORA_STR_TYPE_VARCHAR = 9,
+    ORA_STR_TYPE_ROWID = 10,
+    // The names the painters show.
+    ORA_STR_TYPE_LABEL_CHARACTER = 27,
+    ORA_STR_TYPE_LABEL_NUMBER = 28,
+    ORA_STR_TYPE_LABEL_LONG = 29,
+    ORA_STR_TYPE_LABEL_RAW = 30,
+    ORA_STR_TYPE_LABEL_LONG_RAW = 31,
+    ORA_STR_TYPE_LABEL_DATETIME = 32,
+    ORA_STR_TYPE_LABEL_VARCHAR2 = 33,
+    ORA_STR_TYPE_LABEL_FLOAT = 34,
+    ORA_STR_TYPE_LABEL_VARCHAR = 35,
+    ORA_STR_TYPE_LABEL_ROWID = 36,
     ORA_STR_LOCAL_ONE_CONNECTION = 66,
     ORA_STR_ROWS_PENDING = 67,
     ORA_STR_CURSOR_NOT_UPDATABLE = 68,

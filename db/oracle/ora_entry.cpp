@@ -6,6 +6,7 @@
 #include "db/oracle/ora_connection.h"
 #include "db/oracle/ora_driver.h"
 #include "db/oracle/ora_text.h"
+#include "db/oracle/ora_types.h"
 #include "platform/oci/oci.h"
 
 namespace {
@@ -109,6 +110,16 @@ void dispatch(DriverContext* ctx, uint16_t command) {
         case CMD_FREE_CURSOR:
             if (ctx->word_arg == 0) ora_release_cache_entry(ctx);
             return;
+
+        // Data types.
+        case CMD_TYPE_SELECT_IN_CONTROL: ora_type_list_select(ctx); return;
+        case CMD_TYPE_READ_FROM_CONTROL: ora_type_list_read(ctx); return;
+        case CMD_TYPE_FILL_CONTROL: ora_type_list_fill(ctx); return;
+        case CMD_TYPE_MAX_LENGTH: ora_type_max_length(ctx); return;
+        case CMD_TYPE_HOST_TYPE: ora_type_host_class(ctx); return;
+        case CMD_TYPE_DEFAULT_LENGTH: ora_type_default_size(ctx); return;
+        case CMD_LIST_DATA_TYPES: ora_type_list_for_host(ctx); return;
+        case CMD_LIST_DEFAULT_KEYWORDS: ora_pseudo_columns(ctx); return;
 
         // Painter services.
         case CMD_VALIDATE_NAME: ora_check_identifier(ctx); return;

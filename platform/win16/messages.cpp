@@ -333,7 +333,13 @@ HWND create_window(WNDPROC procedure) noexcept {
     }
 }
 
-void destroy_window(HWND window) noexcept { windows().erase(window); }
+// A window goes with the controls it holds, as on Windows.
+void destroy_window(HWND window) noexcept {
+    std::vector<HWND> children;
+    if (const Window* w = windows().find(window)) children = w->children;
+    for (HWND child : children) destroy_window(child);
+    windows().erase(window);
+}
 
 void fail_set_timer(int nth) noexcept { loop().fail_timer_countdown = nth > 0 ? nth : 0; }
 

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #define WIN16_API extern "C" __attribute__((visibility("default")))
 #define WIN16_CONTROL __attribute__((visibility("default")))
@@ -61,6 +63,42 @@ typedef void* HLOCAL;  // local blocks are only ever used as pointers
 #define WM_COMMAND 0x0111
 #define WM_TIMER 0x0113
 #define WM_USER 0x0400
+
+// Combo-box messages, answers and styles (Win16 numbering: WM_USER based).
+#define CB_ADDSTRING 0x0403
+#define CB_GETCOUNT 0x0406
+#define CB_GETCURSEL 0x0407
+#define CB_GETLBTEXT 0x0408
+#define CB_GETLBTEXTLEN 0x0409
+#define CB_RESETCONTENT 0x040B
+#define CB_FINDSTRING 0x040C
+#define CB_SELECTSTRING 0x040D
+#define CB_SETCURSEL 0x040E
+#define CB_OKAY 0
+#define CB_ERR (-1)
+#define CBS_SIMPLE 0x0001L
+#define CBS_DROPDOWN 0x0002L
+#define CBS_DROPDOWNLIST 0x0003L
+#define CBS_SORT 0x0100L
+
+// List-box messages, answers and styles.  The numbers overlap those of the
+// combo box (0x407 is CB_GETCURSEL and LB_SETCURSEL): a message means what
+// the receiving window's class makes of it.
+#define LB_ADDSTRING 0x0401
+#define LB_RESETCONTENT 0x0405
+#define LB_SETSEL 0x0406
+#define LB_SETCURSEL 0x0407
+#define LB_GETSEL 0x0408
+#define LB_GETCURSEL 0x0409
+#define LB_GETTEXT 0x040A
+#define LB_GETCOUNT 0x040C
+#define LB_FINDSTRING 0x0410
+#define LB_OKAY 0
+#define LB_ERR (-1)
+#define LBS_NOTIFY 0x0001L
+#define LBS_SORT 0x0002L
+#define LBS_MULTIPLESEL 0x0008L
+#define LBS_EXTENDEDSEL 0x0800L
 
 #define PM_NOREMOVE 0x0000
 #define PM_REMOVE 0x0001
@@ -148,6 +186,32 @@ WIN16_API void PostQuitMessage(int exit_code) noexcept;
 WIN16_API BOOL TranslateMessage(const MSG* msg) noexcept;
 WIN16_API LRESULT DispatchMessage(const MSG* msg) noexcept;
 
+// USER: dialogs and controls.  SendMessage calls the procedure of a window
+// that has one; list and combo boxes answer their messages themselves (see
+// the control API below); any other message or window answers 0.  A window
+// handle that is not live answers 0 and counts as misuse (also for
+// GetDlgItem); a dialog without that control id answers 0 (the first
+// control of the id in creation order wins).
+// List and combo boxes, as Windows does: item indexes are the 16-bit wParam
+// taken as signed; ADDSTRING inserts in lstrcmpi order (after equal items)
+// when the box is sorted, else appends, and answers the index; an insert at
+// or before the selected item moves the selection with its item.
+// FINDSTRING and SELECTSTRING find the first item that begins with the
+// text, ignoring case, searching from the item after wParam round to wParam
+// itself; -1 (or an index outside the list) searches from the start.
+// SELECTSTRING leaves the selection as it is when nothing matches.
+// GETLBTEXT/GETTEXT copy the whole item and the NUL (size the buffer with
+// GETLBTEXTLEN).  SETCURSEL -1 clears the selection and answers CB_ERR /
+// LB_ERR, as Windows does; a combo index outside the list also clears it, a
+// list-box one leaves it.  Multiple-selection lists (LBS_MULTIPLESEL or
+// LBS_EXTENDEDSEL) keep a flag per item: LB_SETSEL (wParam flag, low word of
+// lParam the index, -1 all), LB_GETSEL; there LB_SETCURSEL and LB_GETCURSEL
+// answer LB_ERR, and LB_SETSEL on a single-selection list does too.  A NULL
+// text or buffer is misuse (CB_ERR / LB_ERR).
+WIN16_API LRESULT SendMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept;
+WIN16_API HWND GetDlgItem(HWND dialog, int id) noexcept;
+WIN16_API LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wparam, LPARAM lparam) noexcept;
+
 // The control API of the stand-in, for tests and the command-line host.
 namespace win16 {
 
@@ -201,6 +265,22 @@ WIN16_CONTROL void post_message_at(DWORD tick, HWND window, UINT message, WPARAM
 // window that ignores what it is sent).
 WIN16_CONTROL HWND create_window(WNDPROC procedure) noexcept;
 WIN16_CONTROL void destroy_window(HWND window) noexcept;
+
+// Dialog windows and their controls, usable without a running dialog (a
+// host painter, a profile page, a test).  A dialog has no procedure here;
+// its owner (0 = none) must be live.  Controls are children of a live
+// window, with a class among "COMBOBOX" and "LISTBOX" (case ignored) and
+// the class's style bits.  Both answer the new handle, or 0 (with misuse)
+// for a parent that is not live or an unknown class.
+WIN16_CONTROL HWND create_dialog_window(HWND owner = 0) noexcept;
+WIN16_CONTROL HWND create_control(HWND parent, int id, const char* class_name, DWORD style) noexcept;
+// What a test reads back from a list or combo box: the item texts in list
+// order; the selected index of a single-selection box (-1 none); the
+// selected indexes of a multiple-selection list in list order.  A handle
+// that is not live reads as empty / -1.
+WIN16_CONTROL std::vector<std::string> control_items(HWND control) noexcept;
+WIN16_CONTROL int control_selection(HWND control) noexcept;
+WIN16_CONTROL std::vector<int> control_selected_items(HWND control) noexcept;
 
 // Fault injection: the n-th call from now (1 = the next) fails, once;
 // n <= 0 cancels it.

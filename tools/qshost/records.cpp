@@ -3,7 +3,9 @@
 // driver reads or writes.  Host-only bytes are left out and stay zero.
 #include <cstddef>
 
+#include "db/common/catalog_records.h"
 #include "db/common/context.h"
+#include "db/oracle/ora_column_key.h"
 #include "tools/qshost/tables.h"
 
 namespace qshost_tool {
@@ -28,11 +30,134 @@ constexpr FieldDesc admin_dialog_request_fields[] = {
     QS_RECORD_FIELD(AdminDialogRequest, menu_id, Unsigned),
 };
 
+// The host catalog records.  Pointers to other records and lists print as
+// words; a font is reached through its fields' offsets.
+#define QS_FONT_FIELDS(record, font)                                                                     \
+    FieldDesc{#font ".height", offsetof(record, font) + offsetof(FontAttributes, height), FieldKind::Signed, 2}, \
+    FieldDesc{#font ".weight", offsetof(record, font) + offsetof(FontAttributes, weight), FieldKind::Signed, 2}, \
+    FieldDesc{#font ".italic", offsetof(record, font) + offsetof(FontAttributes, italic), FieldKind::Unsigned, 2}, \
+    FieldDesc{#font ".underline", offsetof(record, font) + offsetof(FontAttributes, underline), FieldKind::Unsigned, 2}, \
+    FieldDesc{#font ".char_set", offsetof(record, font) + offsetof(FontAttributes, char_set), FieldKind::Unsigned, 1}, \
+    FieldDesc{#font ".pitch_family", offsetof(record, font) + offsetof(FontAttributes, pitch_family), FieldKind::Unsigned, 1}, \
+    FieldDesc{#font ".face", offsetof(record, font) + offsetof(FontAttributes, face), FieldKind::Chars, 100}
+
+constexpr FieldDesc table_entry_fields[] = {
+    QS_RECORD_FIELD(TableEntry, name, Chars),
+    QS_RECORD_FIELD(TableEntry, owner, Text),
+    QS_RECORD_FIELD(TableEntry, comment, Text),
+    QS_RECORD_FIELD(TableEntry, column_count, Unsigned),
+    QS_RECORD_FIELD(TableEntry, index_count, Unsigned),
+    QS_FONT_FIELDS(TableEntry, data_font),
+    QS_FONT_FIELDS(TableEntry, heading_font),
+    QS_FONT_FIELDS(TableEntry, label_font),
+    QS_RECORD_FIELD(TableEntry, columns, Word),
+    QS_RECORD_FIELD(TableEntry, indexes, Word),
+    QS_RECORD_FIELD(TableEntry, old_name, Text),
+    QS_RECORD_FIELD(TableEntry, is_view, Unsigned),
+    QS_RECORD_FIELD(TableEntry, is_system, Unsigned),
+    QS_RECORD_FIELD(TableEntry, attributes_read, Unsigned),
+    QS_RECORD_FIELD(TableEntry, is_synonym, Unsigned),
+};
+
+constexpr FieldDesc column_entry_fields[] = {
+    QS_RECORD_FIELD(ColumnEntry, name, Text),
+    QS_RECORD_FIELD(ColumnEntry, comment, Text),
+    QS_RECORD_FIELD(ColumnEntry, length, Signed),
+    QS_RECORD_FIELD(ColumnEntry, type_id, Unsigned),
+    QS_RECORD_FIELD(ColumnEntry, host_type, Unsigned),
+    QS_RECORD_FIELD(ColumnEntry, scale, Unsigned),
+    QS_RECORD_FIELD(ColumnEntry, column_number, Unsigned),
+    QS_RECORD_FIELD(ColumnEntry, nullable, Unsigned),
+    QS_RECORD_FIELD(ColumnEntry, label, Text),
+    QS_RECORD_FIELD(ColumnEntry, label_position, Signed),
+    QS_RECORD_FIELD(ColumnEntry, heading, Text),
+    QS_RECORD_FIELD(ColumnEntry, heading_position, Signed),
+    QS_RECORD_FIELD(ColumnEntry, justify, Signed),
+    QS_RECORD_FIELD(ColumnEntry, mask, Text),
+    FieldDesc{"case", offsetof(ColumnEntry, case_), FieldKind::Signed, 2},
+    QS_RECORD_FIELD(ColumnEntry, height, Signed),
+    QS_RECORD_FIELD(ColumnEntry, width, Signed),
+    QS_RECORD_FIELD(ColumnEntry, pattern, Text),
+    QS_RECORD_FIELD(ColumnEntry, initial, Text),
+    QS_RECORD_FIELD(ColumnEntry, is_expression, Unsigned),
+    QS_RECORD_FIELD(ColumnEntry, has_length, Unsigned),
+    QS_RECORD_FIELD(ColumnEntry, bitmap, Unsigned),
+    QS_RECORD_FIELD(ColumnEntry, table, Word),
+    QS_RECORD_FIELD(ColumnEntry, precision, Unsigned),
+    QS_RECORD_FIELD(ColumnEntry, table_name, Chars),
+    QS_RECORD_FIELD(ColumnEntry, is_catalog_column, Unsigned),
+    QS_RECORD_FIELD(ColumnEntry, old_name, Text),
+    QS_RECORD_FIELD(ColumnEntry, old_nullable, Unsigned),
+    QS_RECORD_FIELD(ColumnEntry, edit_style, Text),
+    QS_RECORD_FIELD(ColumnEntry, is_output, Unsigned),
+    QS_RECORD_FIELD(ColumnEntry, is_identity, Unsigned),
+    QS_RECORD_FIELD(ColumnEntry, default_value, Text),
+};
+
+constexpr FieldDesc index_entry_fields[] = {
+    QS_RECORD_FIELD(IndexEntry, name, Chars),
+    QS_RECORD_FIELD(IndexEntry, column_count, Unsigned),
+    QS_RECORD_FIELD(IndexEntry, columns, Numbers),
+    QS_RECORD_FIELD(IndexEntry, ascending, Unsigned),
+    QS_RECORD_FIELD(IndexEntry, is_unique, Unsigned),
+    QS_RECORD_FIELD(IndexEntry, is_clustered, Unsigned),
+};
+
+constexpr FieldDesc index_detail_entry_fields[] = {
+    QS_RECORD_FIELD(IndexDetailEntry, names, Chars),
+};
+
+constexpr FieldDesc key_entry_fields[] = {
+    QS_RECORD_FIELD(KeyEntry, name, Chars),
+    QS_RECORD_FIELD(KeyEntry, column_count, Unsigned),
+    QS_RECORD_FIELD(KeyEntry, columns, Numbers),
+    QS_RECORD_FIELD(KeyEntry, table, Word),
+    FieldDesc{"key_owner", offsetof(KeyEntry, key_owner), FieldKind::Chars, CATALOG_NAME_SIZE},
+    QS_RECORD_FIELD(KeyEntry, is_clustered, Unsigned),
+};
+
+constexpr FieldDesc foreign_key_entry_fields[] = {
+    QS_RECORD_FIELD(ForeignKeyEntry, name, Chars),
+    QS_RECORD_FIELD(ForeignKeyEntry, column_count, Unsigned),
+    QS_RECORD_FIELD(ForeignKeyEntry, columns, Numbers),
+    QS_RECORD_FIELD(ForeignKeyEntry, table, Word),
+    QS_RECORD_FIELD(ForeignKeyEntry, owner, Chars),
+    QS_RECORD_FIELD(ForeignKeyEntry, referenced_table, Chars),
+    QS_RECORD_FIELD(ForeignKeyEntry, referenced_owner, Chars),
+    QS_RECORD_FIELD(ForeignKeyEntry, delete_restrict, Unsigned),
+    QS_RECORD_FIELD(ForeignKeyEntry, delete_cascade, Unsigned),
+    QS_RECORD_FIELD(ForeignKeyEntry, changed, Unsigned),
+};
+
+constexpr FieldDesc data_type_entry_fields[] = {
+    QS_RECORD_FIELD(DataTypeEntry, name, Chars),
+    QS_RECORD_FIELD(DataTypeEntry, type_id, Unsigned),
+    QS_RECORD_FIELD(DataTypeEntry, host_type, Unsigned),
+    QS_RECORD_FIELD(DataTypeEntry, has_length, Unsigned),
+    QS_RECORD_FIELD(DataTypeEntry, has_scale, Unsigned),
+};
+
+constexpr FieldDesc ora_column_key_fields[] = {
+    QS_RECORD_FIELD(OraColumnKey, column_name, Chars),
+    QS_RECORD_FIELD(OraColumnKey, table_name, Chars),
+    QS_RECORD_FIELD(OraColumnKey, owner, Chars),
+    QS_RECORD_FIELD(OraColumnKey, column, Word),
+};
+
+#undef QS_FONT_FIELDS
 #undef QS_RECORD_FIELD
 
 constexpr RecordType record_type_table[] = {
     {"ConnectRequest", sizeof(ConnectRequest), connect_request_fields},
     {"AdminDialogRequest", sizeof(AdminDialogRequest), admin_dialog_request_fields},
+    {"TableEntry", sizeof(TableEntry), table_entry_fields},
+    {"ColumnEntry", sizeof(ColumnEntry), column_entry_fields},
+    {"IndexEntry", sizeof(IndexEntry), index_entry_fields},
+    {"IndexDetailEntry", sizeof(IndexDetailEntry), index_detail_entry_fields},
+    {"KeyEntry", sizeof(KeyEntry), key_entry_fields},
+    {"ForeignKeyEntry", sizeof(ForeignKeyEntry), foreign_key_entry_fields},
+    {"DataTypeEntry", sizeof(DataTypeEntry), data_type_entry_fields},
+    {"OraColumnKey", sizeof(OraColumnKey), ora_column_key_fields},
 };
 
 }  // namespace

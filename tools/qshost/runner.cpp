@@ -58,6 +58,17 @@ std::string format_text_at(uint32_t address) {
     return "\"" + escape(text, true) + "\"";
 }
 
+// A u16 array as "1,2,3", up to its last non-zero number ("0" when all are).
+std::string format_numbers(const void* base, const FieldDesc& field) {
+    const auto* bytes = static_cast<const unsigned char*>(base) + field.offset;
+    size_t count = field.width / 2;
+    auto at = [bytes](size_t i) { return static_cast<unsigned>(bytes[2 * i] | (bytes[2 * i + 1] << 8)); };
+    while (count > 1 && at(count - 1) == 0) --count;
+    std::string text;
+    for (size_t i = 0; i < count; ++i) text += (i ? "," : "") + std::to_string(at(i));
+    return text;
+}
+
 std::string format_chars(const void* base, const FieldDesc& field) {
     const char* chars = static_cast<const char*>(base) + field.offset;
     return "\"" + escape(std::string(chars, strnlen(chars, field.width)), true) + "\"";
@@ -244,6 +255,7 @@ bool Runner::set_field(const Line& line) {
         }
         case FieldKind::Context:
         case FieldKind::TextAt:
+        case FieldKind::Numbers:  // only in records
             break;
     }
     return true;
@@ -325,6 +337,16 @@ void* Runner::build_record(const Value& value, DriverContext* ctx) {
                 uint32_t word = 0;
                 if (!resolve(given.value, ctx, &word)) return nullptr;
                 write_bytes(record, field.offset, &word, sizeof word);
+                break;
+            }
+            case FieldKind::Numbers: {
+                size_t index = 0;
+                for (size_t start = 0; start <= given.value.text.size(); ++index) {
+                    const size_t comma = std::min(given.value.text.find(',', start), given.value.text.size());
+                    const uint16_t number = static_cast<uint16_t>(std::stoul(given.value.text.substr(start, comma - start)));
+                    write_bytes(record, static_cast<uint32_t>(field.offset + 2 * index), &number, 2);
+                    start = comma + 1;
+                }
                 break;
             }
             case FieldKind::TextAt:
@@ -519,6 +541,7 @@ std::string Runner::record_line(const RecordType& type, const void* record) cons
             case FieldKind::Chars: text += format_chars(record, field); break;
             case FieldKind::Context: text += context_label(read_word(record, field.offset)); break;
             case FieldKind::TextAt: break;
+            case FieldKind::Numbers: text += format_numbers(record, field); break;
             default: text += format_integer(field, read_bits(record, field)); break;
         }
     }

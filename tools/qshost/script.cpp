@@ -204,6 +204,24 @@ bool Parser::field_value(const FieldDesc& field, size_t* at, std::string_view wh
             return known_context(tokens_[*at - 1]);
         case FieldKind::Word:
             return word_value(field, at, value);
+        case FieldKind::Numbers: {
+            ++*at;
+            // "1,2,3": at most width / 2 numbers of 16 bits.
+            size_t count = 0;
+            for (size_t start = 0; start <= token.text.size(); ++count) {
+                const size_t comma = std::min(token.text.find(',', start), token.text.size());
+                const std::string item = token.text.substr(start, comma - start);
+                if (item.empty() || item.size() > 5 || item.find_first_not_of("0123456789") != std::string::npos ||
+                    std::stoul(item) > 65535)
+                    return fail(std::string(what) + ": expected numbers from 0 to 65535 separated by commas");
+                start = comma + 1;
+            }
+            if (count > field.width / 2)
+                return fail(std::string(what) + ": at most " + std::to_string(field.width / 2) + " numbers");
+            value->form = Value::Form::Text;
+            value->text = token.text;
+            return true;
+        }
         case FieldKind::TextAt:
             break;
     }

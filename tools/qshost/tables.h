@@ -17,6 +17,7 @@ enum class FieldKind {
     Chars,     // NUL-terminated text in place, `width` bytes with the NUL
     Context,   // far pointer to a DriverContext
     TextAt,    // read only: the Word at `offset` read as a text pointer
+    Numbers,   // u16 array of `width` bytes, written "1,2,3"
 };
 
 struct FieldDesc {

@@ -207,6 +207,30 @@ TEST_F(QshostRun, RecordsAndListsAtResultArePrinted) {
         << r.out;
 }
 
+TEST_F(QshostRun, CatalogRecordsAreBuiltAndPrintedByFieldName) {
+    const Result r = run_test_driver(
+        "driver ora73\n"
+        "set first_arg record IndexEntry name=emp_pk column_count=2 columns=3,1 is_unique=1\n"
+        "send CONNECT\n"
+        "show result IndexEntry\n"
+        "set first_arg record TableEntry name=emp owner=scott data_font.height=-12 data_font.face=Arial\n"
+        "send CONNECT\n"
+        "show result TableEntry\n");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has_line(r.out, "  IndexEntry: name=\"emp_pk\" column_count=2 columns=3,1 ascending=0 is_unique=1 "
+                                "is_clustered=0"))
+        << r.out;
+    EXPECT_NE(r.out.find("  TableEntry: name=\"emp\" owner=\"scott\" comment=null column_count=0 index_count=0 "
+                         "data_font.height=-12 data_font.weight=0 data_font.italic=0 data_font.underline=0 "
+                         "data_font.char_set=0 data_font.pitch_family=0 data_font.face=\"Arial\""),
+              std::string::npos)
+        << r.out;
+
+    const Result bad = run_test_driver("driver ora73\nset first_arg record IndexEntry columns=1,x\n");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("t.qs:2:"), std::string::npos) << bad.err;
+}
+
 TEST_F(QshostRun, FetchSendsUntilTheReturnCodeIsNotZeroOrTheLimit) {
     const Result r = run_test_driver(
         "driver ora73\n"

@@ -220,7 +220,7 @@ TEST(ScriptLines, MalformedLinesNameFileLineAndReason) {
         {d + "set first_arg context", "t.qs:2: first_arg: expected \"context NAME\""},
         {d + "set first_arg buffer 0", "t.qs:2: buffer: 0 is out of range (1 to 16777216)"},
         {d + "set first_arg dbparm null", "t.qs:2: first_arg: dbparm takes a text, not null"},
-        {d + "set first_arg record Nope", "t.qs:2: unknown record type \"Nope\" (known: ConnectRequest, AdminDialogRequest)"},
+        {d + "set first_arg record Nope", "t.qs:2: unknown record type \"Nope\" (known: ConnectRequest, AdminDialogRequest, TableEntry, ColumnEntry, IndexEntry, IndexDetailEntry, KeyEntry, ForeignKeyEntry, DataTypeEntry, OraColumnKey)"},
         {d + "set first_arg record", "t.qs:2: record: expected a record type"},
         {d + "set first_arg record ConnectRequest nope=1", "t.qs:2: ConnectRequest has no field \"nope\""},
         {d + "set first_arg record ConnectRequest user", "t.qs:2: ConnectRequest: expected name=value, got \"user\""},

@@ -1,0 +1,61 @@
+// Key functions that the drivers hand to host_keytable_create.
+#include "db/common/drv_keys.h"
+
+#include <cstring>
+
+#include "db/common/context.h"
+
+// ---- drv_key_first_pointer ----
+uint32_t drv_key_first_pointer(void* item) {
+    if (!item) return 0;
+    uint32_t name = 0;
+    std::memcpy(&name, item, sizeof name);  // the item is a packed host record
+    return name;
+}
+
+// ---- drv_key_self, drv_append_lines ----
+uint32_t drv_key_self(void* item) { return u32_from_ptr(item); }
+
+namespace {
+
+// Calls line(start, length) for each line of the source.
+template <typename Line>
+void for_each_line(const char* source, Line line) {
+    const char* p = source ? source : "";
+    bool cr_left = true;  // once no CR remains, lines end at LFs
+    for (;;) {
+        const char* end = cr_left ? std::strchr(p, '\r') : nullptr;
+        cr_left = end != nullptr;
+        const char* rest = nullptr;
+        if (end) {
+            rest = end + 1 + (end[1] == '\n');
+        } else if ((end = std::strchr(p, '\n'))) {
+            rest = end + 1;
+        } else {
+            end = p + std::strlen(p);
+        }
+        line(p, static_cast<std::size_t>(end - p));
+        if (!rest) return;
+        p = rest;
+    }
+}
+
+}  // namespace
+
+void drv_append_lines(const char* source, char* output) {
+    if (!output) return;
+    char* out = output;
+    for_each_line(source, [&out](const char* start, std::size_t length) {
+        std::memcpy(out, start, length);
+        out += length;
+        *out++ = '\r';
+        *out++ = '\n';
+    });
+    *out = '\0';
+}
+
+std::size_t drv_append_lines_size(const char* source) {
+    std::size_t size = 1;
+    for_each_line(source, [&size](const char*, std::size_t length) { size += length + 2; });
+    return size;
+}

@@ -1,0 +1,24 @@
+// Key functions that the drivers hand to host_keytable_create.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// ---- drv_key_first_pointer ----
+// The far pointer stored in the item's first field (CatalogStyleEntry.name).
+uint32_t drv_key_first_pointer(void* item);
+
+// ---- drv_key_self, drv_append_lines ----
+// The item itself: for key tables whose items begin with their own key text
+// (OraColumnKey and its sisters).
+uint32_t drv_key_self(void* item);
+
+// Writes the source into output line by line, every line ended by CR LF.
+// While the rest of the source still holds a CR, lines end only at CRs (one
+// LF right after a CR belongs to that line end); after the last CR they end
+// at LFs.  A source that ends with a line end gives a last, empty line; an
+// empty source gives one empty line.  The source is left as it is.  The
+// output must hold drv_append_lines_size(source) bytes.
+void drv_append_lines(const char* source, char* output);
+// Bytes that drv_append_lines writes for the source, the NUL included.
+std::size_t drv_append_lines_size(const char* source);
