@@ -23,6 +23,11 @@
 
 // ---- shared by the dictionary readers ----
 
+// False, with "Not connected to the database." and return code 999, when
+// the context has no connection or no open cursor.  Every handler below
+// starts with it.
+bool ora_catalog_connected(DriverContext* ctx);
+
 // Appends the text as the body of an SQL string literal: every single quote doubled.
 void ora_append_literal(std::string& sql, const char* text);
 // The owner of a request: DriverContext.owner when present and not empty,

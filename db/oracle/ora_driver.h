@@ -99,6 +99,9 @@ bool ora_connection_answer(DriverContext* ctx, uint16_t command);
 
 // The catalog query runner (ora_catalog_query.cpp).
 void ora_catalog_query(DriverContext* ctx, char* statement);
+// The same without the report to the host and without the long-column
+// width; numeric columns arrive as 4-byte integers.
+void ora_catalog_query_wide(DriverContext* ctx, char* statement);
 void ora_catalog_query_alloc(DriverContext* ctx, int capacity, int rows);
 void ora_catalog_query_free(DriverContext* ctx);
 

@@ -3,8 +3,10 @@
 // the handler, and the SQL code for the host.
 #include "db/common/commands.h"
 #include "db/oracle/ora_bind.h"
+#include "db/oracle/ora_catalog.h"
 #include "db/oracle/ora_connection.h"
 #include "db/oracle/ora_driver.h"
+#include "db/oracle/ora_repository.h"
 #include "db/oracle/ora_text.h"
 #include "db/oracle/ora_types.h"
 #include "platform/oci/oci.h"
@@ -111,6 +113,24 @@ void dispatch(DriverContext* ctx, uint16_t command) {
             if (ctx->word_arg == 0) ora_release_cache_entry(ctx);
             return;
 
+        // The dictionary: tables, columns, indexes, keys and view texts.
+        case CMD_LIST_TABLES: ora_list_tables(ctx); return;
+        case CMD_GET_TABLE: ora_get_table(ctx, false); return;
+        case CMD_GET_TABLE_ATTRIBUTES: ora_get_table(ctx, true); return;
+        case CMD_LIST_SYSTEM_TABLES: ora_list_sys_tables(ctx); return;
+        case CMD_COLUMN_EXISTS: ora_column_exists(ctx); return;
+        case CMD_LIST_TABLES_AND_SYNONYMS: ora_list_tables_and_synonyms(ctx); return;
+        case CMD_LIST_COLUMNS: ora_list_columns(ctx); return;
+        case CMD_LIST_INDEXES: ora_get_indexes(ctx); return;
+        case CMD_GET_UNIQUE_KEY: ora_get_unique_key(ctx); return;
+        case CMD_LIST_INDEX_KEYS: ora_list_index_keys(ctx); return;
+        case CMD_GET_COLUMN_ATTRIBUTES: ora_column_attributes(ctx); return;
+        case CMD_GET_VIEW_TEXT: ora_view_text(ctx); return;
+        case CMD_GET_TABLE_AND_COLUMN_ATTRIBUTES: ora_table_column_attributes(ctx); return;
+        case CMD_LIST_PRIMARY_KEY_COLUMNS: ora_list_primary_key(ctx); return;
+        case CMD_LIST_FOREIGN_KEYS: ora_list_foreign_keys(ctx); return;
+        case CMD_LIST_REFERENCING_KEYS: ora_list_referencing_tables(ctx); return;
+
         // Data types.
         case CMD_TYPE_SELECT_IN_CONTROL: ora_type_list_select(ctx); return;
         case CMD_TYPE_READ_FROM_CONTROL: ora_type_list_read(ctx); return;
@@ -120,6 +140,14 @@ void dispatch(DriverContext* ctx, uint16_t command) {
         case CMD_TYPE_DEFAULT_LENGTH: ora_type_default_size(ctx); return;
         case CMD_LIST_DATA_TYPES: ora_type_list_for_host(ctx); return;
         case CMD_LIST_DEFAULT_KEYWORDS: ora_pseudo_columns(ctx); return;
+
+        // The extended-attribute repository.
+        case CMD_IS_SYSTEM_TABLE: ora_is_catalog_table(ctx); return;
+        case CMD_IS_CATALOG_COLUMN: ora_is_catalog_column(ctx); return;
+        case CMD_LIST_DISPLAY_FORMATS: ora_read_catalog_list(ctx, ORA_CATALOG_DISPLAY_FORMATS); return;
+        case CMD_LIST_VALIDATION_RULES: ora_read_catalog_list(ctx, ORA_CATALOG_VALIDATION_RULES); return;
+        case CMD_LIST_EDIT_STYLES: ora_read_catalog_list(ctx, ORA_CATALOG_EDIT_STYLES); return;
+        case CMD_GET_COLUMN_ATTRIBUTES_LIST: ora_catalog_column_attributes(ctx); return;
 
         // Painter services.
         case CMD_VALIDATE_NAME: ora_check_identifier(ctx); return;

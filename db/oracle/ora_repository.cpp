@@ -115,10 +115,13 @@ public:
 
     bool present(int position) const { return length(position) > 0; }
     std::string_view text(int position) const {
-        return {static_cast<const char*>(q_.data) + offset(position), length(position)};
+        const std::size_t n = length(position);
+        if (n == 0) return {};
+        return {static_cast<const char*>(q_.data) + offset(position), n};
     }
     // A numeric column: 2 bytes from the runner, 4 from the wide runner.
     int32_t number(int position) const {
+        if (!present(position)) return 0;
         const char* at = static_cast<const char*>(q_.data) + offset(position);
         if (q_.sizes[position - 1] >= 4) {
             int32_t value;
@@ -177,11 +180,8 @@ uint16_t fetch_rows(DriverContext* ctx, Handle&& handle) {
     return code;
 }
 
-// A pool copy of the text (owner 0) with trailing blanks removed, cut to
-// limit characters when limit is given.
-char* pool_trimmed(DriverContext* ctx, std::string_view text, std::size_t limit = std::string_view::npos) {
-    text = text.substr(0, limit);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+// A NUL-terminated pool copy (owner 0).
+char* pool_copy(DriverContext* ctx, std::string_view text) {
     char* copy = static_cast<char*>(host_mem_alloc(ctx->pool, static_cast<uint32_t>(text.size() + 1), 0));
     if (!copy) return nullptr;
     std::memcpy(copy, text.data(), text.size());
@@ -189,12 +189,14 @@ char* pool_trimmed(DriverContext* ctx, std::string_view text, std::size_t limit 
     return copy;
 }
 
-char* pool_copy(DriverContext* ctx, std::string_view text) {
-    char* copy = static_cast<char*>(host_mem_alloc(ctx->pool, static_cast<uint32_t>(text.size() + 1), 0));
-    if (!copy) return nullptr;
-    std::memcpy(copy, text.data(), text.size());
-    copy[text.size()] = '\0';
-    return copy;
+std::string_view without_trailing_blanks(std::string_view text) {
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
+
+// A pool copy with trailing blanks removed, first cut to limit characters.
+char* pool_trimmed(DriverContext* ctx, std::string_view text, std::size_t limit = std::string_view::npos) {
+    return pool_copy(ctx, without_trailing_blanks(text.substr(0, limit)));
 }
 
 // Copies a fetched text into a fixed field, cut to the field.
@@ -205,9 +207,7 @@ void copy_to_field(char* field, std::size_t size, std::string_view text) {
 }
 
 std::string trimmed(std::string_view text, std::size_t limit) {
-    text = text.substr(0, limit);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    return std::string(text);
+    return std::string(without_trailing_blanks(text.substr(0, limit)));
 }
 
 void free_style_entry(DriverContext* ctx, CatalogStyleEntry* entry) {

@@ -85,18 +85,19 @@ void free_table_list(DriverContext* ctx, HostList* list) {
     host_list_destroy(list);
 }
 
-// Runs a synonym query whose failure is not reported, and appends its
-// entries to the list (a new one when NULL).  Answers the list to give.
+// Runs a synonym query and appends its entries to the list (a new one when
+// NULL).  The synonym step reports nothing: its failure only leaves the
+// synonyms out.  Answers the list to give.
 HostList* append_synonyms(DriverContext* ctx, char* statement, HostList* list) {
     ora_catalog_query(ctx, statement);
-    if (ctx->return_code != 0) {
-        ctx->return_code = 0;
-        ctx->message[0] = '\0';
-        return list;
+    if (ctx->return_code == 0) {
+        ctx->first_arg = u32_from_ptr(list);
+        ora_fetch_synonym_entries(ctx);
+        list = ptr_from_u32<HostList>(ctx->result);
     }
-    ctx->first_arg = u32_from_ptr(list);
-    ora_fetch_synonym_entries(ctx);
-    return ptr_from_u32<HostList>(ctx->result);
+    ctx->return_code = 0;
+    ctx->message[0] = '\0';
+    return list;
 }
 
 // Runs a table query and fetches its entries into the list (new when NULL).
@@ -175,6 +176,14 @@ std::string with_name(const char* format, const char* name) {
 }  // namespace
 
 // ---- shared by the dictionary readers ----
+
+bool ora_catalog_connected(DriverContext* ctx) {
+    ctx->result = 0;
+    if (ora_connection(ctx) && ctx->dbms_handle) return true;
+    ora_load_message(ctx, ORA_STR_NOT_CONNECTED, 254);
+    ctx->return_code = STATUS_MESSAGE;
+    return false;
+}
 
 void ora_append_literal(std::string& sql, const char* text) {
     for (const char* p = text ? text : ""; *p; ++p) {
@@ -343,6 +352,7 @@ void ora_add_table_attributes(DriverContext* ctx) {
 }
 
 void ora_list_tables(DriverContext* ctx) {
+    if (!ora_catalog_connected(ctx)) return;
     OraConnection* conn = ora_connection(ctx);
     if (!conn->table_criteria) {
         std::string tables = kUserTables;
@@ -363,6 +373,7 @@ void ora_list_tables(DriverContext* ctx) {
 }
 
 void ora_list_sys_tables(DriverContext* ctx) {
+    if (!ora_catalog_connected(ctx)) return;
     OraConnection* conn = ora_connection(ctx);
     HostList* given = ptr_from_u32<HostList>(ctx->first_arg);
     std::string tables = kSysTables;
@@ -381,6 +392,7 @@ void ora_list_sys_tables(DriverContext* ctx) {
 }
 
 void ora_get_table(DriverContext* ctx, bool with_attributes) {
+    if (!ora_catalog_connected(ctx)) return;
     std::string sql =
         "SELECT OWNER, TABLE_NAME, TABLE_TYPE FROM SYS.ALL_CATALOG WHERE TABLE_TYPE IN ('TABLE','VIEW')AND OWNER = '";
     ora_append_literal(sql, ctx->owner);
@@ -399,6 +411,7 @@ void ora_get_table(DriverContext* ctx, bool with_attributes) {
 }
 
 void ora_list_tables_and_synonyms(DriverContext* ctx) {
+    if (!ora_catalog_connected(ctx)) return;
     std::string tables = kAllTables;
     if (!fetch_tables(ctx, tables.data(), nullptr)) return;
     HostList* list = ptr_from_u32<HostList>(ctx->result);
@@ -410,7 +423,7 @@ void ora_list_tables_and_synonyms(DriverContext* ctx) {
 
 void ora_column_exists(DriverContext* ctx) {
     ctx->return_code = 0;
-    ctx->result = 0;
+    if (!ora_catalog_connected(ctx)) return;
     const char* record = ptr_from_u32<const char>(ctx->first_arg);
     const std::string table = record ? std::string(record, strnlen(record, 2 * CATALOG_NAME_SIZE)) : "";
     const std::string owner = record ? std::string(record + 0x102, strnlen(record + 0x102, CATALOG_NAME_SIZE)) : "";

@@ -63,11 +63,13 @@ TEST_F(OraTest, SqlCodeFollowsTheReturnCode) {
 }
 
 TEST_F(OraTest, ViewTextAndWriteBlobKeepTheirOwnSqlCode) {
-    for (uint16_t command : {CMD_GET_VIEW_TEXT, CMD_WRITE_BLOB}) {
-        fill_status(ctx_, 1);
-        send(command);
-        EXPECT_EQ(ctx_->sql_code, 4242) << command;
-    }
+    fill_status(ctx_, 1);
+    send(CMD_WRITE_BLOB);
+    EXPECT_EQ(ctx_->sql_code, 4242) << "the entry does not map it";
+    fill_status(ctx_, 1);
+    send(CMD_GET_VIEW_TEXT);  // without a connection its handler answers 999 and sets -1 itself
+    EXPECT_EQ(ctx_->return_code, STATUS_MESSAGE);
+    EXPECT_EQ(ctx_->sql_code, -1);
 }
 
 TEST_F(OraTest, AsynchronousGuard) {
