@@ -418,9 +418,6 @@ void keys_following_synonym(DriverContext* ctx, void (*read)(DriverContext*, con
 
 // ---- view text ----
 
-// One row into the defines, as a single-row fetch does.
-void fetch_one_row(OciArea* cursor) { ofen(cursor, 1); }
-
 // The text run through drv_append_lines into a new pool block of its length
 // + 2000 bytes, or more when its line ends need it.
 char* text_as_lines(DriverContext* ctx, const char* text, std::size_t length) {
@@ -472,7 +469,7 @@ char* read_view_text(DriverContext* ctx, std::string sql, uint16_t text_length, 
         failed = true;
     } else {
         for (;;) {
-            fetch_one_row(cursor);
+            ofetch(cursor);
             if (cursor->return_code != 0) break;
             const uint16_t length = std::min<uint16_t>(q.return_lengths[0][0], static_cast<uint16_t>(width));
             if (length == 0) continue;

@@ -86,6 +86,10 @@ OCI_API int16_t odefin(OciArea* cda, int32_t position, void* buffer, int32_t buf
 OCI_API int16_t oexec(OciArea* cda);
 OCI_API int16_t ofen(OciArea* cda, int32_t rows);
 OCI_API int16_t oexfet(OciArea* cda, int32_t rows, int32_t cancel, int32_t exact);
+// One row into element 0 of the defines.  Answers 2 when there is no row
+// (return code 1403), 0 for a row, also one whose value was cut (the
+// column return code says 1406).
+OCI_API int16_t ofetch(OciArea* cda);
 OCI_API int16_t obndrv(OciArea* cda, const char* name, int32_t name_length, void* buffer, int32_t size, int32_t type,
                        int32_t scale, int16_t* indicator, const char* format, int32_t format_length,
                        int32_t format_type);

@@ -521,6 +521,17 @@ int16_t ofen(OciArea* cda, int32_t rows) {
     return fetch(*c, cda, rows);
 }
 
+int16_t ofetch(OciArea* cda) {
+    int16_t answer = 0;
+    Cursor* c = parsed_cursor("ofetch", cda, &answer);
+    if (!c) return answer;
+    record("ofetch", session_id(*c), "");
+    answer = fetch(*c, cda, 1);
+    if (cda->return_code == ORA_ERR_NO_DATA) return 2;
+    if (cda->return_code == ORA_ERR_TRUNCATED || cda->return_code == ORA_ERR_NULL_FETCHED) return 0;
+    return answer;
+}
+
 int16_t oexfet(OciArea* cda, int32_t rows, int32_t, int32_t) {
     int16_t answer = 0;
     Cursor* c = parsed_cursor("oexfet", cda, &answer);
