@@ -236,6 +236,13 @@ bool Runner::set_field(const Line& line) {
         case FieldKind::Text: {
             // The field may sit unaligned in the packed record: set_text copies through it.
             auto* slot = reinterpret_cast<char**>(base + field.offset);
+            if (line.value.form == Value::Form::Record) {
+                void* record = build_record(line.value, ctx);
+                if (!record) return error(line.number, "the context's pool has no memory left");
+                qshost::set_text(ctx, slot, nullptr);  // the old text goes, as a new one would replace it
+                write_bytes(base, field.offset, &record, sizeof record);
+                return true;
+            }
             qshost::set_text(ctx, slot, line.value.form == Value::Form::Null ? nullptr : line.value.text.c_str());
             return true;
         }
@@ -267,6 +274,7 @@ bool Runner::resolve(const Value& value, DriverContext* ctx, uint32_t* word) {
         case Value::Form::Number: *word = value.bits; return true;
         case Value::Form::Null: *word = 0; return true;
         case Value::Form::Context: *word = u32_from_ptr(context(value.text)); return true;
+        case Value::Form::Field: *word = read_word(ctx, value.bits); return true;
         case Value::Form::DbParm: {
             // The host parses the context's own dbparm: lend it the text for the call.
             char* saved_dbparm = ctx->dbparm;

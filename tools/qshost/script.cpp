@@ -266,10 +266,17 @@ bool Parser::word_value(const FieldDesc& field, size_t* at, Value* value) {
         ++*at;
         return values_value(at, value);
     }
+    if (const FieldDesc* source = form.quoted ? nullptr : find_context_field(raw);
+        source && source->kind == FieldKind::Word) {
+        ++*at;
+        value->form = Value::Form::Field;
+        value->bits = source->offset;
+        return true;
+    }
     const bool numeric = !form.quoted && !raw.empty() && (std::isdigit(static_cast<unsigned char>(raw[0])) || raw[0] == '-');
     if (!numeric)
         return fail(std::string(field.name) + ": bad value " + quoted(raw) +
-                    " (a number, or context, dbparm, buffer, text, record or values)");
+                    " (a number, an argument field, or context, dbparm, buffer, text, record or values)");
     ++*at;
     value->form = Value::Form::Number;
     return number(form, field.name, range_of(field), &value->bits);
@@ -415,6 +422,12 @@ bool Parser::line(int number_of_line, std::string_view text, Line* out, bool* em
             if (!out->field) return fail("unknown field " + quoted(tokens_[1].raw));
             if (out->field->read_only) return fail(std::string(out->field->name) + " is the driver's answer: it cannot be set");
             size_t at = 2;
+            // A record in place of a text, for a command that reads one there.
+            if (out->field->kind == FieldKind::Text && tokens_.size() > 3 && !tokens_[2].quoted &&
+                tokens_[2].raw == "record") {
+                at = 3;
+                return record_value(&at, &out->value);
+            }
             if (!field_value(*out->field, &at, out->field->name, &out->value)) return false;
             return end(at);
         }

@@ -37,6 +37,7 @@ struct Value {
         PoolText,  // text
         Record,    // record, fields
         Values,    // binds: a host list of BindValue records
+        Field,     // bits: the offset of the argument field whose value it takes when the line runs
     };
     Form form = Form::Number;
     uint32_t bits = 0;

@@ -139,6 +139,32 @@ TEST_F(RunnerTest, FieldsNotGivenInARecordAreZero) {
     for (size_t i = 0; i < sizeof(ConnectRequest); ++i) EXPECT_EQ(bytes[i], 0) << i;
 }
 
+TEST_F(RunnerTest, AnArgumentFieldGivesItsValueWhenTheLineRuns) {
+    ASSERT_EQ(execute("set result 7\nset first_arg result\nset result 9\n"
+                      "set second_arg 0x12345678\n"
+                      "set third_arg record TableEntry name=emp columns=second_arg"),
+              0)
+        << err.str();
+    EXPECT_EQ(main()->first_arg, 7u);
+    const auto* table = ptr_from_u32<TableEntry>(main()->third_arg);
+    HostList* columns = table->columns;
+    EXPECT_EQ(u32_from_ptr(columns), 0x12345678u);
+}
+
+TEST_F(RunnerTest, ATextFieldMayHoldARecordThatALaterTextReplaces) {
+    ASSERT_EQ(execute("set text old\nset text record TableEntry name=emp owner=scott"), 0) << err.str();
+    const auto* table = reinterpret_cast<const TableEntry*>(main()->text);
+    EXPECT_STREQ(table->name, "emp");
+    const char* owner = table->owner;
+    EXPECT_EQ(text_of(owner), "scott");
+    // The record is a block of the pool like a text: the old text went, and a new one frees the record.
+    EXPECT_EQ(qshost::pool_stats(main()->pool).live_blocks, 2);
+    ASSERT_EQ(execute("set text dept"), 0);
+    EXPECT_EQ(text_of(main()->text), "dept");
+    EXPECT_EQ(qshost::pool_stats(main()->pool).live_blocks, 2);  // the owner copy stays with the pool
+    EXPECT_EQ(qshost::misuse_count(), 0);
+}
+
 TEST_F(RunnerTest, BufferIsZeroedAndOfTheContextPool) {
     ASSERT_EQ(execute("context other\nset fourth_arg buffer 300"), 0);
     const auto* bytes = ptr_from_u32<unsigned char>(runner.context("other")->fourth_arg);

@@ -99,6 +99,19 @@ TEST(ScriptLines, GoodLinesReadAsWritten) {
         {"set first_arg context other", text(Value::Form::Context, "other")},
         {"set second_arg dbparm \"a=1, b='x y'\"", text(Value::Form::DbParm, "a=1, b='x y'")},
         {"set third_arg text \"hi there\"", text(Value::Form::PoolText, "hi there")},
+        {"set second_arg result",
+         [](const Line& l) {
+             EXPECT_EQ(l.value.form, Value::Form::Field);
+             EXPECT_EQ(l.value.bits, qshost_tool::find_context_field("result")->offset);
+         }},
+        {"set text record TableEntry name=emp columns=first_arg",
+         [](const Line& l) {
+             ASSERT_EQ(l.value.form, Value::Form::Record);
+             EXPECT_EQ(l.value.record->name, "TableEntry");
+             ASSERT_EQ(l.value.fields.size(), 2u);
+             EXPECT_EQ(l.value.fields[1].value.form, Value::Form::Field);
+         }},
+        {"set text record", text(Value::Form::Text, "record")},  // one word alone is still a text
         {"set fourth_arg buffer 16",
          [](const Line& l) {
              EXPECT_EQ(l.value.form, Value::Form::Buffer);
@@ -200,7 +213,11 @@ TEST(ScriptLines, MalformedLinesNameFileLineAndReason) {
         {d + "set dbms_name null", "t.qs:2: dbms_name holds its text in place: it cannot be null"},
         {d + "set dbms_name " + std::string(128, 'x'), "t.qs:2: dbms_name: the text is longer than 127 characters"},
         {d + "expect message null", "t.qs:2: message holds its text in place: it cannot be null"},
-        {d + "set first_arg frob", "t.qs:2: first_arg: bad value \"frob\" (a number, or context, dbparm, buffer, text, record or values)"},
+        {d + "set first_arg frob",
+         "t.qs:2: first_arg: bad value \"frob\" (a number, an argument field, or context, dbparm, buffer, text, record or values)"},
+        {d + "set first_arg result_text",
+         "t.qs:2: first_arg: bad value \"result_text\" (a number, an argument field, or context, dbparm, buffer, text, record or values)"},
+        {d + "set text record Nope x=1", "t.qs:2: unknown record type \"Nope\" (known: ConnectRequest, AdminDialogRequest, TableEntry, ColumnEntry, IndexEntry, IndexDetailEntry, KeyEntry, ForeignKeyEntry, DataTypeEntry, OraColumnKey)"},
         {d + "set first_arg values", "t.qs:2: values: expected NAME:TYPE=VALUE"},
         {d + "set first_arg values :1=5", "t.qs:2: values: expected NAME:TYPE=VALUE, got \":1=5\""},
         {d + "set first_arg values :1:long", "t.qs:2: values: expected NAME:TYPE=VALUE, got \":1:long\""},
