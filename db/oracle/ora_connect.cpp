@@ -8,6 +8,7 @@
 #include "db/common/host_services.h"
 #include "db/oracle/ora_connection.h"
 #include "db/oracle/ora_driver.h"
+#include "db/oracle/ora_text.h"
 #include "platform/oci/oci.h"
 
 OraLocalConnection ora_local_connection = {};
@@ -105,6 +106,16 @@ bool check_local_connection(DriverContext* ctx, OraConnection* conn, const char*
     return false;
 }
 
+// The rule of CMD_VALIDATE_NAME, keeping the command's return code.
+bool plain_identifier(DriverContext* ctx, const char* text) {
+    const int32_t return_code = ctx->return_code;
+    ctx->first_arg = u32_from_ptr(text);
+    ora_check_identifier(ctx);
+    const bool plain = ctx->return_code == 0;
+    ctx->return_code = return_code;
+    return plain;
+}
+
 bool apply_options(DriverContext* ctx, OraConnection* conn, HostList* options, const char* logon_text) {
     const DbParmEntry* e = lookup(ctx, options, "Async");
     conn->async = e && e->number != 0;
@@ -136,8 +147,15 @@ bool apply_options(DriverContext* ctx, OraConnection* conn, HostList* options, c
     if (e && e->value) {
         if (std::strlen(e->value) > static_cast<size_t>(ORA_CATALOG_OWNER_MAX))
             return fail_with(ctx, ORA_STR_CATALOG_OWNER_TOO_LONG);
-        std::strcpy(conn->catalog_owner, e->value);
-        AnsiUpper(conn->catalog_owner);
+        // The owner is pasted unquoted into every repository statement.
+        if (plain_identifier(ctx, e->value)) {
+            std::strcpy(conn->catalog_owner, e->value);
+            AnsiUpper(conn->catalog_owner);
+        } else {
+            char format[MESSAGE_SIZE];
+            ora_load_string(ORA_STR_CATALOG_OWNER_NOT_NAME, format, sizeof format);
+            std::snprintf(ctx->message, MESSAGE_SIZE, format, conn->catalog_owner);
+        }
     }
     e = lookup(ctx, options, "FormatArgsAsExp");
     conn->format_args_as_exp = !(e && equal_ignoring_case(e->value, "no"));

@@ -7,6 +7,7 @@
 #include "db/oracle/ora_connection.h"
 #include "db/oracle/ora_driver.h"
 #include "db/oracle/ora_repository.h"
+#include "db/oracle/ora_repository_create.h"
 #include "db/oracle/ora_text.h"
 #include "db/oracle/ora_types.h"
 #include "platform/oci/oci.h"
@@ -142,6 +143,9 @@ void dispatch(DriverContext* ctx, uint16_t command) {
         case CMD_LIST_DEFAULT_KEYWORDS: ora_pseudo_columns(ctx); return;
 
         // The extended-attribute repository.
+        case CMD_CREATE_CATALOG:
+            if (!ctx->catalog_off) ora_create_catalog_tables(ctx);
+            return;
         case CMD_IS_SYSTEM_TABLE: ora_is_catalog_table(ctx); return;
         case CMD_IS_CATALOG_COLUMN: ora_is_catalog_column(ctx); return;
         case CMD_LIST_DISPLAY_FORMATS: ora_read_catalog_list(ctx, ORA_CATALOG_DISPLAY_FORMATS); return;

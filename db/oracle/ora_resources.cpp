@@ -35,6 +35,9 @@ const win16::StringResource ora_strings[] = {
      "This cursor based stored procedure has no columns. Check the QSDBMS DbParm and the procedure syntax."},
     {ORA_STR_RESPONSE_PENDING, "Only cancel command is allowed when the response from the server is pending."},
     {ORA_STR_CANCELLED, "Request has been cancelled."},
+    {ORA_STR_CONNECT_AS_CATALOG_OWNER,
+     "Please connect as the Quillstone Catalog Owner. This is necessary for the initial connection to Oracle "
+     "to GRANT privileges on the repository."},
     {ORA_STR_EXPLAIN,
      "Please refer to the Advanced Performance\n Tuning Guide for a description of EXPLAIN PLAN\n And follow the "
      "specified steps."},
@@ -42,6 +45,9 @@ const win16::StringResource ora_strings[] = {
     {ORA_STR_LOGON_TOO_LONG, "The logon text is longer than 99 characters."},
     {ORA_STR_CATALOG_OWNER_TOO_LONG, "The QSCatalogOwner value is longer than 30 characters."},
     {ORA_STR_NOT_CONNECTED, "Not connected to the database."},
+    {ORA_STR_CATALOG_OWNER_NOT_NAME, "The QSCatalogOwner value is not a valid name; the catalog owner stays %s."},
+    {ORA_STR_EDIT_STYLE_TABLE_FAILED,
+     "Edit styles are not available: the table qscatedt could not be created or indexed. %s"},
     {0, nullptr},
 };
 

@@ -203,6 +203,56 @@ TEST_F(OraConnectTest, OverlongInputIsRefused) {
     EXPECT_EQ(leaked_blocks(ctx_), 0);
 }
 
+// The owner is written unquoted before ".qscat..." in every repository
+// statement, so only a plain name is taken; anything else keeps the owner
+// there was and says so, and the login goes on.
+TEST_F(OraConnectTest, CatalogOwnerMustBeAPlainName) {
+    struct Case {
+        const char* dbparm;
+        const char* owner;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"QSCatalogOwner='qs_admin$1'", "QS_ADMIN$1", false},
+        {"QSCatalogOwner='#x'", "#X", false},
+        {"QSCatalogOwner='qs admin'", "SYSTEM", true},
+        {"QSCatalogOwner='a;drop table t'", "SYSTEM", true},
+        {"QSCatalogOwner='SYS.X'", "SYSTEM", true},
+        {"QSCatalogOwner='1ABC'", "SYSTEM", true},
+        {"QSCatalogOwner='x--'", "SYSTEM", true},
+        {"QSCatalogOwner=''", "SYSTEM", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dbparm);
+        DriverContext* ctx = qshost::new_context(QS_ORACLE_ROUT);
+        login(ctx, c.dbparm);
+        EXPECT_EQ(ctx->return_code, 0) << ctx->message;
+        EXPECT_NE(count_calls("orlon"), 0) << "the login goes on";
+        EXPECT_STREQ(ora_connection(ctx)->catalog_owner, c.owner);
+        if (c.refused)
+            EXPECT_STREQ(ctx->message, "The QSCatalogOwner value is not a valid name; the catalog owner stays SYSTEM.");
+        else
+            EXPECT_STREQ(ctx->message, "");
+        send_to(ctx, CMD_DISCONNECT);
+        EXPECT_EQ(leaked_blocks(ctx), 0);
+        qshost::free_context(ctx);
+        server_.clear_journal();
+    }
+
+    // Applied later, a bad value keeps the owner already chosen.
+    login(ctx_, "QSCatalogOwner='qsadmin'");
+    ASSERT_EQ(ctx_->return_code, 0);
+    qshost::set_text(ctx_, &ctx_->dbparm, "QSCatalogOwner='qs admin'");
+    host_dbparm_parse(ctx_);
+    ctx_->first_arg = ctx_->result;
+    send_to(ctx_, CMD_APPLY_DBPARM);
+    EXPECT_EQ(ctx_->return_code, 0);
+    EXPECT_STREQ(ora_connection(ctx_)->catalog_owner, "QSADMIN");
+    EXPECT_STREQ(ctx_->message, "The QSCatalogOwner value is not a valid name; the catalog owner stays QSADMIN.");
+    host_dbparm_free(ctx_);
+    send_to(ctx_, CMD_DISCONNECT);
+}
+
 TEST_F(OraConnectTest, MissingLoginFieldsAreEmpty) {
     ctx_->command = CMD_LOGIN;
     QS_ORACLE_ROUT(ctx_);
