@@ -8,6 +8,7 @@
 #include "db/oracle/ora_driver.h"
 #include "db/oracle/ora_repository.h"
 #include "db/oracle/ora_repository_create.h"
+#include "db/oracle/ora_repository_write.h"
 #include "db/oracle/ora_text.h"
 #include "db/oracle/ora_types.h"
 #include "platform/oci/oci.h"
@@ -152,6 +153,8 @@ void dispatch(DriverContext* ctx, uint16_t command) {
         case CMD_LIST_VALIDATION_RULES: ora_read_catalog_list(ctx, ORA_CATALOG_VALIDATION_RULES); return;
         case CMD_LIST_EDIT_STYLES: ora_read_catalog_list(ctx, ORA_CATALOG_EDIT_STYLES); return;
         case CMD_GET_COLUMN_ATTRIBUTES_LIST: ora_catalog_column_attributes(ctx); return;
+        case CMD_SYNTAX_SAVE_EDIT_STYLE: ora_save_edit_styles(ctx); return;
+        case CMD_DELETE_EDIT_STYLE: ora_delete_edit_style(ctx); return;
 
         // Painter services.
         case CMD_VALIDATE_NAME: ora_check_identifier(ctx); return;
@@ -168,6 +171,11 @@ void dispatch(DriverContext* ctx, uint16_t command) {
         case CMD_GET_DELETE_RULES: ora_get_delete_rules(ctx); return;
         case CMD_GET_LIMITS: ora_get_limits(ctx); return;
         case CMD_GET_PUBLIC_NAME: ora_get_public_name(ctx); return;
+
+        // Generated repository writes (the second-level switch).
+        case CMD_SYNTAX_SAVE_ATTRIBUTES: ora_syntax_save_catalog_attributes(ctx); return;
+        case CMD_SYNTAX_DELETE_ATTRIBUTES: ora_syntax_delete_catalog_attributes(ctx, 0); return;
+        case CMD_SYNTAX_DELETE_ATTRIBUTES_2: ora_syntax_delete_catalog_attributes(ctx, 1); return;
 
         // Accepted with no action.
         case CMD_FREE_BINDS:

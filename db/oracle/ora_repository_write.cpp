@@ -18,6 +18,7 @@
 #include "db/common/repository_schema.h"
 #include "db/oracle/ora_connection.h"
 #include "db/oracle/ora_driver.h"
+#include "platform/win16/windows.h"
 #include "platform/oci/oci.h"
 
 namespace {
@@ -456,6 +457,7 @@ uint16_t edit_style_lines(const HostList* rows) {
 void ora_syntax_begin(DriverContext* ctx, uint16_t lines) {
     OraConnection* conn = ora_connection(ctx);
     if (!conn) return;
+    if (ctx->word_arg == 0) ctx->word_arg = GetActiveWindow();
     conn->syntax_buffer = host_syntax_begin(ctx, lines);
 }
 

@@ -11,11 +11,13 @@
 // SQL string literal through host_quote_literal (quotes doubled), so
 // first_arg and result hold the last text quoted and its answer afterwards.
 // A font's face name is cut to 18 characters, the width of its column,
-// before it is quoted.
+// before it is quoted.  Nothing is written past the end of the host's
+// buffer: a piece longer than the buffer is cut there.
 //
-// Without a connection record the commands answer 999 "Not connected"; when
-// the host gives no syntax stream, 999 "Not Enough memory".  An empty
-// first_arg list generates nothing.
+// Without a connection record (code 218: or an open cursor) the commands
+// answer 999 "Not connected"; when the host gives no syntax stream, 999 "Not
+// Enough memory".  An empty first_arg list generates nothing.  The catalog
+// owner is the connection's, a plain identifier checked with the DBParm.
 #pragma once
 
 #include <cstdint>

@@ -51,6 +51,7 @@ struct Loop {
     int fail_timer_countdown = 0;
     bool quit = false;
     WPARAM quit_code = 0;
+    HWND active_window = 0;
     uint64_t order = 0;
     std::vector<MSG> dispatched;
     int dispatched_total = 0;
@@ -198,6 +199,7 @@ void reset_loop() {
     s.next_timer_id = 1;
     s.fail_timer_countdown = 0;
     s.quit = false;
+    s.active_window = 0;
     s.quit_code = 0;
     s.dispatched.clear();
     s.dispatched_total = 0;
@@ -333,6 +335,8 @@ HWND create_window(WNDPROC procedure) noexcept {
     }
 }
 
+void set_active_window(HWND window) noexcept { loop().active_window = window; }
+
 // A window goes with the controls it holds, as on Windows.
 void destroy_window(HWND window) noexcept {
     std::vector<HWND> children;
@@ -352,3 +356,5 @@ MSG dispatched_message(int index) noexcept {
 }
 
 }  // namespace win16
+
+HWND GetActiveWindow(void) noexcept { return loop().active_window; }

@@ -184,6 +184,8 @@ WIN16_API BOOL PeekMessage(MSG* msg, HWND window, UINT first, UINT last, UINT re
 WIN16_API BOOL PostMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept;
 WIN16_API void PostQuitMessage(int exit_code) noexcept;
 WIN16_API BOOL TranslateMessage(const MSG* msg) noexcept;
+// The window the user is working in (win16::set_active_window; 0 at start).
+WIN16_API HWND GetActiveWindow(void) noexcept;
 WIN16_API LRESULT DispatchMessage(const MSG* msg) noexcept;
 
 // USER: dialogs and controls.  SendMessage calls the procedure of a window
@@ -261,6 +263,9 @@ WIN16_CONTROL void set_peek_quantum(DWORD ms) noexcept;
 
 // Posts a message that becomes visible at the given virtual time.
 WIN16_CONTROL void post_message_at(DWORD tick, HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept;
+// The window that GetActiveWindow answers.
+WIN16_CONTROL void set_active_window(HWND window) noexcept;
+
 // A window of the test whose procedure DispatchMessage calls (NULL: a
 // window that ignores what it is sent).
 WIN16_CONTROL HWND create_window(WNDPROC procedure) noexcept;
