@@ -138,11 +138,17 @@ public:
         ora_syntax_flush(ctx_);
     }
     // The text ready to stand between single quotes; nothing for NULL or "".
+    // The command's own first_arg and result are kept: the host reads them
+    // again after the command.
     std::string quoted(const char* text) {
         if (!text || !*text) return {};
+        const uint32_t first_arg = ctx_->first_arg, result = ctx_->result;
         ctx_->first_arg = u32_from_ptr(text);
         host_quote_literal(ctx_);
-        return or_empty(ptr_from_u32<const char>(ctx_->result));
+        std::string answer = or_empty(ptr_from_u32<const char>(ctx_->result));
+        ctx_->first_arg = first_arg;
+        ctx_->result = result;
+        return answer;
     }
     std::string quoted(const std::string& text) { return quoted(text.c_str()); }
 
@@ -623,10 +629,13 @@ void ora_delete_edit_style(DriverContext* ctx) {
     char* name = ctx->text;
     // Sized from the quoted name, however long the host's text is.
     std::string statement = format("DELETE FROM %.30s.qscatedt where qse_name = '", conn->catalog_owner);
+    const uint32_t first_arg = ctx->first_arg;
     ctx->first_arg = u32_from_ptr(or_empty(name));
     host_quote_literal(ctx);
     statement += or_empty(ptr_from_u32<const char>(ctx->result));
     statement += "'";
+    ctx->first_arg = first_arg;
+    ctx->result = 0;
 
     ctx->text = statement.data();
     ora_prepare(ctx, false, false);

@@ -311,6 +311,14 @@ bool Runner::resolve(const Value& value, DriverContext* ctx, uint32_t* word) {
             *word = u32_from_ptr(list);
             return list != nullptr;
         }
+        case Value::Form::List: {
+            // The items stay the blocks they are; the list only points to them.
+            HostList* list = host_list_create(ctx->pool, 0);
+            if (!list) return false;
+            for (uint32_t offset : value.items) host_list_append(list, ptr_from_u32<void>(read_word(ctx, offset)));
+            *word = u32_from_ptr(list);
+            return true;
+        }
     }
     return false;
 }

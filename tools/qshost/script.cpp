@@ -138,6 +138,7 @@ private:
     bool word_value(const FieldDesc& field, size_t* at, Value* value);
     bool record_value(size_t* at, Value* value);
     bool values_value(size_t* at, Value* value);
+    bool list_value(size_t* at, Value* value);
     bool expect_value(const FieldDesc& field, Value* value);
 
     const std::string& name_;
@@ -266,6 +267,10 @@ bool Parser::word_value(const FieldDesc& field, size_t* at, Value* value) {
         ++*at;
         return values_value(at, value);
     }
+    if (!form.quoted && raw == "list") {
+        ++*at;
+        return list_value(at, value);
+    }
     if (const FieldDesc* source = form.quoted ? nullptr : find_context_field(raw);
         source && source->kind == FieldKind::Word) {
         ++*at;
@@ -276,7 +281,7 @@ bool Parser::word_value(const FieldDesc& field, size_t* at, Value* value) {
     const bool numeric = !form.quoted && !raw.empty() && (std::isdigit(static_cast<unsigned char>(raw[0])) || raw[0] == '-');
     if (!numeric)
         return fail(std::string(field.name) + ": bad value " + quoted(raw) +
-                    " (a number, an argument field, or context, dbparm, buffer, text, record or values)");
+                    " (a number, an argument field, or context, dbparm, buffer, text, record, values or list)");
     ++*at;
     value->form = Value::Form::Number;
     return number(form, field.name, range_of(field), &value->bits);
@@ -318,6 +323,19 @@ bool Parser::record_value(size_t* at, Value* value) {
             return fail(what + ": expected a value");
         if (!field_value(*field, at, what, &field_value_entry.value)) return false;
         value->fields.push_back(std::move(field_value_entry));
+    }
+    return true;
+}
+
+// list FIELD ...: every remaining token of the line, each an argument field.
+bool Parser::list_value(size_t* at, Value* value) {
+    value->form = Value::Form::List;
+    for (; *at < tokens_.size(); ++*at) {
+        const Token& token = tokens_[*at];
+        const FieldDesc* source = token.quoted ? nullptr : find_context_field(token.raw);
+        if (!source || source->kind != FieldKind::Word)
+            return fail("list: expected argument fields (first_arg ... sixth_arg, result), got " + quoted(token.raw));
+        value->items.push_back(source->offset);
     }
     return true;
 }

@@ -38,6 +38,7 @@ struct Value {
         Record,    // record, fields
         Values,    // binds: a host list of BindValue records
         Field,     // bits: the offset of the argument field whose value it takes when the line runs
+        List,      // items: the offsets of the argument fields whose values the list holds when the line runs
     };
     Form form = Form::Number;
     uint32_t bits = 0;
@@ -45,6 +46,7 @@ struct Value {
     const RecordType* record = nullptr;
     std::vector<RecordValue> fields;
     std::vector<BindSpec> binds;
+    std::vector<uint32_t> items;
 };
 
 struct RecordValue {

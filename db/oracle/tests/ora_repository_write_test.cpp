@@ -272,6 +272,7 @@ TEST_F(OraRepositoryWriteTest, StreamOwnerIsTheActiveWindowWhenTheHostGivesNone)
     ctx_->word_arg = 5;
     save(t, 42);
     EXPECT_EQ(ctx_->word_arg, 5) << "a window the host names stays";
+    EXPECT_EQ(ctx_->first_arg, u32_from_ptr(arguments_.at(t))) << "the host's argument is given back after quoting";
     drop_syntax_list();
 }
 

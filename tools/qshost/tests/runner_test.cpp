@@ -151,6 +151,27 @@ TEST_F(RunnerTest, AnArgumentFieldGivesItsValueWhenTheLineRuns) {
     EXPECT_EQ(u32_from_ptr(columns), 0x12345678u);
 }
 
+TEST_F(RunnerTest, AListHoldsTheArgumentValuesInOrderAsTheLineFindsThem) {
+    ASSERT_EQ(execute("set first_arg record TableEntry name=emp\n"
+                      "set second_arg 0x12345678\n"
+                      "set first_arg list first_arg second_arg first_arg\n"
+                      "set third_arg list"),
+              0)
+        << err.str();
+    const auto* list = ptr_from_u32<HostList>(main()->first_arg);
+    ASSERT_NE(list, nullptr);
+    std::vector<void*> items;
+    for (const HostListNode* node = list->head; node; node = node->next) items.push_back(node->item);
+    ASSERT_EQ(items.size(), 3u);
+    // The record itself, not a copy: a driver that writes into it writes the script's record.
+    EXPECT_STREQ(static_cast<const TableEntry*>(items[0])->name, "emp");
+    EXPECT_EQ(items[2], items[0]);
+    EXPECT_EQ(u32_from_ptr(items[1]), 0x12345678u);
+    const auto* empty = ptr_from_u32<HostList>(main()->third_arg);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->head, nullptr);
+}
+
 TEST_F(RunnerTest, ATextFieldMayHoldARecordThatALaterTextReplaces) {
     ASSERT_EQ(execute("set text old\nset text record TableEntry name=emp owner=scott"), 0) << err.str();
     const auto* table = reinterpret_cast<const TableEntry*>(main()->text);
