@@ -28,8 +28,6 @@
 // starts with it.
 bool ora_catalog_connected(DriverContext* ctx);
 
-// Appends the text as the body of an SQL string literal: every single quote doubled.
-void ora_append_literal(std::string& sql, const char* text);
 // The owner of a request: DriverContext.owner when present and not empty,
 // else user_id; never NULL.
 const char* ora_request_owner(const DriverContext* ctx);

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <string_view>
 
 #include "db/common/context.h"
 #include "db/common/lib_entry.h"
@@ -50,6 +52,18 @@ enum OraString : UINT {
     ORA_STR_CATALOG_OWNER_NOT_NAME = 130,
     ORA_STR_EDIT_STYLE_TABLE_FAILED = 131,
 };
+
+// Appends text as the body of an SQL string literal: every single quote
+// doubled.  Every name or text the driver writes between quotes goes here.
+inline void ora_append_literal(std::string& sql, std::string_view text) {
+    for (char c : text) {
+        if (c == '\'') sql += '\'';
+        sql += c;
+    }
+}
+inline void ora_append_literal(std::string& sql, const char* text) {
+    ora_append_literal(sql, std::string_view(text ? text : ""));
+}
 
 // Loads a string resource of the driver into message; limit is the
 // LoadString buffer size (never above the field's 255 bytes).

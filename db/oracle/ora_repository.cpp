@@ -70,14 +70,6 @@ std::size_t bounded_length(const char* text, std::size_t limit) {
     return text ? strnlen(text, limit) : 0;
 }
 
-// Appends text as the body of an SQL string literal: each quote doubled.
-void append_literal(std::string& out, std::string_view text) {
-    for (char c : text) {
-        if (c == '\'') out += '\'';
-        out += c;
-    }
-}
-
 // Folds the first length characters of a host text to upper case unless
 // MixedCase is on; the text need not end within them.
 void fold_in_place(DriverContext* ctx, char* text, std::size_t length) {
@@ -351,9 +343,9 @@ void ora_table_attributes(DriverContext* ctx, TableEntry* entry) {
         "qsh_fchr,qsh_fptc,qsh_ffce,qsl_fhgt,qsl_fwgt,qsl_fitl,qsl_funl,qsl_fchr,qsl_fptc,qsl_ffce,qst_cmnt  FROM "
         "%s.qscattbl   WHERE qst_ownr = '",
         conn->catalog_owner);
-    append_literal(statement, or_empty(owner));
+    ora_append_literal(statement, or_empty(owner));
     statement += "' AND qst_tnam = '";
-    append_literal(statement, table);
+    ora_append_literal(statement, table);
     statement += "'";
     ora_catalog_query(ctx, statement.data());
     if (ctx->return_code != STATUS_OK) return;
@@ -450,12 +442,12 @@ void ora_column_attributes_query(DriverContext* ctx, const char* table_name, Key
 
     std::string statement = with_owner(kColumnSelect, conn->catalog_owner);
     statement += "qsc_tnam = '";
-    append_literal(statement, bare_name(table_name));
+    ora_append_literal(statement, bare_name(table_name));
     statement += "' AND qsc_ownr  = '";
-    append_literal(statement, or_empty(ctx->owner));
+    ora_append_literal(statement, or_empty(ctx->owner));
     if (column_name && *column_name) {
         statement += "' AND qsc_cnam = '";
-        append_literal(statement, *column_name);
+        ora_append_literal(statement, *column_name);
     }
     statement += "' ";
     ora_fill_column_attributes(ctx, lookup, false, statement.data());
@@ -495,9 +487,9 @@ void ora_catalog_column_attributes(DriverContext* ctx) {
         fold_in_place(ctx, table, table_length);
         fold_in_place(ctx, owner, owner_length);
         std::string piece = first ? " (qsc_tnam  = '" : " OR  (qsc_tnam  = '";
-        append_literal(piece, std::string_view(table, table_length));
+        ora_append_literal(piece, std::string_view(table, table_length));
         piece += "' AND qsc_ownr = '";
-        append_literal(piece, std::string_view(owner, owner_length));
+        ora_append_literal(piece, std::string_view(owner, owner_length));
         piece += "')";
         first = false;
         if (used + piece.size() + 1 > size) {

@@ -82,9 +82,10 @@ public:
     }
     // An SQL string literal: the text between quotes, each quote doubled.
     Statement& literal(const char* text) {
-        *this << "'";
-        for (const char* p = text ? text : ""; *p; ++p) *this << (*p == '\'' ? "''" : std::string_view(p, 1));
-        return *this << "'";
+        std::string quoted = "'";
+        ora_append_literal(quoted, text);
+        quoted += '\'';
+        return *this << quoted;
     }
     char* text() { return text_; }
     bool overflow() const { return overflow_; }

@@ -185,13 +185,6 @@ bool ora_catalog_connected(DriverContext* ctx) {
     return false;
 }
 
-void ora_append_literal(std::string& sql, const char* text) {
-    for (const char* p = text ? text : ""; *p; ++p) {
-        if (*p == '\'') sql += '\'';
-        sql += *p;
-    }
-}
-
 const char* ora_request_owner(const DriverContext* ctx) {
     if (present(ctx->owner)) return ctx->owner;
     return ctx->user_id ? ctx->user_id : "";
