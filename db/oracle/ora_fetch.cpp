@@ -255,6 +255,10 @@ void ora_describe_columns(DriverContext* ctx, bool table_mode) {
     }
     void* cursor = table_mode ? ptr_from_u32<void>(ctx->dbms_handle)
                               : query_cursor(conn, ptr_from_u32<void>(ctx->dbms_handle));
+    if (!cursor) {
+        fail_with(ctx, ORA_STR_NOT_CONNECTED);
+        return;
+    }
     for (int position = 1;; ++position) {
         int32_t size = 0, name_length = 128;
         int16_t type = 0, precision = 0, scale = 0, nullable = 0;
@@ -319,7 +323,7 @@ void ora_describe_columns(DriverContext* ctx, bool table_mode) {
 }
 
 void ora_describe(DriverContext* ctx) {
-    if (!ora_connection(ctx)) {
+    if (!ora_connection(ctx) || !ctx->dbms_handle) {
         fail_with(ctx, ORA_STR_NOT_CONNECTED);
         return;
     }

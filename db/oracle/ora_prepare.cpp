@@ -97,7 +97,7 @@ void ora_report_statement(DriverContext* ctx, const char* text) {
 
 void ora_prepare(DriverContext* ctx, bool defer, bool cache) {
     OraConnection* conn = ora_connection(ctx);
-    if (!conn) {
+    if (!conn || !ctx->dbms_handle) {  // logged on and the database opened
         load_error(ctx, ORA_STR_NOT_CONNECTED);
         return;
     }

@@ -76,6 +76,16 @@ TEST_F(OraStatementTest, TraceReportsStatementsButNoPassword) {
         << "the server gets the statement as it is";
 }
 
+TEST_F(OraStatementTest, StatementsBeforeTheDatabaseIsOpenAreRefused) {
+    login(ctx_, "");
+    for (uint16_t command : {CMD_PREPARE, CMD_PREPARE_SELECT, CMD_DESCRIBE_RESULT, CMD_EXECUTE_IMMEDIATE}) {
+        prepare(command, "SELECT 1 FROM DUAL");
+        EXPECT_EQ(ctx_->return_code, STATUS_MESSAGE) << command;
+        EXPECT_STREQ(ctx_->message, "Not connected to the database.") << command;
+    }
+    EXPECT_TRUE(server_.statements().empty());
+}
+
 TEST_F(OraStatementTest, NoTraceWithoutSqlTrace) {
     connect();
     add_statement("SELECT 1 FROM DUAL");
