@@ -5,6 +5,7 @@
 #include "db/oracle/ora_bind.h"
 #include "db/oracle/ora_catalog.h"
 #include "db/oracle/ora_connection.h"
+#include "db/oracle/ora_ddl.h"
 #include "db/oracle/ora_driver.h"
 #include "db/oracle/ora_repository.h"
 #include "db/oracle/ora_repository_create.h"
@@ -171,6 +172,26 @@ void dispatch(DriverContext* ctx, uint16_t command) {
         case CMD_GET_DELETE_RULES: ora_get_delete_rules(ctx); return;
         case CMD_GET_LIMITS: ora_get_limits(ctx); return;
         case CMD_GET_PUBLIC_NAME: ora_get_public_name(ctx); return;
+
+        // Generated DDL text (the second-level switch).
+        case CMD_SYNTAX_CREATE_TABLE: ora_create_table_ddl(ctx); return;
+        case CMD_SYNTAX_CREATE_INDEX: ora_create_index_ddl(ctx); return;
+        case CMD_SYNTAX_RENAME_TABLE: ora_rename_ddl(ctx); return;
+        case CMD_SYNTAX_ALTER_COLUMN: ora_alter_modify_ddl(ctx); return;
+        case CMD_SYNTAX_DROP_INDEX: ora_drop_index_ddl(ctx); return;
+        case CMD_SYNTAX_ADD_COLUMN: ora_alter_add_ddl(ctx); return;
+        case CMD_SYNTAX_DROP_TABLE: ora_drop_table_ddl(ctx); return;
+        case CMD_SYNTAX_CLEAN_CATALOG: ora_catalog_cleanup_ddl(ctx); return;
+        case CMD_DELIMIT_NAME: ora_delimit_name(ctx); return;
+        case CMD_SYNTAX_PRIMARY_KEY: ora_primary_key_ddl(ctx, ptr_from_u32<KeyEntry>(ctx->first_arg), nullptr); return;
+        case CMD_SYNTAX_ALTER_PRIMARY_KEY:
+            ora_primary_key_ddl(ctx, ptr_from_u32<KeyEntry>(ctx->first_arg), ptr_from_u32<KeyEntry>(ctx->fourth_arg));
+            return;
+        case CMD_SYNTAX_FOREIGN_KEY: ora_foreign_keys_ddl(ctx, ptr_from_u32<HostList>(ctx->first_arg), nullptr); return;
+        case CMD_SYNTAX_ALTER_FOREIGN_KEY:
+            ora_foreign_keys_ddl(ctx, ptr_from_u32<HostList>(ctx->first_arg), ptr_from_u32<HostList>(ctx->fourth_arg));
+            return;
+        case CMD_GET_SYNONYM_SYNTAX: ora_create_synonym_ddl(ctx); return;
 
         // Generated repository writes (the second-level switch).
         case CMD_SYNTAX_SAVE_ATTRIBUTES: ora_syntax_save_catalog_attributes(ctx); return;
