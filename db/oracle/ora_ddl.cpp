@@ -103,7 +103,22 @@ std::string qualified_table(DriverContext* ctx, const TableEntry* t) {
 }
 
 // The type text of a column, empty when the type table lacks its id.
+// The type services answer through word_arg, first_arg and result; the
+// host's values of those come back afterwards.
+struct KeepArguments {
+    DriverContext* ctx;
+    uint16_t word_arg = ctx->word_arg;
+    uint32_t first_arg = ctx->first_arg;
+    uint32_t result = ctx->result;
+    ~KeepArguments() {
+        ctx->word_arg = word_arg;
+        ctx->first_arg = first_arg;
+        ctx->result = result;
+    }
+};
+
 std::string type_text(DriverContext* ctx, const ColumnEntry* c) {
+    KeepArguments keep{ctx};
     const int32_t length = c->length;
     const uint16_t scale = c->scale;
     ctx->word_arg = c->type_id;
@@ -111,6 +126,13 @@ std::string type_text(DriverContext* ctx, const ColumnEntry* c) {
     char buffer[ORA_TYPE_TEXT_SIZE];
     ora_type_text(ctx, buffer, sizeof buffer);
     return ctx->result ? std::string(buffer) : std::string();
+}
+
+uint16_t type_for_host_class(DriverContext* ctx, uint16_t host_type) {
+    KeepArguments keep{ctx};
+    ctx->word_arg = host_type;
+    ora_type_for_host_class(ctx);
+    return static_cast<uint16_t>(ctx->result);
 }
 
 // Writes at the stream's cursor, never past the host's end of the buffer.
@@ -336,9 +358,7 @@ void ora_create_table_ddl(DriverContext* ctx) {
         s.write(quoted(up(ctx, bounded(name))));
         s.write(" ");
         if (ctx->dbms_handle == 0 && ctx->types_are_native == 0) {
-            ctx->word_arg = c->host_type;
-            ora_type_for_host_class(ctx);
-            c->type_id = static_cast<uint16_t>(ctx->result);
+            c->type_id = type_for_host_class(ctx, c->host_type);
         }
         const std::string type = type_text(ctx, c);
         s.write(type.empty() ? "?????" : type);

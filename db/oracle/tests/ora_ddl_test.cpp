@@ -172,8 +172,11 @@ TEST_F(OraDdlTest, CreateTableMapsHostTypes) {
     const uint32_t handle = ctx_->dbms_handle;
     ctx_->dbms_handle = 0;
     ctx_->types_are_native = 0;
+    ctx_->result = 0;
     run(ora_create_table_ddl, t);
     ctx_->dbms_handle = handle;
+    EXPECT_EQ(ctx_->result, 0u) << "the type look-ups leave the host's result alone";
+    EXPECT_EQ(ptr_from_u32<HostList>(ctx_->first_arg)->head->item, t) << "and its argument";
     EXPECT_EQ(empno->type_id, 2);
     EXPECT_EQ(ename->type_id, 0);
     EXPECT_EQ(statements().at(0).at(2), "\"ENAME\" ????? DEFAULT 'x')");
