@@ -159,8 +159,11 @@ bool apply_options(DriverContext* ctx, OraConnection* conn, HostList* options, c
     }
     e = lookup(ctx, options, "FormatArgsAsExp");
     conn->format_args_as_exp = !(e && equal_ignoring_case(e->value, "no"));
+#if ORA_CLIENT_VERSION >= 73
+    // Only the 7.3 client has the thread-safe logon.
     e = lookup(ctx, options, "ThreadSafe");
     conn->thread_safe = e && equal_ignoring_case(e->value, "yes");
+#endif
     return true;
 }
 

@@ -145,4 +145,6 @@ void ora_free_fetch_block(DriverContext* ctx);
 // block, running the message loop in between, until it answers, the
 // DbGetTime limit passes or a cancel arrives.
 int16_t ora_call(DriverContext* ctx, const std::function<int16_t()>& call);
+#if ORA_CLIENT_VERSION >= 72
 void ora_pump_messages(DriverContext* ctx);
+#endif

@@ -53,8 +53,11 @@ void clear_procedure_mark(DriverContext* ctx) {
 }
 
 void prepare_select(DriverContext* ctx) {
+#if ORA_CLIENT_VERSION >= 72
+    // The 7.1 client has no non-blocking mode: every call blocks.
     OraConnection* conn = ora_connection(ctx);
     if (conn && ctx->async_request && conn->async) conn->non_blocking = 1;
+#endif
     ora_prepare(ctx, ctx->word_arg != 0, true);
 }
 

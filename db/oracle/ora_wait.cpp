@@ -5,6 +5,7 @@
 #include "db/oracle/ora_driver.h"
 #include "platform/oci/oci.h"
 
+#if ORA_CLIENT_VERSION >= 72
 namespace {
 
 constexpr UINT kPumpInterval = 100;
@@ -31,6 +32,7 @@ void ora_pump_messages(DriverContext* ctx) {
     }
     KillTimer(0, timer);
 }
+#endif
 
 int16_t ora_call(DriverContext* ctx, const std::function<int16_t()>& call) {
 #if ORA_CLIENT_VERSION >= 72

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/oci/oci.h"
+#include "platform/oci/oci_internal.h"
 #include "platform/oci/oci_values.h"
 #include "platform/sim/sim.h"
 
@@ -22,41 +23,10 @@
 #error "ORA_CLIENT_VERSION (73, 72 or 71) selects the client library built"
 #endif
 
-namespace {
+namespace oci::detail {
 
 constexpr uint32_t kAreaTag = 0x4F434941;  // "AICO": an area this library opened
 const char kFace[] = ORA_CLIENT_FACE;
-
-using oci::Define;
-
-// An input placeholder as obndrv gave it; the value is read at execution.
-struct Bind {
-    std::string name;
-    void* buffer = nullptr;
-    int32_t size = 0;
-    int type = 0;
-    int16_t* indicator = nullptr;
-};
-
-struct Cursor {
-    OciArea* lda = nullptr;
-    std::string text;
-    bool parsed = false;
-    std::optional<sim::Error> held_error;  // a deferred parse reports at the next server call
-    std::shared_ptr<const sim::Reply> reply = std::make_shared<const sim::Reply>();
-    bool executed = false;
-    size_t next_row = 0;
-    std::map<int, Define> defines;
-    std::vector<Bind> binds;
-    bool pending = false;  // an execution sent in non-blocking mode and not answered yet
-    int polls_left = 0;    // "still working" answers before it is; -1 never
-};
-
-struct Session {
-    int id = 0;
-    bool non_blocking = false;
-    bool broken = false;  // obreak while a call was pending
-};
 
 std::map<const OciArea*, Session> sessions;
 std::map<const OciArea*, Cursor> cursors;
@@ -169,14 +139,6 @@ int16_t logon(const char* call, OciArea* lda, const LogonParts& parts) {
     return succeed(lda);
 }
 
-// Describes a column as the server's internal type, size, precision and scale.
-struct Described {
-    int16_t type;
-    int32_t size;
-    int16_t precision;
-    int16_t scale;
-};
-
 Described describe(const sim::Column& c) {
     Described d{1, c.size, c.precision, c.scale};
     switch (c.kind) {
@@ -197,7 +159,9 @@ Described describe(const sim::Column& c) {
 
 const sim::ResultSet* result_of(const Cursor& c) { return c.reply->results.empty() ? nullptr : &c.reply->results[0]; }
 
-}  // namespace
+}  // namespace oci::detail
+
+using namespace oci::detail;
 
 int16_t orlon(OciArea* lda, uint8_t*, const char* logon_text, int32_t logon_length, const char* password,
               int32_t password_length, int16_t) {
@@ -336,7 +300,7 @@ int16_t oparse(OciArea* cda, const char* text, int32_t text_length, int32_t defe
     return succeed(cda);
 }
 
-namespace {
+namespace oci::detail {
 
 // The checks every call after a parse makes: an open, parsed cursor, and a
 // deferred parse error reported now.
@@ -357,7 +321,7 @@ Cursor* parsed_cursor(const char* call, OciArea* cda, int16_t* answer) {
     return c;
 }
 
-}  // namespace
+}  // namespace oci::detail
 
 int16_t odescr(OciArea* cda, int32_t position, int32_t* size, int16_t* type, char* name, int32_t* name_length,
                int32_t* display_size, int16_t* precision, int16_t* scale, int16_t* nullable) {
@@ -403,7 +367,7 @@ int16_t odefin(OciArea* cda, int32_t position, void* buffer, int32_t buffer_leng
     return succeed(cda);
 }
 
-namespace {
+namespace oci::detail {
 
 // The values of the statement's binds as the server sees them now.
 std::string bound_values(const Cursor& c) {
@@ -504,7 +468,7 @@ bool names_placeholder(const std::string& text, const std::string& name) {
     return false;
 }
 
-}  // namespace
+}  // namespace oci::detail
 
 int16_t oexec(OciArea* cda) {
     int16_t answer = 0;

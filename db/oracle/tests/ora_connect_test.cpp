@@ -104,7 +104,12 @@ TEST_F(OraConnectTest, DbParmOptions) {
         {"FormatArgsAsExp='no'", [](const OraConnection& c, const DriverContext&) {
              EXPECT_EQ(c.format_args_as_exp, 0);
          }},
+#if ORA_CLIENT_VERSION >= 73
         {"ThreadSafe='Yes'", [](const OraConnection& c, const DriverContext&) { EXPECT_EQ(c.thread_safe, 1); }},
+#else
+        // Without the thread-safe logon the key is not read at all.
+        {"ThreadSafe='Yes'", [](const OraConnection& c, const DriverContext&) { EXPECT_EQ(c.thread_safe, 0); }},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dbparm);
@@ -120,12 +125,18 @@ TEST_F(OraConnectTest, DbParmOptions) {
     EXPECT_EQ(win16::stats().global_blocks, 0);
 }
 
-TEST_F(OraConnectTest, ThreadSafeLogsOnThroughTheThreadSafeCalls) {
+TEST_F(OraConnectTest, ThreadSafeLogsOnThroughTheThreadSafeCallsOnlyWhereTheClientHasThem) {
     login(ctx_, "ThreadSafe='yes'");
     ASSERT_EQ(ctx_->return_code, 0);
+#if ORA_CLIENT_VERSION >= 73
     EXPECT_EQ(count_calls("opinit"), 1);
     EXPECT_EQ(count_calls("olog"), 1);
     EXPECT_EQ(count_calls("orlon"), 0);
+#else
+    EXPECT_EQ(count_calls("opinit"), 0);
+    EXPECT_EQ(count_calls("olog"), 0);
+    EXPECT_EQ(count_calls("orlon"), 1);
+#endif
     send_to(ctx_, CMD_DISCONNECT);
 }
 

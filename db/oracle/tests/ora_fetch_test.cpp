@@ -321,6 +321,21 @@ protected:
     }
 };
 
+DriverContext* g_waiting = nullptr;
+std::string g_refusal;
+
+// A host window whose procedure re-enters the driver during the wait.
+LRESULT reenter_driver(HWND, UINT message, WPARAM, LPARAM) {
+    if (message != WM_USER || !g_waiting) return 0;
+    g_waiting->command = CMD_COMMIT;
+    QS_ORACLE_ROUT(g_waiting);
+    g_refusal = std::to_string(g_waiting->return_code) + " " + g_waiting->message;
+    g_waiting->command = CMD_CANCEL;
+    QS_ORACLE_ROUT(g_waiting);
+    return 0;
+}
+
+#if ORA_CLIENT_VERSION >= 72
 TEST_F(OraWaitTest, WaitEndsWithTheReply) {
     add_slow_query(5);
     const DWORD took = run_async("Async=1,StaticBind=0");
@@ -353,20 +368,6 @@ TEST_F(OraWaitTest, CtrlCEndsTheWaitAndIsNotDispatched) {
     EXPECT_EQ(win16::dispatched_count(), 0);
 }
 
-DriverContext* g_waiting = nullptr;
-std::string g_refusal;
-
-// A host window whose procedure re-enters the driver during the wait.
-LRESULT reenter_driver(HWND, UINT message, WPARAM, LPARAM) {
-    if (message != WM_USER || !g_waiting) return 0;
-    g_waiting->command = CMD_COMMIT;
-    QS_ORACLE_ROUT(g_waiting);
-    g_refusal = std::to_string(g_waiting->return_code) + " " + g_waiting->message;
-    g_waiting->command = CMD_CANCEL;
-    QS_ORACLE_ROUT(g_waiting);
-    return 0;
-}
-
 TEST_F(OraWaitTest, HostCancelDuringTheWaitAndTheGuard) {
     add_slow_query(-1);
     g_waiting = ctx_;
@@ -391,5 +392,28 @@ TEST_F(OraWaitTest, QuitMessageIsPutBackForTheApplication) {
     EXPECT_TRUE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE) && msg.message == WM_QUIT)
         << "the wait did not swallow the application's quit";
 }
+#else
+// The 7.1 client has no non-blocking mode: an asynchronous request runs to
+// completion inside one blocking call, with no wait, pump or deadline.
+TEST_F(OraWaitTest, AsynchronousRequestBlocksInOneCall) {
+    add_slow_query(5);
+    g_waiting = ctx_;
+    const HWND window = win16::create_window(reenter_driver);
+    win16::post_message_at(GetTickCount() + 50, window, WM_USER, 0, 0);
+    const DWORD took = run_async("Async=1,StaticBind=0,DbGetTime=1");
+    EXPECT_EQ(ctx_->return_code, 0) << ctx_->message;
+    EXPECT_EQ(ctx_->async_state, ASYNC_IDLE);
+    EXPECT_EQ(took, 0u);
+    EXPECT_EQ(polls(), 0);
+    EXPECT_EQ(count_calls("oexec"), 1);
+    EXPECT_EQ(win16::dispatched_count(), 0) << "the driver was not re-entered while the statement ran";
+    EXPECT_EQ(g_refusal, "");
+    send_to(ctx_, CMD_FETCH);
+    EXPECT_EQ(ctx_->return_code, 0);
+    EXPECT_EQ(text_of(0), "late");
+    win16::destroy_window(window);
+    g_waiting = nullptr;
+}
+#endif
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace {
 TEST(OraModule, ExportTableHoldsTheNamesAndOrdinals) {
     qshost::Driver driver{};
     std::string error;
-    ASSERT_TRUE(qshost::load_driver(QSORA7_73_PATH, &driver, &error)) << error;
+    ASSERT_TRUE(qshost::load_driver(ORA_MODULE_PATH, &driver, &error)) << error;
 
     std::vector<std::pair<std::string, int>> exports;
     for (const win16::ExportEntry* e = driver.resources->exports; e->name; ++e) exports.emplace_back(e->name, e->ordinal);
@@ -22,7 +22,11 @@ TEST(OraModule, ExportTableHoldsTheNamesAndOrdinals) {
         {"OR7_SECURITYBOXPROC", 4}, {"ORA_LOGINPROC", 5},   {"OR7_USERSELECTPROC", 6},
         {"OR7_USERDEFPROC", 9},    {"WEP", 10},            {"PROFILECONTROLINFO", 11}};
     EXPECT_EQ(exports, expected);
-    EXPECT_STREQ(driver.resources->module_name, "QSORA7");
+#if ORA_CLIENT_VERSION == 71
+    EXPECT_STREQ(driver.resources->module_name, "QSORA71");
+#else
+    EXPECT_STREQ(driver.resources->module_name, "QSORA7") << "the 7.2 build bears the 7.3 build's name";
+#endif
 
     EXPECT_EQ(qshost::driver_export_by_ordinal(driver, 1), qshost::driver_export(driver, "QS_ORACLE_ROUT"));
     EXPECT_NE(qshost::driver_export(driver, "QS_ORACLE_ROUT"), nullptr);
@@ -34,7 +38,7 @@ TEST(OraModule, ExportTableHoldsTheNamesAndOrdinals) {
 TEST(OraModule, CommandsReachTheLoadedDriver) {
     qshost::Driver driver{};
     std::string error;
-    ASSERT_TRUE(qshost::load_driver(QSORA7_73_PATH, &driver, &error)) << error;
+    ASSERT_TRUE(qshost::load_driver(ORA_MODULE_PATH, &driver, &error)) << error;
     DriverContext* ctx = qshost::new_context(driver.entry);
 
     ctx->command = CMD_MAX_NAME_LENGTH;

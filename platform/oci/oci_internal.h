@@ -1,0 +1,93 @@
+// The client stand-in's own state, shared by the files that implement its
+// calls: logon and cursor areas mapped onto sessions and statements of the
+// simulated server, keyed by the area's address.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/oci/oci.h"
+#include "platform/oci/oci_values.h"
+#include "platform/sim/sim.h"
+
+namespace oci::detail {
+
+using oci::Define;
+
+// An input placeholder as obndrv gave it; the value is read at execution.
+struct Bind {
+    std::string name;
+    void* buffer = nullptr;
+    int32_t size = 0;
+    int type = 0;
+    int16_t* indicator = nullptr;
+};
+
+struct Cursor {
+    OciArea* lda = nullptr;
+    std::string text;
+    bool parsed = false;
+    std::optional<sim::Error> held_error;  // a deferred parse reports at the next server call
+    std::shared_ptr<const sim::Reply> reply = std::make_shared<const sim::Reply>();
+    bool executed = false;
+    size_t next_row = 0;
+    std::map<int, Define> defines;
+    std::vector<Bind> binds;
+    bool pending = false;  // an execution sent in non-blocking mode and not answered yet
+    int polls_left = 0;    // "still working" answers before it is; -1 never
+};
+
+struct Session {
+    int id = 0;
+    bool non_blocking = false;
+    bool broken = false;  // obreak while a call was pending
+};
+
+// Describes a column as the server's internal type, size, precision and scale.
+struct Described {
+    int16_t type;
+    int32_t size;
+    int16_t precision;
+    int16_t scale;
+};
+
+extern std::map<const OciArea*, Session> sessions;
+extern std::map<const OciArea*, Cursor> cursors;
+extern const char kFace[];
+
+sim::Server* server();
+// Journal entries of this face.
+void record(const char* call, int session, const std::string& detail);
+void violation(int session, const std::string& detail);
+// Call outcomes: 0, or the negated error number with the area's return code
+// set (and the error text kept for oerhms of the logon area).
+int16_t succeed(OciArea* area);
+int16_t fail(OciArea* area, const OciArea* lda, int number, const std::string& text);
+int16_t fail(OciArea* area, const OciArea* lda, const sim::Error& error);
+// A counted text, or up to its NUL when the length is negative.
+std::string text_of(const char* text, int32_t length);
+Session* session_of(const OciArea* lda);
+Cursor* cursor_of(const OciArea* cda);
+int session_id(const Cursor& c);
+// The open cursor or logged-on session behind an area, or NULL with the
+// answer of the refused call and a violation in the journal.
+Cursor* open_cursor(const char* call, OciArea* cda, int16_t* answer);
+Session* logged_on(const char* call, OciArea* lda, int16_t* answer);
+// An open, parsed cursor; a deferred parse error is reported now.
+Cursor* parsed_cursor(const char* call, OciArea* cda, int16_t* answer);
+void mark(OciArea* area);
+Described describe(const sim::Column& c);
+const sim::ResultSet* result_of(const Cursor& c);
+std::string bound_values(const Cursor& c);
+// Runs a parsed statement (non-blocking protocol when the session asks).
+int16_t execute(const char* call, Cursor& c, OciArea* cda);
+// Up to `rows` rows into the defines.
+int16_t fetch(Cursor& c, OciArea* cda, int32_t rows);
+// Whether the statement names the placeholder (case ignored, whole name).
+bool names_placeholder(const std::string& text, const std::string& name);
+
+}  // namespace oci::detail
