@@ -1,5 +1,6 @@
 // Host records of the SQL painter's commands CMD_FORMAT_OUTER_JOIN (84) and
-// CMD_CONVERT_WHERE (238), shared by the drivers that answer them.
+// CMD_CONVERT_WHERE (238), and the arguments of CMD_CALL_PROCEDURE (248),
+// shared by the drivers that answer them.
 #pragma once
 
 #include <cstddef>
@@ -51,3 +52,44 @@ static_assert(offsetof(WherePredicate, connector) == 0x08);
 static_assert(offsetof(WherePredicate, operator_text) == 0x0C);
 static_assert(offsetof(WherePredicate, outer_mark) == 0x10);
 static_assert(sizeof(WherePredicate) == 18);
+
+#pragma pack(push, 1)
+
+// One argument of CMD_CALL_PROCEDURE (248): an item of the HostList in
+// first_arg; the function-result or return-status record in third_arg has
+// the same layout.  Each driver reads the fields it needs.
+struct ProcCallArgument {
+    void* value;                 // 0x00 value buffer; for an array the first element
+    int32_t indicator;           // 0x04 single value: -1 = NULL
+    int32_t length;              // 0x08 buffer length, or element size of an array
+    uint8_t host_0x0c[2];        // 0x0C
+    uint16_t host_type;          // 0x0E
+    uint16_t external_type;      // 0x10 chosen by the driver
+    uint8_t host_0x12[8];        // 0x12
+    uint32_t blob_length;        // 0x1A host type 15: copy of the length at 0x08
+    uint16_t is_output;          // 0x1E value returned (SQL Server)
+    uint16_t is_array;           // 0x20
+    uint8_t host_0x22[2];        // 0x22
+    uint16_t decimal_as_text;    // 0x24 host type 2: a decimal held as text (SQL Server)
+    uint8_t host_0x26[4];        // 0x26
+    uint32_t capacity;           // 0x2A array: maximum elements
+    uint32_t count;              // 0x2E array: elements; the client library returns the count here
+    int16_t* element_indicators; // 0x32
+    uint16_t* element_lengths;   // 0x36
+};
+
+#pragma pack(pop)
+
+static_assert(offsetof(ProcCallArgument, indicator) == 0x04);
+static_assert(offsetof(ProcCallArgument, length) == 0x08);
+static_assert(offsetof(ProcCallArgument, host_type) == 0x0E);
+static_assert(offsetof(ProcCallArgument, external_type) == 0x10);
+static_assert(offsetof(ProcCallArgument, blob_length) == 0x1A);
+static_assert(offsetof(ProcCallArgument, is_output) == 0x1E);
+static_assert(offsetof(ProcCallArgument, is_array) == 0x20);
+static_assert(offsetof(ProcCallArgument, decimal_as_text) == 0x24);
+static_assert(offsetof(ProcCallArgument, capacity) == 0x2A);
+static_assert(offsetof(ProcCallArgument, count) == 0x2E);
+static_assert(offsetof(ProcCallArgument, element_indicators) == 0x32);
+static_assert(offsetof(ProcCallArgument, element_lengths) == 0x36);
+static_assert(sizeof(ProcCallArgument) == 0x3A);

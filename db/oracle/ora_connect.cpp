@@ -8,6 +8,7 @@
 #include "db/common/host_services.h"
 #include "db/oracle/ora_connection.h"
 #include "db/oracle/ora_driver.h"
+#include "db/oracle/ora_procedures.h"
 #include "db/oracle/ora_text.h"
 #include "platform/oci/oci.h"
 
@@ -408,6 +409,8 @@ void ora_disconnect(DriverContext* ctx) {
         conn->bind_values = nullptr;
         conn->bind_values_kept = 0;
     }
+    if (conn->out_params_open) ora_close_out_params(ctx);
+    ora_close_dynamic_cursor(ctx);  // a borrowed logon is not logged off, which would close it
     if (conn->column_cache_valid && conn->column_cache) host_mem_free(ctx->pool, conn->column_cache);
     conn->execute_deferred = 0;
     conn->column_cache_valid = 0;

@@ -8,7 +8,21 @@
 #include "db/common/host_services.h"
 #include "platform/win16/windows.h"
 
-struct OraFetchBlock;
+// The array-fetch block of the column-list path and of the host-variable
+// path: one buffer per column holding rows_per_block values, and the
+// return lengths and indicators of every row, grouped by column.
+struct OraFetchBlock {
+    uint16_t* buffer_lengths;  // per column: length of one value
+    uint16_t* return_lengths;  // per column per row, grouped by column
+    int16_t* indicators;       // the same layout
+    uint16_t rows_in_block;
+    uint16_t rows_per_block;   // rows per array fetch; 0 while the block cannot be fetched into
+    uint16_t current_row;
+    uint16_t column_count;
+    uint16_t previous_count;   // rows processed before the last array fetch
+    void** buffers;            // per column: rows_per_block values
+    HostPool* pool;            // private pool of the buffers and the pointer array
+};
 
 // The arrays of a catalog query: one query per connection at a time.
 struct OraCatalogQuery {

@@ -33,17 +33,24 @@ enum OraString : UINT {
     ORA_STR_TYPE_LABEL_FLOAT = 34,
     ORA_STR_TYPE_LABEL_VARCHAR = 35,
     ORA_STR_TYPE_LABEL_ROWID = 36,
+    ORA_STR_BLOB_TYPE = 65,
     ORA_STR_LOCAL_ONE_CONNECTION = 66,
     ORA_STR_ROWS_PENDING = 67,
     ORA_STR_CURSOR_NOT_UPDATABLE = 68,
     ORA_STR_ROW_TOO_LONG = 69,
     ORA_STR_BIND_VALUE_TOO_BIG = 71,
+    ORA_STR_PROC_OVERLOADED = 72,
+    ORA_STR_PROC_MODE_IN_OUT = 73,
+    ORA_STR_PROC_TYPE = 74,
+    ORA_STR_PROC_MODE_OUT = 75,
+    ORA_STR_PROC_NO_SELECT = 76,
     ORA_STR_FETCH_MEMORY = 77,
     ORA_STR_NOT_ENOUGH_MEMORY = 78,
     ORA_STR_NO_COLUMNS = 79,
     ORA_STR_RESPONSE_PENDING = 80,
     ORA_STR_CANCELLED = 81,
     ORA_STR_CONNECT_AS_CATALOG_OWNER = 82,
+    ORA_STR_INVALID_LOGIN_ID = 100,
     ORA_STR_EXPLAIN = 102,
     ORA_STR_NO_VIEW_TEXT_AUTHORITY = 103,
     ORA_STR_LOGON_TOO_LONG = 120,
@@ -51,6 +58,39 @@ enum OraString : UINT {
     ORA_STR_NOT_CONNECTED = 122,
     ORA_STR_CATALOG_OWNER_NOT_NAME = 130,
     ORA_STR_EDIT_STYLE_TABLE_FAILED = 131,
+    ORA_STR_BLOB_NO_CONDITION = 140,
+    ORA_STR_BLOB_UPDATE_UNDONE = 141,
+    // The profile editor: DBMS identifier texts and window titles of every
+    // Oracle version; each build answers with its own pair.
+    ORA_STR_DBMS_ID_6 = 7020,
+    ORA_STR_DBMS_ID_7 = 7021,
+    ORA_STR_DBMS_ID_71 = 7022,
+    ORA_STR_DBMS_ID_72 = 7023,
+    ORA_STR_DBMS_ID_73 = 7024,
+    ORA_STR_PROFILE_TITLE_6 = 7025,
+    ORA_STR_PROFILE_TITLE_7 = 7026,
+    ORA_STR_PROFILE_TITLE_71 = 7027,
+    ORA_STR_PROFILE_TITLE_72 = 7028,
+    ORA_STR_PROFILE_TITLE_73 = 7029,
+    // The administration dialogs: menu items, prompts, privilege words (the
+    // ids of their check boxes) and the words of GRANT and REVOKE.
+    ORA_STR_MENU_USERS = 4813,
+    ORA_STR_MENU_TABLE_SECURITY = 4816,
+    ORA_STR_ENTER_USER_NAME = 4817,
+    ORA_STR_ENTER_PASSWORD = 4818,
+    ORA_STR_PRIVILEGE_ALL = 1008,
+    ORA_STR_PRIVILEGE_ALTER = 1009,
+    ORA_STR_PRIVILEGE_DELETE = 1010,
+    ORA_STR_PRIVILEGE_INDEX = 1011,
+    ORA_STR_PRIVILEGE_INSERT = 1012,
+    ORA_STR_PRIVILEGE_SELECT = 1013,
+    ORA_STR_PRIVILEGE_UPDATE = 1014,
+    ORA_STR_PRIVILEGE_REFERENCES = 1015,
+    ORA_STR_WORD_GRANT = 1202,
+    ORA_STR_WORD_FROM = 1203,
+    ORA_STR_WORD_TO = 1204,
+    ORA_STR_WORD_REVOKE = 1208,
+    ORA_STR_WORD_ON = 1209,
 };
 
 // Appends text as the body of an SQL string literal: every single quote
@@ -63,6 +103,19 @@ inline void ora_append_literal(std::string& sql, std::string_view text) {
 }
 inline void ora_append_literal(std::string& sql, const char* text) {
     ora_append_literal(sql, std::string_view(text ? text : ""));
+}
+
+// Appends a name as a delimited identifier: in double quotes, every double
+// quote inside doubled.  The case is the caller's to choose.  Every name of
+// an administration statement (users, owners, tables, columns, passwords)
+// goes here.
+inline void ora_append_identifier(std::string& sql, std::string_view name) {
+    sql += '"';
+    for (char c : name) {
+        if (c == '"') sql += '"';
+        sql += c;
+    }
+    sql += '"';
 }
 
 // Loads a string resource of the driver into message; limit is the

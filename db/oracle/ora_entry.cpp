@@ -2,11 +2,16 @@
 // here, in one shape: null check, status clearing, the asynchronous guard,
 // the handler, and the SQL code for the host.
 #include "db/common/commands.h"
+#include "db/oracle/ora_admin.h"
 #include "db/oracle/ora_bind.h"
+#include "db/oracle/ora_blob.h"
 #include "db/oracle/ora_catalog.h"
 #include "db/oracle/ora_connection.h"
 #include "db/oracle/ora_ddl.h"
 #include "db/oracle/ora_driver.h"
+#include "db/oracle/ora_login_dialog.h"
+#include "db/oracle/ora_procedures.h"
+#include "db/oracle/ora_host_vars.h"
 #include "db/oracle/ora_repository.h"
 #include "db/oracle/ora_repository_create.h"
 #include "db/oracle/ora_repository_write.h"
@@ -91,6 +96,7 @@ void dispatch(DriverContext* ctx, uint16_t command) {
         case CMD_OPEN_DATABASE: ora_open_cursor(ctx); return;
         case CMD_DISCONNECT: ora_disconnect(ctx); return;
         case CMD_LOGIN: ora_connect(ctx); return;
+        case CMD_CONNECT: ora_connect_with_prompt(ctx); return;
         case CMD_SHARE_CONNECTION: ora_share_connection(ctx); return;
         case CMD_APPLY_DBPARM: ora_apply_dbparm(ctx, ptr_from_u32<HostList>(ctx->first_arg), nullptr); return;
         case CMD_GET_CURRENT_USER: ora_get_user_name(ctx, true); return;
@@ -119,6 +125,16 @@ void dispatch(DriverContext* ctx, uint16_t command) {
             if (ctx->word_arg == 0) ora_release_cache_entry(ctx);
             return;
 
+        // Long columns.
+        case CMD_READ_BLOB: ora_select_blob(ctx); return;
+        case CMD_WRITE_BLOB: ora_update_blob(ctx); return;
+
+        // The host-variable path.
+        case CMD_GET_COLUMN_COUNT: ora_result_column_count(ctx); return;
+        case CMD_DESCRIBE_COLUMNS: ora_describe_result_columns(ctx); return;
+        case CMD_BIND_COLUMNS: ora_define_result_buffers(ctx); return;
+        case CMD_FETCH_NEXT: ora_fetch_into_variables(ctx); return;
+
         // The dictionary: tables, columns, indexes, keys and view texts.
         case CMD_LIST_TABLES: ora_list_tables(ctx); return;
         case CMD_GET_TABLE: ora_get_table(ctx, false); return;
@@ -136,6 +152,13 @@ void dispatch(DriverContext* ctx, uint16_t command) {
         case CMD_LIST_PRIMARY_KEY_COLUMNS: ora_list_primary_key(ctx); return;
         case CMD_LIST_FOREIGN_KEYS: ora_list_foreign_keys(ctx); return;
         case CMD_LIST_REFERENCING_KEYS: ora_list_referencing_tables(ctx); return;
+
+        // Stored procedures.
+        case CMD_LIST_PROCEDURES: ora_list_procedures(ctx); return;
+        case CMD_GET_PROCEDURE_TEXT: ora_procedure_source(ctx); return;
+        case CMD_DESCRIBE_PROCEDURE: ora_describe_proc_args(ctx); return;
+        case CMD_PROCEDURE_RESULT_SET: ora_proc_result_set(ctx); return;
+        case CMD_CALL_PROCEDURE: ora_rpc_call(ctx); return;
 
         // Data types.
         case CMD_TYPE_SELECT_IN_CONTROL: ora_type_list_select(ctx); return;
@@ -165,6 +188,10 @@ void dispatch(DriverContext* ctx, uint16_t command) {
         case CMD_FORMAT_DATETIME: ora_date_literal(ctx); return;
         case CMD_FORMAT_OUTER_JOIN: ora_outer_join_text(ctx); return;
         case CMD_CONVERT_WHERE: ora_scan_where_clause(ctx); return;
+
+        // The administration menu and its dialogs.
+        case CMD_ADD_ADMIN_MENU: ora_admin_menu_items(ctx); return;
+        case CMD_OPEN_ADMIN_DIALOG: ora_admin_menu_command(ctx); return;
 
         // Answers of the entry itself.
         case CMD_FLAG_52: drv_clear_return_code(ctx); return;

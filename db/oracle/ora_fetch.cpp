@@ -17,20 +17,6 @@
 #include "db/oracle/ora_text.h"
 #include "platform/oci/oci.h"
 
-// The array-fetch block of the column-list path.
-struct OraFetchBlock {
-    uint16_t* buffer_lengths;  // per column: length of one value
-    uint16_t* return_lengths;  // per column per row, grouped by column
-    int16_t* indicators;       // the same layout
-    uint16_t rows_in_block;
-    uint16_t rows_per_block;
-    uint16_t current_row;
-    uint16_t column_count;
-    uint16_t previous_count;   // rows processed before the last array fetch
-    void** buffers;            // per column: rows_per_block values
-    HostPool* pool;            // private pool of the buffers and the pointer array
-};
-
 namespace {
 
 constexpr int kRowLimit = 32767;
@@ -452,7 +438,9 @@ void ora_execute(DriverContext* ctx, bool asynchronous) {
         conn->rowid_update = 0;
     } else {
         void* cursor = conn->cache_entry ? conn->cache_entry->cursor : conn->default_cursor;
-        if (asynchronous) {
+        // A statement a procedure call already ran has no execution to defer:
+        // a deferral flag left set would skip the executes that follow.
+        if (asynchronous && !conn->procedure_executed) {
             HostList* kept = conn->cache_entry ? host_stmtcache_get_columns(ora_cache_context(ctx), conn->cache_entry)
                                                : nullptr;
             if ((kept && kept->count) || conn->static_bind) {

@@ -10,6 +10,7 @@
 #include "db/oracle/ora_bind.h"
 #include "db/oracle/ora_connection.h"
 #include "db/oracle/ora_driver.h"
+#include "db/oracle/ora_procedures.h"
 #include "db/oracle/ora_text.h"
 #include "platform/oci/oci.h"
 
@@ -113,6 +114,7 @@ void ora_prepare(DriverContext* ctx, bool defer, bool cache) {
         return;
     }
     conn->rowid_update = 0;
+    if (conn->out_params_open) ora_close_out_params(ctx);
     char* statement = drv_skip_blanks(texts.copy);
     const char* parse_text = statement;
 
@@ -157,6 +159,17 @@ void ora_prepare(DriverContext* ctx, bool defer, bool cache) {
         }
     }
 
+    if (ora_is_execute_statement(statement)) {
+        // The block runs on the primary cursor: an entry kept from an
+        // earlier statement would be executed in its place.
+        if (conn->cache_entry) {
+            host_stmtcache_release(cache_ctx, conn->cache_entry, cache_ctx->stmt_cache);
+            conn->cache_entry = nullptr;
+        }
+        ora_execute_procedure(ctx, statement);
+        return;
+    }
+
     if (rewritten_select || conn->rowid_update) defer = false;
     if (conn->cache_entry && !conn->rowid_update) {
         host_stmtcache_release(cache_ctx, conn->cache_entry, cache_ctx->stmt_cache);
@@ -185,9 +198,11 @@ void ora_prepare(DriverContext* ctx, bool defer, bool cache) {
         if (conn->deferred_sql) host_mem_free(ctx->pool, conn->deferred_sql);
         conn->deferred_sql = host_mem_strdup(ctx->pool, parse_text, 0);
         if (!conn->deferred_sql || oparse(area(cursor), conn->deferred_sql, -1, 1, 1) != 0) {
+            // Without its copy the text was never parsed: the cursor's code tells nothing.
+            if (conn->deferred_sql) ora_set_error(ctx, cursor);
+            else load_error(ctx, ORA_STR_NOT_ENOUGH_MEMORY);
             if (conn->deferred_sql) host_mem_free(ctx->pool, conn->deferred_sql);
             conn->deferred_sql = nullptr;
-            ora_set_error(ctx, cursor);
             if (cache_cursor) drop_cursor_area(ctx, &cursor);
             return;
         }
@@ -264,6 +279,7 @@ void ora_cancel(DriverContext* ctx) {
         }
     }
 #endif
+    if (conn->out_params_open) ora_close_out_params(ctx);
     if (conn->column_cache_valid && conn->column_cache) host_mem_free(ctx->pool, conn->column_cache);
     conn->execute_deferred = 0;
     conn->column_cache_valid = 0;
@@ -283,12 +299,7 @@ void ora_cancel(DriverContext* ctx) {
     }
     ora_free_fetch_block(ctx);
     conn->result_set_fetch = 0;
-    if (conn->dynamic_cursor_open && conn->dynamic_cursor) {
-        ocan(area(conn->dynamic_cursor));
-        oclose(area(conn->dynamic_cursor));
-    }
-    conn->dynamic_cursor = nullptr;
-    conn->dynamic_cursor_open = 0;
+    ora_close_dynamic_cursor(ctx);
     if (ctx->async_state == ASYNC_RESPONSE_PENDING) ctx->async_state = ASYNC_CANCELLING;
     conn->procedure_executed = 0;
 }

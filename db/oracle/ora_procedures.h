@@ -61,3 +61,93 @@ struct OraOutParam {
 
     static constexpr size_t bytes_for(uint16_t value_size) { return offsetof(OraOutParam, value) + value_size + 1u; }
 };
+
+struct HostList;
+struct ProcCallArgument;
+
+// ---- the procedure painter: lists, source and argument description ----
+
+// CMD_LIST_PROCEDURES (73): result = HostList of KeyEntry (name and
+// procedure_owner) of every valid procedure and function the user can see,
+// or NULL after an error.
+void ora_list_procedures(DriverContext* ctx);
+// CMD_GET_PROCEDURE_TEXT (74): first_arg the KeyEntry; result = the source
+// text, one line after another, each ended by CR LF, TAB, CR and LF inside
+// a line turned into blanks; " " when there is no source.  A read that
+// fails in the middle keeps the lines read and return code 0.
+void ora_procedure_source(DriverContext* ctx);
+// CMD_DESCRIBE_PROCEDURE (30): first_arg the KeyEntry; column_list = one
+// ColumnEntry per argument.  proc_describe_mode 0 accepts IN arguments
+// only and leaves cursor variables out; any other mode accepts every mode,
+// lists cursor variables (host type 15), marks OUT and IN OUT arguments
+// (is_output) and reports a function's result in the KeyEntry.  An entry
+// of position 0 and type 0 (a procedure without arguments) is no result.
+void ora_describe_proc_args(DriverContext* ctx);
+
+// The odessp description of a procedure, from the context pool, or NULL
+// with the error reported (the logon area's, or "Not Enough memory").
+OraProcArgs* ora_describe_proc(DriverContext* ctx, const char* name, uint16_t length);
+void ora_free_proc_args(DriverContext* ctx, OraProcArgs* block);
+// Host type class of an argument: 15 cursor variable, 3 floating number,
+// 5 integer, 4 decimal, 9 date, 2 anything else.
+uint16_t ora_proc_arg_host_type(uint16_t type, int16_t precision, int16_t scale);
+// An argument's name from the description, cut to its length (at most 30).
+void ora_proc_arg_name(const OraProcArgs* block, uint32_t i, char (&out)[ORA_PROC_ARG_NAME_SIZE + 1]);
+
+// ---- "execute" statements and CMD_CALL_PROCEDURE ----
+
+// True for a statement (after its leading blanks) that the prepare hands
+// to ora_execute_procedure: "execute" in any case followed by white space.
+bool ora_is_execute_statement(const char* statement);
+// The prepare of an "execute" statement: a PL/SQL block calling the
+// procedure with its OUT and IN OUT arguments bound by name to OraOutParam
+// records in out_params (out_params_open set).  A block with a cursor
+// variable is executed here (procedure_executed set); without one the
+// host's execute runs it.  OUT FLOAT arguments are bound as text like
+// NUMBER; VARCHAR and VARRAW ones without their length prefix (as VARCHAR2
+// and RAW).
+void ora_execute_procedure(DriverContext* ctx, const char* statement);
+// Cancels and closes the cursor variables of out_params, frees its records
+// and the list; out_params and out_params_open cleared.  Used by the next
+// prepare, cancel and disconnect, and by whoever is done with the list.
+void ora_close_out_params(DriverContext* ctx);
+// Cancels, closes and frees dynamic_cursor when the connection owns it
+// (dynamic_cursor_open); dynamic_cursor and dynamic_cursor_open cleared.
+void ora_close_dynamic_cursor(DriverContext* ctx);
+
+// CMD_CALL_PROCEDURE (248): second_arg the name, first_arg the HostList of
+// ProcCallArgument (or NULL), third_arg the function-result record (or
+// NULL).  Output values land in the records.
+void ora_rpc_call(DriverContext* ctx);
+// The conversions of one argument record before and after the call.
+void ora_rpc_param_prepare(DriverContext* ctx, ProcCallArgument* arg);
+void ora_rpc_param_finish(DriverContext* ctx, ProcCallArgument* arg);
+
+// ---- CMD_PROCEDURE_RESULT_SET (75) ----
+
+// An "execute" statement of command 75 taken apart: the procedure name
+// (pointing into the statement, its leading blank included) and the
+// argument values as BindValue records bound by position (":0", ":1", ...).
+struct OraExecuteCall {
+    const char* name;
+    uint16_t name_length;
+    HostList* arguments;  // NULL until the first argument
+};
+
+// Command 75: the package way (QSDBMS.GET_LINES) when use_qsdbms is on, and
+// always in the 7.1 build; else the cursor way.
+void ora_proc_result_set(DriverContext* ctx);
+// NULL with "Execute PROC: (...)" and return code 999 for a text too short.
+// Quoted values lose the doubling of their quotes; NULL gives an empty text
+// with indicator -1; TO_DATE('d-MON-yyyy', ...) or TO_DATE('dd-MON-yyyy',
+// ...) becomes "d-MON-yy" or "dd-MON-yy", any other TO_DATE value stays as
+// it is.
+OraExecuteCall* ora_parse_execute_text(DriverContext* ctx, const char* text);
+void ora_free_execute_call(DriverContext* ctx, OraExecuteCall* call);
+#if ORA_CLIENT_VERSION >= 72
+void ora_result_set_by_cursor(DriverContext* ctx);
+#endif
+// Every value is passed as a character literal (quotes doubled), NULL as
+// the text 'NULL'; an unquoted value runs to the first comma outside
+// parentheses, and a TO_DATE value is rewritten as in the cursor way.
+void ora_result_set_by_package(DriverContext* ctx);

@@ -58,6 +58,7 @@ void set_text(DriverContext* ctx, char** field, const char* value) {
 void reset() {
     State& s = state();
     s.trace.clear();
+    s.dialog_inits.clear();
     s.statements.clear();
     s.ini.clear();
     s.fail_countdown = 0;

@@ -73,6 +73,16 @@
 // syntax_list: a pool block whose first field points to a pool copy of the
 // text.  The host cannot see a write past SyntaxBuffer.end.
 //
+// Dialogs.  host_dialog_box(_param) runs the modal dialog of the driver's
+// template through the Windows stand-in (DialogBoxParam: the user actions
+// come from win16::queue_dialog, the records from win16::dialog_records);
+// it answers the end value, -1 when the dialog cannot be made.
+// host_dialog_init only records its window.  host_free_catalog_list frees
+// every TableEntry of the list with its owner, comment and old name, the
+// ColumnEntry list hung on it (each entry with its texts) and its IndexEntry
+// list, then the lists; a text or record that is not a block of the pool is
+// refused as misuse.
+//
 // Statement cache.  A full cache evicts the entry released longest ago that
 // is not in use; when every entry is in use, the cache grows.  Texts match
 // exactly.  The flag of host_stmtcache_remove is not used.  The host never
@@ -115,6 +125,9 @@ struct TraceEntry {
 };
 QS_HOST_CONTROL const std::vector<TraceEntry>& trace();
 
+// The windows that host_dialog_init was called with, in order.
+QS_HOST_CONTROL const std::vector<uint16_t>& dialog_init_calls();
+
 // The syntax stream: every piece committed and every statement handed over.
 struct SyntaxPiece {
     std::string text;
@@ -151,8 +164,8 @@ QS_HOST_CONTROL void* driver_export(const Driver& driver, const char* name);  //
 QS_HOST_CONTROL void* driver_export_by_ordinal(const Driver& driver, UINT ordinal);
 QS_HOST_CONTROL void unload_driver(Driver* driver);  // calls WEP
 
-// Forgets the trace, the syntax statements, the INI values, fault injection
-// and the misuse count.
+// Forgets the trace, the dialog_init calls, the syntax statements, the INI
+// values, fault injection and the misuse count.
 QS_HOST_CONTROL void reset();
 
 }  // namespace qshost

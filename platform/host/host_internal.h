@@ -72,6 +72,7 @@ struct State {
     uint64_t release_stamp = 0;
 
     std::vector<TraceEntry> trace;
+    std::vector<uint16_t> dialog_inits;
     std::vector<SyntaxStatement> statements;
     std::map<std::string, std::string> ini;
     std::string quoted;  // answer of host_quote_literal

@@ -45,6 +45,8 @@ inline constexpr uint16_t ORA_ERR_NO_SUCH_ITEM = 1007;
 inline constexpr uint16_t ORA_ERR_NOT_LOGGED_ON = 1012;
 inline constexpr uint16_t ORA_ERR_CANCELLED = 1013;
 inline constexpr uint16_t ORA_ERR_WOULD_BLOCK = 3123;
+inline constexpr uint16_t ORA_ERR_NEED_INSERT_PIECE = 3129;  // piecewise: the next piece to send is wanted
+inline constexpr uint16_t ORA_ERR_NEED_FETCH_PIECE = 3130;   // piecewise: a buffer for the next piece is wanted
 
 // External data types.
 inline constexpr int OCI_TYPE_VARCHAR2 = 1;
@@ -59,7 +61,10 @@ inline constexpr int OCI_TYPE_VARRAW = 15;  // u16 length, then the bytes
 inline constexpr int OCI_TYPE_RAW = 23;
 inline constexpr int OCI_TYPE_LONG_RAW = 24;
 inline constexpr int OCI_TYPE_CHARZ = 97;
+inline constexpr int OCI_TYPE_CHAR = 96;  // fixed length, blank-padded
 inline constexpr int OCI_TYPE_CURSOR = 102;
+inline constexpr int OCI_TYPE_LONG_VARCHAR = 94;  // u32 length, then the bytes
+inline constexpr int OCI_TYPE_LONG_VARRAW = 95;   // u32 length, then the bytes
 
 // Session.
 OCI_API int16_t orlon(OciArea* lda, uint8_t* hda, const char* logon, int32_t logon_length, const char* password,
@@ -94,8 +99,56 @@ OCI_API int16_t obndrv(OciArea* cda, const char* name, int32_t name_length, void
                        int32_t scale, int16_t* indicator, const char* format, int32_t format_length,
                        int32_t format_type);
 
+// A single value (no current-count variable), or an array of up to
+// max_elements elements `size` bytes apart with per-element indicators,
+// lengths and return codes.  Input values and the element count are read
+// at execution; output values, indicators, lengths, codes and the count
+// written then.  The name need not be NUL-terminated.
+OCI_API int16_t obndra(OciArea* cda, const char* name, int32_t name_length, void* buffer, int32_t size, int32_t type,
+                       int32_t scale, int16_t* indicators, uint16_t* lengths, uint16_t* codes, uint32_t max_elements,
+                       uint32_t* current_count, const char* format, int32_t format_length, int32_t format_type);
+
+// The description of a stored procedure: one entry per argument, function
+// result (position 0) and record component (level > 0).  count holds the
+// capacity of the arrays on entry and the entries described on return.
+OCI_API int16_t odessp(OciArea* lda, const char* name, int32_t name_length, const uint8_t* reserved1,
+                       int32_t reserved1_length, const uint8_t* reserved2, int32_t reserved2_length,
+                       uint16_t* overloads, uint16_t* positions, uint16_t* levels, char (*names)[30],
+                       uint16_t* name_lengths, uint16_t* types, uint8_t* has_default, uint8_t* modes,
+                       uint32_t* sizes, int16_t* precisions, int16_t* scales, uint8_t* radixes, uint32_t* spares,
+                       uint32_t* count);
+
 // Non-blocking mode (7.3 and 7.2): a call that would wait answers -3123 and
 // is repeated until the server has answered.
 OCI_API int16_t onbset(OciArea* lda);
 OCI_API int16_t onbclr(OciArea* lda);
 OCI_API int16_t obreak(OciArea* lda);
+
+// Long values.  oflng: after a fetch, the bytes of the current row's value
+// at position from offset on, at most buffer_length of them; 0 bytes at or
+// past its end.  obndrn: the placeholder ":<number>"; types 94 and 95 with
+// size -1 take the length from the value's u32 prefix.
+OCI_API int16_t oflng(OciArea* cda, int32_t position, void* buffer, int32_t buffer_length, int32_t type,
+                      uint32_t* returned_length, int32_t offset);
+OCI_API int16_t obndrn(OciArea* cda, int32_t number, void* buffer, int32_t size, int32_t type, int32_t scale,
+                       int16_t* indicator, const char* format, int32_t format_length, int32_t format_type);
+
+// Piecewise long values (7.3).  After odefinps an ofetch answers -3130
+// while the value's pieces are wanted; after obindps an oexec answers -3129
+// while pieces are wanted.  ogetpi names the piece wanted and gives back
+// the context value of the define or bind; osetpi gives the piece's buffer
+// and its length: offered in, placed out (fetch), or the bytes to send
+// (insert, the last piece marked OCI_PIECE_LAST).
+inline constexpr uint8_t OCI_PIECE_FIRST = 1;
+inline constexpr uint8_t OCI_PIECE_NEXT = 2;
+inline constexpr uint8_t OCI_PIECE_LAST = 3;
+#if ORA_CLIENT_VERSION >= 73
+OCI_API int16_t odefinps(OciArea* cda, uint8_t operation, int32_t position, void* context, int32_t buffer_length,
+                         int32_t type, int32_t scale, int16_t* indicator, const char* format, int32_t format_length,
+                         int32_t format_type, uint32_t* returned_length, uint16_t* return_code);
+OCI_API int16_t obindps(OciArea* cda, uint8_t operation, const char* name, int32_t name_length, void* context,
+                        int32_t value_length, int32_t type, int32_t scale, int16_t* indicator, const char* format,
+                        int32_t format_length, int32_t format_type);
+OCI_API int16_t ogetpi(OciArea* cda, uint8_t* piece, void** context, uint32_t* iteration, uint32_t* index);
+OCI_API int16_t osetpi(OciArea* cda, uint8_t piece, void* buffer, uint32_t* length);
+#endif

@@ -373,7 +373,7 @@ namespace oci::detail {
 std::string bound_values(const Cursor& c) {
     std::string text;
     for (const Bind& b : c.binds)
-        text += (text.empty() ? "" : " ") + b.name + "=" + oci::show(oci::load(b.buffer, b.size, b.type, b.indicator));
+        text += (text.empty() ? "" : " ") + b.name + "=" + shown_bind(b);
     return text;
 }
 
@@ -413,7 +413,7 @@ int16_t execute(const char* call, Cursor& c, OciArea* cda) {
     c.executed = true;
     c.next_row = 0;
     cda->rows_processed = result_of(c) ? 0 : static_cast<int32_t>(c.reply->rows_affected);
-    return succeed(cda);
+    return write_outputs(c, cda);
 }
 
 // Up to `rows` rows into the defines; rows processed grows by the rows delivered.
@@ -474,6 +474,7 @@ int16_t oexec(OciArea* cda) {
     int16_t answer = 0;
     Cursor* c = parsed_cursor("oexec", cda, &answer);
     if (!c) return answer;
+    if (execute_long(*c, cda, &answer)) return answer;
     return execute("oexec", *c, cda);
 }
 
@@ -489,6 +490,7 @@ int16_t ofetch(OciArea* cda) {
     int16_t answer = 0;
     Cursor* c = parsed_cursor("ofetch", cda, &answer);
     if (!c) return answer;
+    if (fetch_long(*c, cda, &answer)) return answer;
     record("ofetch", session_id(*c), "");
     answer = fetch(*c, cda, 1);
     if (cda->return_code == ORA_ERR_NO_DATA) return 2;

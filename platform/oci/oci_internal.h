@@ -18,14 +18,23 @@ namespace oci::detail {
 
 using oci::Define;
 
-// An input placeholder as obndrv gave it; the value is read at execution.
+// A placeholder as obndrv or obndra gave it; input values are read and
+// output values written at execution.
 struct Bind {
     std::string name;
     void* buffer = nullptr;
     int32_t size = 0;
     int type = 0;
-    int16_t* indicator = nullptr;
+    int16_t* indicator = nullptr;  // obndra: one per element
+    uint16_t* lengths = nullptr;   // obndra: returned lengths, one per element
+    uint16_t* codes = nullptr;     // obndra: column return codes, one per element
+    uint32_t max_elements = 0;
+    uint32_t* current = nullptr;   // obndra arrays: elements sent, then elements returned
 };
+
+// The long-value state of a cursor (oci_long.cpp): piecewise defines and
+// binds, and binds by number.
+struct PieceState;
 
 struct Cursor {
     OciArea* lda = nullptr;
@@ -39,6 +48,7 @@ struct Cursor {
     std::vector<Bind> binds;
     bool pending = false;  // an execution sent in non-blocking mode and not answered yet
     int polls_left = 0;    // "still working" answers before it is; -1 never
+    std::shared_ptr<PieceState> pieces;  // none until a long-value call
 };
 
 struct Session {
@@ -89,5 +99,15 @@ int16_t execute(const char* call, Cursor& c, OciArea* cda);
 int16_t fetch(Cursor& c, OciArea* cda, int32_t rows);
 // Whether the statement names the placeholder (case ignored, whole name).
 bool names_placeholder(const std::string& text, const std::string& name);
+// A bind's input value as the journal shows it (oci_procedures.cpp).
+std::string shown_bind(const Bind& b);
+// After a successful execution: the reply's output values written into the
+// bound buffers and the cursor variables it opens made open, executed
+// cursors (oci_procedures.cpp).  Answers the execution's answer.
+int16_t write_outputs(Cursor& c, OciArea* cda);
+// The long-value protocol of ofetch and oexec (oci_long.cpp): true, with
+// the call's answer, when the cursor fetches piecewise or has a long bind.
+bool fetch_long(Cursor& c, OciArea* cda, int16_t* answer);
+bool execute_long(Cursor& c, OciArea* cda, int16_t* answer);
 
 }  // namespace oci::detail

@@ -129,7 +129,11 @@ int store(const sim::Value& value, const Define& d, int row) {
         mark(d, row, {-1, 0, ORA_ERR_NULL_FETCHED});
         return ORA_ERR_NULL_FETCHED;
     }
-    if (is_text_type(d.type)) return store_bytes(value.as_text(), d, out, row);
+    if (is_text_type(d.type)) {
+        // Texts are not copied for the conversion: a long value may be megabytes.
+        if (value.type == sim::Value::Type::Text || value.type == sim::Value::Type::Bytes) return store_bytes(value.text, d, out, row);
+        return store_bytes(value.as_text(), d, out, row);
+    }
     if (is_byte_type(d.type)) {
         if (value.type != sim::Value::Type::Bytes && value.type != sim::Value::Type::Text) return kInconsistentTypes;
         return store_bytes(value.text, d, out, row);
@@ -161,6 +165,21 @@ sim::Value load(const void* buffer, int32_t size, int type, const int16_t* indic
         case OCI_TYPE_LONG: return sim::Value::of_text(std::string(in, static_cast<size_t>(std::max(size, 0))));
         case OCI_TYPE_RAW:
         case OCI_TYPE_LONG_RAW: return sim::Value::of_bytes(std::string(in, static_cast<size_t>(std::max(size, 0))));
+        case OCI_TYPE_VARCHAR:
+        case OCI_TYPE_VARRAW: {
+            uint16_t n = 0;
+            if (size >= 2) std::memcpy(&n, in, 2);
+            const std::string bytes(in + 2, std::min<size_t>(n, static_cast<size_t>(std::max(size - 2, 0))));
+            return type == OCI_TYPE_VARCHAR ? sim::Value::of_text(bytes) : sim::Value::of_bytes(bytes);
+        }
+        case OCI_TYPE_LONG_VARCHAR:
+        case OCI_TYPE_LONG_VARRAW: {
+            // The length is the value's u32 prefix; the size argument is -1.
+            uint32_t n = 0;
+            std::memcpy(&n, in, 4);
+            std::string bytes(in + 4, n);
+            return type == OCI_TYPE_LONG_VARCHAR ? sim::Value::of_text(std::move(bytes)) : sim::Value::of_bytes(std::move(bytes));
+        }
         case OCI_TYPE_INTEGER: {
             if (size == 1) return sim::Value::of_int(static_cast<int8_t>(in[0]));
             if (size == 2) { int16_t x; std::memcpy(&x, in, 2); return sim::Value::of_int(x); }
@@ -180,23 +199,28 @@ sim::Value load(const void* buffer, int32_t size, int type, const int16_t* indic
     return sim::Value::of_bytes(std::string(in, static_cast<size_t>(std::max(size, 0))));
 }
 
+std::string show_bytes(bool text, std::string_view first, size_t length) {
+    if (text) {
+        std::string quoted = "'";
+        for (char c : first.substr(0, length > kShownText ? 32 : length))
+            quoted += c == '\'' ? std::string("''") : std::string(1, c);
+        quoted += "'";
+        return length > kShownText ? quoted + "...(" + std::to_string(length) + " bytes)" : quoted;
+    }
+    std::string hex = "0x";
+    char pair[3];
+    for (unsigned char c : first.substr(0, 32)) {
+        std::snprintf(pair, sizeof pair, "%02x", c);
+        hex += pair;
+    }
+    return length > 32 ? hex + "...(" + std::to_string(length) + " bytes)" : hex;
+}
+
 std::string show(const sim::Value& value) {
     switch (value.type) {
         case sim::Value::Type::Null: return "NULL";
-        case sim::Value::Type::Text: {
-            std::string quoted = "'";
-            for (char c : value.text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
-            return quoted + "'";
-        }
-        case sim::Value::Type::Bytes: {
-            std::string hex = "0x";
-            char pair[3];
-            for (unsigned char c : value.text.substr(0, 32)) {
-                std::snprintf(pair, sizeof pair, "%02x", c);
-                hex += pair;
-            }
-            return value.text.size() > 32 ? hex + "...(" + std::to_string(value.text.size()) + " bytes)" : hex;
-        }
+        case sim::Value::Type::Text: return show_bytes(true, value.text, value.text.size());
+        case sim::Value::Type::Bytes: return show_bytes(false, value.text, value.text.size());
         case sim::Value::Type::Date: return "DATE '" + value.as_text() + "'";
         default: return value.as_text();
     }

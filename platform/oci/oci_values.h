@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/sim/sim.h"
 
@@ -27,7 +28,12 @@ int store(const sim::Value& value, const Define& define, int row);
 // Reads a bound input value from the driver's buffer at execution time.
 sim::Value load(const void* buffer, int32_t size, int type, const int16_t* indicator);
 
-// A value as the journal shows it: NULL, numbers plain, texts as SQL literals.
+// A value as the journal shows it: NULL, numbers plain, texts as SQL
+// literals.  Long values show only their first bytes and their length:
+// texts of more than kShownText bytes, byte values of more than 32.
 std::string show(const sim::Value& value);
+inline constexpr size_t kShownText = 256;
+// The same for a text or byte value of that length that starts with first.
+std::string show_bytes(bool text, std::string_view first, size_t length);
 
 }  // namespace oci

@@ -101,8 +101,33 @@ struct Reply {
     int64_t rows_affected = 0;         // statements without rows
     std::vector<Message> messages;
     std::map<std::string, Value> outputs;  // output values by placeholder or parameter name
+    std::map<std::string, std::vector<Value>> output_arrays;  // array outputs by placeholder
+    std::map<std::string, ResultSet> cursors;  // cursor variables the statement opens, by placeholder
     std::optional<int32_t> return_status;
     int polls = 0;  // "still working" answers before the reply is ready; -1 never ready
+};
+
+// One entry of a stored procedure's description: an argument, a function's
+// result (position 0) or a component of the record before it (level > 0).
+struct ProcedureArgument {
+    enum class Mode { In, Out, InOut };
+    int overload = 0;
+    int position = 0;
+    int level = 0;
+    std::string name;
+    int type = 0;  // the client library's own type code
+    bool has_default = false;
+    Mode mode = Mode::In;
+    int32_t size = 0;
+    int16_t precision = 0;
+    int16_t scale = 0;
+    int radix = 0;
+};
+
+struct Procedure {
+    std::string name;  // compared without regard to case, blanks at both ends ignored
+    std::vector<ProcedureArgument> arguments;
+    std::optional<Error> error;  // set: describing it fails with this error
 };
 
 // How a rule recognises a statement.
@@ -168,6 +193,11 @@ public:
     // Scripting.
     void add_login(Login login);
     void add_rule(Rule rule);
+    // A procedure that the faces can describe; a later one of the same name
+    // replaces an earlier one.
+    void add_procedure(Procedure procedure);
+    // The procedure of that name, or NULL when there is none.
+    const Procedure* find_procedure(const std::string& name) const;
     // The error that an unknown login gets when its face has no own default.
     void set_login_refusal(Error error);
     // Reads a server file (format in the README); on failure answers false

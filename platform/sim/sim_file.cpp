@@ -34,7 +34,18 @@
 //   "rows_affected", "return_status", "polls" ("still working" answers
 //     before the reply; -1 for one that never comes): integers;
 //   "messages": [{"number", "severity", "state", "text"}];
-//   "outputs": {"<placeholder or parameter name>": value}.
+//   "outputs": {"<placeholder or parameter name>": output}, an output being
+//     a value, an array of values (an array output) or a result set (an
+//     object with "columns" and the other result-set keys: the cursor
+//     variable that the statement opens).
+// procedures: [{"name", "arguments", "error"}], "name" required; each
+//   argument {"name", "type", "mode", "position", "level", "overload",
+//   "size", "precision", "scale", "default", "radix"} with only "type" (the
+//   client library's own type code) required; "mode" is "in" (the
+//   default), "out" or "in_out"; "position" defaults to the count of
+//   level-0 entries so far (a component takes its parent's), and a given
+//   position goes on counting from there; "default" is a boolean.  "error"
+//   makes describing the procedure fail.
 // An error is {"number": n, "text": "...", "severity": n, "state": n}; only
 //   "number" is required.
 // A column is {"name", "type", "size", "precision", "scale", "nullable",
@@ -558,9 +569,21 @@ Rule read_rule(const Node& node, const std::string& where) {
     }
     if (const Node* outputs = find(node, "outputs")) {
         expect(*outputs, Node::Type::Object, where, "\"outputs\"");
-        for (size_t i = 0; i < outputs->keys.size(); ++i)
-            reply.outputs[outputs->keys[i]] =
-                read_value(outputs->items[i], where + "output " + quoted(outputs->keys[i]) + ": ");
+        for (size_t i = 0; i < outputs->keys.size(); ++i) {
+            const std::string& name = outputs->keys[i];
+            const Node& output = outputs->items[i];
+            const std::string at = where + "output " + quoted(name) + ": ";
+            if (output.type == Node::Type::Array) {
+                std::vector<Value>& elements = reply.output_arrays[name];
+                for (size_t e = 0; e < output.items.size(); ++e)
+                    elements.push_back(read_value(output.items[e], at + "element " + std::to_string(e + 1) + ": "));
+            } else if (output.type == Node::Type::Object && find(output, "columns")) {
+                check_keys(output, at, {"columns", "rows", "fetch_error_after", "fetch_error"});
+                reply.cursors[name] = read_result_set(output, at);
+            } else {
+                reply.outputs[name] = read_value(output, at);
+            }
+        }
     }
     if (const Node* n = find(node, "return_status")) reply.return_status = read_int<int32_t>(*n, where, "\"return_status\"");
     if (const Node* n = find(node, "polls")) reply.polls = read_int<int>(*n, where, "\"polls\"", -1);
@@ -583,15 +606,70 @@ Login read_login(const Node& node, const std::string& where) {
     return login;
 }
 
+ProcedureArgument read_argument(const Node& node, const std::string& where, int* position) {
+    expect(node, Node::Type::Object, where, "an argument");
+    check_keys(node, where,
+               {"name", "type", "mode", "position", "level", "overload", "size", "precision", "scale", "default",
+                "radix"});
+    ProcedureArgument argument;
+    const Node* type = find(node, "type");
+    if (!type) fail(node, where, "needs \"type\"");
+    argument.type = read_int<int>(*type, where, "\"type\"", 0);
+    if (const Node* n = find(node, "name")) argument.name = read_string(*n, where, "\"name\"");
+    if (const Node* n = find(node, "mode")) {
+        const std::string mode = read_string(*n, where, "\"mode\"");
+        if (mode == "in") argument.mode = ProcedureArgument::Mode::In;
+        else if (mode == "out") argument.mode = ProcedureArgument::Mode::Out;
+        else if (mode == "in_out") argument.mode = ProcedureArgument::Mode::InOut;
+        else fail(*n, where, "\"mode\" must be \"in\", \"out\" or \"in_out\", not " + quoted(mode));
+    }
+    if (const Node* n = find(node, "level")) argument.level = read_int<int>(*n, where, "\"level\"", 0);
+    if (argument.level == 0) ++*position;
+    argument.position = *position;
+    if (const Node* n = find(node, "position")) {
+        argument.position = read_int<int>(*n, where, "\"position\"", 0);
+        if (argument.level == 0) *position = argument.position;  // the count goes on from there
+    }
+    if (const Node* n = find(node, "overload")) argument.overload = read_int<int>(*n, where, "\"overload\"", 0);
+    if (const Node* n = find(node, "size")) argument.size = read_int<int32_t>(*n, where, "\"size\"", 0);
+    if (const Node* n = find(node, "precision")) argument.precision = read_int<int16_t>(*n, where, "\"precision\"");
+    if (const Node* n = find(node, "scale")) argument.scale = read_int<int16_t>(*n, where, "\"scale\"");
+    if (const Node* n = find(node, "radix")) argument.radix = read_int<int>(*n, where, "\"radix\"", 0);
+    if (const Node* n = find(node, "default")) {
+        expect(*n, Node::Type::Boolean, where, "\"default\"");
+        argument.has_default = n->boolean;
+    }
+    return argument;
+}
+
+Procedure read_procedure(const Node& node, const std::string& where) {
+    expect(node, Node::Type::Object, where, "a procedure");
+    check_keys(node, where, {"name", "arguments", "error"});
+    Procedure procedure;
+    const Node* name = find(node, "name");
+    if (!name) fail(node, where, "needs \"name\"");
+    procedure.name = read_string(*name, where, "\"name\"");
+    if (const Node* arguments = find(node, "arguments")) {
+        expect(*arguments, Node::Type::Array, where, "\"arguments\"");
+        int position = 0;  // level-0 entries count from 1; components take their parent's
+        for (size_t i = 0; i < arguments->items.size(); ++i)
+            procedure.arguments.push_back(
+                read_argument(arguments->items[i], where + "argument " + std::to_string(i + 1) + ": ", &position));
+    }
+    if (const Node* n = find(node, "error")) procedure.error = read_error(*n, where, "\"error\"");
+    return procedure;
+}
+
 struct Script {
     std::vector<Login> logins;
     std::optional<Error> login_refusal;
     std::vector<Rule> rules;
+    std::vector<Procedure> procedures;
 };
 
 Script read_script(const Node& root) {
     expect(root, Node::Type::Object, "", "the file");
-    check_keys(root, "", {"logins", "login_refusal", "rules"});
+    check_keys(root, "", {"logins", "login_refusal", "rules", "procedures"});
     Script script;
     if (const Node* logins = find(root, "logins")) {
         expect(*logins, Node::Type::Array, "", "\"logins\"");
@@ -603,6 +681,12 @@ Script read_script(const Node& root) {
         expect(*rules, Node::Type::Array, "", "\"rules\"");
         for (size_t i = 0; i < rules->items.size(); ++i)
             script.rules.push_back(read_rule(rules->items[i], "rule " + std::to_string(i + 1) + ": "));
+    }
+    if (const Node* procedures = find(root, "procedures")) {
+        expect(*procedures, Node::Type::Array, "", "\"procedures\"");
+        for (size_t i = 0; i < procedures->items.size(); ++i)
+            script.procedures.push_back(
+                read_procedure(procedures->items[i], "procedure " + std::to_string(i + 1) + ": "));
     }
     return script;
 }
@@ -627,6 +711,7 @@ bool Server::load_text(const std::string& json, const std::string& name, std::st
         for (Login& login : script.logins) add_login(std::move(login));
         if (script.login_refusal) set_login_refusal(*script.login_refusal);
         for (Rule& rule : script.rules) add_rule(std::move(rule));
+        for (Procedure& procedure : script.procedures) add_procedure(std::move(procedure));
         if (error) error->clear();
         return true;
     } catch (const Failure& failure) {

@@ -11,6 +11,8 @@
 // - respond, commit and rollback on a session that is not open reach no
 //   server: they record a Violation only, no Statement, Commit or Rollback.
 // - logon clears *error when the login is accepted.
+// - Procedure names are compared like login users (ASCII case ignored),
+//   after blanks, tabs, CR and LF at both ends are dropped.
 // - A Server is not safe for concurrent use; the faces call it from one thread.
 #include "platform/sim/sim.h"
 
@@ -90,6 +92,7 @@ struct Server::State {
 
     std::vector<Login> logins;
     std::vector<ScriptedRule> rules;
+    std::vector<Procedure> procedures;
     Error login_refusal;
     int last_session = 0;
     std::map<int, Session> sessions;  // the open ones
@@ -152,6 +155,35 @@ void Server::add_rule(Rule rule) {
 }
 
 void Server::set_login_refusal(Error error) { state_->login_refusal = std::move(error); }
+
+namespace {
+
+std::string trimmed(const std::string& text) {
+    size_t begin = 0, end = text.size();
+    while (begin < end && is_white(text[begin])) ++begin;
+    while (end > begin && is_white(text[end - 1])) --end;
+    return text.substr(begin, end - begin);
+}
+
+}  // namespace
+
+void Server::add_procedure(Procedure procedure) {
+    const std::string name = trimmed(procedure.name);
+    for (Procedure& known : state_->procedures) {
+        if (same_ignoring_case(trimmed(known.name), name)) {
+            known = std::move(procedure);
+            return;
+        }
+    }
+    state_->procedures.push_back(std::move(procedure));
+}
+
+const Procedure* Server::find_procedure(const std::string& name) const {
+    const std::string wanted = trimmed(name);
+    for (const Procedure& known : state_->procedures)
+        if (same_ignoring_case(trimmed(known.name), wanted)) return &known;
+    return nullptr;
+}
 
 int Server::logon(const std::string& face, const std::string& user, const std::string& password,
                   const std::string& server, const Error& face_refusal, Error* error) {

@@ -57,7 +57,11 @@ void reset(void) noexcept {
     current_task = 1;
     misuse = 0;
     reset_memory_faults();
+    reset_dialogs();
     reset_loop();
+    reset_focus();
+    reset_menus();
+    reset_cursors();
 }
 
 }  // namespace win16

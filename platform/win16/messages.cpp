@@ -304,10 +304,7 @@ LRESULT DispatchMessage(const MSG* msg) noexcept {
         // The record is lost; the dispatch still happens.
     }
     if (!copy.hwnd) return 0;
-    const Window* target = s.windows.find(copy.hwnd);
-    WNDPROC procedure = target ? target->procedure : nullptr;
-    if (!procedure) return 0;
-    return procedure(copy.hwnd, copy.message, copy.wParam, copy.lParam);
+    return deliver(copy.hwnd, copy.message, copy.wParam, copy.lParam);
 }
 
 namespace win16 {
@@ -336,14 +333,6 @@ HWND create_window(WNDPROC procedure) noexcept {
 }
 
 void set_active_window(HWND window) noexcept { loop().active_window = window; }
-
-// A window goes with the controls it holds, as on Windows.
-void destroy_window(HWND window) noexcept {
-    std::vector<HWND> children;
-    if (const Window* w = windows().find(window)) children = w->children;
-    for (HWND child : children) destroy_window(child);
-    windows().erase(window);
-}
 
 void fail_set_timer(int nth) noexcept { loop().fail_timer_countdown = nth > 0 ? nth : 0; }
 

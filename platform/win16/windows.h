@@ -4,7 +4,9 @@
 // win16) is for tests and the command-line host only; drivers never call it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,7 @@ typedef void* HLOCAL;  // local blocks are only ever used as pointers
 #define TRUE 1
 #define FALSE 0
 
+#define MAKEINTRESOURCE(i) ((LPSTR)(uintptr_t)(WORD)(i))
 #define LOWORD(l) ((WORD)((DWORD)(l) & 0xFFFF))
 #define HIWORD(l) ((WORD)(((DWORD)(l) >> 16) & 0xFFFF))
 #define MAKELONG(low, high) ((LPARAM)(((DWORD)(WORD)(low)) | (((DWORD)(WORD)(high)) << 16)))
@@ -55,14 +58,72 @@ typedef void* HLOCAL;  // local blocks are only ever used as pointers
 // Messages.
 #define WM_NULL 0x0000
 #define WM_DESTROY 0x0002
+#define WM_SETREDRAW 0x000B
+#define WM_SETTEXT 0x000C
+#define WM_GETTEXT 0x000D
+#define WM_GETTEXTLENGTH 0x000E
 #define WM_CLOSE 0x0010
 #define WM_QUIT 0x0012
+#define WM_NCDESTROY 0x0082
 #define WM_KEYDOWN 0x0100
 #define WM_CHAR 0x0102
 #define WM_INITDIALOG 0x0110
 #define WM_COMMAND 0x0111
 #define WM_TIMER 0x0113
 #define WM_USER 0x0400
+
+// Window styles of dialog controls (the low word is the class's own).
+#define WS_TABSTOP 0x00010000L
+#define WS_GROUP 0x00020000L
+#define WS_HSCROLL 0x00100000L
+#define WS_VSCROLL 0x00200000L
+#define WS_DISABLED 0x08000000L
+#define GWL_STYLE (-16)
+
+// Edit controls.
+#define ES_LEFT 0x0000L
+#define ES_PASSWORD 0x0020L
+#define ES_AUTOHSCROLL 0x0080L
+#define ES_READONLY 0x0800L
+#define EM_GETSEL 0x0400
+#define EM_SETSEL 0x0401
+#define EM_LIMITTEXT 0x0415
+#define EM_SETREADONLY 0x041F
+#define EN_SETFOCUS 0x0100
+#define EN_KILLFOCUS 0x0200
+#define EN_CHANGE 0x0300
+#define EN_UPDATE 0x0400
+#define EN_MAXTEXT 0x0501
+
+// Buttons: the low four style bits are the kind.
+#define BS_PUSHBUTTON 0x0000L
+#define BS_DEFPUSHBUTTON 0x0001L
+#define BS_CHECKBOX 0x0002L
+#define BS_AUTOCHECKBOX 0x0003L
+#define BS_RADIOBUTTON 0x0004L
+#define BS_3STATE 0x0005L
+#define BS_AUTO3STATE 0x0006L
+#define BS_GROUPBOX 0x0007L
+#define BS_AUTORADIOBUTTON 0x0009L
+#define BM_GETCHECK 0x0400
+#define BM_SETCHECK 0x0401
+#define BN_CLICKED 0
+#define BST_UNCHECKED 0
+#define BST_CHECKED 1
+#define BST_INDETERMINATE 2
+
+// Static controls.
+#define SS_LEFT 0x0000L
+
+// Command ids of the standard buttons, also the answers of MessageBox.
+#define IDOK 1
+#define IDCANCEL 2
+#define IDABORT 3
+#define IDRETRY 4
+#define IDIGNORE 5
+#define IDYES 6
+#define IDNO 7
+#define IDC_STATIC 0xFFFF
 
 // Combo-box messages, answers and styles (Win16 numbering: WM_USER based).
 #define CB_ADDSTRING 0x0403
@@ -74,6 +135,12 @@ typedef void* HLOCAL;  // local blocks are only ever used as pointers
 #define CB_FINDSTRING 0x040C
 #define CB_SELECTSTRING 0x040D
 #define CB_SETCURSEL 0x040E
+#define CB_FINDSTRINGEXACT 0x0418
+#define CBN_SELCHANGE 1
+#define CBN_SETFOCUS 3
+#define CBN_KILLFOCUS 4
+#define CBN_EDITCHANGE 5
+#define CBN_EDITUPDATE 6
 #define CB_OKAY 0
 #define CB_ERR (-1)
 #define CBS_SIMPLE 0x0001L
@@ -85,20 +152,69 @@ typedef void* HLOCAL;  // local blocks are only ever used as pointers
 // combo box (0x407 is CB_GETCURSEL and LB_SETCURSEL): a message means what
 // the receiving window's class makes of it.
 #define LB_ADDSTRING 0x0401
+#define LB_DELETESTRING 0x0403
 #define LB_RESETCONTENT 0x0405
 #define LB_SETSEL 0x0406
 #define LB_SETCURSEL 0x0407
 #define LB_GETSEL 0x0408
 #define LB_GETCURSEL 0x0409
 #define LB_GETTEXT 0x040A
+#define LB_GETTEXTLEN 0x040B
 #define LB_GETCOUNT 0x040C
+#define LB_SELECTSTRING 0x040D
+#define LB_GETTOPINDEX 0x040F
 #define LB_FINDSTRING 0x0410
+#define LB_GETSELCOUNT 0x0411
+#define LB_GETSELITEMS 0x0412
+#define LB_SETTABSTOPS 0x0413
+#define LB_SETTOPINDEX 0x0418
+#define LB_FINDSTRINGEXACT 0x0423
 #define LB_OKAY 0
 #define LB_ERR (-1)
 #define LBS_NOTIFY 0x0001L
 #define LBS_SORT 0x0002L
 #define LBS_MULTIPLESEL 0x0008L
+#define LBS_USETABSTOPS 0x0080L
 #define LBS_EXTENDEDSEL 0x0800L
+#define LBN_SELCHANGE 1
+#define LBN_DBLCLK 2
+#define LBN_SETFOCUS 4
+#define LBN_KILLFOCUS 5
+
+// Message boxes: buttons (low four bits), icon, default button, modality.
+#define MB_OK 0x0000
+#define MB_OKCANCEL 0x0001
+#define MB_ABORTRETRYIGNORE 0x0002
+#define MB_YESNOCANCEL 0x0003
+#define MB_YESNO 0x0004
+#define MB_RETRYCANCEL 0x0005
+#define MB_ICONHAND 0x0010
+#define MB_ICONSTOP MB_ICONHAND
+#define MB_ICONERROR MB_ICONHAND
+#define MB_ICONQUESTION 0x0020
+#define MB_ICONEXCLAMATION 0x0030
+#define MB_ICONASTERISK 0x0040
+#define MB_ICONINFORMATION MB_ICONASTERISK
+#define MB_DEFBUTTON1 0x0000
+#define MB_DEFBUTTON2 0x0100
+#define MB_DEFBUTTON3 0x0200
+#define MB_APPLMODAL 0x0000
+#define MB_SYSTEMMODAL 0x1000
+#define MB_TASKMODAL 0x2000
+
+// Menus.
+#define MF_BYCOMMAND 0x0000
+#define MF_BYPOSITION 0x0400
+#define MF_STRING 0x0000
+#define MF_ENABLED 0x0000
+#define MF_GRAYED 0x0001
+#define MF_DISABLED 0x0002
+#define MF_SEPARATOR 0x0800
+
+// The system cursors of LoadCursor(NULL, ...).
+#define IDC_ARROW MAKEINTRESOURCE(32512)
+#define IDC_IBEAM MAKEINTRESOURCE(32513)
+#define IDC_WAIT MAKEINTRESOURCE(32514)
 
 #define PM_NOREMOVE 0x0000
 #define PM_REMOVE 0x0001
@@ -106,6 +222,13 @@ typedef void* HLOCAL;  // local blocks are only ever used as pointers
 struct POINT {
     int16_t x;
     int16_t y;
+};
+
+struct RECT {
+    int16_t left;
+    int16_t top;
+    int16_t right;
+    int16_t bottom;
 };
 
 struct MSG {
@@ -118,6 +241,8 @@ struct MSG {
 };
 
 typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
+// A dialog procedure answers a 16-bit BOOL: whether it handled the message.
+typedef int16_t (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 typedef void (*TIMERPROC)(HWND, UINT, UINT, DWORD);
 
 // KERNEL: local heap.  One heap serves the whole process (every module and
@@ -188,31 +313,147 @@ WIN16_API BOOL TranslateMessage(const MSG* msg) noexcept;
 WIN16_API HWND GetActiveWindow(void) noexcept;
 WIN16_API LRESULT DispatchMessage(const MSG* msg) noexcept;
 
-// USER: dialogs and controls.  SendMessage calls the procedure of a window
-// that has one; list and combo boxes answer their messages themselves (see
-// the control API below); any other message or window answers 0.  A window
+// USER: windows, dialogs and controls.  SendMessage hands a message to the
+// control classes EDIT, STATIC, BUTTON, LISTBOX and COMBOBOX, which answer
+// it themselves; a dialog passes it to its dialog procedure (0 without
+// one); a test window to its procedure; anything else answers 0.  A window
 // handle that is not live answers 0 and counts as misuse (also for
-// GetDlgItem); a dialog without that control id answers 0 (the first
-// control of the id in creation order wins).
+// GetDlgItem and the calls below that take a window); a dialog without that
+// control id answers 0 (the first control of the id in creation order wins).
+//
+// Notifications caused by the program are sent as Windows 3.1 sends them,
+// so that a procedure that assumes otherwise is caught: setting the text of
+// an edit (WM_SETTEXT, SetWindowText, SetDlgItemText) sends EN_UPDATE and
+// then EN_CHANGE, whether or not the text differs, during WM_INITDIALOG
+// too; moving the focus (SetFocus, the dialog's first focus, disabling the
+// focused control, a dialog opening or closing) sends the old control's
+// EN_KILLFOCUS / LBN_KILLFOCUS / CBN_KILLFOCUS and then the new one's
+// EN_SETFOCUS / LBN_SETFOCUS / CBN_SETFOCUS.  A notification is WM_COMMAND
+// (wParam the control id, lParam MAKELONG(control, code)) sent to the
+// control's dialog.  Selections, check states and limits set by the program
+// (LB_SETCURSEL, LB_SETSEL, LB_SELECTSTRING, CB_SETCURSEL, CB_SELECTSTRING,
+// BM_SETCHECK, EM_LIMITTEXT, EM_SETREADONLY) send nothing.
+//
+// Edits: WM_SETTEXT is not limited; EM_LIMITTEXT limits what the user types
+// (30000 at creation and for 0); EM_SETREADONLY sets or clears ES_READONLY;
+// EM_SETSEL / EM_GETSEL keep a selection that typing ignores.  Buttons:
+// BM_SETCHECK keeps 0, 1 or 2 on a 3-state box, 0 or 1 (any non-zero) on
+// other check and radio boxes, nothing on push buttons and group boxes.
+// Combo boxes: WM_GETTEXT of a drop-down list is its selected item's text
+// ("" with none), of the other kinds the edit's text, which CB_SETCURSEL
+// and CB_SELECTSTRING replace by the item's.  WM_SETREDRAW, InvalidateRect
+// and UpdateWindow are only recorded (ControlState).
+//
 // List and combo boxes, as Windows does: item indexes are the 16-bit wParam
 // taken as signed; ADDSTRING inserts in lstrcmpi order (after equal items)
 // when the box is sorted, else appends, and answers the index; an insert at
-// or before the selected item moves the selection with its item.
+// or before the selected item moves the selection with its item, and a
+// delete moves it back (deleting the selected item clears it).
 // FINDSTRING and SELECTSTRING find the first item that begins with the
 // text, ignoring case, searching from the item after wParam round to wParam
-// itself; -1 (or an index outside the list) searches from the start.
-// SELECTSTRING leaves the selection as it is when nothing matches.
-// GETLBTEXT/GETTEXT copy the whole item and the NUL (size the buffer with
-// GETLBTEXTLEN).  SETCURSEL -1 clears the selection and answers CB_ERR /
-// LB_ERR, as Windows does; a combo index outside the list also clears it, a
-// list-box one leaves it.  Multiple-selection lists (LBS_MULTIPLESEL or
-// LBS_EXTENDEDSEL) keep a flag per item: LB_SETSEL (wParam flag, low word of
-// lParam the index, -1 all), LB_GETSEL; there LB_SETCURSEL and LB_GETCURSEL
-// answer LB_ERR, and LB_SETSEL on a single-selection list does too.  A NULL
-// text or buffer is misuse (CB_ERR / LB_ERR).
+// itself; -1 (or an index outside the list) searches from the start;
+// FINDSTRINGEXACT does the same for the whole text.  SELECTSTRING leaves the
+// selection as it is when nothing matches, and answers LB_ERR on a
+// multiple-selection list.  GETLBTEXT/GETTEXT copy the whole item and the
+// NUL (size the buffer with GETLBTEXTLEN/GETTEXTLEN).  SETCURSEL -1 clears
+// the selection and answers CB_ERR / LB_ERR, as Windows does; a combo index
+// outside the list also clears it, a list-box one leaves it.
+// Multiple-selection lists (LBS_MULTIPLESEL or LBS_EXTENDEDSEL) keep a flag
+// per item: LB_SETSEL (wParam flag, low word of lParam the index, -1 all),
+// LB_GETSEL, LB_GETSELCOUNT, and LB_GETSELITEMS (wParam the room, lParam an
+// array of 16-bit ints, the Win16 int, filled in list order); there
+// LB_SETCURSEL and LB_GETCURSEL answer LB_ERR, and LB_SETSEL, LB_GETSELCOUNT
+// and LB_GETSELITEMS on a single-selection list do too.  LB_SETTABSTOPS and
+// LB_SETTOPINDEX are accepted (LB_GETTOPINDEX answers what was set).  A
+// NULL text or buffer is misuse (CB_ERR / LB_ERR).
 WIN16_API LRESULT SendMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept;
 WIN16_API HWND GetDlgItem(HWND dialog, int id) noexcept;
 WIN16_API LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wparam, LPARAM lparam) noexcept;
+// The dialog of a control; the owner of a dialog (0 for none); 0 for a
+// test window.
+WIN16_API HWND GetParent(HWND window) noexcept;
+// EnableWindow answers whether the window was disabled before.  A disabled
+// window keeps the program's messages but refuses the user's actions.
+WIN16_API BOOL EnableWindow(HWND window, BOOL enable) noexcept;
+WIN16_API BOOL IsWindowEnabled(HWND window) noexcept;
+// SetFocus answers the window that had the focus; 0 takes it away.
+WIN16_API HWND SetFocus(HWND window) noexcept;
+WIN16_API HWND GetFocus(void) noexcept;
+// Texts: a dialog's caption, a control's text.  GetWindowText copies at most
+// size-1 characters and the NUL and answers the number copied.
+WIN16_API int GetWindowText(HWND window, LPSTR buffer, int size) noexcept;
+WIN16_API int GetWindowTextLength(HWND window) noexcept;
+WIN16_API void SetWindowText(HWND window, LPCSTR text) noexcept;
+WIN16_API int GetDlgItemText(HWND dialog, int id, LPSTR buffer, int size) noexcept;
+WIN16_API void SetDlgItemText(HWND dialog, int id, LPCSTR text) noexcept;
+WIN16_API BOOL CheckDlgButton(HWND dialog, int id, UINT check) noexcept;
+WIN16_API UINT IsDlgButtonChecked(HWND dialog, int id) noexcept;
+// Checks `check` and clears the other radio buttons with ids first..last.
+WIN16_API BOOL CheckRadioButton(HWND dialog, int first, int last, int check) noexcept;
+// GWL_STYLE only (0 for any other index).
+WIN16_API LRESULT GetWindowLong(HWND window, int index) noexcept;
+WIN16_API void InvalidateRect(HWND window, const RECT* rect, BOOL erase) noexcept;
+WIN16_API void UpdateWindow(HWND window) noexcept;
+// Window properties: names compared without regard to case (they are
+// atoms); GetProp and RemoveProp answer 0 for a missing name.
+WIN16_API BOOL SetProp(HWND window, LPCSTR name, HANDLE value) noexcept;
+WIN16_API HANDLE GetProp(HWND window, LPCSTR name) noexcept;
+WIN16_API HANDLE RemoveProp(HWND window, LPCSTR name) noexcept;
+
+// Dialogs from the templates of a module (win16::DialogTemplate); templates
+// are named by number only.  DialogBoxParam is modal: it makes the dialog
+// and its controls, disables the owner, makes the dialog the active window
+// and sends WM_INITDIALOG (wParam the first enabled WS_TABSTOP control, or
+// the first enabled edit, list, combo or button that is not a group box;
+// lParam the parameter); a non-zero answer moves the focus to that control.
+// It then plays the user's actions that win16::queue_dialog gave this
+// dialog, one at a time, each as the messages that dialog would receive
+// from Windows, until the procedure calls EndDialog.  When the actions run
+// out first, the engine presses Cancel (WM_COMMAND IDCANCEL, lParam
+// MAKELONG(the Cancel control or 0, BN_CLICKED)) and records it; a dialog
+// that does not end even then is ended with -1, recorded and counted as
+// misuse.  EndDialog only marks the end: the window lives until the
+// procedure has returned from the message being handled, so it may still
+// open another dialog (whose owner it then is); then the owner is enabled
+// again, the active window and the focus go back to where they were, and
+// the dialog is destroyed (WM_DESTROY, then WM_NCDESTROY last).
+// DialogBoxParam answers the EndDialog value, or -1 (misuse) for an unknown
+// template or an owner that is not a live window.  EndDialog answers FALSE
+// for a window that is not a running modal dialog.
+WIN16_API int DialogBoxParam(HINSTANCE instance, UINT template_id, HWND owner, DLGPROC procedure,
+                             LPARAM parameter) noexcept;
+WIN16_API BOOL EndDialog(HWND dialog, int result) noexcept;
+// A modeless dialog (a profile page): the window and its controls, with
+// WM_INITDIALOG sent when it has a procedure; no actions are played.  0
+// (misuse) as for DialogBoxParam.  DestroyWindow sends WM_DESTROY and
+// WM_NCDESTROY to a dialog procedure and takes the controls with it.
+WIN16_API HWND CreateDialogParam(HINSTANCE instance, UINT template_id, HWND owner, DLGPROC procedure,
+                                 LPARAM parameter) noexcept;
+WIN16_API BOOL DestroyWindow(HWND window) noexcept;
+
+// A message box is recorded (win16::message_boxes) and answered at once.
+// Inside a running dialog the answer is that dialog's next action when it
+// is user::answer; outside any dialog, the next of win16::queue_box_answer.
+// Without one, or with a button the box does not have (recorded as a
+// refused action), it answers its default button (MB_DEFBUTTON1..3 of its
+// buttons: IDOK for MB_OK).  A NULL caption is recorded as "Error", the
+// system's default.
+WIN16_API int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) noexcept;
+
+// Menus made by win16::create_menu.  InsertMenu puts a text item (or a
+// separator) before the item at that position (MF_BYPOSITION; past the end
+// or -1 appends) or before the item with that id (MF_BYCOMMAND; FALSE when
+// there is none); MF_GRAYED and MF_DISABLED may come with it.
+// EnableMenuItem answers the item's previous MF_GRAYED/MF_DISABLED bits, or
+// -1 when there is no such item.
+WIN16_API BOOL InsertMenu(HMENU menu, UINT position, UINT flags, UINT id, LPCSTR text) noexcept;
+WIN16_API int EnableMenuItem(HMENU menu, UINT item, UINT flags) noexcept;
+
+// Cursors: the system cursors only (instance 0 and an IDC_ id; anything
+// else answers 0).  SetCursor answers the cursor it replaces (the arrow at
+// start) and is recorded (win16::cursor_history).
+WIN16_API HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name) noexcept;
+WIN16_API HCURSOR SetCursor(HCURSOR cursor) noexcept;
 
 // The control API of the stand-in, for tests and the command-line host.
 namespace win16 {
@@ -226,12 +467,44 @@ struct ExportEntry {
     const char* name;
     UINT ordinal;
 };
+
+// A dialog template: the caption and the controls in tab order.  A control
+// is its id (IDC_STATIC for a label nobody addresses), its class, its text
+// (label, button text or an edit's first text; NULL is "") and its style:
+// the class's own bits (ES_PASSWORD, ES_AUTOHSCROLL, BS_DEFPUSHBUTTON,
+// BS_AUTOCHECKBOX, BS_3STATE, BS_GROUPBOX, LBS_SORT, LBS_MULTIPLESEL,
+// LBS_USETABSTOPS, CBS_DROPDOWNLIST, CBS_SORT, ...) with WS_TABSTOP,
+// WS_GROUP (starts a group of radio buttons), WS_DISABLED (disabled at
+// first) and WS_HSCROLL.  List boxes send their notifications whether or
+// not they have LBS_NOTIFY, as those of a resource script have it.
+enum class ControlClass : uint8_t { Edit, Static, Button, ListBox, ComboBox };
+struct DialogControl {
+    UINT id;
+    ControlClass kind;
+    const char* text;
+    DWORD style;
+};
+struct DialogTemplate {
+    UINT id;  // 0 ends a module's table
+    const char* caption;
+    const DialogControl* controls;
+    UINT control_count;
+};
+// A template over a whole array of controls.
+template <std::size_t N>
+constexpr DialogTemplate dialog_template(UINT id, const char* caption, const DialogControl (&controls)[N]) {
+    return DialogTemplate{id, caption, controls, static_cast<UINT>(N)};
+}
+
 struct ModuleResources {
     const char* module_name;        // "QSORA7"
     const StringResource* strings;  // ended by an entry with text NULL
     const ExportEntry* exports;     // ended by an entry with name NULL
     UINT heap_size;                 // local heap of the module definition
+    const DialogTemplate* dialogs = nullptr;  // ended by an entry with id 0; NULL: none
 };
+// A template of a registered module, or NULL.
+WIN16_CONTROL const DialogTemplate* find_dialog_template(HINSTANCE instance, UINT template_id) noexcept;
 
 // Registers a module and returns its new instance handle (never 0; 0 only
 // for NULL resources or a full table).  The resources are not copied: they
@@ -267,16 +540,17 @@ WIN16_CONTROL void post_message_at(DWORD tick, HWND window, UINT message, WPARAM
 WIN16_CONTROL void set_active_window(HWND window) noexcept;
 
 // A window of the test whose procedure DispatchMessage calls (NULL: a
-// window that ignores what it is sent).
+// window that ignores what it is sent).  destroy_window is DestroyWindow.
 WIN16_CONTROL HWND create_window(WNDPROC procedure) noexcept;
 WIN16_CONTROL void destroy_window(HWND window) noexcept;
 
 // Dialog windows and their controls, usable without a running dialog (a
-// host painter, a profile page, a test).  A dialog has no procedure here;
-// its owner (0 = none) must be live.  Controls are children of a live
-// window, with a class among "COMBOBOX" and "LISTBOX" (case ignored) and
-// the class's style bits.  Both answer the new handle, or 0 (with misuse)
-// for a parent that is not live or an unknown class.
+// host painter, a test).  A dialog has no procedure here; its owner (0 =
+// none) must be live.  Controls are children of a live window, with a class
+// among "EDIT", "STATIC", "BUTTON", "COMBOBOX" and "LISTBOX" (case ignored)
+// and the class's style bits.  Both answer the new handle, or 0 (with
+// misuse) for a parent that is not live or an unknown class.  A profile
+// page made from a template is CreateDialogParam.
 WIN16_CONTROL HWND create_dialog_window(HWND owner = 0) noexcept;
 WIN16_CONTROL HWND create_control(HWND parent, int id, const char* class_name, DWORD style) noexcept;
 // What a test reads back from a list or combo box: the item texts in list
@@ -286,6 +560,152 @@ WIN16_CONTROL HWND create_control(HWND parent, int id, const char* class_name, D
 WIN16_CONTROL std::vector<std::string> control_items(HWND control) noexcept;
 WIN16_CONTROL int control_selection(HWND control) noexcept;
 WIN16_CONTROL std::vector<int> control_selected_items(HWND control) noexcept;
+
+// What a test or the host reads back from any control at any time, and
+// what the dialog records hold.  The text of a password edit is its real
+// text: whoever prints it masks it (password()).
+struct ControlState {
+    HWND window = 0;
+    int id = 0;
+    std::string class_name;  // "EDIT", "STATIC", "BUTTON", "LISTBOX", "COMBOBOX"
+    DWORD style = 0;         // with ES_READONLY and WS_DISABLED as they are now
+    std::string text;        // a drop-down list's selected item
+    bool enabled = true;
+    bool focused = false;
+    int check = 0;           // buttons: 0, 1, 2
+    UINT limit = 0;          // edits: EM_LIMITTEXT
+    std::vector<std::string> items;
+    std::vector<int> selected;  // indexes, in list order
+    bool redraw = true;         // WM_SETREDRAW
+    int invalidations = 0;      // InvalidateRect calls
+    bool password() const { return class_name == "EDIT" && (style & ES_PASSWORD) != 0; }
+};
+WIN16_CONTROL ControlState control_state(HWND control) noexcept;  // empty for a window that is not live
+
+// One action of the user in a dialog.  Build them with the functions of
+// win16::user; describe() gives the text the records use (a password
+// edit's text masked).
+struct UserAction {
+    enum class Kind { Type, Replace, Focus, Click, Enter, Escape, Close, Select, Toggle, DoubleClick, Answer, Inspect };
+    Kind kind = Kind::Enter;
+    int control = 0;
+    std::string text;    // typed text, or the item's text
+    int index = -1;      // the item's index when by_index
+    bool by_index = false;
+    int answer = 0;      // IDOK ... IDNO
+    std::function<void(HWND)> inspect;
+};
+// How the user's actions reach the dialog.  An action on a control that is
+// missing, disabled or not of a kind that takes it (typing into a read-only
+// edit or a drop-down list, toggling in a single-selection list, ...) is
+// refused: recorded in DialogRecord::refused, not played.
+namespace user {
+// Clicks into the edit (moving the focus there) and types the text at its
+// end, one character at a time: EN_UPDATE and EN_CHANGE for each (a combo
+// box's edit: CBN_EDITUPDATE, CBN_EDITCHANGE); characters past EM_LIMITTEXT
+// are dropped with one EN_MAXTEXT.  Keystrokes go to the focused control:
+// when a notification moves the focus, disables the edit or ends the
+// dialog, the rest is refused.
+WIN16_CONTROL UserAction type(int control, std::string text);
+// The same after selecting the whole text, which the first character (or,
+// for "", the Delete key) replaces with one EN_UPDATE / EN_CHANGE.
+WIN16_CONTROL UserAction replace(int control, std::string text);
+WIN16_CONTROL UserAction focus(int control);
+// A button or box: the focus moves to it; automatic check boxes (0 <-> 1),
+// automatic 3-state boxes (0 -> 1 -> 2 -> 0) and automatic radio buttons
+// (the others of its WS_GROUP cleared) change first; then BN_CLICKED.
+WIN16_CONTROL UserAction click(int control);
+// Enter presses the focused push button, else the default push button, else
+// IDOK; Escape presses Cancel (IDCANCEL).  Either is refused when that
+// button is disabled.  Close is the system menu's Close: WM_CLOSE, and when
+// the procedure leaves it, Escape.
+WIN16_CONTROL UserAction enter();
+WIN16_CONTROL UserAction escape();
+WIN16_CONTROL UserAction close();
+// A list or combo item by its exact text or by its index: the focus moves
+// to the box; select makes the item the selection (in a multiple-selection
+// list: one more selected item), toggle flips it in a multiple-selection
+// list, double_click selects it and double-clicks (list boxes only).  Each
+// sends LBN_SELCHANGE / CBN_SELCHANGE even when nothing changed (a combo
+// with an edit shows the item's text there first), then LBN_DBLCLK.
+WIN16_CONTROL UserAction select(int control, std::string item);
+WIN16_CONTROL UserAction select_index(int control, int index);
+WIN16_CONTROL UserAction toggle(int control, std::string item);
+WIN16_CONTROL UserAction toggle_index(int control, int index);
+WIN16_CONTROL UserAction double_click(int control, std::string item);
+WIN16_CONTROL UserAction double_click_index(int control, int index);
+// The answer to the next message box of this dialog (IDOK, IDCANCEL, IDYES,
+// IDNO, ...).  Taken when the box opens; refused when no box takes it.
+WIN16_CONTROL UserAction answer(int button);
+// Runs a test's own code on the dialog at that point (reading controls,
+// properties, focus, the owner's state).
+WIN16_CONTROL UserAction inspect(std::function<void(HWND dialog)> code);
+}  // namespace user
+WIN16_CONTROL std::string describe(const UserAction& action, HWND dialog = 0);
+
+// The actions of the next dialog that opens with that template (0: with
+// any template), in the order queued: each opening dialog takes the first
+// script queued for its template or for any.  A dialog with no script runs
+// out at once (Cancel).
+WIN16_CONTROL void queue_dialog(UINT template_id, std::vector<UserAction> actions);
+// The answer to the next message box shown outside any dialog.
+WIN16_CONTROL void queue_box_answer(int button);
+// Scripts and answers that nothing took, given up (templates in the order
+// queued; 0 for "any"); a test or the host calls them after a command.
+WIN16_CONTROL std::vector<UINT> discard_unused_dialog_scripts();
+WIN16_CONTROL int discard_unused_box_answers();
+
+struct MessageBoxRecord {
+    HWND owner = 0;
+    std::string caption;
+    std::string text;
+    UINT style = 0;
+    int answer = 0;
+    bool answer_refused = false;  // the scripted answer was no button of the box
+    UINT dialog_template = 0;     // the dialog running when it opened, 0 for none
+};
+struct WIN16_CONTROL DialogRecord {
+    UINT template_id = 0;
+    HWND window = 0;
+    HWND owner = 0;
+    int depth = 0;            // 0 for a dialog that no other dialog was running under
+    std::string caption;      // at the end
+    int result = 0;           // EndDialog's value
+    bool ran_out = false;     // the actions ran out: the engine pressed Cancel
+    bool did_not_end = false; // not even that ended it
+    std::vector<ControlState> at_open;  // when WM_INITDIALOG (and its focus) was done
+    std::vector<ControlState> at_end;   // when the procedure returned after EndDialog
+    std::vector<std::string> refused;   // "click 1: control 1 is disabled"
+    std::vector<std::string> left_over; // actions not played when it ended
+    std::vector<std::string> properties_left;  // not removed when the window went
+    std::vector<int> boxes;   // indexes into message_boxes() of the boxes it showed
+    // A control as the dialog left it (at_end) or opened (at_open); NULL when absent.
+    const ControlState* control(int id, bool at_open_time = false) const;
+};
+// Every dialog since the last reset, in the order they opened.  A record is
+// complete once its dialog has gone.
+WIN16_CONTROL const std::vector<DialogRecord>& dialog_records() noexcept;
+// The last dialog of that template (0: the last of any), or NULL.
+WIN16_CONTROL const DialogRecord* last_dialog(UINT template_id = 0) noexcept;
+WIN16_CONTROL const std::vector<MessageBoxRecord>& message_boxes() noexcept;
+// Refused actions, over all dialogs and boxes, since the last reset.
+WIN16_CONTROL int refused_actions() noexcept;
+
+// Host menus: the handle for InsertMenu and EnableMenuItem, and its items
+// top-down.
+struct MenuItem {
+    UINT id;
+    std::string text;  // empty for a separator
+    UINT flags;        // MF_GRAYED, MF_DISABLED, MF_SEPARATOR
+};
+WIN16_CONTROL HMENU create_menu() noexcept;
+WIN16_CONTROL std::vector<MenuItem> menu_items(HMENU menu) noexcept;
+
+// Every SetCursor since the last reset, and the cursor now; cursor_name
+// gives "arrow", "wait", "ibeam" or "" for a handle that is no cursor.
+WIN16_CONTROL std::vector<HCURSOR> cursor_history() noexcept;
+WIN16_CONTROL HCURSOR current_cursor() noexcept;
+WIN16_CONTROL const char* cursor_name(HCURSOR cursor) noexcept;
 
 // Fault injection: the n-th call from now (1 = the next) fails, once;
 // n <= 0 cancels it.
@@ -306,9 +726,11 @@ WIN16_CONTROL Stats stats(void) noexcept;
 WIN16_CONTROL int dispatched_count(void) noexcept;
 WIN16_CONTROL MSG dispatched_message(int index) noexcept;
 
-// Back to the state at start: no timers, no messages, no windows (handles
-// and timer ids numbered from 1 again), tick 0, peek quantum 0, task 1,
-// fault injection off, counters cleared.  Modules and memory blocks stay.
+// Back to the state at start: no timers, no messages, no windows or menus
+// (handles and timer ids numbered from 1 again), no dialog scripts,
+// records, box answers or cursor history (the arrow showing), no focus,
+// tick 0, peek quantum 0, task 1, fault injection off, counters cleared.
+// Modules and memory blocks stay.
 WIN16_CONTROL void reset(void) noexcept;
 
 }  // namespace win16

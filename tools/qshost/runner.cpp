@@ -168,6 +168,7 @@ bool Runner::run_line(const Line& line) {
         case Line::Kind::Send:
             begin_command();
             send(line.command);
+            end_command(line.number);
             return true;
         case Line::Kind::Fetch:
             begin_command();
@@ -179,12 +180,26 @@ bool Runner::run_line(const Line& line) {
                     out_ << row_line(current_.ctx) << "\n";
                 if (code != STATUS_OK) break;
             }
+            end_command(line.number);
             return true;
         case Line::Kind::Expect: expect(line); return true;
         case Line::Kind::ExpectColumn: expect_column(line); return true;
         case Line::Kind::ExpectSql: expect_sql(line); return true;
         case Line::Kind::Show: show(line); return true;
         case Line::Kind::ShowRow: out_ << row_line(current_.ctx) << "\n"; return true;
+        case Line::Kind::Dialog:
+            if (pending_dialogs_.empty() && pending_boxes_.empty()) pending_line_ = line.number;
+            pending_dialogs_.push_back({line.dialog.template_id, {}});
+            return true;
+        case Line::Kind::User: pending_dialogs_.back().second.push_back(line.dialog.action); return true;
+        case Line::Kind::Box:
+            if (pending_dialogs_.empty() && pending_boxes_.empty()) pending_line_ = line.number;
+            pending_boxes_.push_back(line.dialog.button);
+            return true;
+        case Line::Kind::ShowDialogs: show_dialogs(); return true;
+        case Line::Kind::ExpectDialog: expect_dialog(line); return true;
+        case Line::Kind::ExpectBox:
+        case Line::Kind::ExpectBoxes: expect_box(line); return true;
     }
     return true;
 }
@@ -379,6 +394,12 @@ void Runner::begin_command() {
     last_sql_.clear();
     sql_checked_ = 0;
     last_expect_sql_line_ = 0;
+    for (auto& [template_id, actions] : pending_dialogs_) win16::queue_dialog(template_id, std::move(actions));
+    for (int button : pending_boxes_) win16::queue_box_answer(button);
+    pending_dialogs_.clear();
+    pending_boxes_.clear();
+    dialog_mark_ = win16::dialog_records().size();
+    box_mark_ = win16::message_boxes().size();
 }
 
 void Runner::check_sql_left_over() {
@@ -396,6 +417,8 @@ void Runner::send(uint16_t command) {
     const size_t journal_before = server ? server->journal().size() : 0;
     const size_t trace_before = qshost::trace().size();
     const size_t syntax_before = qshost::syntax_statements().size();
+    const size_t records_before = win16::dialog_records().size();
+    const size_t boxes_before = win16::message_boxes().size();
 
     ctx->command = command;
     driver_.entry(ctx);
@@ -421,6 +444,7 @@ void Runner::send(uint16_t command) {
     const std::vector<qshost::SyntaxStatement>& syntax = qshost::syntax_statements();
     for (size_t i = syntax_before; i < syntax.size(); ++i)
         out_ << "    syntax> " << escape(syntax[i].text, false) << "\n";
+    report_dialogs(records_before, boxes_before);
 }
 
 // As a host does after a result description: every column entry without a
@@ -621,6 +645,8 @@ void Runner::release() {
 
 int Runner::finish() {
     check_sql_left_over();
+    if (!pending_dialogs_.empty() || !pending_boxes_.empty())
+        failed(pending_line_, "dialog and box lines after the last send or fetch: no command used them");
     release();
     out_ << commands_ << " commands, " << failures_ << " expectations failed\n";
     int status = failures_ ? EXIT_FAILED : EXIT_PASSED;

@@ -80,6 +80,12 @@ private:
     void expect(const Line& line);
     void expect_sql(const Line& line);
     void show(const Line& line);
+    void report_dialogs(size_t records_before, size_t boxes_before);
+    void end_command(int line);
+    void show_dialogs();
+    const win16::DialogRecord* find_dialog(uint16_t template_id) const;
+    void expect_dialog(const Line& line);
+    void expect_box(const Line& line);
     std::string record_line(const RecordType& type, const void* record) const;
     std::string context_label(uint32_t address) const;
     void release();
@@ -107,6 +113,13 @@ private:
     std::vector<std::string> last_sql_;
     size_t sql_checked_ = 0;
     int last_expect_sql_line_ = 0;
+    // Dialog scripts and box answers for the next send or fetch line, and
+    // where the records of the last one begin.
+    std::vector<std::pair<uint16_t, std::vector<win16::UserAction>>> pending_dialogs_;
+    std::vector<int> pending_boxes_;
+    int pending_line_ = 0;
+    size_t dialog_mark_ = 0;
+    size_t box_mark_ = 0;
     bool released_ = false;
 };
 

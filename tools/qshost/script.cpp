@@ -140,14 +140,176 @@ private:
     bool values_value(size_t* at, Value* value);
     bool list_value(size_t* at, Value* value);
     bool expect_value(const FieldDesc& field, Value* value);
+    bool template_id(const Token& token, uint16_t* id);
+    bool control_id(const Token& token, int* id);
+    bool button(const Token& token, int* answer);
+    bool user_action(win16::UserAction* action);
+    bool expect_dialog(Line* out);
+    bool expect_box(Line* out);
 
     const std::string& name_;
     std::vector<Token> tokens_;
     std::string error_;
     int driver_line_ = 0;
     bool any_command_ = false;
+    bool in_dialog_ = false;  // a dialog line since the last send or fetch
     std::set<std::string> contexts_{"main"};
 };
+
+bool Parser::template_id(const Token& token, uint16_t* id) {
+    if (!token.quoted && token.raw == "any") {
+        *id = 0;
+        return true;
+    }
+    uint32_t bits = 0;
+    if (!number(token, "dialog template", {1, UINT16_MAX}, &bits)) return false;
+    *id = static_cast<uint16_t>(bits);
+    return true;
+}
+
+bool Parser::control_id(const Token& token, int* id) {
+    uint32_t bits = 0;
+    if (!number(token, "control", {0, UINT16_MAX}, &bits)) return false;
+    *id = static_cast<int>(bits);
+    return true;
+}
+
+bool Parser::button(const Token& token, int* answer) {
+    std::string name;
+    for (char c : token.raw) name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (name.rfind("ID", 0) == 0) name = name.substr(2);  // IDOK is OK
+    static const std::pair<const char*, int> buttons[] = {{"OK", IDOK},       {"CANCEL", IDCANCEL}, {"ABORT", IDABORT},
+                                                          {"RETRY", IDRETRY}, {"IGNORE", IDIGNORE}, {"YES", IDYES},
+                                                          {"NO", IDNO}};
+    for (const auto& [button_name, id] : buttons)
+        if (!token.quoted && name == button_name) {
+            *answer = id;
+            return true;
+        }
+    return fail("unknown button " + quoted(token.raw) + " (OK, CANCEL, ABORT, RETRY, IGNORE, YES or NO)");
+}
+
+// user VERB ...: one action of the dialog line before it.
+bool Parser::user_action(win16::UserAction* action) {
+    namespace user = win16::user;
+    if (!need(2, "\"user ACTION ...\"")) return false;
+    const std::string& verb = tokens_[1].raw;
+    int control = 0;
+    if (verb == "type" || verb == "replace") {
+        if (!need(4, ("\"user " + verb + " CONTROL TEXT\"").c_str()) || !control_id(tokens_[2], &control)) return false;
+        *action = verb == "type" ? user::type(control, tokens_[3].text) : user::replace(control, tokens_[3].text);
+        return end(4);
+    }
+    if (verb == "focus" || verb == "click") {
+        if (!need(3, ("\"user " + verb + " CONTROL\"").c_str()) || !control_id(tokens_[2], &control)) return false;
+        *action = verb == "focus" ? user::focus(control) : user::click(control);
+        return end(3);
+    }
+    if (verb == "enter" || verb == "escape" || verb == "close") {
+        *action = verb == "enter" ? user::enter() : verb == "escape" ? user::escape() : user::close();
+        return end(2);
+    }
+    if (verb == "select" || verb == "toggle" || verb == "double_click") {
+        if (!need(4, ("\"user " + verb + " CONTROL ITEM\"").c_str()) || !control_id(tokens_[2], &control)) return false;
+        const Token& item = tokens_[3];
+        if (!item.quoted && item.raw.size() > 2 && item.raw.front() == '[' && item.raw.back() == ']') {
+            Token index = item;
+            index.raw = item.raw.substr(1, item.raw.size() - 2);
+            uint32_t bits = 0;
+            if (!number(index, "item index", {0, INT16_MAX}, &bits)) return false;
+            const int i = static_cast<int>(bits);
+            *action = verb == "select"   ? user::select_index(control, i)
+                      : verb == "toggle" ? user::toggle_index(control, i)
+                                         : user::double_click_index(control, i);
+        } else {
+            *action = verb == "select"   ? user::select(control, item.text)
+                      : verb == "toggle" ? user::toggle(control, item.text)
+                                         : user::double_click(control, item.text);
+        }
+        return end(4);
+    }
+    if (verb == "answer") {
+        int answer = 0;
+        if (!need(3, "\"user answer BUTTON\"") || !button(tokens_[2], &answer)) return false;
+        *action = user::answer(answer);
+        return end(3);
+    }
+    return fail("unknown user action " + quoted(verb) +
+                " (type, replace, focus, click, enter, escape, close, select, toggle, double_click, answer)");
+}
+
+// expect dialog TEMPLATE result|ran_out|caption VALUE, or
+// expect dialog TEMPLATE control ID text|enabled|check|selection VALUE.
+bool Parser::expect_dialog(Line* out) {
+    using Property = DialogLine::Property;
+    out->kind = Line::Kind::ExpectDialog;
+    if (!need(5, "\"expect dialog TEMPLATE PROPERTY VALUE\"") || !template_id(tokens_[2], &out->dialog.template_id))
+        return false;
+    size_t at = 3;
+    if (tokens_[3].raw == "control") {
+        if (!need(7, "\"expect dialog TEMPLATE control ID PROPERTY VALUE\"") || !control_id(tokens_[4], &out->dialog.control))
+            return false;
+        at = 5;
+    }
+    const std::string& name = tokens_[at].raw;
+    const bool of_control = at == 5;
+    const struct {
+        const char* name;
+        Property property;
+        bool control;
+        bool text;
+    } properties[] = {
+        {"result", Property::Result, false, false}, {"ran_out", Property::RanOut, false, false},
+        {"caption", Property::Caption, false, true}, {"text", Property::Text, true, true},
+        {"enabled", Property::Enabled, true, false}, {"check", Property::Check, true, false},
+        {"selection", Property::Selection, true, true},
+    };
+    for (const auto& p : properties) {
+        if (name != p.name || p.control != of_control) continue;
+        out->dialog.property = p.property;
+        const Token& wanted = tokens_[at + 1];
+        if (p.text) {
+            out->value.form = Value::Form::Text;
+            out->value.text = wanted.text;
+        } else {
+            out->value.form = Value::Form::Number;
+            const Range range = p.property == Property::Result ? Range{-65535, 65535} : Range{0, 2};
+            if (!number(wanted, name, range, &out->value.bits)) return false;
+        }
+        return end(at + 2);
+    }
+    return fail(std::string("unknown ") + (of_control ? "control" : "dialog") + " property " + quoted(name) +
+                (of_control ? " (text, enabled, check, selection)" : " (result, ran_out, caption, control)"));
+}
+
+// expect box N text|caption|style|answer VALUE.
+bool Parser::expect_box(Line* out) {
+    using Property = DialogLine::Property;
+    out->kind = Line::Kind::ExpectBox;
+    uint32_t bits = 0;
+    if (!need(5, "\"expect box N PROPERTY VALUE\"") || !number(tokens_[2], "box", {1, INT16_MAX}, &bits)) return false;
+    out->dialog.box = static_cast<int>(bits);
+    const std::string& name = tokens_[3].raw;
+    const Token& wanted = tokens_[4];
+    if (name == "text" || name == "caption") {
+        out->dialog.property = name == "text" ? Property::Text : Property::Caption;
+        out->value.form = Value::Form::Text;
+        out->value.text = wanted.text;
+    } else if (name == "style") {
+        out->dialog.property = Property::Style;
+        out->value.form = Value::Form::Number;
+        if (!number(wanted, "style", {0, UINT16_MAX}, &out->value.bits)) return false;
+    } else if (name == "answer") {
+        out->dialog.property = Property::Answer;
+        out->value.form = Value::Form::Number;
+        int answer = 0;
+        if (!button(wanted, &answer)) return false;
+        out->value.bits = static_cast<uint32_t>(answer);
+    } else {
+        return fail("unknown box property " + quoted(name) + " (text, caption, style, answer)");
+    }
+    return end(5);
+}
 
 bool Parser::command(const Token& token, uint16_t* code) {
     const std::string& raw = token.raw;
@@ -455,6 +617,7 @@ bool Parser::line(int number_of_line, std::string_view text, Line* out, bool* em
                 !command(tokens_[1], &out->command))
                 return false;
             any_command_ = true;
+            in_dialog_ = false;
             if (out->kind == Line::Kind::Send) return end(2);
             out->limit = DEFAULT_FETCH_LIMIT;
             if (tokens_.size() == 2) return true;
@@ -465,6 +628,15 @@ bool Parser::line(int number_of_line, std::string_view text, Line* out, bool* em
         if (keyword == "expect") {
             out->kind = Line::Kind::Expect;
             if (!need_driver() || !need(2, "\"expect FIELD VALUE\"")) return false;
+            if (tokens_[1].raw == "dialog") return expect_dialog(out);
+            if (tokens_[1].raw == "box") return expect_box(out);
+            if (tokens_[1].raw == "boxes") {
+                out->kind = Line::Kind::ExpectBoxes;
+                out->value.form = Value::Form::Number;
+                if (!need(3, "\"expect boxes N\"") || !number(tokens_[2], "boxes", {0, INT16_MAX}, &out->value.bits))
+                    return false;
+                return end(3);
+            }
             if (tokens_[1].raw == "column") {
                 out->kind = Line::Kind::ExpectColumn;
                 if (!need(4, "\"expect column NAME VALUE\"")) return false;
@@ -493,13 +665,37 @@ bool Parser::line(int number_of_line, std::string_view text, Line* out, bool* em
                 out->kind = Line::Kind::ShowRow;
                 return end(2);
             }
+            if (tokens_.size() >= 2 && tokens_[1].raw == "dialogs") {
+                out->kind = Line::Kind::ShowDialogs;
+                return end(2);
+            }
             out->show_list = tokens_.size() > 2 && tokens_[2].raw == "list";
             const size_t type_at = out->show_list ? 3 : 2;
             if (tokens_.size() <= type_at || tokens_[1].raw != "result")
-                return fail("expected \"show result RECORD\", \"show result list RECORD\" or \"show row\"");
+                return fail(
+                    "expected \"show result RECORD\", \"show result list RECORD\", \"show row\" or \"show dialogs\"");
             out->record = find_record_type(tokens_[type_at].raw);
             if (!out->record) return fail("unknown record type " + quoted(tokens_[type_at].raw));
             return end(type_at + 1);
+        }
+        if (keyword == "dialog") {
+            out->kind = Line::Kind::Dialog;
+            if (!need_driver() || !need(2, "\"dialog TEMPLATE\" or \"dialog any\"") ||
+                !template_id(tokens_[1], &out->dialog.template_id))
+                return false;
+            in_dialog_ = true;
+            return end(2);
+        }
+        if (keyword == "user") {
+            out->kind = Line::Kind::User;
+            if (!need_driver()) return false;
+            if (!in_dialog_) return fail("a user line belongs to a dialog line before it, after the last send or fetch");
+            return user_action(&out->dialog.action);
+        }
+        if (keyword == "box") {
+            out->kind = Line::Kind::Box;
+            if (!need_driver() || !need(2, "\"box BUTTON\"") || !button(tokens_[1], &out->dialog.button)) return false;
+            return end(2);
         }
         return fail("unknown keyword " + quoted(tokens_[0].raw));
     }();
@@ -553,6 +749,19 @@ bool parse_script(std::string_view text, const std::string& name, Script* script
         pos = eol + 1;
     }
     return true;
+}
+
+std::string button_label(int button) {
+    switch (button) {
+        case IDOK: return "OK";
+        case IDCANCEL: return "CANCEL";
+        case IDABORT: return "ABORT";
+        case IDRETRY: return "RETRY";
+        case IDIGNORE: return "IGNORE";
+        case IDYES: return "YES";
+        case IDNO: return "NO";
+        default: return std::to_string(button);
+    }
 }
 
 std::string command_label(uint16_t code) {

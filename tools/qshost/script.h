@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/win16/windows.h"
 #include "tools/qshost/host_values.h"
 #include "tools/qshost/tables.h"
 
@@ -54,8 +55,24 @@ struct RecordValue {
     Value value;
 };
 
+// What a dialog, user, box, show dialogs or expect dialog/box(es) line says.
+struct DialogLine {
+    // ExpectDialog: result, ran_out, caption, or for a control text,
+    // enabled, check, selection; ExpectBox: text, caption, style, answer.
+    enum class Property { None, Result, RanOut, Caption, Text, Enabled, Check, Selection, Style, Answer };
+    uint16_t template_id = 0;     // Dialog, ExpectDialog; 0 for any
+    win16::UserAction action;     // User
+    int button = 0;               // Box
+    Property property = Property::None;
+    int control = 0;              // ExpectDialog of a control
+    int box = 0;                  // ExpectBox: 1 for the first box of the command
+};
+
 struct Line {
-    enum class Kind { Driver, Server, Context, Task, Set, Send, Fetch, Expect, ExpectColumn, ExpectSql, Show, ShowRow };
+    enum class Kind {
+        Driver, Server, Context, Task, Set, Send, Fetch, Expect, ExpectColumn, ExpectSql, Show, ShowRow,
+        Dialog, User, Box, ShowDialogs, ExpectDialog, ExpectBox, ExpectBoxes
+    };
     Kind kind = Kind::Driver;
     int number = 0;
     const DriverBuild* build = nullptr;  // Driver
@@ -68,6 +85,7 @@ struct Line {
     std::string sql;                     // ExpectSql
     bool show_list = false;              // Show
     const RecordType* record = nullptr;  // Show
+    DialogLine dialog;                   // the dialog lines; the wanted value of an expect is in value
 };
 
 struct Script {
@@ -84,5 +102,8 @@ bool parse_script(std::string_view text, const std::string& name, Script* script
 
 // "LOGIN", or the number for a code no driver acts on.
 std::string command_label(uint16_t code);
+
+// "IDOK" ... "IDNO" for a message-box answer, or its number.
+std::string button_label(int button);
 
 }  // namespace qshost_tool

@@ -1,8 +1,10 @@
-// The column-list fetch through the driver's dispatch entry against the
-// same rows fetched through the client library directly into buffers of
-// the same shape.  Both read 100,000 rows of 8 mixed columns, Block=100.
+// The column-list fetch and the host-variable fetch (commands 53 to 56,
+// array form) through the driver's dispatch entry, against the same rows
+// fetched through the client library directly into buffers of the same
+// shape.  Each reads 100,000 rows of 8 mixed columns, Block=100.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -22,6 +24,7 @@ namespace {
 
 const char kQuery[] = "SELECT ID, NAME, SAL, RATE, HIRED, CODE, QTY, NOTE FROM BIG";
 constexpr int kBlock = 100;
+constexpr size_t kRateColumn = 3;
 
 std::string numbered(const char* prefix, int n) { return std::string(prefix).append(std::to_string(n)); }
 
@@ -111,6 +114,47 @@ void DriverPath(benchmark::State& state) {
     state.counters["rows_per_second"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
 }
 
+// Rows per second through commands 53 to 56, the host's variables
+// described by the driver as the host's embedded SQL uses them; the FLOAT
+// column goes into a double, as the column-list path describes it, so that
+// the client converts every column as it does for the other two paths.
+void HostVariablePath(benchmark::State& state) {
+    const int row_count = static_cast<int>(state.range(0));
+    Session s(row_count);
+    std::vector<HostColumnEntry> variables;
+    std::vector<std::vector<char>> storage;
+    std::vector<int32_t> indicators(16);
+    uint64_t rows = 0;
+    for (auto _ : state) {
+        qshost::set_text(s.ctx, &s.ctx->text, kQuery);
+        s.ctx->word_arg = 1;
+        s.send(CMD_PREPARE_SELECT);
+        s.send(CMD_GET_COLUMN_COUNT);
+        const size_t n = s.ctx->result;
+        variables.assign(n, HostColumnEntry{});
+        storage.resize(n);
+        for (size_t i = 0; i < n; ++i) variables[i].indicator = &indicators[i];
+        s.ctx->column_array = variables.data();
+        s.ctx->column_count = static_cast<uint16_t>(n);
+        s.send(CMD_DESCRIBE_COLUMNS);
+        variables[kRateColumn].host_type = 3;
+        for (size_t i = 0; i < n; ++i) {
+            storage[i].assign(static_cast<size_t>(std::max(variables[i].length, 16)) + 16, 0);
+            variables[i].value = storage[i].data();
+        }
+        s.send(CMD_BIND_COLUMNS);
+        s.send(CMD_EXECUTE_SELECT);
+        for (;;) {
+            s.send(CMD_FETCH_NEXT);
+            if (s.ctx->return_code != 0 && s.ctx->return_code != 2) break;
+            ++rows;
+        }
+        s.server->clear_journal();
+    }
+    if (rows != static_cast<uint64_t>(row_count) * state.iterations()) state.SkipWithError("rows were lost");
+    state.counters["rows_per_second"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
+}
+
 // The same rows through the client library straight into define buffers of
 // the shapes the driver uses: no dispatch, no conversion into host values.
 void DirectPath(benchmark::State& state) {
@@ -151,6 +195,7 @@ void DirectPath(benchmark::State& state) {
 // 100,000 rows is the figure the README quotes; 10,000 shows the cost per row stays the same.
 BENCHMARK(DirectPath)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(DriverPath)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(HostVariablePath)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

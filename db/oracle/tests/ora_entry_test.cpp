@@ -63,13 +63,14 @@ TEST_F(OraTest, SqlCodeFollowsTheReturnCode) {
 }
 
 TEST_F(OraTest, ViewTextAndWriteBlobKeepTheirOwnSqlCode) {
-    fill_status(ctx_, 1);
-    send(CMD_WRITE_BLOB);
-    EXPECT_EQ(ctx_->sql_code, 4242) << "the entry does not map it";
-    fill_status(ctx_, 1);
-    send(CMD_GET_VIEW_TEXT);  // without a connection its handler answers 999 and sets -1 itself
-    EXPECT_EQ(ctx_->return_code, STATUS_MESSAGE);
-    EXPECT_EQ(ctx_->sql_code, -1);
+    // Without a connection both handlers answer 999 and set -1 themselves;
+    // ora_blob_test shows 121 keeping a code the entry would have mapped.
+    for (uint16_t command : {CMD_WRITE_BLOB, CMD_GET_VIEW_TEXT}) {
+        fill_status(ctx_, 1);
+        send(command);
+        EXPECT_EQ(ctx_->return_code, STATUS_MESSAGE);
+        EXPECT_EQ(ctx_->sql_code, -1);
+    }
 }
 
 TEST_F(OraTest, AsynchronousGuard) {

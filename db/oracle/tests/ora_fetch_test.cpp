@@ -11,19 +11,6 @@
 #include "db/oracle/ora_connection.h"
 #include "db/oracle/tests/ora_test_support.h"
 
-struct OraFetchBlock {
-    uint16_t* buffer_lengths;
-    uint16_t* return_lengths;
-    int16_t* indicators;
-    uint16_t rows_in_block;
-    uint16_t rows_per_block;
-    uint16_t current_row;
-    uint16_t column_count;
-    uint16_t previous_count;
-    void** buffers;
-    HostPool* pool;
-};
-
 namespace {
 
 using sim::column;

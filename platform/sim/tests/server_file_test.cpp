@@ -203,6 +203,63 @@ TEST_F(ServerFile, OutcomesOfARule) {
     EXPECT_FALSE(failing.return_status) << "absent unless given";
 }
 
+TEST_F(ServerFile, ProceduresAndWhatTheirBlocksHandBack) {
+    load(R"json({
+      "logins": [{"user": "scott", "password": "tiger"}],
+      "procedures": [
+        {"name": "SCOTT.GET_EMP", "arguments": [
+          {"type": 12, "mode": "out", "position": 0},
+          {"name": "DEPT", "type": 2, "size": 22, "precision": 10, "scale": 2, "default": true, "radix": 10},
+          {"name": "ROWS_OUT", "type": 102, "mode": "in_out"},
+          {"type": 250, "mode": "in_out", "level": 1},
+          {"name": "ENAME", "type": 1, "mode": "in_out", "level": 2, "size": 10, "overload": 0}]},
+        {"name": "LOCKED", "error": {"number": 1031, "text": "insufficient privileges"}}
+      ],
+      "rules": [
+        {"sql": "BEGIN p(:lines, :rs, :n); END;",
+         "outputs": {":lines": ["select a", null], ":rs": {"columns": [{"name": "A", "type": "integer"}], "rows": [[1]]},
+                     ":n": 5}}
+      ]
+    })json");
+    const sim::Procedure* p = server.find_procedure("  scott.get_emp ");
+    ASSERT_NE(p, nullptr) << "case and surrounding blanks do not matter";
+    ASSERT_EQ(p->arguments.size(), 5u);
+    struct Expected {
+        const char* name;
+        int type, position, level;
+        sim::ProcedureArgument::Mode mode;
+    };
+    using M = sim::ProcedureArgument::Mode;
+    const Expected expected[] = {{"", 12, 0, 0, M::Out},          {"DEPT", 2, 1, 0, M::In},
+                                 {"ROWS_OUT", 102, 2, 0, M::InOut}, {"", 250, 2, 1, M::InOut},
+                                 {"ENAME", 1, 2, 2, M::InOut}};
+    for (size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(p->arguments[i].name, expected[i].name);
+        EXPECT_EQ(p->arguments[i].type, expected[i].type);
+        EXPECT_EQ(p->arguments[i].position, expected[i].position) << "level-0 entries count; components take their parent's";
+        EXPECT_EQ(p->arguments[i].level, expected[i].level);
+        EXPECT_EQ(p->arguments[i].mode, expected[i].mode);
+    }
+    EXPECT_EQ(p->arguments[1].size, 22);
+    EXPECT_EQ(p->arguments[1].precision, 10);
+    EXPECT_EQ(p->arguments[1].scale, 2);
+    EXPECT_TRUE(p->arguments[1].has_default);
+    EXPECT_EQ(p->arguments[1].radix, 10);
+    ASSERT_NE(server.find_procedure("LOCKED"), nullptr);
+    EXPECT_EQ(server.find_procedure("LOCKED")->error->number, 1031);
+    EXPECT_EQ(server.find_procedure("GET_EMP"), nullptr) << "the owner is part of the name";
+
+    const Reply block = ask("BEGIN p(:lines, :rs, :n); END;");
+    ASSERT_EQ(block.output_arrays.at(":lines").size(), 2u);
+    EXPECT_EQ(block.output_arrays.at(":lines")[0].text, "select a");
+    EXPECT_TRUE(block.output_arrays.at(":lines")[1].is_null());
+    ASSERT_EQ(block.cursors.at(":rs").rows.size(), 1u);
+    EXPECT_EQ(block.cursors.at(":rs").columns[0].kind, Kind::Integer);
+    EXPECT_EQ(block.outputs.at(":n").integer, 5);
+    EXPECT_EQ(block.outputs.size(), 1u);
+}
+
 TEST_F(ServerFile, AddsToWhatIsScripted) {
     server.add_rule({{sim::Match::How::Exact, "SELECT 0"}, {}, -1});
     load(R"json({"logins": [{"user": "scott", "password": "tiger"}], "rules": [{"sql": "SELECT 1"}]})json");
@@ -272,6 +329,15 @@ TEST(ServerFileErrors, EachNamesTheFileTheLineAndTheReason) {
         {"repeat too long", "{\"rules\": [{\"sql\": \"a\", \"outputs\": {\":d\": {\"repeat\": \"ab\",\n\"times\": 2000000000}}}]}",
          2, "the value would be longer than"},
         {"login without password", "{\"logins\": [\n{\"user\": \"scott\"}]}", 2, "login 1: needs \"password\""},
+        {"procedure without name", "{\"procedures\": [\n{\"arguments\": []}]}", 2, "procedure 1: needs \"name\""},
+        {"argument without type", "{\"procedures\": [{\"name\": \"p\", \"arguments\": [\n{\"name\": \"a\"}]}]}", 2,
+         "procedure 1: argument 1: needs \"type\""},
+        {"unknown mode", "{\"procedures\": [{\"name\": \"p\", \"arguments\": [{\"type\": 2,\n\"mode\": \"inout\"}]}]}",
+         2, "procedure 1: argument 1: \"mode\" must be \"in\", \"out\" or \"in_out\""},
+        {"unknown cursor key", "{\"rules\": [{\"sql\": \"a\", \"outputs\": {\":rs\": {\"columns\": [],\n\"row\": []}}}]}",
+         2, "rule 1: output \":rs\": unknown key \"row\""},
+        {"bad array element", "{\"rules\": [{\"sql\": \"a\", \"outputs\": {\":l\": [\n true]}}]}", 2,
+         "rule 1: output \":l\": element 1: a value must be"},
         {"nested too deeply", deep.c_str(), 2, "nested too deeply"},
     };
     for (const Case& c : cases) {

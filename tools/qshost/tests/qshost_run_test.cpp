@@ -127,6 +127,75 @@ TEST_F(QshostRun, AMissingDriverBuildIsNamed) {
     EXPECT_EQ(r.err, "t.qs:2: driver ora73: no build at " + (dir / "empty").string() + "/ora73/qsora7.so\n");
 }
 
+TEST_F(QshostRun, DialogsOfACommandArePrintedCheckedAndNeverShowAPassword) {
+    write("s.json", R"json({"logins": [{"user": "scott", "password": "tiger", "server": "@T:orahost:ORCL"}],
+                           "rules": [{"pattern": "SELECT .* WHERE 1=2"}]})json");
+    const Result r = run(
+        "server s.json\n"
+        "driver ora73\n"
+        "set first_arg record ConnectRequest connect_string=\"@T:orahost:ORCL\" user=scott caption=Login mode=4\n"
+        "dialog 1103\n"
+        "user click 1\n"
+        "user type 313 tiger\n"
+        "user enter\n"
+        "user click 2\n"
+        "dialog 1104\n"
+        "user enter\n"
+        "send CONNECT\n"
+        "expect dialog 1103 control 313 text wrongpw\n"
+        "expect dialog 1103 result 1\n"
+        "expect dialog 1103 control 1 enabled 1\n"
+        "expect boxes 0\n"
+        "show dialogs\n");
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    for (const char* line : {
+             "[main] CONNECT (67): return_code=0 sql_code=0 result=0 message=\"\"",
+             "    dialog> 1103 \"Login\" ended with 1",
+             "    dialog>   refused: click 1: control 1 is disabled",
+             "    dialog>   not played: click 2",
+             "t.qs:11: dialog 1103: refused: click 1: control 1 is disabled",
+             "t.qs:11: dialog 1103: not played: click 2",
+             "t.qs:11: dialog 1104: it did not open, so its actions were not played",
+             "t.qs:12: expect dialog 1103 control 313 text: wanted \"*******\", got \"*****\"",
+             "  dialog 1103 \"Login\": ended with 1",
+             "    312 EDIT \"scott\"",
+             "    313 EDIT \"*****\" password",
+             "    - STATIC \"&User Name:\"",
+             "1 commands, 4 expectations failed",
+         })
+        EXPECT_TRUE(has_line(r.out, line)) << line << "\n" << r.out;
+    EXPECT_EQ(r.out.find("tiger"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(QshostRun, BoxesOutsideDialogsTakeTheBoxAnswers) {
+    const Result r = run_test_driver(
+        "driver ora73\n"
+        "box NO\n"
+        "send OPEN_ADMIN_DIALOG\n"
+        "expect result 7\n"
+        "expect box 1 answer NO\n"
+        "expect box 1 caption Test\n"
+        "expect box 1 style 0x4\n"
+        "expect box 1 text Sure?\n"
+        "box YES\n"
+        "box IDOK\n"
+        "send OPEN_ADMIN_DIALOG\n"
+        "expect result 6\n"
+        "expect box 1 answer NO\n"
+        "dialog any\n");
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    for (const char* line : {
+             "    box> \"Sure?\" caption \"Test\" style 0x0004 answered NO",
+             "    box> \"Sure?\" caption \"Test\" style 0x0004 answered YES",
+             "t.qs:11: 1 box answers were not used: no message box outside a dialog asked",
+             "t.qs:13: expect box 1 answer: wanted NO, got YES",
+             "t.qs:14: dialog and box lines after the last send or fetch: no command used them",
+             "2 commands, 3 expectations failed",
+         })
+        EXPECT_TRUE(has_line(r.out, line)) << line << "\n" << r.out;
+}
+
 TEST_F(QshostRun, StatementsAndTraceOfACommandArePrintedAndChecked) {
     write("server.json",
           R"json({"logins": [{"user": "scott", "password": "tiger"}],

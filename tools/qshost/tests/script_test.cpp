@@ -178,6 +178,64 @@ TEST(ScriptLines, GoodLinesReadAsWritten) {
     }
 }
 
+TEST(ScriptLines, DialogLinesReadAsWritten) {
+    using Kind = win16::UserAction::Kind;
+    using Property = qshost_tool::DialogLine::Property;
+    qshost_tool::Script script;
+    std::string error;
+    ASSERT_TRUE(qshost_tool::parse_script("driver ora73\n"
+                                          "dialog 1103\n"
+                                          "user type 313 \"ti ger\"\n"
+                                          "user replace 311 \"\"\n"
+                                          "user select 104 [2]\n"
+                                          "user double_click 104 \"[2]\"\n"
+                                          "user answer idyes\n"
+                                          "user escape\n"
+                                          "dialog any\n"
+                                          "box No\n"
+                                          "send CONNECT\n"
+                                          "show dialogs\n"
+                                          "expect dialog any result -1\n"
+                                          "expect dialog 1103 control 313 text \"a b\"\n"
+                                          "expect dialog 1102 control 1008 check 2\n"
+                                          "expect box 2 answer CANCEL\n"
+                                          "expect box 1 style 0x2010\n"
+                                          "expect boxes 0\n",
+                                          "t.qs", &script, &error))
+        << error;
+    const std::vector<Line>& l = script.lines;
+    ASSERT_EQ(l.size(), 18u);
+    EXPECT_EQ(l[1].kind, Line::Kind::Dialog);
+    EXPECT_EQ(l[1].dialog.template_id, 1103);
+    EXPECT_EQ(l[2].dialog.action.kind, Kind::Type);
+    EXPECT_EQ(l[2].dialog.action.control, 313);
+    EXPECT_EQ(l[2].dialog.action.text, "ti ger");
+    EXPECT_EQ(l[3].dialog.action.kind, Kind::Replace);
+    EXPECT_EQ(l[3].dialog.action.text, "");
+    EXPECT_TRUE(l[4].dialog.action.by_index);
+    EXPECT_EQ(l[4].dialog.action.index, 2);
+    EXPECT_FALSE(l[5].dialog.action.by_index) << "a quoted [2] is the item's text";
+    EXPECT_EQ(l[5].dialog.action.text, "[2]");
+    EXPECT_EQ(l[6].dialog.action.answer, IDYES);
+    EXPECT_EQ(l[7].dialog.action.kind, Kind::Escape);
+    EXPECT_EQ(l[8].dialog.template_id, 0);
+    EXPECT_EQ(l[9].kind, Line::Kind::Box);
+    EXPECT_EQ(l[9].dialog.button, IDNO);
+    EXPECT_EQ(l[11].kind, Line::Kind::ShowDialogs);
+    EXPECT_EQ(l[12].dialog.property, Property::Result);
+    EXPECT_EQ(l[12].value.bits, 0xFFFFFFFFu);
+    EXPECT_EQ(l[13].dialog.control, 313);
+    EXPECT_EQ(l[13].dialog.property, Property::Text);
+    EXPECT_EQ(l[13].value.text, "a b");
+    EXPECT_EQ(l[14].dialog.property, Property::Check);
+    EXPECT_EQ(l[14].value.bits, 2u);
+    EXPECT_EQ(l[15].kind, Line::Kind::ExpectBox);
+    EXPECT_EQ(l[15].dialog.box, 2);
+    EXPECT_EQ(l[15].value.bits, static_cast<uint32_t>(IDCANCEL));
+    EXPECT_EQ(l[16].value.bits, 0x2010u);
+    EXPECT_EQ(l[17].kind, Line::Kind::ExpectBoxes);
+}
+
 struct BadScript {
     std::string text;
     std::string message;
@@ -259,9 +317,32 @@ TEST(ScriptLines, MalformedLinesNameFileLineAndReason) {
         {d + "expect_sql \"SELECT 1\"", "t.qs:2: expect_sql before any command"},
         {d + "fetch FETCH limit 0", "t.qs:2: limit: 0 is out of range (1 to 2147483647)"},
         {d + "fetch FETCH upto 3", "t.qs:2: expected \"limit N\" after the command"},
-        {d + "show result", "t.qs:2: expected \"show result RECORD\", \"show result list RECORD\" or \"show row\""},
+        {d + "show result",
+         "t.qs:2: expected \"show result RECORD\", \"show result list RECORD\", \"show row\" or \"show dialogs\""},
         {d + "show first_arg ConnectRequest",
-         "t.qs:2: expected \"show result RECORD\", \"show result list RECORD\" or \"show row\""},
+         "t.qs:2: expected \"show result RECORD\", \"show result list RECORD\", \"show row\" or \"show dialogs\""},
+        {d + "user click 1", "t.qs:2: a user line belongs to a dialog line before it, after the last send or fetch"},
+        {d + "dialog 1103\nsend CONNECT\nuser click 1",
+         "t.qs:4: a user line belongs to a dialog line before it, after the last send or fetch"},
+        {d + "dialog 0", "t.qs:2: dialog template: 0 is out of range (1 to 65535)"},
+        {d + "dialog", "t.qs:2: expected \"dialog TEMPLATE\" or \"dialog any\""},
+        {d + "dialog any\nuser press 1", "t.qs:3: unknown user action \"press\" (type, replace, focus, click, enter, escape, "
+                                         "close, select, toggle, double_click, answer)"},
+        {d + "dialog any\nuser type 313", "t.qs:3: expected \"user type CONTROL TEXT\""},
+        {d + "dialog any\nuser click 70000", "t.qs:3: control: 70000 is out of range (0 to 65535)"},
+        {d + "dialog any\nuser enter now", "t.qs:3: unexpected \"now\""},
+        {d + "dialog any\nuser select 104 [x]", "t.qs:3: item index: bad number \"x\""},
+        {d + "dialog any\nuser answer MAYBE", "t.qs:3: unknown button \"MAYBE\" (OK, CANCEL, ABORT, RETRY, IGNORE, YES or NO)"},
+        {d + "box", "t.qs:2: expected \"box BUTTON\""},
+        {d + "expect dialog 1103 result", "t.qs:2: expected \"expect dialog TEMPLATE PROPERTY VALUE\""},
+        {d + "expect dialog 1103 text 312 x", "t.qs:2: unknown dialog property \"text\" (result, ran_out, caption, control)"},
+        {d + "expect dialog 1103 control 312 result 1",
+         "t.qs:2: unknown control property \"result\" (text, enabled, check, selection)"},
+        {d + "expect dialog 1103 control 1 enabled 3", "t.qs:2: enabled: 3 is out of range (0 to 2)"},
+        {d + "expect box 0 text x", "t.qs:2: box: 0 is out of range (1 to 32767)"},
+        {d + "expect box 1 owner 5", "t.qs:2: unknown box property \"owner\" (text, caption, style, answer)"},
+        {d + "expect boxes", "t.qs:2: expected \"expect boxes N\""},
+        {d + "show dialogs now", "t.qs:2: unexpected \"now\""},
         {d + "show result Nope", "t.qs:2: unknown record type \"Nope\""},
         {"task 0", "t.qs:1: task: 0 is out of range (1 to 65535)"},
         {"server", "t.qs:1: expected \"server FILE\""},

@@ -1,0 +1,96 @@
+// The administration menu of the Oracle driver, and what its dialogs share:
+// the message box captioned with the dialog's title and the runner of one
+// administration statement.
+#include <cstring>
+#include <string>
+
+#include "db/common/commands.h"
+#include "db/common/host_services.h"
+#include "db/oracle/ora_admin.h"
+#include "db/oracle/ora_connection.h"
+#include "db/oracle/ora_driver.h"
+#include "platform/oci/oci.h"
+
+namespace {
+
+constexpr int kMenuTextSize = 500;
+constexpr int kTitleSize = 100;
+
+void insert_item(HMENU menu, UINT id) {
+    char text[kMenuTextSize];
+    ora_load_string(id, text, sizeof text);
+    InsertMenu(menu, 0, MF_BYPOSITION | MF_STRING, id, text);
+}
+
+}  // namespace
+
+void ora_admin_menu_items(DriverContext* ctx) {
+    const HMENU menu = ctx->word_arg;
+    insert_item(menu, ORA_MENU_USERS);
+    insert_item(menu, ORA_MENU_TABLE_SECURITY);
+}
+
+void ora_admin_menu_command(DriverContext* ctx) {
+    const auto* request = ptr_from_u32<const AdminDialogRequest>(ctx->first_arg);
+    if (!request) return;
+    const uint16_t parent = request->parent_window;
+    switch (request->menu_id) {
+        case ORA_MENU_USERS:
+            host_dialog_box_param(drv_instance(), ORA_DLG_USERS, parent, OR7_USERSELECTPROC, u32_from_ptr(ctx));
+            break;
+        case ORA_MENU_TABLE_SECURITY:
+            host_dialog_box_param(drv_instance(), ORA_DLG_TABLE_SECURITY, parent, OR7_SECURITYBOXPROC,
+                                  u32_from_ptr(ctx));
+            break;
+        default:
+            return;
+    }
+    // The dialog has shown its own errors; what its statements left behind
+    // is not the command's answer.
+    ctx->return_code = 0;
+    ctx->result = 0;
+    ctx->message[0] = '\0';
+}
+
+int ora_show_message(HWND window, const char* text, UINT type) {
+    char title[kTitleSize] = "";
+    GetWindowText(window, title, sizeof title);
+    return MessageBox(window, text, title, type);
+}
+
+bool ora_admin_execute(DriverContext* ctx, const char* statement) {
+    ctx->return_code = 0;
+    ctx->message[0] = '\0';
+    if (!ora_connection(ctx) || !ctx->dbms_handle) {
+        ora_load_message(ctx, ORA_STR_NOT_CONNECTED, 254);
+        ctx->return_code = STATUS_MESSAGE;
+        return false;
+    }
+    OciArea* cursor = ptr_from_u32<OciArea>(ctx->dbms_handle);
+    if (oparse(cursor, statement, -1, 0, 1) != 0 || ora_call(ctx, [cursor] { return oexec(cursor); }) != 0) {
+        ora_set_error(ctx, cursor);
+        return false;
+    }
+    return true;
+}
+
+bool ora_run_admin_statement(HWND window, DriverContext* ctx, const char* statement) {
+    ctx->return_code = 0;
+    ora_notify_sql(ctx, statement);  // keeps command, first_arg and result
+    ctx->return_code = 0;
+    if (ora_admin_execute(ctx, statement)) return true;
+    ora_show_message(window, ctx->message, MB_OK | MB_ICONSTOP);
+    return false;
+}
+
+int16_t ORA_USERBOXPROC(HWND, UINT, WPARAM, LPARAM) noexcept { return 1; }
+int16_t ORA_USERSELECTBOXPROC(HWND, UINT, WPARAM, LPARAM) noexcept { return 1; }
+
+std::string ora_list_box_text(HWND dialog, int id, int index) {
+    const LRESULT length = SendDlgItemMessage(dialog, id, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+    if (length < 0) return {};
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    SendDlgItemMessage(dialog, id, LB_GETTEXT, static_cast<WPARAM>(index), static_cast<LPARAM>(u32_from_ptr(text.data())));
+    text.resize(strnlen(text.c_str(), static_cast<std::size_t>(length)));
+    return text;
+}
