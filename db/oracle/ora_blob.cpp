@@ -20,7 +20,7 @@ constexpr uint32_t kLargestBlock = 0xFFFFFFFFu - 4;
 #if ORA_CLIENT_VERSION >= 73
 constexpr int32_t kAnyLength = 0x7FFFFFFF;
 // The piecewise calls carry a context value; nothing here reads it back.
-char kPieceContext[] = "context pointer";
+const char kPieceContext[] = "context pointer";
 #endif
 
 const char kSavepoint[] = "SAVEPOINT QS_BLOB_UPDATE";
@@ -117,7 +117,8 @@ struct ValueBlock {
 // every piece lands in the result where it belongs.
 bool read_piecewise(DriverContext* ctx, OciArea* cda, int16_t type, ValueBlock& value) {
     uint32_t value_length = 0;
-    if (odefinps(cda, 0, 1, kPieceContext, kAnyLength, type, 0, nullptr, nullptr, -1, -1, &value_length, nullptr) != 0 ||
+    if (odefinps(cda, 0, 1, const_cast<char*>(kPieceContext), kAnyLength, type, 0, nullptr, nullptr, -1, -1,
+                 &value_length, nullptr) != 0 ||
         oexec(cda) != 0) {
         ora_set_error(ctx, cda);
         return false;
@@ -293,15 +294,17 @@ bool run_statement(DriverContext* ctx, OciArea* cda, const char* sql) {
 #if ORA_CLIENT_VERSION >= 73
 // The pieces go out straight from the host's block, the last marked.
 bool write_piecewise(OciArea* cda, int16_t type, const uint8_t* bytes, uint32_t length) {
-    if (obindps(cda, 0, ":1", 2, kPieceContext, kAnyLength, type, 0, nullptr, nullptr, -1, -1) != 0) return false;
+    if (obindps(cda, 0, ":1", 2, const_cast<char*>(kPieceContext), kAnyLength, type, 0, nullptr, nullptr, -1, -1) != 0)
+        return false;
     uint32_t sent = 0;
+    uint32_t piece_length = 0;  // the client reads it at the next oexec
     // Never more rounds than the pieces: a client that keeps asking fails.
     for (uint32_t rounds = length / ORA_PIECE_SIZE + 2;; --rounds) {
         oexec(cda);
         const uint16_t rc = cda->return_code;
         if (rc == 0) return true;
         if (rc != ORA_ERR_NEED_INSERT_PIECE || rounds == 0) return false;
-        uint32_t piece_length = std::min(length - sent, ORA_PIECE_SIZE);
+        piece_length = std::min(length - sent, ORA_PIECE_SIZE);
         uint8_t piece = 0;
         void* context = nullptr;
         uint32_t iteration = 0, index = 0;
@@ -324,7 +327,8 @@ bool bind_and_run(OciArea* cda, int16_t type, const uint8_t* value, uint32_t len
     if (is_long(type) && length > kWholeBindMax) return write_piecewise(cda, type, block + 4, length);
 #endif
     if (length > kWholeBindMax) {
-        const int whole = type == OCI_TYPE_LONG || type == OCI_TYPE_VARCHAR ? OCI_TYPE_LONG_VARCHAR : OCI_TYPE_LONG_VARRAW;
+        const bool text = type == OCI_TYPE_LONG || type == OCI_TYPE_VARCHAR;
+        const int whole = text ? OCI_TYPE_LONG_VARCHAR : OCI_TYPE_LONG_VARRAW;
         return obndrn(cda, 1, block, -1, whole, -1, &indicator, nullptr, -1, -1) == 0 && oexec(cda) == 0;
     }
     return obndrn(cda, 1, block + 4, static_cast<int32_t>(length), transfer_type(type), -1, &indicator, nullptr, -1,

@@ -3,7 +3,6 @@
 // them (direct form); a procedure's output values; the end of each result
 // set.  The conversions turn Oracle's external forms into the host's.
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "db/common/host_services.h"
@@ -18,7 +17,6 @@ namespace {
 
 constexpr uint32_t kLongValueLimit = 65531;  // a long value below this carries its u32 length
 constexpr size_t kNumberText = 44;           // digits of a number that arrives as text
-constexpr size_t kDecimalTextSize = 40;      // a NUMBER fetched for a decimal variable
 
 bool row_delivered(const DriverContext* ctx) {
     return ctx->return_code == STATUS_OK || ctx->return_code == STATUS_ROW_WARNING;
@@ -26,11 +24,12 @@ bool row_delivered(const DriverContext* ctx) {
 
 // The host's decimal from Oracle's text of a number: length characters,
 // NUL-terminated when the buffer (capacity bytes) had room.  The host's
-// decimal separator is turned back into "." in place.
-void decimal_from_text(DriverContext* ctx, char* text, size_t length, size_t capacity, void* out) {
+// decimal separator is turned back into "." in place.  out may be the
+// text's own storage.
+inline void decimal_from_text(DriverContext* ctx, char* text, size_t length, size_t capacity, void* out) {
     char work[kNumberText + 1];
     char* digits = text;
-    if (length >= capacity || length > kNumberText || text[length] != '\0') {
+    if (length >= capacity || length > kNumberText || text[length] != '\0' || out == text) {
         const size_t n = strnlen(text, std::min(capacity, kNumberText));
         std::memcpy(work, text, n);
         work[n] = '\0';
@@ -38,17 +37,14 @@ void decimal_from_text(DriverContext* ctx, char* text, size_t length, size_t cap
     }
     if (ctx->decimal_separator)
         if (char* separator = std::strchr(digits, ctx->decimal_separator)) *separator = '.';
-    HostDecimal decimal;
-    host_decimal_from_text(&decimal, digits);
-    std::memcpy(out, &decimal, sizeof decimal);
+    host_decimal_from_text(static_cast<HostDecimal*>(out), digits);  // a packed record: any address will do
 }
 
+// An Oracle DATE into a HostDateTime; out may be the date's own storage.
 void date_from_oracle(const void* date, void* out) {
     unsigned char bytes[7];
-    std::memcpy(bytes, date, sizeof bytes);  // the value may lie where its conversion goes
-    HostDateTime converted;
-    ora_date_from_oracle(&converted, bytes);
-    std::memcpy(out, &converted, sizeof converted);
+    std::memcpy(bytes, date, sizeof bytes);
+    ora_date_from_oracle(static_cast<HostDateTime*>(out), bytes);
 }
 
 void write_long_value(char* out, const char* bytes, uint32_t n) {
@@ -132,7 +128,7 @@ bool convert_in_place(DriverContext* ctx, HostColumnEntry* e, uint16_t r, int32_
             if (e->kind == ORA_KIND_VARCHAR) {
                 uint16_t n;
                 std::memcpy(&n, value, 2);
-                n = static_cast<uint16_t>(std::min<int32_t>(n, length - 1));
+                n = static_cast<uint16_t>(std::min<int32_t>(n, std::max(length - 2, 0)));  // what the define held
                 std::memmove(value, value + 2, n);
                 value[n] = '\0';
                 return cut;
@@ -147,7 +143,7 @@ bool convert_in_place(DriverContext* ctx, HostColumnEntry* e, uint16_t r, int32_
             value[n] = '\0';
             return cut;
         }
-        case 4: decimal_from_text(ctx, value, r, kDecimalTextSize, value); return cut;
+        case 4: decimal_from_text(ctx, value, r, ORA_NUMBER_TEXT_SIZE, value); return cut;
         case 9: date_from_oracle(value, value); return cut;
         case 14:
         case 15: {

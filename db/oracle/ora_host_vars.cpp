@@ -171,7 +171,7 @@ Define define_for(HostColumnEntry* e, bool cut, int32_t share) {
     const int32_t length = e->length;
     switch (e->host_type) {
         case 3: return {OCI_TYPE_FLOAT, 8};
-        case 4: return {OCI_TYPE_STRING, 40};
+        case 4: return {OCI_TYPE_STRING, ORA_NUMBER_TEXT_SIZE};
         case 6: case 19: return {OCI_TYPE_INTEGER, 2};
         case 9: return {OCI_TYPE_DATE, length & 0xFF};
         case 14: return {OCI_TYPE_LONG, cut ? share : length};

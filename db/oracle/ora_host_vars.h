@@ -20,15 +20,19 @@
 //   already defined for its host type, as its variable stays where it is.
 // - A block whose definition failed is kept (a second command 55 defines
 //   nothing) but never fetched into: the fetch releases it and answers
-//   that there are no more rows.
+//   that there are no more rows.  Command 55 without variables defines
+//   nothing, with the same answer from the fetch.
 // - Truncation is decided per column: NULL gives indicator -1; a cut value
 //   gives its full length (the variable's length when only the client
 //   library knows it was cut, as in the direct form's 1406) and return code
 //   2 for the row; the other columns are converted as usual.
 // - A character value keeps its NUL inside the variable: one that would
 //   fill it whole is cut by a byte and reported as cut.
-// - A block fetched after an asynchronous execute runs the deferred
-//   execution (oexfet) and the non-blocking wait, as the column-list path.
+// - The first fetch after an asynchronous execute runs the deferred
+//   execution (oexfet: a block, or one row in the direct form) and the
+//   non-blocking wait, as the column-list path does.
+// - Nothing is allocated per fetched row: a VARRAW value moves within its
+//   variable instead of through a work copy.
 // - Lengths and codes that the client writes into the direct form's 32-bit
 //   returned_length and indicator are read as their low 16 bits.
 // - When the output values are delivered, the list goes with its records
@@ -53,6 +57,9 @@ inline constexpr uint16_t ORA_KIND_VARCHAR2 = 7;
 inline constexpr uint16_t ORA_KIND_VARCHAR = 9;
 inline constexpr uint16_t ORA_KIND_ROWID = 10;
 inline constexpr uint16_t ORA_KIND_VARRAW = 11;
+
+// A NUMBER fetched for a decimal variable arrives as text of this size.
+inline constexpr int32_t ORA_NUMBER_TEXT_SIZE = 40;
 
 // The cursor the path reads: the cursor variable of the saved position in
 // out_params, else the dynamic cursor of a procedure result set, else the

@@ -65,7 +65,8 @@ bool arguments_accepted(DriverContext* ctx, const OraProcArgs* args, bool any_mo
             fail_with(ctx, ORA_STR_PROC_OVERLOADED);
             return false;
         }
-        if (any_mode || args->modes[i] == ORA_MODE_IN || args->types[i] == ORA_ARG_CURSOR) {
+        // A function's result is OUT by nature: mode 0 leaves it out instead of refusing it.
+        if (any_mode || args->modes[i] == ORA_MODE_IN || args->types[i] == ORA_ARG_CURSOR || args->positions[i] == 0) {
             if (args->levels[i] != 0) {
                 ora_proc_arg_name(args, i == 0 ? 0 : i - 1, name);
                 fail_with_names(ctx, ORA_STR_PROC_TYPE, "COMPOSITE", name);

@@ -80,8 +80,9 @@ void ora_procedure_source(DriverContext* ctx);
 // ColumnEntry per argument.  proc_describe_mode 0 accepts IN arguments
 // only and leaves cursor variables out; any other mode accepts every mode,
 // lists cursor variables (host type 15), marks OUT and IN OUT arguments
-// (is_output) and reports a function's result in the KeyEntry.  An entry
-// of position 0 and type 0 (a procedure without arguments) is no result.
+// (is_output) and reports a function's result in the KeyEntry; mode 0
+// leaves the result out whatever its mode.  An entry of position 0 and
+// type 0 (a procedure without arguments) is no result.
 void ora_describe_proc_args(DriverContext* ctx);
 
 // The odessp description of a procedure, from the context pool, or NULL

@@ -81,6 +81,15 @@ bool piece_fails(Cursor& c, OciArea* cda, int16_t* answer) {
     return true;
 }
 
+int16_t want_fetch_piece(Cursor& c, OciArea* cda) {
+    return fail(cda, c.lda, ORA_ERR_NEED_FETCH_PIECE,
+                "ORA-03130: the buffer for the next piece to be fetched is required");
+}
+
+int16_t want_insert_piece(Cursor& c, OciArea* cda) {
+    return fail(cda, c.lda, ORA_ERR_NEED_INSERT_PIECE, "ORA-03129: the next piece to be inserted is required");
+}
+
 // A cursor open and parsed, as binds and defines need it.
 Cursor* parsed_for(const char* call, OciArea* cda, int16_t* answer) {
     Cursor* c = cda ? cursor_of(cda) : nullptr;
@@ -113,7 +122,7 @@ std::string joined(const std::vector<std::string>& pieces) {
 }
 
 // The statement runs: every bound value read once, shown and kept.
-int16_t run(Cursor& c, OciArea* cda, PieceState& p, std::string detail) {
+int16_t run_with_long_binds(Cursor& c, OciArea* cda, PieceState& p, const std::string& detail) {
     oci::Received now;
     now.statement = c.text;
     std::vector<std::vector<std::string>> now_pieces;
@@ -191,12 +200,12 @@ bool fetch_long(Cursor& c, OciArea* cda, int16_t* answer) {
         p->wanted = OCI_PIECE_FIRST;
         p->buffer = nullptr;
         record("ofetch", id, "piece wanted");
-        *answer = fail(cda, c.lda, ORA_ERR_NEED_FETCH_PIECE, "ORA-03130: the buffer for the next piece to be fetched is required");
+        *answer = want_fetch_piece(c, cda);
         return true;
     }
     if (!p->buffer) {
         violation(id, "ofetch of a piece without osetpi");
-        *answer = fail(cda, c.lda, ORA_ERR_NEED_FETCH_PIECE, "ORA-03130: the buffer for the next piece to be fetched is required");
+        *answer = want_fetch_piece(c, cda);
         return true;
     }
     if (piece_fails(c, cda, answer)) {
@@ -218,7 +227,7 @@ bool fetch_long(Cursor& c, OciArea* cda, int16_t* answer) {
     if (p->offset < bytes.size()) {
         if (n == 0) violation(id, "a piece offered no room");
         p->wanted = OCI_PIECE_NEXT;
-        *answer = fail(cda, c.lda, ORA_ERR_NEED_FETCH_PIECE, "ORA-03130: the buffer for the next piece to be fetched is required");
+        *answer = want_fetch_piece(c, cda);
         return true;
     }
     if (p->define_length) *p->define_length = static_cast<uint32_t>(bytes.size());
@@ -244,13 +253,13 @@ bool execute_long(Cursor& c, OciArea* cda, int16_t* answer) {
             p->wanted = OCI_PIECE_FIRST;
             p->buffer = nullptr;
             record("oexec", id, "piece wanted");
-            *answer = fail(cda, c.lda, ORA_ERR_NEED_INSERT_PIECE, "ORA-03129: the next piece to be inserted is required");
+            *answer = want_insert_piece(c, cda);
             return true;
         }
         if (!p->buffer) {
             violation(id, "oexec of a piece without osetpi");
             record("oexec", id, "piece wanted");
-            *answer = fail(cda, c.lda, ORA_ERR_NEED_INSERT_PIECE, "ORA-03129: the next piece to be inserted is required");
+            *answer = want_insert_piece(c, cda);
             return true;
         }
         if (piece_fails(c, cda, answer)) {
@@ -267,13 +276,13 @@ bool execute_long(Cursor& c, OciArea* cda, int16_t* answer) {
         if (p->given != OCI_PIECE_LAST) {
             p->wanted = OCI_PIECE_NEXT;
             record("oexec", id, detail);
-            *answer = fail(cda, c.lda, ORA_ERR_NEED_INSERT_PIECE, "ORA-03129: the next piece to be inserted is required");
+            *answer = want_insert_piece(c, cda);
             return true;
         }
         p->inserting = false;
         p->wanted = 0;
     }
-    *answer = run(c, cda, *p, detail);
+    *answer = run_with_long_binds(c, cda, *p, detail);
     return true;
 }
 

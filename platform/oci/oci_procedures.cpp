@@ -152,8 +152,12 @@ std::string shown_bind(const Bind& b) {
     if (!b.current) return oci::show(input_value(b, 0));
     const uint32_t elements = std::min(*b.current, b.max_elements);
     std::string text = "[";
-    for (uint32_t i = 0; i < elements; ++i) text += (i ? "," : "") + oci::show(input_value(b, i));
-    return text + "]";
+    for (uint32_t i = 0; i < elements; ++i) {
+        if (i) text += ',';
+        text += oci::show(input_value(b, i));
+    }
+    text += ']';
+    return text;
 }
 
 int16_t write_outputs(Cursor& c, OciArea* cda) {

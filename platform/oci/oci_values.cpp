@@ -131,7 +131,8 @@ int store(const sim::Value& value, const Define& d, int row) {
     }
     if (is_text_type(d.type)) {
         // Texts are not copied for the conversion: a long value may be megabytes.
-        if (value.type == sim::Value::Type::Text || value.type == sim::Value::Type::Bytes) return store_bytes(value.text, d, out, row);
+        if (value.type == sim::Value::Type::Text || value.type == sim::Value::Type::Bytes)
+            return store_bytes(value.text, d, out, row);
         return store_bytes(value.as_text(), d, out, row);
     }
     if (is_byte_type(d.type)) {
@@ -178,7 +179,8 @@ sim::Value load(const void* buffer, int32_t size, int type, const int16_t* indic
             uint32_t n = 0;
             std::memcpy(&n, in, 4);
             std::string bytes(in + 4, n);
-            return type == OCI_TYPE_LONG_VARCHAR ? sim::Value::of_text(std::move(bytes)) : sim::Value::of_bytes(std::move(bytes));
+            if (type == OCI_TYPE_LONG_VARCHAR) return sim::Value::of_text(std::move(bytes));
+            return sim::Value::of_bytes(std::move(bytes));
         }
         case OCI_TYPE_INTEGER: {
             if (size == 1) return sim::Value::of_int(static_cast<int8_t>(in[0]));

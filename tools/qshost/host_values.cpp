@@ -1,5 +1,5 @@
-// Printing result columns from their host buffers, and reading the bind
-// values of a script, by host type.
+// Printing result columns and host variables from their host buffers, and
+// reading the bind values and procedure arguments of a script, by host type.
 #include "tools/qshost/host_values.h"
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "db/common/host_services.h"
+#include "db/common/sql_records.h"
 #include "db/oracle/ora_bind.h"
 #include "tools/qshost/runner.h"
 
@@ -75,6 +76,17 @@ std::string print_bytes(const unsigned char* buffer, size_t size) {
         std::snprintf(hex, sizeof hex, "%02X", buffer[4 + i]);
         text += hex;
     }
+    if (shown < length) text += "...";
+    return text;
+}
+
+// A u32 length and the bytes as text: "5:\"hello\"", "40:\"<32 characters>\"...".
+std::string print_long_text(const unsigned char* buffer, size_t size) {
+    const uint32_t length = load<uint32_t>(buffer, size);
+    const size_t room = size > 4 ? size - 4 : 0;
+    const size_t shown = std::min({static_cast<size_t>(length), MAX_SHOWN_BYTES, room});
+    std::string text = std::to_string(length) + ":\"" +
+                       escape(std::string(reinterpret_cast<const char*>(buffer) + 4, shown), true) + "\"";
     if (shown < length) text += "...";
     return text;
 }
@@ -190,14 +202,14 @@ bool decimal_ok(std::string_view text) {
 }
 
 constexpr BindType bind_type_table[] = {
-    {"text", 1, 0, 255},
-    {"double", 3, 8, 0},
-    {"decimal", 4, sizeof(HostDecimal), 0},
-    {"short", 6, 2, 0},
-    {"long", 20, 4, 0},
-    {"date", 7, sizeof(HostDateTime), 0},
-    {"time", 8, sizeof(HostDateTime), 0},
-    {"datetime", 9, sizeof(HostDateTime), 0},
+    {"text", 1, 0, 255, 2, ARG_TEXT_SIZE},
+    {"double", 3, 8, 0, 3, 8},
+    {"decimal", 4, sizeof(HostDecimal), 0, 2, ARG_TEXT_SIZE},
+    {"short", 6, 2, 0, 6, 2},
+    {"long", 20, 4, 0, 20, 4},
+    {"date", 7, sizeof(HostDateTime), 0, 7, sizeof(HostDateTime)},
+    {"time", 8, sizeof(HostDateTime), 0, 8, sizeof(HostDateTime)},
+    {"datetime", 9, sizeof(HostDateTime), 0, 9, sizeof(HostDateTime)},
 };
 
 template <typename T>
@@ -222,6 +234,18 @@ ColumnText column_text(uint16_t host_type, const unsigned char* buffer, size_t s
     column.cut = status > 0 ? status : 0;
     column.value = printer ? printer->print(buffer, size) : "<host type " + std::to_string(host_type) + ">";
     return column;
+}
+
+ColumnText host_value_text(uint16_t host_type, const unsigned char* buffer, size_t size, bool null) {
+    if (host_type == 14) {
+        ColumnText value;
+        value.null = null;
+        if (!null) value.value = print_long_text(buffer, size);
+        return value;
+    }
+    // The types a variable or an argument has besides those of a column.
+    const uint16_t printed_as = host_type == 2 ? 1 : host_type == 5 ? 20 : host_type == 7 || host_type == 8 ? 9 : host_type;
+    return column_text(printed_as, buffer, size, null ? -1 : 0);
 }
 
 std::string column_shown(const ColumnText& column) {
@@ -334,6 +358,37 @@ HostList* make_bind_list(HostPool* pool, std::span<const BindSpec> binds) {
         host_list_append(list, v);
     }
     return list;
+}
+
+bool check_arg_value(const BindType& type, const std::string& text, std::string* error) {
+    if (type.arg_size == ARG_TEXT_SIZE && text.size() >= ARG_TEXT_SIZE) {
+        *error = std::string(type.name) + " value is longer than " + std::to_string(ARG_TEXT_SIZE - 1) + " characters";
+        return false;
+    }
+    return check_bind_value(type, text, error);
+}
+
+ProcCallArgument* make_arg_record(HostPool* pool, const ArgSpec& spec) {
+    const BindType& type = *spec.type;
+    auto* a = static_cast<ProcCallArgument*>(host_mem_alloc(pool, sizeof(ProcCallArgument), 0));
+    auto* block = static_cast<unsigned char*>(host_mem_alloc(pool, type.arg_size, 0));
+    if (!a || !block) return nullptr;  // what was made goes with the pool
+    std::memset(a, 0, sizeof *a);
+    std::memset(block, 0, type.arg_size);
+    if (!spec.null) {
+        // Texts and decimals travel as their text; the others as the bind value does.
+        const std::vector<unsigned char> bytes =
+            type.arg_size == ARG_TEXT_SIZE ? std::vector<unsigned char>(spec.text.begin(), spec.text.end())
+                                           : bind_value_bytes(type, spec.text);
+        std::memcpy(block, bytes.data(), std::min<size_t>(bytes.size(), type.arg_size));
+    }
+    a->value = block;
+    a->indicator = spec.null ? -1 : 0;
+    a->length = static_cast<int32_t>(type.arg_size);
+    a->host_type = type.arg_host_type;
+    a->is_output = spec.out ? 1 : 0;
+    a->decimal_as_text = type.host_type == 4 ? 1 : 0;
+    return a;
 }
 
 }  // namespace qshost_tool

@@ -1,6 +1,7 @@
-// Host values as a script sees them: a result column's buffer printed by
-// its host type, and a bind value read from its script text.  Both are
-// tables by host type, so that a new type is one more row.
+// Host values as a script sees them: a result column's buffer or a host
+// variable printed by its host type, and a bind value or a procedure
+// argument read from its script text.  Both are tables by host type, so
+// that a new type is one more row.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,7 @@
 
 struct HostList;
 struct HostPool;
+struct ProcCallArgument;
 
 namespace qshost_tool {
 
@@ -30,12 +32,20 @@ ColumnText column_text(uint16_t host_type, const unsigned char* buffer, size_t s
 // As the row line prints it: NULL, "text", a number, with " (cut, N)".
 std::string column_shown(const ColumnText& column);
 
-// A TYPE of `values NAME:TYPE=VALUE`.
+// A host variable or a procedure argument as printed: by its host type as
+// a result column, with host types 2 (text), 5 (long), 7 and 8 (date and
+// time) as well, and 14 as its length and a text prefix.  null: the
+// indicator says NULL.
+ColumnText host_value_text(uint16_t host_type, const unsigned char* buffer, size_t size, bool null);
+
+// A TYPE of `values NAME:TYPE=VALUE` and of `args NAME:TYPE=VALUE`.
 struct BindType {
     std::string_view name;
     uint16_t host_type;
     uint32_t size;             // bytes of the value block; 0 for a text (its length and a NUL)
     int32_t declared_length;   // BindValue.declared_length
+    uint16_t arg_host_type;    // ProcCallArgument.host_type: texts and decimals go as text (2)
+    uint32_t arg_size;         // bytes of an argument's value block
 };
 
 const BindType* find_bind_type(std::string_view name);
@@ -61,5 +71,27 @@ std::vector<unsigned char> bind_value_bytes(const BindType& type, const std::str
 // block and put one of its own in its place).  NULL when the pool has no
 // memory left.
 HostList* make_bind_list(HostPool* pool, std::span<const BindSpec> binds);
+
+// A text or decimal argument has a buffer of this many bytes, so that an
+// output value has room: 255 characters and the NUL.
+inline constexpr uint32_t ARG_TEXT_SIZE = 256;
+
+// One argument of `args NAME:TYPE[:out]=VALUE ...` (CMD_CALL_PROCEDURE).
+struct ArgSpec {
+    std::string name;  // a label for show and expect lines only; the record has no name
+    const BindType* type = nullptr;
+    bool out = false;  // ProcCallArgument.is_output
+    bool null = false;
+    std::string text;  // checked for its type; a text at most 255 characters
+};
+
+// Checks an argument's value text: its type's form, and a text short
+// enough for its buffer.
+bool check_arg_value(const BindType& type, const std::string& text, std::string* error);
+// A ProcCallArgument from the pool with a value block of its own of
+// arg_size bytes (zeroed, then the value): indicator -1 for a NULL, else 0;
+// length the block's size; host_type; is_output; decimal_as_text for a
+// decimal.  NULL when the pool has no memory left.
+ProcCallArgument* make_arg_record(HostPool* pool, const ArgSpec& spec);
 
 }  // namespace qshost_tool

@@ -5,12 +5,16 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
 #include "db/common/catalog_records.h"
+#include "db/common/commands.h"
 #include "db/common/host_services.h"
+#include "db/common/sql_records.h"
 #include "platform/sim/sim.h"
 #include "platform/win16/windows.h"
 
@@ -20,6 +24,8 @@ namespace {
 
 constexpr size_t MAX_READ_TEXT = 1u << 20;
 constexpr size_t MAX_LIST_ITEMS = 1u << 20;  // a list longer than this is taken as a loop
+constexpr size_t VARIABLE_MARGIN = 16;       // bytes past a variable's length, for a NUL a driver puts there
+constexpr size_t SHOWN_BLOB_BYTES = 16;
 
 uint32_t read_word(const void* base, uint32_t offset) {
     uint32_t value;
@@ -78,7 +84,99 @@ void write_bytes(void* base, uint32_t offset, const void* value, size_t size) {
     std::memcpy(static_cast<char*>(base) + offset, value, size);
 }
 
+// "204800 bytes 0x4C4F4E47...": never the whole of a long value.
+std::string blob_summary(uint32_t length, const std::vector<unsigned char>& bytes) {
+    std::string text = std::to_string(length) + " bytes";
+    if (length == 0) return text;
+    text += " 0x";
+    const size_t shown = std::min<size_t>({length, SHOWN_BLOB_BYTES, bytes.size()});
+    for (size_t i = 0; i < shown; ++i) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02X", bytes[i]);
+        text += hex;
+    }
+    if (shown < length) text += "...";
+    return text;
+}
+
+// A blob value at address: its u32 length, and its bytes when want_bytes.
+// The reason in why when it cannot be read.
+bool read_blob(uint32_t address, bool want_bytes, uint32_t* length, std::vector<unsigned char>* bytes,
+               std::string* why) {
+    if (address == 0) {
+        *why = "null";
+        return false;
+    }
+    if (!read_memory(address, length, sizeof *length)) {
+        *why = "<unreadable " + format_word(address) + ">";
+        return false;
+    }
+    if (!want_bytes) return true;
+    if (*length > MAX_BUFFER_SIZE) {
+        *why = "a length of " + std::to_string(*length) + ", beyond 16 MiB";
+        return false;
+    }
+    bytes->resize(*length);
+    if (!read_memory(address + 4, bytes->data(), bytes->size())) {
+        *why = std::to_string(*length) + " bytes that cannot be read";
+        return false;
+    }
+    return true;
+}
+
+bool word_char(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#';
+}
+
+bool keyword_at(const std::string& text, size_t at, std::string_view word) {
+    if (at + word.size() > text.size()) return false;
+    for (size_t i = 0; i < word.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(text[at + i])) != word[i]) return false;
+    return (at == 0 || !word_char(text[at - 1])) && (at + word.size() == text.size() || !word_char(text[at + word.size()]));
+}
+
+bool white(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
 }  // namespace
+
+std::string mask_passwords(const std::string& statement) {
+    std::string out;
+    size_t i = 0;
+    while (i < statement.size()) {
+        if (!keyword_at(statement, i, "IDENTIFIED")) {
+            out += statement[i++];
+            continue;
+        }
+        size_t by = i + 10;
+        while (by < statement.size() && white(statement[by])) ++by;
+        if (by == i + 10 || !keyword_at(statement, by, "BY")) {
+            out += statement.substr(i, 10);
+            i += 10;
+            continue;
+        }
+        size_t start = by + 2;
+        while (start < statement.size() && white(statement[start])) ++start;
+        size_t end = start;
+        if (end < statement.size() && (statement[end] == '"' || statement[end] == '\'')) {
+            // A doubled quote stays inside the text.
+            const char quote = statement[end++];
+            while (end < statement.size()) {
+                if (statement[end] != quote) ++end;
+                else if (end + 1 < statement.size() && statement[end + 1] == quote) end += 2;
+                else {
+                    ++end;
+                    break;
+                }
+            }
+        } else {
+            while (end < statement.size() && word_char(statement[end])) ++end;
+        }
+        out += statement.substr(i, start - i);
+        if (end > start) out += "********";
+        i = end;
+    }
+    return out;
+}
 
 std::string escape(const std::string& text, bool in_quotes) {
     std::string out;
@@ -176,8 +274,12 @@ bool Runner::run_line(const Line& line) {
             for (uint32_t i = 0; i < line.limit; ++i) {
                 send(line.command);
                 const int32_t code = current_.ctx->return_code;
-                if ((code == STATUS_OK || code == STATUS_ROW_WARNING) && host_columns(current_.ctx))
-                    out_ << row_line(current_.ctx) << "\n";
+                if (code == STATUS_OK || code == STATUS_ROW_WARNING) {
+                    if (line.command == CMD_FETCH_NEXT && variables(current_.ctx))
+                        out_ << variables_line(current_.ctx) << "\n";
+                    else if (host_columns(current_.ctx))
+                        out_ << row_line(current_.ctx) << "\n";
+                }
                 if (code != STATUS_OK) break;
             }
             end_command(line.number);
@@ -200,6 +302,11 @@ bool Runner::run_line(const Line& line) {
         case Line::Kind::ExpectDialog: expect_dialog(line); return true;
         case Line::Kind::ExpectBox:
         case Line::Kind::ExpectBoxes: expect_box(line); return true;
+        case Line::Kind::ShowVariables: out_ << variables_line(current_.ctx) << "\n"; return true;
+        case Line::Kind::ExpectVariable: expect_variable(line); return true;
+        case Line::Kind::ShowArgs: show_args(line); return true;
+        case Line::Kind::ExpectArg: expect_arg(line); return true;
+        case Line::Kind::ExpectBlob: expect_blob(line); return true;
     }
     return true;
 }
@@ -275,6 +382,17 @@ bool Runner::set_field(const Line& line) {
             write_bytes(base, field.offset, &word, sizeof word);
             return true;
         }
+        case FieldKind::Variables: {
+            // Fresh entries: the describe fills them in, and attach_variables gives them storage.
+            auto v = std::make_unique<HostVariables>();
+            v->entries.assign(line.value.bits, HostColumnEntry{});
+            v->indicators.assign(line.value.bits, 0);
+            v->block.assign(line.value.bits, -1);
+            ctx->column_array = v->entries.data();
+            ctx->column_count = static_cast<uint16_t>(line.value.bits);
+            variables_[ctx].push_back(std::move(v));
+            return true;
+        }
         case FieldKind::Context:
         case FieldKind::TextAt:
         case FieldKind::Numbers:  // only in records
@@ -326,6 +444,19 @@ bool Runner::resolve(const Value& value, DriverContext* ctx, uint32_t* word) {
             *word = u32_from_ptr(list);
             return list != nullptr;
         }
+        case Value::Form::Args:
+        case Value::Form::Arg: return make_args(value, ctx, word);
+        case Value::Form::Blob: {
+            auto* block = static_cast<unsigned char*>(host_mem_alloc(ctx->pool, value.bits + 4, 0));
+            if (!block) return false;
+            std::memcpy(block, &value.bits, 4);
+            if (value.text.empty()) std::memset(block + 4, 0, value.bits);
+            for (size_t i = 0; !value.text.empty() && i < value.bits; ++i) block[4 + i] = static_cast<unsigned char>(value.text[i % value.text.size()]);
+            *word = u32_from_ptr(block);
+            return true;
+        }
+        case Value::Form::Pool: *word = u32_from_ptr(ctx->pool); return true;
+        case Value::Form::Variables: return false;  // column_array only
         case Value::Form::List: {
             // The items stay the blocks they are; the list only points to them.
             HostList* list = host_list_create(ctx->pool, 0);
@@ -381,6 +512,7 @@ void* Runner::build_record(const Value& value, DriverContext* ctx) {
                 break;
             }
             case FieldKind::TextAt:
+            case FieldKind::Variables:  // context fields only
                 break;
         }
     }
@@ -406,7 +538,7 @@ void Runner::check_sql_left_over() {
     if (!last_expect_sql_line_ || sql_checked_ >= last_sql_.size()) return;
     for (size_t i = sql_checked_; i < last_sql_.size(); ++i)
         out_ << script_name_ << ":" << last_expect_sql_line_ << ": expect_sql: statement not expected: \""
-             << escape(last_sql_[i], true) << "\"\n";
+             << escape(mask_passwords(last_sql_[i]), true) << "\"\n";
     sql_checked_ = last_sql_.size();
     ++failures_;
 }
@@ -424,6 +556,7 @@ void Runner::send(uint16_t command) {
     driver_.entry(ctx);
     ++commands_;
     attach_columns(ctx);
+    attach_variables(ctx);
 
     out_ << "[" << current_.name << "] " << command_label(command) << " (" << command << "): return_code="
          << ctx->return_code << " sql_code=" << ctx->sql_code << " result=" << format_word(ctx->result)
@@ -432,7 +565,7 @@ void Runner::send(uint16_t command) {
         const std::vector<sim::JournalEntry>& journal = server->journal();
         for (size_t i = journal_before; i < journal.size(); ++i) {
             if (journal[i].kind == sim::JournalEntry::Kind::Statement) {
-                out_ << "    sql> " << escape(journal[i].detail, false) << "\n";
+                out_ << "    sql> " << escape(mask_passwords(journal[i].detail), false) << "\n";
                 last_sql_.push_back(journal[i].detail);
             } else if (journal[i].kind == sim::JournalEntry::Kind::Violation) {
                 out_ << "    violation> " << escape(journal[i].detail, false) << "\n";
@@ -440,10 +573,11 @@ void Runner::send(uint16_t command) {
         }
     }
     const std::vector<qshost::TraceEntry>& trace = qshost::trace();
-    for (size_t i = trace_before; i < trace.size(); ++i) out_ << "    trace> " << escape(trace[i].text, false) << "\n";
+    for (size_t i = trace_before; i < trace.size(); ++i)
+        out_ << "    trace> " << escape(mask_passwords(trace[i].text), false) << "\n";
     const std::vector<qshost::SyntaxStatement>& syntax = qshost::syntax_statements();
     for (size_t i = syntax_before; i < syntax.size(); ++i)
-        out_ << "    syntax> " << escape(syntax[i].text, false) << "\n";
+        out_ << "    syntax> " << escape(mask_passwords(syntax[i].text), false) << "\n";
     report_dialogs(records_before, boxes_before);
 }
 
@@ -525,6 +659,211 @@ void Runner::expect_column(const Line& line) {
     failed(line.number, what + "the row has no such column (its columns: " + names + ")");
 }
 
+// As a host does after a describe of its variables: every entry without
+// storage gets length + 16 zero bytes and an i32 indicator, owned by
+// qshost; so does one whose storage from qshost is now too small.
+void Runner::attach_variables(DriverContext* ctx) {
+    const auto found = variables_.find(ctx);
+    if (found == variables_.end() || ctx->column_array != found->second.back()->entries.data()) return;
+    HostVariables& v = *found->second.back();
+    for (size_t i = 0; i < v.entries.size(); ++i) {
+        HostColumnEntry& entry = v.entries[i];
+        const int32_t length = entry.length;
+        const void* value = entry.value;
+        if (length <= 0 || static_cast<uint32_t>(length) > MAX_BUFFER_SIZE) continue;
+        const size_t wanted = static_cast<size_t>(length) + VARIABLE_MARGIN;
+        const bool ours = v.block[i] >= 0 && v.blocks[static_cast<size_t>(v.block[i])].data() == value;
+        if (value && (!ours || v.blocks[static_cast<size_t>(v.block[i])].size() >= wanted)) continue;
+        v.blocks.emplace_back(wanted, 0);  // a moved block keeps its bytes where they are
+        v.block[i] = static_cast<int>(v.blocks.size() - 1);
+        entry.value = v.blocks.back().data();
+        entry.indicator = &v.indicators[i];
+    }
+}
+
+const Runner::HostVariables* Runner::variables(const DriverContext* ctx) const {
+    const auto found = variables_.find(ctx);
+    return found == variables_.end() ? nullptr : found->second.back().get();
+}
+
+// Variable i by its host type and its indicator; false when it has no storage.
+bool Runner::variable_value(const HostVariables& v, size_t i, ColumnText* value, int32_t* indicator) const {
+    const HostColumnEntry& entry = v.entries[i];
+    const void* storage = entry.value;
+    const int32_t* indicator_at = entry.indicator;
+    if (!storage) return false;
+    *indicator = indicator_at ? *indicator_at : 0;
+    std::vector<unsigned char> copy;
+    const unsigned char* bytes = nullptr;
+    size_t size = 0;
+    if (v.block[i] >= 0 && v.blocks[static_cast<size_t>(v.block[i])].data() == storage) {
+        bytes = v.blocks[static_cast<size_t>(v.block[i])].data();
+        size = v.blocks[static_cast<size_t>(v.block[i])].size();
+    } else {
+        const int32_t length = entry.length;
+        copy.resize(static_cast<size_t>(std::clamp<int32_t>(length, 0, static_cast<int32_t>(MAX_BUFFER_SIZE))));
+        if (!read_memory(u32_from_ptr(storage), copy.data(), copy.size())) return false;
+        bytes = copy.data();
+        size = copy.size();
+    }
+    *value = host_value_text(entry.host_type, bytes, size, *indicator == -1);
+    return true;
+}
+
+std::string Runner::variables_line(const DriverContext* ctx) const {
+    const HostVariables* v = variables(ctx);
+    if (!v) return "  variables: none";
+    std::string text = "  variables:";
+    for (size_t i = 0; i < v->entries.size(); ++i) {
+        ColumnText value;
+        int32_t indicator = 0;
+        text += " " + std::to_string(i + 1) + "=";
+        if (!variable_value(*v, i, &value, &indicator)) {
+            text += "<no storage>";
+            continue;
+        }
+        text += column_shown(value);
+        if (indicator != 0 && indicator != -1) text += " (indicator " + std::to_string(indicator) + ")";
+    }
+    return text;
+}
+
+void Runner::expect_variable(const Line& line) {
+    const std::string what = "expect variable " + std::to_string(line.index) + ": ";
+    const HostVariables* v = variables(current_.ctx);
+    if (!v) {
+        failed(line.number, what + "the context has no variables");
+        return;
+    }
+    if (line.index > v->entries.size()) {
+        failed(line.number, what + "there are " + std::to_string(v->entries.size()) + " variables");
+        return;
+    }
+    ColumnText got;
+    int32_t indicator = 0;
+    if (!variable_value(*v, line.index - 1, &got, &indicator)) {
+        failed(line.number, what + "it has no storage");
+        return;
+    }
+    const bool want_null = line.value.form == Value::Form::Null;
+    if (want_null ? got.null : !got.null && got.value == line.value.text) return;
+    const std::string want = want_null ? "NULL" : got.quoted ? "\"" + escape(line.value.text, true) + "\"" : line.value.text;
+    failed(line.number, what + "wanted " + want + ", got " + column_shown(got));
+}
+
+// The records of an args or arg value, registered under the address the field gets.
+bool Runner::make_args(const Value& value, DriverContext* ctx, uint32_t* word) {
+    MadeArgs made{0, {}};
+    HostList* list = nullptr;
+    if (value.form == Value::Form::Args) {
+        list = host_list_create(ctx->pool, 0);
+        if (!list) return false;
+    }
+    for (const ArgSpec& spec : value.args) {
+        ProcCallArgument* record = make_arg_record(ctx->pool, spec);
+        if (!record) return false;
+        if (list) host_list_append(list, record);
+        made.args.push_back({spec.name, record, spec.type->arg_size});
+    }
+    made.address = list ? u32_from_ptr(list) : u32_from_ptr(made.args.front().record);
+    *word = made.address;
+    made_args_[ctx].push_back(std::move(made));
+    return true;
+}
+
+// An argument as the call left it: the value by its host type, the low
+// words of indicator and length (what the client library writes).
+bool Runner::arg_value(const MadeArg& arg, ColumnText* value, int16_t* indicator, uint16_t* length) const {
+    ProcCallArgument record;
+    std::memcpy(&record, arg.record, sizeof record);
+    *indicator = static_cast<int16_t>(record.indicator & 0xFFFF);
+    *length = static_cast<uint16_t>(record.length & 0xFFFF);
+    std::vector<unsigned char> bytes(arg.size);
+    if (!read_memory(u32_from_ptr(record.value), bytes.data(), bytes.size())) return false;
+    *value = host_value_text(record.host_type, bytes.data(), bytes.size(), *indicator == -1);
+    return true;
+}
+
+void Runner::show_args(const Line& line) {
+    const uint32_t address = read_word(current_.ctx, line.field->offset);
+    const auto found = made_args_.find(current_.ctx);
+    const MadeArgs* made = nullptr;
+    if (found != made_args_.end())
+        for (const MadeArgs& m : found->second)
+            if (m.address == address && address) made = &m;
+    if (!made) {
+        out_ << "  args: " << line.field->name << " holds no arguments of this context's args or arg lines\n";
+        return;
+    }
+    for (const MadeArg& arg : made->args) {
+        ColumnText value;
+        int16_t indicator = 0;
+        uint16_t length = 0;
+        out_ << "  arg " << arg.name << "=";
+        if (!arg_value(arg, &value, &indicator, &length)) out_ << "<unreadable>\n";
+        else out_ << column_shown(value) << " indicator=" << indicator << " length=" << length << "\n";
+    }
+}
+
+void Runner::expect_arg(const Line& line) {
+    const std::string what = "expect arg " + line.name + ": ";
+    const auto found = made_args_.find(current_.ctx);
+    const MadeArg* arg = nullptr;
+    if (found != made_args_.end())
+        for (const MadeArgs& m : found->second)
+            for (const MadeArg& a : m.args)
+                if (a.name == line.name) arg = &a;  // the latest of that name
+    if (!arg) {
+        failed(line.number, what + "no args or arg line of this context made it");
+        return;
+    }
+    ColumnText got;
+    int16_t indicator = 0;
+    uint16_t length = 0;
+    if (!arg_value(*arg, &got, &indicator, &length)) {
+        failed(line.number, what + "its value cannot be read");
+        return;
+    }
+    const bool want_null = line.value.form == Value::Form::Null;
+    if (want_null ? got.null : !got.null && got.value == line.value.text) return;
+    const std::string want = want_null ? "NULL" : got.quoted ? "\"" + escape(line.value.text, true) + "\"" : line.value.text;
+    failed(line.number, what + "wanted " + want + ", got " + column_shown(got));
+}
+
+void Runner::expect_blob(const Line& line) {
+    const DriverContext* ctx = current_.ctx;
+    const bool same = line.value.form == Value::Form::Field;
+    const std::string what = same ? "expect result_blob same " + line.name + ": " : "expect result_blob length: ";
+    uint32_t length = 0;
+    std::vector<unsigned char> bytes;
+    std::string why;
+    if (!same) {
+        if (!read_blob(ctx->result, false, &length, &bytes, &why))
+            failed(line.number, what + "wanted " + std::to_string(line.value.bits) + ", got " + why);
+        else if (length != line.value.bits)
+            failed(line.number, what + "wanted " + std::to_string(line.value.bits) + ", got " + std::to_string(length));
+        return;
+    }
+    uint32_t want_length = 0;
+    std::vector<unsigned char> want;
+    if (!read_blob(read_word(ctx, line.value.bits), true, &want_length, &want, &why)) {
+        failed(line.number, what + line.name + " holds no blob: " + why);
+        return;
+    }
+    const std::string wanted = "wanted the " + blob_summary(want_length, want) + " of " + line.name;
+    if (!read_blob(ctx->result, true, &length, &bytes, &why)) {
+        failed(line.number, what + wanted + ", got " + why);
+        return;
+    }
+    if (bytes == want) return;
+    std::string difference;
+    if (length == want_length) {
+        const size_t at = static_cast<size_t>(std::mismatch(bytes.begin(), bytes.end(), want.begin()).first - bytes.begin());
+        difference = ", first difference at byte " + std::to_string(at);
+    }
+    failed(line.number, what + wanted + ", got " + blob_summary(length, bytes) + difference);
+}
+
 void Runner::expect(const Line& line) {
     const DriverContext* ctx = current_.ctx;
     const FieldDesc& field = *line.field;
@@ -563,13 +902,15 @@ void Runner::expect(const Line& line) {
 
 void Runner::expect_sql(const Line& line) {
     last_expect_sql_line_ = line.number;
-    const std::string want = "\"" + escape(line.sql, true) + "\"";
+    // Compared as sent; printed with the passwords masked.
+    const std::string want = "\"" + escape(mask_passwords(line.sql), true) + "\"";
     if (sql_checked_ >= last_sql_.size()) {
         failed(line.number, "expect_sql: wanted " + want + ", got none");
         return;
     }
     const std::string& got = last_sql_[sql_checked_++];
-    if (got != line.sql) failed(line.number, "expect_sql: wanted " + want + ", got \"" + escape(got, true) + "\"");
+    if (got != line.sql)
+        failed(line.number, "expect_sql: wanted " + want + ", got \"" + escape(mask_passwords(got), true) + "\"");
 }
 
 std::string Runner::record_line(const RecordType& type, const void* record) const {
@@ -639,6 +980,8 @@ void Runner::release() {
     contexts_.clear();
     current_ = {"main", nullptr};
     host_columns_.clear();
+    variables_.clear();
+    made_args_.clear();
     if (driver_.library) qshost::unload_driver(&driver_);
     server_.reset();
 }

@@ -10,9 +10,11 @@
 
 #include "db/common/context.h"
 #include "platform/host/host_control.h"
+#include "tools/qshost/host_values.h"
 #include "tools/qshost/script.h"
 
 struct ColumnEntry;
+struct ProcCallArgument;
 
 namespace sim {
 class Server;
@@ -56,12 +58,35 @@ public:
     using HostColumns = std::vector<std::unique_ptr<HostColumn>>;
     // The column buffers of a context in column_list order, NULL when it has none.
     const HostColumns* host_columns(const DriverContext* ctx) const;
+
+    // The host variables of a `set column_array variables N` line: the
+    // entries, an indicator each, and the storage qshost gave them (blocks
+    // that were replaced stay until the end, as a define may still point
+    // to them).
+    struct HostVariables {
+        std::vector<HostColumnEntry> entries;
+        std::vector<int32_t> indicators;
+        std::vector<std::vector<unsigned char>> blocks;
+        std::vector<int> block;  // per entry, its block in blocks, -1 for none
+    };
+    // The context's current variables, NULL when it has none.
+    const HostVariables* variables(const DriverContext* ctx) const;
     int failures() const { return failures_; }
 
 private:
     struct NamedContext {
         std::string name;
         DriverContext* ctx;
+    };
+    // An argument record the script made, and the name it gave it.
+    struct MadeArg {
+        std::string name;
+        ProcCallArgument* record;
+        uint32_t size;  // of its value block
+    };
+    struct MadeArgs {
+        uint32_t address;  // what the field got: the list, or the record
+        std::vector<MadeArg> args;
     };
 
     bool run_line(const Line& line);
@@ -73,7 +98,16 @@ private:
     void* build_record(const Value& value, DriverContext* ctx);
     void send(uint16_t command);
     void attach_columns(DriverContext* ctx);
+    void attach_variables(DriverContext* ctx);
     std::string row_line(const DriverContext* ctx) const;
+    std::string variables_line(const DriverContext* ctx) const;
+    bool variable_value(const HostVariables& v, size_t i, ColumnText* value, int32_t* indicator) const;
+    void expect_variable(const Line& line);
+    bool make_args(const Value& value, DriverContext* ctx, uint32_t* word);
+    bool arg_value(const MadeArg& arg, ColumnText* value, int16_t* indicator, uint16_t* length) const;
+    void show_args(const Line& line);
+    void expect_arg(const Line& line);
+    void expect_blob(const Line& line);
     void expect_column(const Line& line);
     void begin_command();
     void check_sql_left_over();
@@ -104,6 +138,10 @@ private:
     std::vector<std::pair<DriverContext*, HostList*>> dbparm_lists_;
     // Per context, the buffers of the result columns in column_list order.
     std::map<const DriverContext*, HostColumns> host_columns_;
+    // Per context, every set of variables it was given, the current one last.
+    std::map<const DriverContext*, std::vector<std::unique_ptr<HostVariables>>> variables_;
+    // Per context, the argument records the script made, in the order made.
+    std::map<const DriverContext*, std::vector<MadeArgs>> made_args_;
     std::unique_ptr<sim::Server> server_;
 
     int commands_ = 0;
@@ -122,6 +160,10 @@ private:
     size_t box_mark_ = 0;
     bool released_ = false;
 };
+
+// A statement as printed: the password after each IDENTIFIED BY (an
+// identifier, or a text in double or single quotes) shown as ********.
+std::string mask_passwords(const std::string& statement);
 
 // Text for a line of output: backslash, CR, LF and tab escaped as in a
 // script, and the double quote too when in_quotes.

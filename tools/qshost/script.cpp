@@ -139,6 +139,9 @@ private:
     bool record_value(size_t* at, Value* value);
     bool values_value(size_t* at, Value* value);
     bool list_value(size_t* at, Value* value);
+    bool args_value(size_t* at, Value* value, bool single);
+    bool blob_value(size_t* at, Value* value);
+    bool argument_field(const Token& token, std::string_view what, const FieldDesc** field);
     bool expect_value(const FieldDesc& field, Value* value);
     bool template_id(const Token& token, uint16_t* id);
     bool control_id(const Token& token, int* id);
@@ -385,6 +388,16 @@ bool Parser::field_value(const FieldDesc& field, size_t* at, std::string_view wh
             value->text = token.text;
             return true;
         }
+        case FieldKind::Variables: {
+            uint32_t count = 0;
+            if (token.quoted || token.raw != "variables" || *at + 1 >= tokens_.size())
+                return fail(std::string(what) + ": expected \"variables N\"");
+            *at += 2;
+            value->form = Value::Form::Variables;
+            if (!number(tokens_[*at - 1], "variables", {1, MAX_VARIABLES}, &count)) return false;
+            value->bits = count;
+            return true;
+        }
         case FieldKind::TextAt:
             break;
     }
@@ -433,6 +446,19 @@ bool Parser::word_value(const FieldDesc& field, size_t* at, Value* value) {
         ++*at;
         return list_value(at, value);
     }
+    if (!form.quoted && (raw == "args" || raw == "arg")) {
+        ++*at;
+        return args_value(at, value, raw == "arg");
+    }
+    if (!form.quoted && raw == "blob") {
+        ++*at;
+        return blob_value(at, value);
+    }
+    if (!form.quoted && raw == "pool") {
+        ++*at;
+        value->form = Value::Form::Pool;
+        return true;
+    }
     if (const FieldDesc* source = form.quoted ? nullptr : find_context_field(raw);
         source && source->kind == FieldKind::Word) {
         ++*at;
@@ -443,7 +469,8 @@ bool Parser::word_value(const FieldDesc& field, size_t* at, Value* value) {
     const bool numeric = !form.quoted && !raw.empty() && (std::isdigit(static_cast<unsigned char>(raw[0])) || raw[0] == '-');
     if (!numeric)
         return fail(std::string(field.name) + ": bad value " + quoted(raw) +
-                    " (a number, an argument field, or context, dbparm, buffer, text, record, values or list)");
+                    " (a number, an argument field, or context, dbparm, buffer, text, record, values, list, args, arg, "
+                    "blob or pool)");
     ++*at;
     value->form = Value::Form::Number;
     return number(form, field.name, range_of(field), &value->bits);
@@ -537,6 +564,86 @@ bool Parser::values_value(size_t* at, Value* value) {
     return true;
 }
 
+// args NAME:TYPE[:out]=VALUE ...: every remaining token of the line; arg:
+// exactly one.
+bool Parser::args_value(size_t* at, Value* value, bool single) {
+    const char* form = single ? "arg" : "args";
+    if (*at >= tokens_.size()) return fail(std::string(form) + ": expected NAME:TYPE=VALUE");
+    value->form = single ? Value::Form::Arg : Value::Form::Args;
+    for (; *at < tokens_.size(); ++*at) {
+        const std::string& raw = tokens_[*at].raw;
+        if (single && !value->args.empty()) return fail("arg: one argument only, got " + quoted(raw));
+        const size_t eq = raw.find('=');
+        if (eq == std::string::npos || raw.find('"') < eq)
+            return fail(std::string(form) + ": expected NAME:TYPE=VALUE, got " + quoted(raw));
+        std::vector<std::string> parts;
+        for (size_t start = 0;;) {
+            const size_t colon = raw.find(':', start);
+            if (colon == std::string::npos || colon > eq) {
+                parts.push_back(raw.substr(start, eq - start));
+                break;
+            }
+            parts.push_back(raw.substr(start, colon - start));
+            start = colon + 1;
+        }
+        ArgSpec spec;
+        if (parts.size() < 2 || parts.size() > 3 || parts[0].empty() || (parts.size() == 3 && parts[2] != "out"))
+            return fail(std::string(form) + ": expected NAME:TYPE=VALUE or NAME:TYPE:out=VALUE, got " + quoted(raw));
+        spec.name = parts[0];
+        spec.out = parts.size() == 3;
+        for (const ArgSpec& given : value->args)
+            if (given.name == spec.name) return fail(std::string(form) + ": " + spec.name + " given twice");
+        spec.type = find_bind_type(parts[1]);
+        if (!spec.type) {
+            std::string known;
+            for (const BindType& t : bind_types()) known += (known.empty() ? "" : ", ") + std::string(t.name);
+            return fail(std::string(form) + ": unknown type " + quoted(parts[1]) + " (known: " + known + ")");
+        }
+        const std::string value_raw = raw.substr(eq + 1);
+        if (value_raw == "null") {
+            spec.null = true;
+        } else {
+            if (!decode(value_raw, &spec.text, &error_)) return false;
+            std::string why;
+            if (!check_arg_value(*spec.type, spec.text, &why)) return fail(std::string(form) + ": " + spec.name + ": " + why);
+        }
+        value->args.push_back(std::move(spec));
+    }
+    return true;
+}
+
+// blob N [byte B | pattern TEXT].
+bool Parser::blob_value(size_t* at, Value* value) {
+    if (*at >= tokens_.size()) return fail("blob: expected \"blob N [byte B | pattern TEXT]\"");
+    value->form = Value::Form::Blob;
+    if (!number(tokens_[*at], "blob", {0, MAX_BUFFER_SIZE}, &value->bits)) return false;
+    ++*at;
+    if (*at >= tokens_.size()) return true;
+    const Token& kind = tokens_[*at];
+    if (*at + 1 >= tokens_.size() || kind.quoted || (kind.raw != "byte" && kind.raw != "pattern"))
+        return fail("blob: expected \"byte B\" or \"pattern TEXT\" after the length, got " + quoted(kind.raw));
+    const Token& operand = tokens_[*at + 1];
+    *at += 2;
+    if (kind.raw == "byte") {
+        uint32_t byte = 0;
+        if (!number(operand, "byte", {0, 255}, &byte)) return false;
+        value->text = std::string(1, static_cast<char>(byte));
+        return true;
+    }
+    if (operand.text.empty()) return fail("blob: the pattern is empty");
+    value->text = operand.text;
+    return true;
+}
+
+// One of first_arg ... sixth_arg, result.
+bool Parser::argument_field(const Token& token, std::string_view what, const FieldDesc** field) {
+    *field = token.quoted ? nullptr : find_context_field(token.raw);
+    if (!*field || (*field)->kind != FieldKind::Word)
+        return fail(std::string(what) + ": expected an argument field (first_arg ... sixth_arg, result), got " +
+                    quoted(token.raw));
+    return true;
+}
+
 bool Parser::expect_value(const FieldDesc& field, Value* value) {
     if (tokens_.size() < 3) return fail("expected \"expect FIELD VALUE\"");
     const Token& token = tokens_[2];
@@ -546,6 +653,8 @@ bool Parser::expect_value(const FieldDesc& field, Value* value) {
         case FieldKind::Chars:
             if (!text_value(field, token, field.name, value)) return false;
             break;
+        case FieldKind::Variables:
+            return fail(std::string(field.name) + " cannot be expected: expect variable N VALUE compares a variable");
         default:
             value->form = Value::Form::Number;
             if (!number(token, field.name, range_of(field), &value->bits)) return false;
@@ -647,6 +756,35 @@ bool Parser::line(int number_of_line, std::string_view text, Line* out, bool* em
                 out->value.text = null ? "" : wanted.text;
                 return end(4);
             }
+            if (tokens_[1].raw == "variable" || tokens_[1].raw == "arg") {
+                const bool variable = tokens_[1].raw == "variable";
+                out->kind = variable ? Line::Kind::ExpectVariable : Line::Kind::ExpectArg;
+                if (!need(4, variable ? "\"expect variable N VALUE\"" : "\"expect arg NAME VALUE\"")) return false;
+                if (variable && !number(tokens_[2], "variable", {1, MAX_VARIABLES}, &out->index)) return false;
+                if (!variable) out->name = tokens_[2].text;
+                const Token& wanted = tokens_[3];
+                const bool null = wanted.raw == "NULL" || wanted.raw == "null";
+                out->value.form = null ? Value::Form::Null : Value::Form::Text;
+                out->value.text = null ? "" : wanted.text;
+                return end(4);
+            }
+            if (tokens_[1].raw == "result_blob") {
+                out->kind = Line::Kind::ExpectBlob;
+                if (!need(4, "\"expect result_blob length N\" or \"expect result_blob same FIELD\"")) return false;
+                if (tokens_[2].raw == "length") {
+                    out->value.form = Value::Form::Number;
+                    if (!number(tokens_[3], "length", {0, MAX_BUFFER_SIZE}, &out->value.bits)) return false;
+                } else if (tokens_[2].raw == "same") {
+                    const FieldDesc* source = nullptr;
+                    if (!argument_field(tokens_[3], "same", &source)) return false;
+                    out->value.form = Value::Form::Field;
+                    out->value.bits = source->offset;
+                    out->name = tokens_[3].raw;
+                } else {
+                    return fail("unknown result_blob check " + quoted(tokens_[2].raw) + " (length, same)");
+                }
+                return end(4);
+            }
             out->field = find_context_field(tokens_[1].raw);
             if (!out->field) return fail("unknown field " + quoted(tokens_[1].raw));
             return expect_value(*out->field, &out->value);
@@ -669,11 +807,20 @@ bool Parser::line(int number_of_line, std::string_view text, Line* out, bool* em
                 out->kind = Line::Kind::ShowDialogs;
                 return end(2);
             }
+            if (tokens_.size() >= 2 && tokens_[1].raw == "variables") {
+                out->kind = Line::Kind::ShowVariables;
+                return end(2);
+            }
+            if (tokens_.size() >= 2 && tokens_[1].raw == "args") {
+                out->kind = Line::Kind::ShowArgs;
+                if (!need(3, "\"show args FIELD\"") || !argument_field(tokens_[2], "show args", &out->field)) return false;
+                return end(3);
+            }
             out->show_list = tokens_.size() > 2 && tokens_[2].raw == "list";
             const size_t type_at = out->show_list ? 3 : 2;
             if (tokens_.size() <= type_at || tokens_[1].raw != "result")
-                return fail(
-                    "expected \"show result RECORD\", \"show result list RECORD\", \"show row\" or \"show dialogs\"");
+                return fail("expected \"show result RECORD\", \"show result list RECORD\", \"show row\", "
+                            "\"show variables\", \"show args FIELD\" or \"show dialogs\"");
             out->record = find_record_type(tokens_[type_at].raw);
             if (!out->record) return fail("unknown record type " + quoted(tokens_[type_at].raw));
             return end(type_at + 1);

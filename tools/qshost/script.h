@@ -40,6 +40,11 @@ struct Value {
         Values,    // binds: a host list of BindValue records
         Field,     // bits: the offset of the argument field whose value it takes when the line runs
         List,      // items: the offsets of the argument fields whose values the list holds when the line runs
+        Variables, // bits: how many host variables
+        Args,      // args: a host list of ProcCallArgument records
+        Arg,       // args: one ProcCallArgument record, args[0]
+        Blob,      // bits: the length; text: the bytes repeated to fill it (empty: zeros)
+        Pool,      // the context's pool
     };
     Form form = Form::Number;
     uint32_t bits = 0;
@@ -48,6 +53,7 @@ struct Value {
     std::vector<RecordValue> fields;
     std::vector<BindSpec> binds;
     std::vector<uint32_t> items;
+    std::vector<ArgSpec> args;
 };
 
 struct RecordValue {
@@ -71,17 +77,21 @@ struct DialogLine {
 struct Line {
     enum class Kind {
         Driver, Server, Context, Task, Set, Send, Fetch, Expect, ExpectColumn, ExpectSql, Show, ShowRow,
-        Dialog, User, Box, ShowDialogs, ExpectDialog, ExpectBox, ExpectBoxes
+        Dialog, User, Box, ShowDialogs, ExpectDialog, ExpectBox, ExpectBoxes,
+        ShowVariables, ExpectVariable, ShowArgs, ExpectArg, ExpectBlob
     };
     Kind kind = Kind::Driver;
     int number = 0;
     const DriverBuild* build = nullptr;  // Driver
-    std::string name;                    // Server: the file as written; Context: the name; ExpectColumn: the column
+    std::string name;                    // Server: the file as written; Context: the name; ExpectColumn: the column;
+                                         // ExpectArg: the argument
+    uint32_t index = 0;                  // ExpectVariable: from 1
     uint16_t task = 0;
     uint16_t command = 0;                // Send, Fetch
     uint32_t limit = 0;                  // Fetch
-    const FieldDesc* field = nullptr;    // Set, Expect
-    Value value;                         // Set, Expect; ExpectColumn: Null or Text
+    const FieldDesc* field = nullptr;    // Set, Expect; ShowArgs: the argument field
+    Value value;                         // Set, Expect; ExpectColumn, ExpectVariable, ExpectArg: Null or Text;
+                                         // ExpectBlob: Number (length) or Field (same)
     std::string sql;                     // ExpectSql
     bool show_list = false;              // Show
     const RecordType* record = nullptr;  // Show
@@ -94,7 +104,8 @@ struct Script {
 };
 
 inline constexpr uint32_t DEFAULT_FETCH_LIMIT = 10000;
-inline constexpr uint32_t MAX_BUFFER_SIZE = 16u << 20;
+inline constexpr uint32_t MAX_BUFFER_SIZE = 16u << 20;  // also the longest blob
+inline constexpr uint32_t MAX_VARIABLES = 65535;
 
 // Reads a whole script.  On the first malformed line answers false with
 // "NAME:LINE: reason" in error.

@@ -45,6 +45,7 @@ constexpr FieldDesc context_field_table[] = {
     QS_FIELD(fifth_arg, Word),
     QS_FIELD(sixth_arg, Word),
     QS_FIELD(result, Word),
+    QS_FIELD(column_array, Variables),
     // Answers only: what the driver writes for the host to read.
     {"message", offsetof(DriverContext, message), FieldKind::Chars, MESSAGE_SIZE, true},
     {"result_text", offsetof(DriverContext, result), FieldKind::TextAt, 4, true},

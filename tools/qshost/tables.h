@@ -18,6 +18,7 @@ enum class FieldKind {
     Context,   // far pointer to a DriverContext
     TextAt,    // read only: the Word at `offset` read as a text pointer
     Numbers,   // u16 array of `width` bytes, written "1,2,3"
+    Variables, // column_array: host variables that qshost gives storage (set only, as "variables N")
 };
 
 struct FieldDesc {

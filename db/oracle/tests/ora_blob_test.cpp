@@ -272,7 +272,8 @@ TEST_F(OraBlobTest, ReadFailuresAreReportedAndFreeEverything) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        sim::Rule rule = sim::query_rule(kSelect, {doc(*c.type)}, {{value_of(*c.type, pattern(c.length, c.type->text))}});
+        const sim::Value value = value_of(*c.type, pattern(c.length, c.type->text));
+        sim::Rule rule = sim::query_rule(kSelect, {doc(*c.type)}, {{value}});
         oci::LongOptions options;
         if (c.fail_at_piece) {
             options.fail_at_piece = c.fail_at_piece;
@@ -303,8 +304,12 @@ TEST_F(OraBlobTest, ReadAndWriteSurviveEveryFailedAllocation) {
         qshost::fail_allocation(n);
         const std::optional<std::string> got = read();
         through = got.has_value();
-        if (through) EXPECT_TRUE(*got == bytes);
-        else EXPECT_EQ(message(), "Not Enough memory");
+        if (through) {
+            EXPECT_TRUE(*got == bytes);
+        } else {
+            EXPECT_EQ(ctx_->return_code, STATUS_MESSAGE);
+            EXPECT_EQ(message(), "Not Enough memory");
+        }
     }
     EXPECT_TRUE(through);
     qshost::fail_allocation(0);
@@ -405,7 +410,8 @@ TEST_F(OraBlobTest, UpdateNotOfExactlyOneRowIsUndone) {
     };
     const Case cases[] = {
         {0, 0, 100, "Row must be inserted before update blob can be performed!", ""},
-        {3, STATUS_BLOB_FAILED, -1, "More than one row would be affected by blob update, a unique key must be specified!",
+        {3, STATUS_BLOB_FAILED, -1,
+         "More than one row would be affected by blob update, a unique key must be specified!",
          "More than one row would be affected by blob update, a unique key must be specified! The update was undone."},
     };
     for (const Case& c : cases) {
@@ -446,9 +452,9 @@ TEST_F(OraBlobTest, WriteFailuresSetSqlCodeMinusOne) {
         check.uses = 1;
         if (c.failing == kSelect) check.reply.parse_error = c.error;
         server_.add_rule(check);
-        if (c.failing != kSelect) add_statement(kSavepoint, 0, c.failing == kSavepoint ? std::optional(c.error) : std::nullopt);
-        if (c.failing != kSelect && c.failing != kSavepoint)
-            add_statement(kUpdate, 1, c.failing == kUpdate ? std::optional(c.error) : std::nullopt);
+        auto failing = [&](const char* sql) { return c.failing == sql ? std::optional(c.error) : std::nullopt; };
+        if (c.failing != kSelect) add_statement(kSavepoint, 0, failing(kSavepoint));
+        if (c.failing != kSelect && c.failing != kSavepoint) add_statement(kUpdate, 1, failing(kUpdate));
         oci::LongOptions options;
         if (!c.failing) {
             options.fail_at_piece = 2;
@@ -570,7 +576,6 @@ TEST_F(OraBlobTest, ClientHandsOutAndTakesPiecesAsAsked) {
     EXPECT_EQ(ofetch(cda), 2) << "no further row";
 
     // Insert: three pieces, the last marked; the server sees them joined.
-    ASSERT_EQ(oparse(cda, kUpdate, -1, 0, 1), 0);
     add_statement(kUpdate, 1);
     ASSERT_EQ(oparse(cda, kUpdate, -1, 0, 1), 0);
     ASSERT_EQ(obindps(cda, 0, ":1", 2, context, 0x7FFFFFFF, 8, 0, nullptr, nullptr, -1, -1), 0);

@@ -147,6 +147,26 @@ TEST_F(OraFetchTest, BlockOptionSetsRowsPerFetch) {
     EXPECT_EQ(block(), nullptr) << "the end of the rows frees the block";
 }
 
+TEST_F(OraFetchTest, DisconnectInTheMiddleOfTheRowsFreesTheBlock) {
+    connect("Block=3");
+    const int before = qshost::pool_stats(ctx_->pool).live_blocks;
+    std::vector<sim::Row> rows;
+    for (int i = 1; i <= 10; ++i) rows.push_back({Value::of_int(i)});
+    server_.add_rule(sim::query_rule(kQuery, {column("ID", Kind::Number, 0, 6, 0)}, rows));
+    describe();
+    bind_and_execute();
+    send_to(ctx_, CMD_FETCH);
+    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    ASSERT_NE(block(), nullptr);
+    host_reset_statement(ctx_);  // the column list is the host's
+    send_to(ctx_, CMD_DISCONNECT);
+    EXPECT_EQ(ctx_->return_code, 0) << ctx_->message;
+    EXPECT_LT(qshost::pool_stats(ctx_->pool).live_blocks, before) << "the record, its areas and the block are gone";
+    qshost::set_text(ctx_, &ctx_->text, nullptr);
+    connect("Block=3");
+    EXPECT_EQ(qshost::pool_stats(ctx_->pool).live_blocks, before);
+}
+
 TEST_F(OraFetchTest, ValuesLandInTheHostBuffers) {
     connect();
     sim::DateTime hired{1981, 11, 17, 9, 30, 5};

@@ -47,6 +47,7 @@ TEST_F(OraHostFetchTest, BlocksOfTheBlockOptionAndTheEndOfTheRows) {
     for (int i = 1; i <= 25; ++i) rows.push_back({Value::of_int(i)});
     server_.add_rule(sim::query_rule("SELECT N FROM T", {column("N", Kind::Number, 0, 4, 0)}, rows));
     run("SELECT N FROM T", {20});  // as a 32-bit integer
+    const int allocations = qshost::pool_stats(host_->pool).allocations;
     for (int i = 1; i <= 25; ++i) {
         ASSERT_EQ(fetch(), 0) << i << ": " << host_->message;
         int32_t n;
@@ -54,6 +55,7 @@ TEST_F(OraHostFetchTest, BlocksOfTheBlockOptionAndTheEndOfTheRows) {
         EXPECT_EQ(n, i);
     }
     EXPECT_EQ(call_details("ofen"), (std::vector<std::string>{"rows=10", "rows=10", "rows=10"}));
+    EXPECT_EQ(qshost::pool_stats(host_->pool).allocations, allocations) << "no allocation on the fetch path";
     EXPECT_NE(conn()->fetch_block, nullptr);
     EXPECT_EQ(fetch(), STATUS_NO_MORE_ROWS);
     EXPECT_EQ(host_->sql_code, 100);

@@ -28,6 +28,8 @@ protected:
             if (!c || !ora_connection(c)) continue;
             send_to(c, CMD_CANCEL);
             send_to(c, CMD_DISCONNECT);
+            c->column_array = nullptr;
+            EXPECT_EQ(leaked_blocks(c), 0) << "left in the pool of the " << (c == ctx_ ? "lender" : "borrower");
         }
         if (borrower_) qshost::free_context(borrower_);
         OraServerTest::TearDown();

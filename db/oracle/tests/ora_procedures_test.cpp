@@ -167,6 +167,8 @@ TEST_F(OraProcedureListTest, DescribesArgumentsInEachMode) {
          0, "Invalid stored procedure parameter type of 'COMPOSITE' on '" + long_name + "'", {}, 0, 0},
         {"a function in mode 1", {arg("", kDate, Mode::Out, 0), arg("ID", kNumber, Mode::In, 1)}, 1, "",
          {"ID 3 0 1 0"}, 1, 9},
+        {"a function in mode 0", {arg("", kDate, Mode::Out, 0), arg("ID", kNumber, Mode::In, 1)}, 0, "",
+         {"ID 3 0 1 0"}, 0, 0},
         {"no arguments", {arg("", 0, Mode::In, 0)}, 1, "", {}, 0, 0},
     };
     open();

@@ -1,5 +1,6 @@
-// Host values: a result column printed from its buffer by host type, and
-// the bind values a script writes, down to the bytes the driver reads.
+// Host values: a result column or a host variable printed from its buffer
+// by host type, and the bind values and procedure arguments a script
+// writes, down to the bytes the driver reads.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "db/common/host_services.h"
+#include "db/common/sql_records.h"
 #include "db/oracle/ora_bind.h"
 #include "platform/host/host_control.h"
 #include "tools/qshost/host_values.h"
@@ -98,6 +100,37 @@ TEST(ColumnText, ComparedFormHasNoQuotesOrMarks) {
     column = qshost_tool::column_text(1, text.data(), text.size(), -1);
     EXPECT_TRUE(column.null);
     EXPECT_TRUE(column.quoted) << "a NULL of a text column is still a text column";
+}
+
+// The host types a variable or an argument has besides a column's, and
+// long text as text; the rest print as a column does.
+TEST(HostValueText, VariablesAndArgumentsPrintByTheirHostType) {
+    std::string sixty(60, 'x');
+    const struct {
+        const char* what;
+        uint16_t host_type;
+        Bytes buffer;
+        bool null;
+        const char* shown;
+    } cases[] = {
+        {"argument text", 2, Bytes{'K', 'I', 'N', 'G', 0, 0}, false, "\"KING\""},
+        {"long 5", 5, bytes_of(int32_t{-7934}), false, "-7934"},
+        {"date 7", 7, bytes_of(datetime(82, 0, 23, 0, 0, 0)), false, "1982-01-23 00:00:00"},
+        {"time 8", 8, bytes_of(datetime(HOST_DATE_NO_DATE, 0, 0, 10, 20, 30)), false, "10:20:30"},
+        {"long text", 14, counted(5, "he\"lo"), false, "5:\"he\\\"lo\""},
+        {"long text beyond 32 bytes", 14, counted(60, sixty), false,
+         "60:\"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\"..."},
+        {"long text longer than its storage", 14, counted(100000, "ab"), false, "100000:\"ab\"..."},
+        {"raw", 15, counted(2, std::string("\x00\xff", 2)), false, "2:0x00FF"},
+        {"decimal", 4, bytes_of(HostDecimal{0, 2, {130000, 0, 0}}), false, "1300.00"},
+        {"NULL", 20, bytes_of(int32_t{5}), true, "NULL"},
+        {"NULL long text", 14, counted(5, "hello"), true, "NULL"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(qshost_tool::column_shown(qshost_tool::host_value_text(c.host_type, c.buffer.data(), c.buffer.size(), c.null)),
+                  c.shown);
+    }
 }
 
 struct BindCase {
@@ -193,6 +226,51 @@ TEST(BindList, RecordsHoldWhatTheDriverReads) {
     EXPECT_STREQ(static_cast<const char*>(name->value), "MILLER");
     // Every record and value block is a block of its own: the driver may free one.
     EXPECT_EQ(qshost::pool_stats(pool).live_blocks, 1 + 5 + 5 + 5);  // list, nodes, records, values
+    host_pool_destroy(pool);
+    EXPECT_EQ(qshost::misuse_count(), 0);
+}
+
+TEST(ArgRecord, RecordsHoldWhatTheProcedureCallReads) {
+    qshost::reset();
+    HostPool* pool = host_pool_create(0);
+    auto spec = [](const char* type, const char* text, bool out = false, bool null = false) {
+        return qshost_tool::ArgSpec{"a", qshost_tool::find_bind_type(type), out, null, text};
+    };
+    const struct {
+        qshost_tool::ArgSpec spec;
+        uint16_t host_type;
+        int32_t indicator, length;
+        uint16_t decimal_as_text;
+        Bytes value;  // the first bytes of the block; the rest is zero
+    } cases[] = {
+        {spec("long", "7934"), 20, 0, 4, 0, bytes_of(int32_t{7934})},
+        {spec("short", "-2", true), 6, 0, 2, 0, bytes_of(int16_t{-2})},
+        {spec("double", "2.5"), 3, 0, 8, 0, bytes_of(2.5)},
+        {spec("text", "KING", true), 2, 0, 256, 0, Bytes{'K', 'I', 'N', 'G'}},
+        {spec("decimal", "-12.50"), 2, 0, 256, 1, Bytes{'-', '1', '2', '.', '5', '0'}},
+        {spec("datetime", "1996-03-05 14:07:09"), 9, 0, 12, 0, bytes_of(datetime(96, 2, 5, 14, 7, 9))},
+        {spec("text", "", true, true), 2, -1, 256, 0, Bytes{}},
+        {spec("long", "", false, true), 20, -1, 4, 0, Bytes{}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.spec.type->name) + " " + c.spec.text);
+        const ProcCallArgument* a = qshost_tool::make_arg_record(pool, c.spec);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->host_type, c.host_type);
+        EXPECT_EQ(a->indicator, c.indicator);
+        EXPECT_EQ(a->length, c.length);
+        EXPECT_EQ(a->is_output, c.spec.out ? 1 : 0);
+        EXPECT_EQ(a->decimal_as_text, c.decimal_as_text);
+        EXPECT_EQ(a->external_type, 0) << "the driver chooses it";
+        EXPECT_EQ(a->is_array, 0);
+        ASSERT_NE(a->value, nullptr) << "a NULL has a value block too";
+        Bytes block(static_cast<const unsigned char*>(a->value), static_cast<const unsigned char*>(a->value) + a->length);
+        Bytes wanted = c.value;
+        wanted.resize(block.size(), 0);
+        EXPECT_EQ(block, wanted);
+    }
+    // A record and a value block each; the driver may write into the block up to its length.
+    EXPECT_EQ(qshost::pool_stats(pool).live_blocks, 2 * 8);
     host_pool_destroy(pool);
     EXPECT_EQ(qshost::misuse_count(), 0);
 }

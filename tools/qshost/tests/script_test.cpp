@@ -171,6 +171,73 @@ TEST(ScriptLines, GoodLinesReadAsWritten) {
              EXPECT_EQ(f[5].value.form, Value::Form::Text);
              EXPECT_EQ(f[5].value.text, "");
          }},
+        {"set column_array variables 3",
+         [](const Line& l) {
+             EXPECT_EQ(l.field->name, "column_array");
+             EXPECT_EQ(l.value.form, Value::Form::Variables);
+             EXPECT_EQ(l.value.bits, 3u);
+         }},
+        {"set first_arg args dept:long=10 total:long:out=null name:text:out=\"a b\" when:time=10:20:30",
+         [](const Line& l) {
+             ASSERT_EQ(l.value.form, Value::Form::Args);
+             ASSERT_EQ(l.value.args.size(), 4u);
+             const auto& a = l.value.args;
+             EXPECT_EQ(a[0].name, "dept");
+             EXPECT_EQ(a[0].type->name, "long");
+             EXPECT_FALSE(a[0].out);
+             EXPECT_EQ(a[0].text, "10");
+             EXPECT_TRUE(a[1].out);
+             EXPECT_TRUE(a[1].null);
+             EXPECT_EQ(a[2].type->name, "text");
+             EXPECT_TRUE(a[2].out);
+             EXPECT_EQ(a[2].text, "a b");
+             EXPECT_EQ(a[3].text, "10:20:30") << "the type ends at the first '='";
+         }},
+        {"set third_arg arg rc:decimal:out=null",
+         [](const Line& l) {
+             ASSERT_EQ(l.value.form, Value::Form::Arg);
+             ASSERT_EQ(l.value.args.size(), 1u);
+             EXPECT_EQ(l.value.args[0].name, "rc");
+         }},
+        {"set first_arg blob 204800 pattern \"LONG RAW \"",
+         [](const Line& l) {
+             EXPECT_EQ(l.value.form, Value::Form::Blob);
+             EXPECT_EQ(l.value.bits, 204800u);
+             EXPECT_EQ(l.value.text, "LONG RAW ");
+         }},
+        {"set first_arg blob 3 byte 0xFF", text(Value::Form::Blob, "\xff")},
+        {"set first_arg blob 0", text(Value::Form::Blob, "")},
+        {"set fourth_arg pool", text(Value::Form::Pool, "")},
+        {"show variables", [](const Line& l) { EXPECT_EQ(l.kind, Line::Kind::ShowVariables); }},
+        {"show args third_arg",
+         [](const Line& l) {
+             EXPECT_EQ(l.kind, Line::Kind::ShowArgs);
+             EXPECT_EQ(l.field->name, "third_arg");
+         }},
+        {"expect variable 2 NULL",
+         [](const Line& l) {
+             EXPECT_EQ(l.kind, Line::Kind::ExpectVariable);
+             EXPECT_EQ(l.index, 2u);
+             EXPECT_EQ(l.value.form, Value::Form::Null);
+         }},
+        {"expect arg total \"42\"",
+         [](const Line& l) {
+             EXPECT_EQ(l.kind, Line::Kind::ExpectArg);
+             EXPECT_EQ(l.name, "total");
+             EXPECT_EQ(l.value.text, "42");
+         }},
+        {"expect result_blob length 204800",
+         [](const Line& l) {
+             EXPECT_EQ(l.kind, Line::Kind::ExpectBlob);
+             EXPECT_EQ(l.value.form, Value::Form::Number);
+             EXPECT_EQ(l.value.bits, 204800u);
+         }},
+        {"expect result_blob same first_arg",
+         [](const Line& l) {
+             EXPECT_EQ(l.kind, Line::Kind::ExpectBlob);
+             EXPECT_EQ(l.value.form, Value::Form::Field);
+             EXPECT_EQ(l.value.bits, qshost_tool::find_context_field("first_arg")->offset);
+         }},
     };
     for (const GoodLine& c : cases) {
         SCOPED_TRACE(c.line);
@@ -272,9 +339,9 @@ TEST(ScriptLines, MalformedLinesNameFileLineAndReason) {
         {d + "set dbms_name " + std::string(128, 'x'), "t.qs:2: dbms_name: the text is longer than 127 characters"},
         {d + "expect message null", "t.qs:2: message holds its text in place: it cannot be null"},
         {d + "set first_arg frob",
-         "t.qs:2: first_arg: bad value \"frob\" (a number, an argument field, or context, dbparm, buffer, text, record, values or list)"},
+         "t.qs:2: first_arg: bad value \"frob\" (a number, an argument field, or context, dbparm, buffer, text, record, values, list, args, arg, blob or pool)"},
         {d + "set first_arg result_text",
-         "t.qs:2: first_arg: bad value \"result_text\" (a number, an argument field, or context, dbparm, buffer, text, record, values or list)"},
+         "t.qs:2: first_arg: bad value \"result_text\" (a number, an argument field, or context, dbparm, buffer, text, record, values, list, args, arg, blob or pool)"},
         {d + "set text record Nope x=1", "t.qs:2: unknown record type \"Nope\" (known: ConnectRequest, AdminDialogRequest, TableEntry, ColumnEntry, IndexEntry, IndexDetailEntry, KeyEntry, ForeignKeyEntry, DataTypeEntry, OraColumnKey)"},
         {d + "set first_arg values", "t.qs:2: values: expected NAME:TYPE=VALUE"},
         {d + "set first_arg list result text",
@@ -318,9 +385,11 @@ TEST(ScriptLines, MalformedLinesNameFileLineAndReason) {
         {d + "fetch FETCH limit 0", "t.qs:2: limit: 0 is out of range (1 to 2147483647)"},
         {d + "fetch FETCH upto 3", "t.qs:2: expected \"limit N\" after the command"},
         {d + "show result",
-         "t.qs:2: expected \"show result RECORD\", \"show result list RECORD\", \"show row\" or \"show dialogs\""},
+         "t.qs:2: expected \"show result RECORD\", \"show result list RECORD\", \"show row\", \"show variables\", "
+         "\"show args FIELD\" or \"show dialogs\""},
         {d + "show first_arg ConnectRequest",
-         "t.qs:2: expected \"show result RECORD\", \"show result list RECORD\", \"show row\" or \"show dialogs\""},
+         "t.qs:2: expected \"show result RECORD\", \"show result list RECORD\", \"show row\", \"show variables\", "
+         "\"show args FIELD\" or \"show dialogs\""},
         {d + "user click 1", "t.qs:2: a user line belongs to a dialog line before it, after the last send or fetch"},
         {d + "dialog 1103\nsend CONNECT\nuser click 1",
          "t.qs:4: a user line belongs to a dialog line before it, after the last send or fetch"},
@@ -344,6 +413,39 @@ TEST(ScriptLines, MalformedLinesNameFileLineAndReason) {
         {d + "expect boxes", "t.qs:2: expected \"expect boxes N\""},
         {d + "show dialogs now", "t.qs:2: unexpected \"now\""},
         {d + "show result Nope", "t.qs:2: unknown record type \"Nope\""},
+        {d + "set column_array 3", "t.qs:2: column_array: expected \"variables N\""},
+        {d + "set column_array variables 0", "t.qs:2: variables: 0 is out of range (1 to 65535)"},
+        {d + "set column_array variables 2 more", "t.qs:2: unexpected \"more\""},
+        {d + "expect column_array 1",
+         "t.qs:2: column_array cannot be expected: expect variable N VALUE compares a variable"},
+        {d + "set first_arg args", "t.qs:2: args: expected NAME:TYPE=VALUE"},
+        {d + "set first_arg args a:long:in=1",
+         "t.qs:2: args: expected NAME:TYPE=VALUE or NAME:TYPE:out=VALUE, got \"a:long:in=1\""},
+        {d + "set first_arg args :long=1", "t.qs:2: args: expected NAME:TYPE=VALUE or NAME:TYPE:out=VALUE, got \":long=1\""},
+        {d + "set first_arg args a=1", "t.qs:2: args: expected NAME:TYPE=VALUE or NAME:TYPE:out=VALUE, got \"a=1\""},
+        {d + "set first_arg args a:long=1 a:text=x", "t.qs:2: args: a given twice"},
+        {d + "set first_arg args a:int=1",
+         "t.qs:2: args: unknown type \"int\" (known: text, double, decimal, short, long, date, time, datetime)"},
+        {d + "set first_arg args a:short=x", "t.qs:2: args: a: short value \"x\" is not a whole number from -32768 to 32767"},
+        {d + "set first_arg args a:text=" + std::string(256, 'x'), "t.qs:2: args: a: text value is longer than 255 characters"},
+        {d + "set third_arg arg a:long=1 b:long=2", "t.qs:2: arg: one argument only, got \"b:long=2\""},
+        {d + "set first_arg blob 16777217", "t.qs:2: blob: 16777217 is out of range (0 to 16777216)"},
+        {d + "set first_arg blob", "t.qs:2: blob: expected \"blob N [byte B | pattern TEXT]\""},
+        {d + "set first_arg blob 10 byte 256", "t.qs:2: byte: 256 is out of range (0 to 255)"},
+        {d + "set first_arg blob 10 pattern \"\"", "t.qs:2: blob: the pattern is empty"},
+        {d + "set first_arg blob 10 fill 1",
+         "t.qs:2: blob: expected \"byte B\" or \"pattern TEXT\" after the length, got \"fill\""},
+        {d + "set first_arg blob 10 byte", "t.qs:2: blob: expected \"byte B\" or \"pattern TEXT\" after the length, got \"byte\""},
+        {d + "expect variable 0 x", "t.qs:2: variable: 0 is out of range (1 to 65535)"},
+        {d + "expect variable 1", "t.qs:2: expected \"expect variable N VALUE\""},
+        {d + "expect arg total", "t.qs:2: expected \"expect arg NAME VALUE\""},
+        {d + "expect result_blob size 3", "t.qs:2: unknown result_blob check \"size\" (length, same)"},
+        {d + "expect result_blob same text",
+         "t.qs:2: same: expected an argument field (first_arg ... sixth_arg, result), got \"text\""},
+        {d + "expect result_blob length 16777217", "t.qs:2: length: 16777217 is out of range (0 to 16777216)"},
+        {d + "show args", "t.qs:2: expected \"show args FIELD\""},
+        {d + "show args log_id", "t.qs:2: show args: expected an argument field (first_arg ... sixth_arg, result), got \"log_id\""},
+        {d + "show variables 1", "t.qs:2: unexpected \"1\""},
         {"task 0", "t.qs:1: task: 0 is out of range (1 to 65535)"},
         {"server", "t.qs:1: expected \"server FILE\""},
     };
