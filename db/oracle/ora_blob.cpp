@@ -72,8 +72,12 @@ void refuse_type(DriverContext* ctx, int16_t type, bool with_type) {
 }
 
 // The value being read: a host block of the u32 length and the bytes.  The
-// host's realloc moves the block, so it grows by doubling rather than by a
-// piece at a time, and is cut to the value once the value is in.
+// host's realloc may move a block, so it grows geometrically rather than by
+// a piece at a time (doubling while small, then by a quarter, which keeps
+// the room it fills but does not use small), and is cut to the value once
+// the value is in.
+constexpr uint32_t kDoublingLimit = 1u << 20;
+
 struct ValueBlock {
     HostPool* pool;
     uint32_t owner;
@@ -91,7 +95,8 @@ struct ValueBlock {
     bool reserve(uint32_t bytes) {
         if (room() >= bytes) return true;
         if (bytes > kLargestBlock - total) return false;
-        const uint32_t wanted = std::max(total + bytes, planned <= kLargestBlock / 2 ? planned * 2 : kLargestBlock);
+        const uint32_t step = planned < kDoublingLimit ? planned : planned / 4;
+        const uint32_t wanted = std::max(total + bytes, planned <= kLargestBlock - step ? planned + step : kLargestBlock);
         return resize(wanted);
     }
     bool resize(uint32_t size) {

@@ -8,6 +8,16 @@
 #include "db/common/host_services.h"
 #include "platform/win16/windows.h"
 
+// Sizing of a fetch block: a row and a block stay within 32 KiB, columns
+// longer than ORA_FETCH_SMALL_COLUMN share what the short ones leave, and
+// texts longer than ORA_FETCH_LONG_AS_TEXT are fetched as LONG.  The buffers come
+// from a pool of their own, created with this size hint.
+inline constexpr int32_t ORA_FETCH_ROW_LIMIT = 32767;
+inline constexpr int32_t ORA_FETCH_BLOCK_CELLS = 32735;
+inline constexpr int32_t ORA_FETCH_SMALL_COLUMN = 258;
+inline constexpr int32_t ORA_FETCH_LONG_AS_TEXT = 2001;
+inline constexpr uint32_t ORA_FETCH_POOL_HINT = 28652;
+
 // The array-fetch block of the column-list path and of the host-variable
 // path: one buffer per column holding rows_per_block values, and the
 // return lengths and indicators of every row, grouped by column.

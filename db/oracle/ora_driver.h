@@ -121,6 +121,12 @@ inline void ora_append_identifier(std::string& sql, std::string_view name) {
 // Loads a string resource of the driver into message; limit is the
 // LoadString buffer size (never above the field's 255 bytes).
 void ora_load_message(DriverContext* ctx, UINT id, int limit);
+// The driver's own message: string `id` into message (a buffer of `limit`
+// characters, the NUL included), return code 999.
+void ora_fail_with(DriverContext* ctx, UINT id, int limit = 255);
+// A string-table format with one or two texts, formatted with wsprintf and
+// cut to the capacity of message, return code 999.
+void ora_fail_with_format(DriverContext* ctx, UINT id, const char* first, const char* second = nullptr);
 // Loads a string resource of the driver into a buffer of the given size.
 void ora_load_string(UINT id, char* buffer, int size);
 

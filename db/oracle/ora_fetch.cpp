@@ -19,18 +19,8 @@
 
 namespace {
 
-constexpr int kRowLimit = 32767;
-constexpr int kBlockCells = 32735;
-constexpr int kSmallColumn = 258;
-constexpr int kLongAsText = 2001;
-constexpr uint32_t kFetchPoolHint = 28652;
 
 OciArea* area(void* p) { return static_cast<OciArea*>(p); }
-
-void fail_with(DriverContext* ctx, UINT id) {
-    ora_load_message(ctx, id, 254);
-    ctx->return_code = STATUS_MESSAGE;
-}
 
 void forget_cache_entry(DriverContext* ctx, OraConnection* conn) {
     if (!conn->cache_entry) return;
@@ -119,12 +109,12 @@ Define define_mapping(ColumnEntry* e, int32_t long_size) {
     if (e->type_id == 9) d.type = OCI_TYPE_VARCHAR;
     else if (e->type_id == 3) d.type = OCI_TYPE_LONG;
     else if (e->type_id == 7) d.type = OCI_TYPE_VARCHAR2;
-    else if (e->length > kLongAsText) {
+    else if (e->length > ORA_FETCH_LONG_AS_TEXT) {
         d.type = OCI_TYPE_LONG;
         e->type_id = 3;
     }
-    if ((d.type == OCI_TYPE_STRING || d.type == OCI_TYPE_LONG || d.type == OCI_TYPE_VARCHAR) && d.length > kSmallColumn)
-        d.length = d.type == OCI_TYPE_STRING ? std::min(long_size, kLongAsText) : long_size;
+    if ((d.type == OCI_TYPE_STRING || d.type == OCI_TYPE_LONG || d.type == OCI_TYPE_VARCHAR) && d.length > ORA_FETCH_SMALL_COLUMN)
+        d.length = d.type == OCI_TYPE_STRING ? std::min(long_size, ORA_FETCH_LONG_AS_TEXT) : long_size;
     return d;
 }
 
@@ -242,7 +232,7 @@ void ora_describe_columns(DriverContext* ctx, bool table_mode) {
     void* cursor = table_mode ? ptr_from_u32<void>(ctx->dbms_handle)
                               : query_cursor(conn, ptr_from_u32<void>(ctx->dbms_handle));
     if (!cursor) {
-        fail_with(ctx, ORA_STR_NOT_CONNECTED);
+        ora_fail_with(ctx, ORA_STR_NOT_CONNECTED, 254);
         return;
     }
     for (int position = 1;; ++position) {
@@ -257,7 +247,7 @@ void ora_describe_columns(DriverContext* ctx, bool table_mode) {
         if (!e || !name) {
             if (e) host_mem_free(ctx->pool, e);
             if (name) host_mem_free(ctx->pool, name);
-            fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY);
+            ora_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
             return;
         }
         std::memset(e, 0, sizeof *e);
@@ -310,7 +300,7 @@ void ora_describe_columns(DriverContext* ctx, bool table_mode) {
 
 void ora_describe(DriverContext* ctx) {
     if (!ora_connection(ctx) || !ctx->dbms_handle) {
-        fail_with(ctx, ORA_STR_NOT_CONNECTED);
+        ora_fail_with(ctx, ORA_STR_NOT_CONNECTED, 254);
         return;
     }
     host_reset_statement(ctx);
@@ -339,13 +329,13 @@ void ora_free_fetch_block(DriverContext* ctx) {
 void ora_define_fetch_buffers(DriverContext* ctx) {
     OraConnection* conn = ora_connection(ctx);
     if (!conn) {
-        fail_with(ctx, ORA_STR_NOT_CONNECTED);
+        ora_fail_with(ctx, ORA_STR_NOT_CONNECTED, 254);
         return;
     }
     ora_free_fetch_block(ctx);
     auto* b = static_cast<OraFetchBlock*>(host_mem_alloc(ctx->pool, sizeof(OraFetchBlock), 0));
     if (!b) {
-        fail_with(ctx, ORA_STR_FETCH_MEMORY);
+        ora_fail_with(ctx, ORA_STR_FETCH_MEMORY, 254);
         return;
     }
     std::memset(b, 0, sizeof *b);
@@ -353,13 +343,13 @@ void ora_define_fetch_buffers(DriverContext* ctx) {
     const std::vector<ColumnEntry*> columns = entries_of(ctx->column_list);
     b->column_count = static_cast<uint16_t>(columns.size());
     if (columns.empty()) {
-        fail_with(ctx, ORA_STR_NO_COLUMNS);
+        ora_fail_with(ctx, ORA_STR_NO_COLUMNS, 254);
         return;
     }
     b->buffer_lengths = static_cast<uint16_t*>(host_mem_alloc(ctx->pool, 2u * b->column_count, 0));
-    b->pool = host_pool_create(kFetchPoolHint);
+    b->pool = host_pool_create(ORA_FETCH_POOL_HINT);
     if (!b->buffer_lengths || !b->pool) {
-        fail_with(ctx, ORA_STR_FETCH_MEMORY);
+        ora_fail_with(ctx, ORA_STR_FETCH_MEMORY, 254);
         return;
     }
     std::memset(b->buffer_lengths, 0, 2u * b->column_count);
@@ -367,25 +357,25 @@ void ora_define_fetch_buffers(DriverContext* ctx) {
     // Sizing: every column buffer, the per-row arrays and a row stay within 32767 bytes.
     int32_t row_limit = 1000, small_total = 0, long_columns = 0, row_size = 0;
     auto limit = [&row_limit](int32_t element, int32_t cap) {
-        if (element > 0 && row_limit * element > kRowLimit) row_limit = std::min(row_limit, cap);
+        if (element > 0 && row_limit * element > ORA_FETCH_ROW_LIMIT) row_limit = std::min(row_limit, cap);
     };
     for (const ColumnEntry* e : columns) {
-        if (e->length <= kSmallColumn) small_total += e->length;
+        if (e->length <= ORA_FETCH_SMALL_COLUMN) small_total += e->length;
         else ++long_columns;
         switch (e->host_type) {
             case 3: row_size += 8; limit(8, 4095); break;
             case 6: case 19: row_size += 2; limit(2, 16383); break;
             case 20: case 21: case 22: row_size += 4; limit(4, 8191); break;
-            default: row_size += e->length; limit(e->length, e->length > 0 ? kRowLimit / e->length : row_limit); break;
+            default: row_size += e->length; limit(e->length, e->length > 0 ? ORA_FETCH_ROW_LIMIT / e->length : row_limit); break;
         }
     }
-    if (small_total > kRowLimit) {
-        fail_with(ctx, ORA_STR_ROW_TOO_LONG);
+    if (small_total > ORA_FETCH_ROW_LIMIT) {
+        ora_fail_with(ctx, ORA_STR_ROW_TOO_LONG, 254);
         return;
     }
-    const int32_t long_size = long_columns ? (kRowLimit - small_total) / long_columns : 0;
+    const int32_t long_size = long_columns ? (ORA_FETCH_ROW_LIMIT - small_total) / long_columns : 0;
     int32_t rows = conn->block ? conn->block : (conn->shared_logon ? std::min(row_limit, 100) : row_limit);
-    if (static_cast<int32_t>(columns.size()) * rows > kBlockCells) rows = kBlockCells / static_cast<int32_t>(columns.size());
+    if (static_cast<int32_t>(columns.size()) * rows > ORA_FETCH_BLOCK_CELLS) rows = ORA_FETCH_BLOCK_CELLS / static_cast<int32_t>(columns.size());
     rows = std::max(1, std::min(rows, row_limit));
     b->rows_per_block = static_cast<uint16_t>(rows);
 
@@ -394,7 +384,7 @@ void ora_define_fetch_buffers(DriverContext* ctx) {
     b->return_lengths = static_cast<uint16_t*>(host_mem_alloc(ctx->pool, cells, 0));
     b->indicators = static_cast<int16_t*>(host_mem_alloc(ctx->pool, cells, 0));
     if (!b->buffers || !b->return_lengths || !b->indicators) {
-        fail_with(ctx, ORA_STR_FETCH_MEMORY);
+        ora_fail_with(ctx, ORA_STR_FETCH_MEMORY, 254);
         return;
     }
     std::memset(b->buffers, 0, 4u * b->column_count);
@@ -406,7 +396,7 @@ void ora_define_fetch_buffers(DriverContext* ctx) {
         const Define d = define_mapping(columns[j], long_size);
         b->buffers[j] = host_mem_alloc(b->pool, static_cast<uint32_t>(rows) * static_cast<uint32_t>(std::max(d.length, 1)), 0);
         if (!b->buffers[j]) {
-            fail_with(ctx, ORA_STR_FETCH_MEMORY);
+            ora_fail_with(ctx, ORA_STR_FETCH_MEMORY, 254);
             return;
         }
         b->buffer_lengths[j] = static_cast<uint16_t>(d.length);
@@ -423,7 +413,7 @@ void ora_define_fetch_buffers(DriverContext* ctx) {
 void ora_execute(DriverContext* ctx, bool asynchronous) {
     OraConnection* conn = ora_connection(ctx);
     if (!conn) {
-        fail_with(ctx, ORA_STR_NOT_CONNECTED);
+        ora_fail_with(ctx, ORA_STR_NOT_CONNECTED, 254);
         return;
     }
     if (conn->rowid_update) {
@@ -431,7 +421,7 @@ void ora_execute(DriverContext* ctx, bool asynchronous) {
         void* update = conn->update_cursor;
         if (ora_call(ctx, [update] { return oexec(area(update)); }) != 0) ora_set_error(ctx, conn->update_cursor);
         if (ctx->async_state == ASYNC_CANCELLING) {
-            fail_with(ctx, ORA_STR_CANCELLED);
+            ora_fail_with(ctx, ORA_STR_CANCELLED, 254);
             ctx->async_state = ASYNC_IDLE;
         }
         if (oclose(area(conn->update_cursor)) != 0) ora_set_error(ctx, conn->update_cursor);
@@ -454,7 +444,7 @@ void ora_execute(DriverContext* ctx, bool asynchronous) {
         if (!skip) {
             const int16_t answer = ora_call(ctx, [cursor] { return oexec(area(cursor)); });
             if (ctx->async_state == ASYNC_CANCELLING) {
-                fail_with(ctx, ORA_STR_CANCELLED);
+                ora_fail_with(ctx, ORA_STR_CANCELLED, 254);
                 ctx->async_state = ASYNC_IDLE;
             } else if (answer != 0) {
                 ora_set_error(ctx, cursor);
@@ -502,7 +492,7 @@ void copy_row_to_host(DriverContext* ctx, OraFetchBlock* b) {
 void ora_fetch_next(DriverContext* ctx) {
     OraConnection* conn = ora_connection(ctx);
     if (!conn) {
-        fail_with(ctx, ORA_STR_NOT_CONNECTED);
+        ora_fail_with(ctx, ORA_STR_NOT_CONNECTED, 254);
         return;
     }
     void* cursor = query_cursor(conn, conn->default_cursor);
@@ -540,7 +530,7 @@ void ora_fetch_next(DriverContext* ctx) {
             ofen(area(cursor), rows);
         }
         if (ctx->async_state == ASYNC_CANCELLING) {
-            fail_with(ctx, ORA_STR_CANCELLED);
+            ora_fail_with(ctx, ORA_STR_CANCELLED, 254);
             ctx->async_state = ASYNC_IDLE;
             return;
         }

@@ -14,25 +14,15 @@
 
 namespace {
 
-constexpr int32_t kRowLimit = 32767;
-constexpr int32_t kBlockCells = 32735;
-constexpr int32_t kSmallColumn = 258;
-constexpr int32_t kLongAsText = 2001;
-constexpr uint32_t kFetchPoolHint = 28652;
 constexpr int32_t kNameSize = 49;
 constexpr uint32_t kCacheEntrySize = 6;  // i32 size, i16 Oracle type
 constexpr int32_t kRowidSize = 19;
 
 OciArea* area(void* p) { return static_cast<OciArea*>(p); }
 
-void fail_with(DriverContext* ctx, UINT id) {
-    ora_load_message(ctx, id, 254);
-    ctx->return_code = STATUS_MESSAGE;
-}
-
 OraConnection* require_connection(DriverContext* ctx) {
     OraConnection* conn = ora_connection(ctx);
-    if (!conn) fail_with(ctx, ORA_STR_NOT_CONNECTED);
+    if (!conn) ora_fail_with(ctx, ORA_STR_NOT_CONNECTED, 254);
     return conn;
 }
 
@@ -112,7 +102,7 @@ void count_columns(DriverContext* ctx, OraConnection* conn, const OraPathCursor&
             void* grown = host_mem_realloc(ctx->pool, conn->column_cache, static_cast<uint32_t>(position) * kCacheEntrySize, 0);
             if (!grown) {
                 drop_column_cache(ctx, conn);
-                fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY);
+                ora_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
                 return;
             }
             char* at = static_cast<char*>(grown) + static_cast<size_t>(position - 1) * kCacheEntrySize;
@@ -189,12 +179,12 @@ Define define_for(HostColumnEntry* e, bool cut, int32_t share) {
         d.type = OCI_TYPE_LONG;
     } else if (e->kind == ORA_KIND_VARCHAR) {
         d.type = OCI_TYPE_VARCHAR;
-    } else if (length > kLongAsText) {
+    } else if (length > ORA_FETCH_LONG_AS_TEXT) {
         d.type = OCI_TYPE_LONG;
         e->kind = ORA_KIND_LONG;
     }
-    if (cut && length > kSmallColumn)
-        d.size = d.type == OCI_TYPE_STRING ? std::min(share, kLongAsText) : share;
+    if (cut && length > ORA_FETCH_SMALL_COLUMN)
+        d.size = d.type == OCI_TYPE_STRING ? std::min(share, ORA_FETCH_LONG_AS_TEXT) : share;
     return d;
 }
 
@@ -250,7 +240,7 @@ void ora_result_column_count(DriverContext* ctx) {
     }
     const OraPathCursor path = ora_host_path_cursor(ctx);
     if (!path.area) {
-        fail_with(ctx, ORA_STR_NOT_CONNECTED);
+        ora_fail_with(ctx, ORA_STR_NOT_CONNECTED, 254);
         return;
     }
     count_columns(ctx, conn, path);
@@ -264,7 +254,7 @@ void ora_describe_result_columns(DriverContext* ctx) {
     if (values && !list) return;
     const OraPathCursor path = values ? OraPathCursor{nullptr, false} : ora_host_path_cursor(ctx);
     if (!values && !path.area) {
-        fail_with(ctx, ORA_STR_NOT_CONNECTED);
+        ora_fail_with(ctx, ORA_STR_NOT_CONNECTED, 254);
         return;
     }
     const StatementCacheEntry* entry = path.statement ? conn->cache_entry : nullptr;
@@ -317,7 +307,7 @@ void ora_define_result_buffers(DriverContext* ctx) {
     if (conn->fetch_block) return;  // defined already
     const OraPathCursor path = ora_host_path_cursor(ctx);
     if (!path.area) {
-        fail_with(ctx, ORA_STR_NOT_CONNECTED);
+        ora_fail_with(ctx, ORA_STR_NOT_CONNECTED, 254);
         return;
     }
     const uint16_t columns = ctx->column_array ? ctx->column_count : 0;
@@ -325,7 +315,7 @@ void ora_define_result_buffers(DriverContext* ctx) {
 
     auto* b = static_cast<OraFetchBlock*>(host_mem_alloc(ctx->pool, sizeof(OraFetchBlock), 0));
     if (!b) {
-        fail_with(ctx, ORA_STR_FETCH_MEMORY);
+        ora_fail_with(ctx, ORA_STR_FETCH_MEMORY, 254);
         return;
     }
     std::memset(b, 0, sizeof *b);
@@ -333,9 +323,9 @@ void ora_define_result_buffers(DriverContext* ctx) {
     b->column_count = columns;
     b->buffer_lengths = static_cast<uint16_t*>(host_mem_alloc(ctx->pool, 2u * columns, 0));
     if (b->buffer_lengths) std::memset(b->buffer_lengths, 0, 2u * columns);
-    b->pool = host_pool_create(kFetchPoolHint);
+    b->pool = host_pool_create(ORA_FETCH_POOL_HINT);
     if (!b->buffer_lengths || !b->pool) {
-        fail_with(ctx, ORA_STR_FETCH_MEMORY);
+        ora_fail_with(ctx, ORA_STR_FETCH_MEMORY, 254);
         return;
     }
 
@@ -345,7 +335,7 @@ void ora_define_result_buffers(DriverContext* ctx) {
     int32_t row_width = 0, row_limit = 1000, small_sum = 0, large_sum = 0, large_columns = 0;
     for (uint16_t i = 0; i < columns; ++i) {
         const int32_t length = entries[i].length;
-        if (length > kSmallColumn) {
+        if (length > ORA_FETCH_SMALL_COLUMN) {
             ++large_columns;
             large_sum += length;
         } else {
@@ -357,20 +347,20 @@ void ora_define_result_buffers(DriverContext* ctx) {
             case 20: case 21: case 22: row_width += 4; row_limit = std::min(row_limit, 8191); break;
             default:
                 row_width += length;
-                if (length > 0 && row_limit * length > kRowLimit) row_limit = kRowLimit / length;
+                if (length > 0 && row_limit * length > ORA_FETCH_ROW_LIMIT) row_limit = ORA_FETCH_ROW_LIMIT / length;
                 break;
         }
     }
-    if (small_sum > kRowLimit) {
-        fail_with(ctx, ORA_STR_ROW_TOO_LONG);
+    if (small_sum > ORA_FETCH_ROW_LIMIT) {
+        ora_fail_with(ctx, ORA_STR_ROW_TOO_LONG, 254);
         return;
     }
-    const int32_t share = large_columns ? (kRowLimit - small_sum) / large_columns : 0;
-    row_width = std::min(row_width, kRowLimit);
+    const int32_t share = large_columns ? (ORA_FETCH_ROW_LIMIT - small_sum) / large_columns : 0;
+    row_width = std::min(row_width, ORA_FETCH_ROW_LIMIT);
     const bool cut = large_columns > 0 && row_width - small_sum < large_sum;
 
     int32_t rows = conn->block > 0 ? conn->block : row_limit > 0 ? row_limit : 1;
-    if (static_cast<int32_t>(columns) * rows > kBlockCells) rows = kBlockCells / columns;
+    if (static_cast<int32_t>(columns) * rows > ORA_FETCH_BLOCK_CELLS) rows = ORA_FETCH_BLOCK_CELLS / columns;
     rows = std::max(std::min(rows, row_limit), 1);
     const int32_t buffer = rows * row_width;
     const int32_t rows_per_fetch = row_width > 0 ? buffer / row_width : rows;
@@ -380,7 +370,7 @@ void ora_define_result_buffers(DriverContext* ctx) {
     b->return_lengths = static_cast<uint16_t*>(host_mem_alloc(ctx->pool, cells, 0));
     b->indicators = static_cast<int16_t*>(host_mem_alloc(ctx->pool, cells, 0));
     if (!b->buffers || !b->return_lengths || !b->indicators) {
-        fail_with(ctx, ORA_STR_FETCH_MEMORY);
+        ora_fail_with(ctx, ORA_STR_FETCH_MEMORY, 254);
         return;
     }
     std::memset(b->buffers, 0, 4u * columns);
@@ -394,7 +384,7 @@ void ora_define_result_buffers(DriverContext* ctx) {
         const int32_t size = std::max(d.size, 1);
         b->buffers[i] = host_mem_alloc(b->pool, static_cast<uint32_t>(rows_per_fetch) * static_cast<uint32_t>(size), 0);
         if (!b->buffers[i]) {
-            fail_with(ctx, ORA_STR_FETCH_MEMORY);
+            ora_fail_with(ctx, ORA_STR_FETCH_MEMORY, 254);
             return;
         }
         b->buffer_lengths[i] = static_cast<uint16_t>(size);
@@ -413,7 +403,7 @@ void ora_define_host_variables(DriverContext* ctx) {
     if (!conn || !ctx->column_array) return;
     const OraPathCursor path = ora_host_path_cursor(ctx);
     if (!path.area) {
-        fail_with(ctx, ORA_STR_NOT_CONNECTED);
+        ora_fail_with(ctx, ORA_STR_NOT_CONNECTED, 254);
         return;
     }
     if (rowid_hidden(conn, path)) {
@@ -428,7 +418,7 @@ void ora_define_host_variables_rowid(DriverContext* ctx) {
     if (!conn || !ctx->column_array) return;
     const OraPathCursor path = ora_host_path_cursor(ctx);
     if (!path.area) {
-        fail_with(ctx, ORA_STR_NOT_CONNECTED);
+        ora_fail_with(ctx, ORA_STR_NOT_CONNECTED, 254);
         return;
     }
     // Each fetched row leaves its ROWID for the positioned-update rewrite.

@@ -20,11 +20,6 @@ HostList* login_registry = nullptr;
 
 const char* caption_of(const OraLoginDialogState& state) { return state.request ? state.request->caption : nullptr; }
 
-void fail_with(DriverContext* ctx, UINT string_id) {
-    ora_load_message(ctx, string_id, 255);
-    ctx->return_code = STATUS_MESSAGE;
-}
-
 // The request's texts go into the edits, unless it names an earlier context
 // of another DBMS and does not ask for the prompt.
 bool prefills(const DriverContext* ctx, const ConnectRequest* request) {
@@ -36,7 +31,7 @@ bool prefills(const DriverContext* ctx, const ConnectRequest* request) {
 void init_dialog(HWND window, DriverContext* ctx) {
     OraLoginDialogState* state = ctx ? ora_login_state_add(ctx, window) : nullptr;
     if (!state) {
-        if (ctx) fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY);
+        if (ctx) ora_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY);
         EndDialog(window, 0);
         return;
     }
@@ -102,7 +97,7 @@ void press_ok(HWND window, OraLoginDialogState* state) {
     const bool taken = take_login_fields(ctx, state->request, server, user, password);
     std::memset(password, 0, sizeof password);
     if (!taken) {
-        fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY);
+        ora_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY);
         MessageBox(window, ctx->message, caption_of(*state), MB_OK | MB_ICONSTOP);
         return;
     }
@@ -186,7 +181,7 @@ void ora_login_dialog(DriverContext* ctx) {
     const ConnectRequest* request = ptr_from_u32<ConnectRequest>(ctx->first_arg);
     const uint16_t parent = request ? request->parent_window : 0;
     if (host_dialog_box_param(drv_instance(), ORA_DIALOG_LOGIN, parent, ORA_LOGINPROC, u32_from_ptr(ctx)) == -1)
-        fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY);
+        ora_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY);
 }
 
 void ora_connect_with_prompt(DriverContext* ctx) {

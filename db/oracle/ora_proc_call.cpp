@@ -26,7 +26,6 @@ constexpr uint16_t kDefaultCharSize = 255;
 constexpr uint16_t kDefaultSize = 2000;
 constexpr uint32_t kLargestValue = 32767;  // a PL/SQL value is never longer
 constexpr int kLongVarraw = 95;
-constexpr int kFormatBuffer = 1025;        // wsprintf writes at most 1024 characters and the NUL
 constexpr int32_t kDateElementSize = 44;   // host date arrays: elements this far apart
 
 // Host type codes of argument records.
@@ -48,22 +47,6 @@ OciArea* area(void* p) { return static_cast<OciArea*>(p); }
 
 bool is_white(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-void fail_with(DriverContext* ctx, UINT id) {
-    ora_load_message(ctx, id, 255);
-    ctx->return_code = STATUS_MESSAGE;
-}
-
-void fail_with_names(DriverContext* ctx, UINT id, const char* first, const char* second = nullptr) {
-    char format[kFormatBuffer], text[kFormatBuffer];
-    ora_load_string(id, format, sizeof format);
-    if (second) wsprintf(text, format, first, second);
-    else wsprintf(text, format, first);
-    const size_t n = std::min(std::strlen(text), MESSAGE_SIZE - 1);
-    std::memcpy(ctx->message, text, n);
-    ctx->message[n] = '\0';
-    ctx->return_code = STATUS_MESSAGE;
-}
-
 // The entry after i; the components of a cursor variable's row record are passed over.
 uint32_t next_entry(const OraProcArgs* args, uint32_t i) {
     uint32_t j = i + 1;
@@ -77,22 +60,22 @@ bool description_accepted(DriverContext* ctx, const OraProcArgs* args) {
     char name[ORA_PROC_ARG_NAME_SIZE + 1];
     for (uint32_t i = 0; i < args->count; i = next_entry(args, i)) {
         if (args->overloads[i] != 0) {
-            fail_with(ctx, ORA_STR_PROC_OVERLOADED);
+            ora_fail_with(ctx, ORA_STR_PROC_OVERLOADED);
             return false;
         }
         if (args->modes[i] == ORA_MODE_IN_OUT && args->types[i] != ORA_ARG_CURSOR) {
             ora_proc_arg_name(args, i, name);
-            fail_with_names(ctx, ORA_STR_PROC_MODE_IN_OUT, name);
+            ora_fail_with_format(ctx, ORA_STR_PROC_MODE_IN_OUT, name);
             return false;
         }
         if (args->levels[i] != 0) {
             ora_proc_arg_name(args, i == 0 ? 0 : i - 1, name);
-            fail_with_names(ctx, ORA_STR_PROC_TYPE, "COMPOSITE", name);
+            ora_fail_with_format(ctx, ORA_STR_PROC_TYPE, "COMPOSITE", name);
             return false;
         }
         if (args->types[i] == ORA_ARG_BOOLEAN) {
             ora_proc_arg_name(args, i, name);
-            fail_with_names(ctx, ORA_STR_PROC_TYPE, "BOOLEAN", name);
+            ora_fail_with_format(ctx, ORA_STR_PROC_TYPE, "BOOLEAN", name);
             return false;
         }
     }
@@ -280,7 +263,7 @@ void ora_execute_procedure(DriverContext* ctx, const char* statement) {
             if (record) host_mem_free(ctx->pool, record);
             discard_out_params(ctx, list);
             ora_free_proc_args(ctx, args);
-            fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY);
+            ora_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY);
             return;
         }
         if (args->positions[i] == 0 && args->types[i] != 0) {
@@ -314,7 +297,7 @@ void ora_execute_procedure(DriverContext* ctx, const char* statement) {
     conn->deferred_sql = host_mem_strdup(ctx->pool, block.c_str(), 0);
     if (!conn->deferred_sql) {
         discard_out_params(ctx, list);
-        fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY);
+        ora_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY);
         return;
     }
     if (oparse(cursor, conn->deferred_sql, -1, 1, 1) != 0) {
@@ -426,7 +409,7 @@ void ora_rpc_param_finish(DriverContext*, ProcCallArgument* a) {
 
 void ora_rpc_call(DriverContext* ctx) {
     if (!ora_connection(ctx) || !ctx->dbms_handle) {
-        fail_with(ctx, ORA_STR_NOT_CONNECTED);
+        ora_fail_with(ctx, ORA_STR_NOT_CONNECTED);
         return;
     }
     const char* name = ptr_from_u32<char>(ctx->second_arg);

@@ -49,26 +49,7 @@ inline constexpr win16::DialogControl connection_7032[] = {
     {8006, ControlClass::Button, "Case Sensitive", kCheck},
     {8007, ControlClass::Button, "Prompt for Database Information", kCheck},
     {8008, ControlClass::Button, "Generate Trace", kCheck},
-    {8009, ControlClass::Button, "Thread Safe", kCheck},
-};
-
-// The Connection page of the builds without thread-safe logon.
-inline constexpr win16::DialogControl connection_7031[] = {
-    {IDC_STATIC, ControlClass::Button, "Connect Information", BS_GROUPBOX},
-    {IDC_STATIC, ControlClass::Static, "Profile Name:", SS_LEFT},
-    {8000, ControlClass::Edit, "", kEdit},
-    {IDC_STATIC, ControlClass::Static, "Server:", SS_LEFT},
-    {8001, ControlClass::Edit, "", kEdit},
-    {IDC_STATIC, ControlClass::Static, "Login ID:", SS_LEFT},
-    {8002, ControlClass::Edit, "", kEdit},
-    {IDC_STATIC, ControlClass::Static, "Password:", SS_LEFT},
-    {8003, ControlClass::Edit, "", ES_PASSWORD | kEdit},
-    {IDC_STATIC, ControlClass::Button, "Other", BS_GROUPBOX},
-    {8004, ControlClass::Button, "QSDBMS", kCheck},
-    {8005, ControlClass::Button, "Commit on Disconnect", kCheck},
-    {8006, ControlClass::Button, "Case Sensitive", kCheck},
-    {8007, ControlClass::Button, "Prompt for Database Information", kCheck},
-    {8008, ControlClass::Button, "Generate Trace", kCheck},
+    {8009, ControlClass::Button, "Thread Safe", kCheck},  // last: 7031 is this page without it
 };
 
 inline constexpr win16::DialogControl system_7033[] = {

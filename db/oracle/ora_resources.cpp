@@ -1,4 +1,8 @@
 // The driver's resources: its string table and its export table.
+#include <algorithm>
+#include <iterator>
+#include <cstring>
+
 #include "db/oracle/ora_driver.h"
 #include "db/oracle/ora_profile.h"
 
@@ -148,7 +152,9 @@ const win16::DialogTemplate ora_dialogs[] = {
     win16::dialog_template(201, "Oracle Users", users_controls),
     win16::dialog_template(204, "User Definition", user_definition_controls),
     win16::dialog_template(1102, "Table Security", table_security_controls),
-    win16::dialog_template(7031, "Connection", ora_page_templates::connection_7031),
+    // The Connection page of the builds without thread-safe logon.
+    win16::DialogTemplate{7031, "Connection", ora_page_templates::connection_7032,
+                          static_cast<UINT>(std::size(ora_page_templates::connection_7032) - 1)},
     win16::dialog_template(7032, "Connection", ora_page_templates::connection_7032),
     win16::dialog_template(7033, "System", ora_page_templates::system_7033),
     win16::dialog_template(7034, "Transaction", ora_page_templates::transaction_7034),
@@ -183,3 +189,19 @@ void ora_load_message(DriverContext* ctx, UINT id, int limit) {
 }
 
 void ora_load_string(UINT id, char* buffer, int size) { LoadString(drv_instance(), id, buffer, size); }
+
+void ora_fail_with(DriverContext* ctx, UINT id, int limit) {
+    ora_load_message(ctx, id, limit);
+    ctx->return_code = STATUS_MESSAGE;
+}
+
+void ora_fail_with_format(DriverContext* ctx, UINT id, const char* first, const char* second) {
+    char format[1025], text[1025];  // wsprintf writes at most 1024 characters and the NUL
+    ora_load_string(id, format, sizeof format);
+    if (second) wsprintf(text, format, first, second);
+    else wsprintf(text, format, first);
+    const size_t n = std::min(std::strlen(text), MESSAGE_SIZE - 1);
+    std::memcpy(ctx->message, text, n);
+    ctx->message[n] = '\0';
+    ctx->return_code = STATUS_MESSAGE;
+}

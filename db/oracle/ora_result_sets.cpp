@@ -50,11 +50,6 @@ void copy_to_message(DriverContext* ctx, const char* text) {
     ctx->return_code = STATUS_MESSAGE;
 }
 
-void fail_with(DriverContext* ctx, UINT id) {
-    ora_load_message(ctx, id, 254);
-    ctx->return_code = STATUS_MESSAGE;
-}
-
 // The text after its leading white space, or NULL with "Execute PROC: (...)"
 // when it cannot hold "execute" and a name.
 const char* execute_text(DriverContext* ctx, const char* text) {
@@ -209,7 +204,7 @@ OraExecuteCall* ora_parse_execute_text(DriverContext* ctx, const char* text) {
     if (!statement) return nullptr;
     auto* call = static_cast<OraExecuteCall*>(host_mem_alloc(ctx->pool, sizeof(OraExecuteCall), 0));
     if (!call) {
-        fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY);
+        ora_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
         return nullptr;
     }
     const Parts parts = split(statement);
@@ -230,7 +225,7 @@ OraExecuteCall* ora_parse_execute_text(DriverContext* ctx, const char* text) {
             if (record) host_mem_free(ctx->pool, record);
             if (copy) host_mem_free(ctx->pool, copy);
             ora_free_execute_call(ctx, call);
-            fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY);
+            ora_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
             return nullptr;
         }
         record->value = copy;
@@ -248,7 +243,7 @@ OraExecuteCall* ora_parse_execute_text(DriverContext* ctx, const char* text) {
 void ora_proc_result_set(DriverContext* ctx) {
     OraConnection* conn = ora_connection(ctx);
     if (!conn || !ctx->dbms_handle) {
-        fail_with(ctx, ORA_STR_NOT_CONNECTED);
+        ora_fail_with(ctx, ORA_STR_NOT_CONNECTED, 254);
         return;
     }
 #if ORA_CLIENT_VERSION >= 72
@@ -275,7 +270,7 @@ void ora_result_set_by_cursor(DriverContext* ctx) {
     OraProcArgs* args = list ? ora_describe_proc(ctx, name.c_str(), call->name_length) : nullptr;
     BindValue* cursor_record = nullptr;
     if (!list) {
-        fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY);
+        ora_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
     } else if (args) {
         for (uint32_t j = 0; j < args->count; ++j) {
             if (args->types[j] != ORA_ARG_CURSOR) continue;
@@ -284,7 +279,7 @@ void ora_result_set_by_cursor(DriverContext* ctx) {
             if (!cursor_area) {
                 if (cursor_record) host_mem_free(ctx->pool, cursor_record);
                 cursor_record = nullptr;
-                fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY);
+                ora_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
                 break;
             }
             std::memset(cursor_area, 0, kCursorAreaSize);
@@ -400,7 +395,7 @@ void ora_result_set_by_package(DriverContext* ctx) {
     if (ctx->return_code == 0) {
         std::fill(std::begin(lengths), std::end(lengths), static_cast<uint16_t>(kLineSize));
         lines = static_cast<char*>(host_mem_alloc(ctx->pool, kLines * kLineSize, ctx->alloc_owner));
-        if (!lines) fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY);
+        if (!lines) ora_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
     }
     if (lines) {
         std::memset(lines, 0, kLines * kLineSize);
@@ -428,7 +423,7 @@ void ora_result_set_by_package(DriverContext* ctx) {
             }
             select = host_mem_strdup(ctx->pool, text.c_str(), ctx->alloc_owner);
             if (!select) {
-                fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY);
+                ora_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
             } else if (!starts_with_ignoring_case(skip_white(select), "select")) {
                 fail_no_select(ctx, procedure, select);
             } else {

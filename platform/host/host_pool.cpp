@@ -132,8 +132,11 @@ void host_mem_free(HostPool* pool, void* block) {
     pool_free(pool, block, "host_mem_free");
 }
 
-// Always moves the block, so that a caller that keeps the old address is
-// caught.
+// Moves a block that the quarantine can hold, so that a caller that keeps
+// the old address is caught.  Larger blocks are never quarantined, so a
+// moved copy would catch nothing: they are resized by the C library, which
+// can grow them in place (a long value read piece by piece would otherwise
+// be copied over and over).
 void* host_mem_realloc(HostPool* pool, void* block, uint32_t size, uint32_t) {
     if (!block) return pool_alloc(pool, size, "host_mem_realloc", true);
     if (!owns(pool, block)) {
@@ -141,6 +144,17 @@ void* host_mem_realloc(HostPool* pool, void* block, uint32_t size, uint32_t) {
         return nullptr;
     }
     const uint32_t old_size = pool->blocks[block];
+    if (old_size > QUARANTINE_BYTES && size > QUARANTINE_BYTES) {
+        if (planned_failure()) return nullptr;
+        void* resized = std::realloc(block, size);
+        if (!resized) return nullptr;
+        if (size > old_size) std::memset(static_cast<char*>(resized) + old_size, NEW_BLOCK_FILL, size - old_size);
+        pool->blocks.erase(block);
+        pool->blocks.emplace(resized, size);
+        pool->live_bytes = pool->live_bytes - old_size + size;
+        ++pool->allocations;
+        return resized;
+    }
     void* moved = pool_alloc(pool, size, "host_mem_realloc", true);
     if (!moved) return nullptr;
     std::memcpy(moved, block, std::min(old_size, size));

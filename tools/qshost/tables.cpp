@@ -50,6 +50,8 @@ constexpr FieldDesc context_field_table[] = {
     {"message", offsetof(DriverContext, message), FieldKind::Chars, MESSAGE_SIZE, true},
     {"result_text", offsetof(DriverContext, result), FieldKind::TextAt, 4, true},
     {"first_arg_text", offsetof(DriverContext, first_arg), FieldKind::TextAt, 4, true},
+    // The list a describe answers there, to be shown through result.
+    {"column_list", offsetof(DriverContext, column_list), FieldKind::Word, 4, true},
 };
 
 #undef QS_FIELD

@@ -36,7 +36,7 @@ protected:
                                                                        : static_cast<size_t>(length) + 1;
         v->value = host_mem_alloc(ctx_->pool, static_cast<uint32_t>(size), 1);
         std::memset(v->value, 0, size);
-        if (value) std::memcpy(v->value, value, host_type == 1 ? static_cast<size_t>(length) : size);
+        if (value) std::memcpy(v->value, value, std::min(size, static_cast<size_t>(length)));  // length: the bytes at value
         host_list_append(list, v);
         return v;
     }

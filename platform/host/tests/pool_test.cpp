@@ -83,6 +83,26 @@ TEST_F(PoolTest, ReallocKeepsContentsAndMoves) {
     EXPECT_EQ(live(), 0);
 }
 
+TEST_F(PoolTest, ReallocOfLargeBlocksKeepsContentsAndCounts) {
+    const uint32_t big = 3u << 20;
+    char* block = static_cast<char*>(host_mem_alloc(pool_, big, 0));
+    std::memset(block, 'x', big);
+    char* grown = static_cast<char*>(host_mem_realloc(pool_, block, 2 * big, 0));
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(grown[big - 1], 'x');
+    EXPECT_EQ(static_cast<unsigned char>(grown[big]), 0xCD) << "the new part is filled as a new block is";
+    EXPECT_EQ(qshost::pool_stats(pool_).live_bytes, 2 * big);
+    qshost::fail_allocation(1);
+    EXPECT_EQ(host_mem_realloc(pool_, grown, 4 * big, 0), nullptr) << "failure injection reaches it too";
+    char* shrunk = static_cast<char*>(host_mem_realloc(pool_, grown, big + 1, 0));
+    ASSERT_NE(shrunk, nullptr);
+    EXPECT_EQ(shrunk[big - 1], 'x');
+    EXPECT_EQ(live(), 1);
+    EXPECT_EQ(qshost::pool_stats(pool_).live_bytes, big + 1);
+    host_mem_free(pool_, shrunk);
+    EXPECT_EQ(live(), 0);
+}
+
 TEST_F(PoolTest, PlannedFailureHitsTheNthAllocationOnce) {
     char* kept = static_cast<char*>(host_mem_alloc(pool_, 4, 0));
     std::memcpy(kept, "xyz", 4);

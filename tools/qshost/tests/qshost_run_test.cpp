@@ -242,6 +242,34 @@ TEST_F(QshostRun, StatementsAndTraceOfACommandArePrintedAndChecked) {
     EXPECT_EQ(r.out, expected);
 }
 
+TEST_F(QshostRun, PasswordsInStatementsAreMaskedInTheOutputButComparedAsSent) {
+    write("server.json",
+          R"json({"logins": [{"user": "scott", "password": "tiger"}],
+              "rules": [{"pattern": "(CREATE|ALTER) USER .*"}]})json");
+    const Result r = run_test_driver(
+        "server server.json\n"
+        "driver ora73\n"
+        "set log_id scott\n"
+        "set log_pass tiger\n"
+        "send LOGIN\n"
+        "set text \"CREATE USER \\\"CLERK\\\" IDENTIFIED BY \\\"ON DUTY\\\";ALTER USER clerk IDENTIFIED BY s3cret\"\n"
+        "send EXECUTE_IMMEDIATE\n"
+        "expect_sql \"CREATE USER \\\"CLERK\\\" IDENTIFIED BY \\\"ON DUTY\\\"\"\n"
+        "expect_sql \"ALTER USER clerk IDENTIFIED BY wrong\"\n");
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    const std::string expected =
+        "[main] LOGIN (35): return_code=0 sql_code=0 result=0 message=\"\"\n"
+        "[main] EXECUTE_IMMEDIATE (88): return_code=0 sql_code=0 result=0 message=\"\"\n"
+        "    sql> CREATE USER \"CLERK\" IDENTIFIED BY ********\n"
+        "    sql> ALTER USER clerk IDENTIFIED BY ********\n"
+        "    trace> CREATE USER \"CLERK\" IDENTIFIED BY ********\n"
+        "    trace> ALTER USER clerk IDENTIFIED BY ********\n"
+        "t.qs:9: expect_sql: wanted \"ALTER USER clerk IDENTIFIED BY ********\", got \"ALTER USER clerk IDENTIFIED BY "
+        "********\"\n"
+        "2 commands, 1 expectations failed\n";
+    EXPECT_EQ(r.out, expected);
+}
+
 TEST_F(QshostRun, RecordsAndListsAtResultArePrinted) {
     const Result r = run_test_driver(
         "driver ora73\n"

@@ -1,5 +1,6 @@
 // Running lines in this process: field setting, the records and lists a
 // script builds, and how expectations compare.
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -275,6 +276,74 @@ TEST(RunnerOutput, TextsAreReadWithoutFaultingOnBadAddresses) {
     EXPECT_EQ(text.size(), sizeof page_end - 11);
 }
 
+TEST_F(RunnerTest, ABlobIsALengthAndItsBytesFromTheContextPool) {
+    ASSERT_EQ(execute("set first_arg blob 5 pattern AB\nset second_arg blob 3 byte 0xFF\nset third_arg blob 2\n"
+                      "set fourth_arg pool"),
+              0)
+        << err.str();
+    auto bytes = [](uint32_t address, size_t n) { return std::string(ptr_from_u32<char>(address), n); };
+    EXPECT_EQ(bytes(main()->first_arg, 9), std::string("\x05\0\0\0ABABA", 9));
+    EXPECT_EQ(bytes(main()->second_arg, 7), std::string("\x03\0\0\0\xff\xff\xff", 7));
+    EXPECT_EQ(bytes(main()->third_arg, 6), std::string("\x02\0\0\0\0\0", 6)) << "zeros by default";
+    EXPECT_EQ(qshost::pool_stats(main()->pool).live_bytes, 9u + 7u + 6u);
+    EXPECT_EQ(main()->fourth_arg, u32_from_ptr(main()->pool));
+}
+
+TEST(Runner, ResultBlobIsComparedWithoutPrintingMoreThanAPrefix) {
+    const ExpectCase cases[] = {
+        {"set first_arg blob 40 pattern AB\nset result blob 40 pattern AB\nexpect result_blob same first_arg\n"
+         "expect result_blob length 40",
+         ""},
+        {"set first_arg blob 0\nset result blob 0\nexpect result_blob same first_arg", ""},
+        {"set first_arg blob 3 byte 2\nset result blob 3 byte 1\nexpect result_blob same first_arg",
+         "t.qs:4: expect result_blob same first_arg: wanted the 3 bytes 0x020202 of first_arg, got 3 bytes 0x010101, "
+         "first difference at byte 0"},
+        {"set first_arg blob 4 byte 0x41\nset result blob 4 pattern AAAB\nexpect result_blob same first_arg",
+         "t.qs:4: expect result_blob same first_arg: wanted the 4 bytes 0x41414141 of first_arg, got 4 bytes "
+         "0x41414142, first difference at byte 3"},
+        {"set second_arg blob 204800 byte 9\nset result blob 204800 pattern \"\\t\"\nexpect result_blob same second_arg",
+         ""},
+        {"set second_arg blob 204800 byte 1\nset result blob 204799 byte 1\nexpect result_blob same second_arg",
+         "t.qs:4: expect result_blob same second_arg: wanted the 204800 bytes 0x01010101010101010101010101010101... of "
+         "second_arg, got 204799 bytes 0x01010101010101010101010101010101..."},
+        {"set first_arg blob 3\nset result 0\nexpect result_blob same first_arg",
+         "t.qs:4: expect result_blob same first_arg: wanted the 3 bytes 0x000000 of first_arg, got null"},
+        {"set first_arg blob 3\nset result text zzzz\nexpect result_blob same first_arg",
+         "t.qs:4: expect result_blob same first_arg: wanted the 3 bytes 0x000000 of first_arg, got a length of "
+         "2054847098, beyond 16 MiB"},
+        {"set first_arg 0\nset result blob 1\nexpect result_blob same first_arg",
+         "t.qs:4: expect result_blob same first_arg: first_arg holds no blob: null"},
+        {"set result blob 3\nexpect result_blob length 5", "t.qs:3: expect result_blob length: wanted 5, got 3"},
+        {"set result 30\nexpect result_blob length 5", "t.qs:3: expect result_blob length: wanted 5, got <unreadable 30>"},
+    };
+    for (const ExpectCase& c : cases) {
+        SCOPED_TRACE(c.lines);
+        ScriptRun run;
+        ASSERT_EQ(run.execute(c.lines), 0) << run.err.str();
+        EXPECT_EQ(run.runner.failures(), *c.failure ? 1 : 0);
+        EXPECT_EQ(run.out.str(), *c.failure ? std::string(c.failure) + "\n" : "");
+    }
+}
+
+TEST(RunnerOutput, PasswordsOfStatementsAreMasked) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"CREATE USER \"CLERK\" IDENTIFIED BY \"ON DUTY\"", "CREATE USER \"CLERK\" IDENTIFIED BY ********"},
+        {"alter user scott identified by tiger2 default tablespace users",
+         "alter user scott identified by ******** default tablespace users"},
+        {"GRANT CONNECT TO a IDENTIFIED BY 'se''cret', b IDENTIFIED BY pw_2$#",
+         "GRANT CONNECT TO a IDENTIFIED BY ********, b IDENTIFIED BY ********"},
+        {"CREATE USER a IDENTIFIED\n  BY\tpw;", "CREATE USER a IDENTIFIED\n  BY\t********;"},
+        {"CREATE USER \"A\"\"B\" IDENTIFIED BY \"p\"\"w\" x", "CREATE USER \"A\"\"B\" IDENTIFIED BY ******** x"},
+        {"ALTER USER a IDENTIFIED BY \"open", "ALTER USER a IDENTIFIED BY ********"},
+        {"CREATE USER ops$x IDENTIFIED EXTERNALLY", "CREATE USER ops$x IDENTIFIED EXTERNALLY"},
+        {"SELECT UNIDENTIFIED BY X FROM T", "SELECT UNIDENTIFIED BY X FROM T"},
+        {"SELECT IDENTIFIED_BY FROM T", "SELECT IDENTIFIED_BY FROM T"},
+        {"ALTER USER a IDENTIFIED BY", "ALTER USER a IDENTIFIED BY"},
+        {"SELECT 1 FROM DUAL", "SELECT 1 FROM DUAL"},
+    };
+    for (const auto& [statement, shown] : cases) EXPECT_EQ(qshost_tool::mask_passwords(statement), shown) << statement;
+}
+
 // The real Oracle driver in this process, logged on to a simulated server,
 // so that the column buffers and bind lists it is given can be looked at.
 class OracleRun : public ::testing::Test {
@@ -292,7 +361,19 @@ protected:
     {"sql": "SELECT N, S FROM U",
      "columns": [{"name": "N", "type": "number", "precision": 4, "scale": 0}, {"name": "S", "type": "text", "size": 5}],
      "rows": [[1, "one"], [2, "toolong"], [3, null], [4, "NULL"]]},
-    {"sql": "INSERT INTO T VALUES (:1, :2, :3, :4, :5, :6, :7, :8)", "rows_affected": 1}
+    {"sql": "INSERT INTO T VALUES (:1, :2, :3, :4, :5, :6, :7, :8)", "rows_affected": 1},
+    {"sql": "SELECT N, S FROM W",
+     "columns": [{"name": "N", "type": "number", "precision": 4, "scale": 0}, {"name": "S", "type": "text", "size": 5}],
+     "rows": [[1, "one"], [3, null]]},
+    {"sql": "BEGIN GET_EMP( :0,:1,:2); END;", "outputs": {":1": "KING", ":2": {"decimal": "5000.50"}}},
+    {"sql": "BEGIN :rc := HIRED( :0); END;", "outputs": {":rc": {"date": "1981-11-17 00:00:00"}}}
+  ],
+  "procedures": [
+    {"name": "GET_EMP", "arguments": [
+      {"name": "EMPNO", "type": 2, "size": 22, "precision": 4},
+      {"name": "ENAME", "type": 1, "mode": "out", "size": 10},
+      {"name": "SAL", "type": 2, "mode": "out", "size": 22, "precision": 7, "scale": 2}]},
+    {"name": "HIRED", "arguments": [{"type": 12, "position": 0, "mode": "out"}, {"name": "EMPNO", "type": 2}]}
   ]})json";
     }
     void TearDown() override { std::remove(server_file.c_str()); }
@@ -420,6 +501,110 @@ TEST_F(OracleRun, BoundValuesReachTheServerAsWritten) {
               ":1=7934 :2='O''Brien' :3='-1300.50' :4=-7 :5=2.5 :6=DATE '1982-01-23 00:00:00' "
               ":7=DATE '1996-03-05 14:07:09' :8=NULL");
     EXPECT_EQ(runner.finish(), 0) << out.str();
+}
+
+TEST_F(OracleRun, HostVariablesGetStorageAfterTheDescribeAndEachFetchedRowIsPrinted) {
+    ASSERT_EQ(execute("set text \"SELECT N, S FROM W\"\nset word_arg 1\nsend PREPARE_SELECT\nsend GET_COLUMN_COUNT\n"
+                      "set column_array variables 3\nshow variables\nsend DESCRIBE_COLUMNS"),
+              0)
+        << err.str();
+    const Runner::HostVariables* v = runner.variables(main());
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(main()->column_array, v->entries.data());
+    EXPECT_EQ(main()->column_count, 3);
+    // NUMBER (44) and VARCHAR2(5) (6) get their length and 16 bytes; the third entry describes no column.
+    const size_t sizes[] = {44 + 16, 6 + 16};
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const HostColumnEntry& entry = v->entries[i];
+        const void* value = entry.value;
+        const int32_t* indicator = entry.indicator;
+        const std::vector<unsigned char>& block = v->blocks[static_cast<size_t>(v->block[i])];
+        EXPECT_EQ(value, block.data());
+        EXPECT_EQ(block.size(), sizes[i]);
+        EXPECT_EQ(indicator, &v->indicators[i]);
+        for (unsigned char byte : block) ASSERT_EQ(byte, 0);
+    }
+    const void* third = v->entries[2].value;
+    EXPECT_EQ(third, nullptr);
+
+    ASSERT_EQ(execute("send BIND_COLUMNS\nsend EXECUTE_SELECT\nfetch FETCH_NEXT"), 0) << err.str();
+    const std::vector<std::string> expected = {
+        "[main] FETCH_NEXT (56): return_code=0 sql_code=0 result=0 message=\"\"",
+        "  variables: 1=1 2=\"one\" 3=<no storage>",
+        "[main] FETCH_NEXT (56): return_code=0 sql_code=0 result=0 message=\"\"",
+        "  variables: 1=3 2=NULL 3=<no storage>",
+        "[main] FETCH_NEXT (56): return_code=1 sql_code=100 result=0 message=\"\"",
+    };
+    std::vector<std::string> lines = lines_of_output();
+    lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(expected.size()));
+    EXPECT_EQ(lines, expected) << out.str();
+
+    const ExpectCase cases[] = {
+        {"expect variable 1 3\nexpect variable 2 NULL", ""},
+        {"expect variable 1 4", "t.qs:2: expect variable 1: wanted 4, got 3"},
+        {"expect variable 2 \"\"", "t.qs:2: expect variable 2: wanted \"\", got NULL"},
+        {"expect variable 3 x", "t.qs:2: expect variable 3: it has no storage"},
+        {"expect variable 4 x", "t.qs:2: expect variable 4: there are 3 variables"},
+        {"context other\nexpect variable 1 x\nshow variables\ncontext main",
+         "t.qs:3: expect variable 1: the context has no variables\n  variables: none"},
+    };
+    int failures = runner.failures();
+    for (const ExpectCase& c : cases) {
+        SCOPED_TRACE(c.lines);
+        ASSERT_EQ(execute(c.lines), 0);
+        EXPECT_EQ(runner.failures() - failures, *c.failure ? 1 : 0);
+        EXPECT_EQ(out.str(), *c.failure ? std::string(c.failure) + "\n" : "");
+        failures = runner.failures();
+    }
+
+    // A variable described longer than its storage gets new storage; the old block stays, as a define may point to it.
+    main()->column_array[1].length = 100;
+    ASSERT_EQ(execute("send MAX_NAME_LENGTH"), 0);
+    const void* grown = v->entries[1].value;
+    ASSERT_EQ(v->blocks.size(), 3u);
+    EXPECT_EQ(grown, v->blocks[2].data());
+    EXPECT_EQ(v->blocks[2].size(), 116u);
+    runner.finish();
+    EXPECT_EQ(qshost::misuse_count(), 0);
+}
+
+TEST_F(OracleRun, ArgumentsOfACallShowWhatTheDriverWroteBack) {
+    ASSERT_EQ(execute("set second_arg text GET_EMP\n"
+                      "set first_arg args empno:long=7369 ename:text:out=null sal:decimal:out=null\n"
+                      "send CALL_PROCEDURE\nexpect return_code 0\nshow args first_arg\n"
+                      "set second_arg text HIRED\nset first_arg args empno:short=7369\nset third_arg arg rc:date:out=null\n"
+                      "send CALL_PROCEDURE\nexpect return_code 0\nshow args third_arg\nshow args second_arg"),
+              0)
+        << err.str();
+    const std::vector<std::string> lines = lines_of_output();
+    for (const char* line : {
+             "  arg empno=7369 indicator=0 length=4",
+             "  arg ename=\"KING\" indicator=0 length=4",
+             "  arg sal=\"5000.50\" indicator=0 length=7",
+             "  arg rc=1981-11-17 00:00:00 indicator=0 length=7",
+             "  args: second_arg holds no arguments of this context's args or arg lines",
+         })
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << "\n" << out.str();
+    EXPECT_EQ(runner.failures(), 0) << out.str();
+
+    const ExpectCase cases[] = {
+        {"expect arg ename KING\nexpect arg sal 5000.50\nexpect arg rc \"1981-11-17 00:00:00\"", ""},
+        {"expect arg empno 7369", ""},  // the latest record of that name: the short of the second call
+        {"expect arg ename NULL", "t.qs:2: expect arg ename: wanted NULL, got \"KING\""},
+        {"expect arg sal 5000.5", "t.qs:2: expect arg sal: wanted \"5000.5\", got \"5000.50\""},
+        {"expect arg nobody 1", "t.qs:2: expect arg nobody: no args or arg line of this context made it"},
+    };
+    int failures = runner.failures();
+    for (const ExpectCase& c : cases) {
+        SCOPED_TRACE(c.lines);
+        ASSERT_EQ(execute(c.lines), 0);
+        EXPECT_EQ(runner.failures() - failures, *c.failure ? 1 : 0);
+        EXPECT_EQ(out.str(), *c.failure ? std::string(c.failure) + "\n" : "");
+        failures = runner.failures();
+    }
+    runner.finish();
+    EXPECT_EQ(qshost::misuse_count(), 0);
 }
 
 }  // namespace

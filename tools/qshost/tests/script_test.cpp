@@ -414,6 +414,7 @@ TEST(ScriptLines, MalformedLinesNameFileLineAndReason) {
         {d + "show dialogs now", "t.qs:2: unexpected \"now\""},
         {d + "show result Nope", "t.qs:2: unknown record type \"Nope\""},
         {d + "set column_array 3", "t.qs:2: column_array: expected \"variables N\""},
+        {d + "set column_list 0", "t.qs:2: column_list is the driver's answer: it cannot be set"},
         {d + "set column_array variables 0", "t.qs:2: variables: 0 is out of range (1 to 65535)"},
         {d + "set column_array variables 2 more", "t.qs:2: unexpected \"more\""},
         {d + "expect column_array 1",
