@@ -280,7 +280,8 @@ void ora_copy_block_row_to_host(DriverContext* ctx) {
     if (!b || !row_delivered(ctx) || !ctx->column_array) return;
     // The block's arrays in locals: the stores into the host's variables
     // could alias them, and this runs for every column of every row.
-    const uint16_t columns = std::min(ctx->column_count, b->column_count);
+    const uint16_t host_columns = ctx->column_count;  // packed: read by value, never bound to a reference
+    const uint16_t columns = std::min<uint16_t>(host_columns, b->column_count);
     const size_t row = b->current_row, stride = b->rows_per_block;
     const uint16_t* return_lengths = b->return_lengths + row;
     const int16_t* indicators = b->indicators + row;

@@ -150,7 +150,9 @@ void open_cursor_variable(const Cursor& block, const Bind& b) {
 std::string shown_bind(const Bind& b) {
     if (b.type == OCI_TYPE_CURSOR) return "cursor";
     if (!b.current) return oci::show(input_value(b, 0));
-    const uint32_t elements = std::min(*b.current, b.max_elements);
+    uint32_t current;
+    std::memcpy(&current, b.current, sizeof current);  // the driver's count may lie unaligned in a packed record
+    const uint32_t elements = std::min<uint32_t>(current, b.max_elements);
     std::string text = "[";
     for (uint32_t i = 0; i < elements; ++i) {
         if (i) text += ',';
@@ -172,7 +174,7 @@ int16_t write_outputs(Cursor& c, OciArea* cda) {
             if (!values) continue;
             const uint32_t n = static_cast<uint32_t>(std::min<size_t>(values->size(), b.max_elements));
             for (uint32_t i = 0; i < n && is_column_code(code); ++i) code = store_element(b, i, (*values)[i]);
-            *b.current = n;
+            std::memcpy(b.current, &n, sizeof n);
         } else if (const sim::Value* value = find_named(c.reply->outputs, b.name)) {
             code = store_element(b, 0, *value);
         }

@@ -286,7 +286,8 @@ TEST_F(RunnerTest, ABlobIsALengthAndItsBytesFromTheContextPool) {
     EXPECT_EQ(bytes(main()->second_arg, 7), std::string("\x03\0\0\0\xff\xff\xff", 7));
     EXPECT_EQ(bytes(main()->third_arg, 6), std::string("\x02\0\0\0\0\0", 6)) << "zeros by default";
     EXPECT_EQ(qshost::pool_stats(main()->pool).live_bytes, 9u + 7u + 6u);
-    EXPECT_EQ(main()->fourth_arg, u32_from_ptr(main()->pool));
+    const uint32_t pool = main()->fourth_arg;
+    EXPECT_EQ(pool, u32_from_ptr(main()->pool));
 }
 
 TEST(Runner, ResultBlobIsComparedWithoutPrintingMoreThanAPrefix) {
@@ -510,8 +511,10 @@ TEST_F(OracleRun, HostVariablesGetStorageAfterTheDescribeAndEachFetchedRowIsPrin
         << err.str();
     const Runner::HostVariables* v = runner.variables(main());
     ASSERT_NE(v, nullptr);
-    EXPECT_EQ(main()->column_array, v->entries.data());
-    EXPECT_EQ(main()->column_count, 3);
+    const HostColumnEntry* array = main()->column_array;
+    const uint16_t count = main()->column_count;
+    EXPECT_EQ(array, v->entries.data());
+    EXPECT_EQ(count, 3);
     // NUMBER (44) and VARCHAR2(5) (6) get their length and 16 bytes; the third entry describes no column.
     const size_t sizes[] = {44 + 16, 6 + 16};
     for (size_t i = 0; i < 2; ++i) {
