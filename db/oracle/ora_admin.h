@@ -23,6 +23,11 @@
 // security dialog cannot take back what it already applied when another
 // table was chosen: Cancel drops only the edits not yet applied, and tells
 // the user when earlier changes stay in effect.  There is no rollback.
+// Edits not yet applied are also dropped when the user selection changes,
+// as the boxes then show another selection.  A column privilege selects the
+// column of exactly its name.  When the columns of a table cannot be read
+// the error is shown, and an apply with UPDATE ticked is refused with a box:
+// an UPDATE held on some columns would otherwise come back on all of them.
 #pragma once
 
 #include <cstdint>
@@ -133,7 +138,8 @@ bool ora_run_admin_statement(HWND window, DriverContext* ctx, const char* statem
 bool ora_admin_execute(DriverContext* ctx, const char* statement);
 
 // The database's users, as stored: a HostList of pool texts, or NULL (no
-// user, or an error shown in a box captioned "error").
+// user, or an error shown in a box captioned "error").  Out of memory the
+// box says "Not Enough memory" and the names listed before stay.
 HostList* ora_list_users(HWND window, DriverContext* ctx);
 // DROP USER, then commit: 1, or 0 after an error box.
 int ora_drop_user(HWND window, DriverContext* ctx, const char* user_name);
@@ -166,11 +172,14 @@ public:
     OraDialogState(HWND window, const char* property)
         : window_(window), property_(property), handle_(GetProp(window, property)),
           state_(static_cast<State*>(GlobalLock(handle_))) {}
-    // A new zeroed block, attached to the window; NULL state when out of memory.
+    // A new zeroed block, attached to the window; NULL state when out of
+    // memory, with nothing left allocated or attached.
     static OraDialogState attach(HWND window, const char* property) {
         const HGLOBAL handle = GlobalAlloc(GHND, sizeof(State));
-        if (handle) SetProp(window, property, handle);
-        return OraDialogState(window, property);
+        if (handle && !SetProp(window, property, handle)) GlobalFree(handle);
+        OraDialogState state(window, property);
+        if (!state.get() && state.handle_) state.release();  // attached, but it cannot be locked
+        return state;
     }
     OraDialogState(const OraDialogState&) = delete;
     OraDialogState& operator=(const OraDialogState&) = delete;

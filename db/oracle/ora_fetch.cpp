@@ -429,8 +429,10 @@ void ora_execute(DriverContext* ctx, bool asynchronous) {
     } else {
         void* cursor = conn->cache_entry ? conn->cache_entry->cursor : conn->default_cursor;
         // A statement a procedure call already ran has no execution to defer:
-        // a deferral flag left set would skip the executes that follow.
-        if (asynchronous && !conn->procedure_executed) {
+        // a deferral flag left set would skip the executes that follow.  Nor
+        // has the block of an "execute" statement: its output values are
+        // delivered without a fetch that could run it.
+        if (asynchronous && !conn->procedure_executed && !conn->out_params_open) {
             HostList* kept = conn->cache_entry ? host_stmtcache_get_columns(ora_cache_context(ctx), conn->cache_entry)
                                                : nullptr;
             if ((kept && kept->count) || conn->static_bind) {

@@ -182,6 +182,12 @@ char* output_text(const OraOutParam* record, char* work, size_t work_size) {
     return work;
 }
 
+bool has_output_values(const HostList* list) {
+    for (const HostListNode* node = list->head; node; node = node->next)
+        if (static_cast<const OraOutParam*>(node->item)->external_type != ORA_ARG_CURSOR) return true;
+    return false;
+}
+
 // The next block of rows into the fetch block; false when the rows ended
 // or the fetch failed (the block is released then).
 bool fetch_block(DriverContext* ctx, OraConnection* conn, OraFetchBlock* b) {
@@ -351,9 +357,12 @@ void ora_fetch_host_row(DriverContext* ctx) {
     if (code != 0 && code != ORA_ERR_NULL_FETCHED && code != ORA_ERR_TRUNCATED) ora_set_error(ctx, cursor);
     ora_convert_host_row(ctx);
     if (code == ORA_ERR_NO_DATA && conn->out_params_open && conn->out_params && conn->out_params_position) {
-        // The end of a cursor variable's rows: more result sets follow while records do.
+        // The end of a cursor variable's rows: more results follow while a
+        // record follows it, or while output values wait, wherever they
+        // stand in the list (they come after the last result set).
         host_list_set_position(conn->out_params, conn->out_params_position);
-        ctx->return_code = host_list_next(conn->out_params) ? STATUS_NO_MORE_ROWS : STATUS_NO_MORE_RESULTS;
+        const bool more = host_list_next(conn->out_params) || has_output_values(conn->out_params);
+        ctx->return_code = more ? STATUS_NO_MORE_ROWS : STATUS_NO_MORE_RESULTS;
     }
 }
 

@@ -48,6 +48,13 @@ void init_dialog(HWND window, DriverContext* ctx) {
     host_dialog_init(window);
 }
 
+// Clears a password on the stack: volatile stores, which the optimiser
+// may not drop as dead as it may a memset before the buffer goes.
+void clear_secret(char* text, std::size_t size) {
+    volatile char* p = text;
+    for (std::size_t i = 0; i < size; ++i) p[i] = '\0';
+}
+
 void release_failed_logon(OraLoginDialogState* state) {
     DriverContext* ctx = state->ctx;
     if (state->failed_logon && ctx->connection == state->failed_logon) ora_disconnect(ctx);
@@ -95,7 +102,7 @@ void press_ok(HWND window, OraLoginDialogState* state) {
     }
     GetDlgItemText(window, ORA_LOGIN_PASSWORD, password, sizeof password);
     const bool taken = take_login_fields(ctx, state->request, server, user, password);
-    std::memset(password, 0, sizeof password);
+    clear_secret(password, sizeof password);
     if (!taken) {
         ora_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY);
         MessageBox(window, ctx->message, caption_of(*state), MB_OK | MB_ICONSTOP);
@@ -197,11 +204,17 @@ OraLoginDialogState* ora_login_state_add(DriverContext* ctx, HWND window) {
     state->window = window;
     state->ctx = ctx;
     if (!login_registry) login_registry = host_list_create(ctx->pool, 0);
-    if (!login_registry) {
+    const uint16_t before = login_registry ? host_list_count(login_registry) : 0;
+    if (login_registry) host_list_append(login_registry, state);
+    // A state the registry does not hold would never be found again.
+    if (!login_registry || host_list_count(login_registry) == before) {
         host_mem_free(ctx->pool, state);
+        if (login_registry && before == 0) {
+            host_list_destroy(login_registry);
+            login_registry = nullptr;
+        }
         return nullptr;
     }
-    host_list_append(login_registry, state);
     return state;
 }
 

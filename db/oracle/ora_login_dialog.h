@@ -43,7 +43,8 @@ QS_EXPORT int16_t ORA_LOGINPROC(HWND window, UINT message, WPARAM wparam, LPARAM
 
 // The registry: a state per open login dialog, found by its window.  find
 // leaves the registry's list cursor on the state; remove releases the state
-// and its catalog list, and the registry with its last state.
+// and its catalog list, and the registry with its last state.  add answers
+// NULL, keeping nothing, when the state cannot be made or registered.
 OraLoginDialogState* ora_login_state_add(DriverContext* ctx, HWND window);
 OraLoginDialogState* ora_login_state_find(HWND window);
 void ora_login_state_remove(HWND window);

@@ -27,28 +27,42 @@ bool starts_with_word(const char* text, const char* word) {
     return true;
 }
 
-// A statement that sets a password is reported with the password masked.
+// A statement that sets a password is reported with the password masked:
+// a quoted one whole (a doubled quote stays inside), and every one of
+// GRANT ... TO a, b IDENTIFIED BY p1, p2.
 std::string without_password(const char* text) {
     std::string out = text;
     std::string upper = out;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    for (size_t at = upper.find("IDENTIFIED"); at != std::string::npos; at = upper.find("IDENTIFIED", at + 1)) {
-        size_t p = at + 10;
+    auto skip_space = [&upper](size_t p) {
         while (p < upper.size() && std::isspace(static_cast<unsigned char>(upper[p]))) ++p;
-        if (upper.compare(p, 2, "BY") != 0) continue;
-        p += 2;
-        while (p < upper.size() && std::isspace(static_cast<unsigned char>(upper[p]))) ++p;
-        size_t end = p;
-        const char quote = p < out.size() && out[p] == '"' ? '"' : 0;
-        if (quote) {
-            for (end = p + 1; end < out.size() && out[end] != '"'; ++end) {}
-            if (end < out.size()) ++end;
-        } else {
-            while (end < out.size() && !std::isspace(static_cast<unsigned char>(out[end])) && out[end] != ';') ++end;
+        return p;
+    };
+    auto password_end = [&out](size_t p) {
+        if (p < out.size() && out[p] == '"') {
+            for (++p; p < out.size(); ++p) {
+                if (out[p] != '"') continue;
+                if (p + 1 == out.size() || out[p + 1] != '"') return p + 1;
+                ++p;
+            }
+            return p;
         }
-        if (end > p) {
+        while (p < out.size() && !std::isspace(static_cast<unsigned char>(out[p])) && out[p] != ';' && out[p] != ',')
+            ++p;
+        return p;
+    };
+    for (size_t at = upper.find("IDENTIFIED"); at != std::string::npos; at = upper.find("IDENTIFIED", at + 1)) {
+        size_t p = skip_space(at + 10);
+        if (upper.compare(p, 2, "BY") != 0) continue;
+        p = skip_space(p + 2);
+        for (size_t end = password_end(p); end > p; end = password_end(p)) {
             out.replace(p, end - p, "********");
             upper.replace(p, end - p, "********");
+            const size_t comma = skip_space(p + 8);
+            if (comma >= upper.size() || upper[comma] != ',') break;
+            p = skip_space(comma + 1);
+            // A grantee of the next IDENTIFIED BY is no password of this one.
+            if (upper.compare(skip_space(password_end(p)), 10, "IDENTIFIED") == 0) break;
         }
     }
     return out;

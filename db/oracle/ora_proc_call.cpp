@@ -89,6 +89,18 @@ void discard_out_params(DriverContext* ctx, HostList* list) {
     host_list_destroy_2(list);
 }
 
+// A parsed block whose bind or execution failed: the error reported, its
+// records and text freed.  The cursor must keep neither their addresses
+// nor a deferred parse of that text: parsing the block again at once drops
+// the binds, so an execute after this has nothing to write through.
+void abandon_block(DriverContext* ctx, OraConnection* conn, OciArea* cursor, HostList* list) {
+    ora_set_error(ctx, cursor);
+    oparse(cursor, conn->deferred_sql, -1, 0, 1);
+    discard_out_params(ctx, list);
+    host_mem_free(ctx->pool, conn->deferred_sql);
+    conn->deferred_sql = nullptr;
+}
+
 // The record of one output argument: buffer size and external type from
 // its description.  Numbers arrive as text; VARCHAR and VARRAW without
 // their length prefix.
@@ -192,6 +204,18 @@ void date_from_oracle_in_place(uint16_t host_type, void* value) {
 }
 
 bool is_date(uint16_t host_type) { return host_type == HOST_DATE || host_type == HOST_TIME || host_type == HOST_DATETIME; }
+
+// After a failed call the host's dates go back to its own form: exactly
+// those ora_rpc_param_prepare converted (a value not NULL, every element).
+void restore_dates(ProcCallArgument* a) {
+    if (!is_date(a->host_type) || !a->value) return;
+    if (!a->is_array) {
+        if (a->indicator != -1) date_from_oracle_in_place(a->host_type, a->value);
+        return;
+    }
+    for (uint32_t e = 0; e < a->capacity; ++e)
+        date_from_oracle_in_place(a->host_type, static_cast<char*>(a->value) + e * kDateElementSize);
+}
 
 // The first describe entry after a function's result and its components.
 uint32_t first_argument_entry(const OraProcArgs* args) {
@@ -313,8 +337,7 @@ void ora_execute_procedure(DriverContext* ctx, const char* statement) {
         if (obndra(cursor, conn->deferred_sql + r->placeholder_offset, r->placeholder_length, r->value, r->size,
                    r->external_type, -1, &r->indicator, is_cursor ? nullptr : &r->returned_length, &r->return_code, 0,
                    nullptr, nullptr, -1, -1) != 0) {
-            ora_set_error(ctx, cursor);
-            discard_out_params(ctx, list);
+            abandon_block(ctx, conn, cursor, list);
             return;
         }
     }
@@ -322,8 +345,7 @@ void ora_execute_procedure(DriverContext* ctx, const char* statement) {
     if (cursor_variable) {
         // The result sets must be open before the host describes them.
         if (oexec(cursor) != 0) {
-            ora_set_error(ctx, cursor);
-            discard_out_params(ctx, list);
+            abandon_block(ctx, conn, cursor, list);
             return;
         }
         conn->procedure_executed = 1;
@@ -435,8 +457,11 @@ void ora_rpc_call(DriverContext* ctx) {
     auto* cursor = ptr_from_u32<OciArea>(ctx->dbms_handle);
     bool ok = oparse(cursor, block.c_str(), -1, 1, 1) == 0;
     if (!ok) ora_set_error(ctx, cursor);
+    bool result_prepared = false;
+    size_t prepared = 0;  // arguments converted for the call
     if (ok && result) {
         ora_rpc_param_prepare(ctx, result);
+        result_prepared = true;
         if (result->is_array)
             for (uint32_t k = 0; k < args->count; ++k)
                 if (args->positions[k] == 0) {
@@ -449,6 +474,7 @@ void ora_rpc_call(DriverContext* ctx) {
     for (size_t i = 0; ok && i < items.size(); ++i, ++k) {
         ProcCallArgument* a = items[i];
         ora_rpc_param_prepare(ctx, a);
+        prepared = i + 1;
         if (a->is_array && ++k < args->count) {
             if (args->types[k] == ORA_ARG_CHAR) a->external_type = OCI_TYPE_CHAR;
             if (args->modes[k] == ORA_MODE_IN || args->modes[k] == ORA_MODE_IN_OUT) pad_elements(a);
@@ -463,6 +489,8 @@ void ora_rpc_call(DriverContext* ctx) {
         if (result) ora_rpc_param_finish(ctx, result);
         for (ProcCallArgument* a : items) ora_rpc_param_finish(ctx, a);
     } else {
+        if (result_prepared) restore_dates(result);
+        for (size_t i = 0; i < prepared; ++i) restore_dates(items[i]);
         // The block and then the message (the context begins with it) go to the trace.
         ora_notify_sql(ctx, block.c_str());
         ora_notify_sql(ctx, reinterpret_cast<const char*>(ctx));

@@ -261,6 +261,10 @@ void ora_result_set_by_cursor(DriverContext* ctx) {
     char* const host_text = ctx->text;
     const uint32_t host_first_arg = ctx->first_arg;
     conn->procedure_executed = 0;
+    // The cursor variable of a command 75 the host did not cancel is closed
+    // before a new one takes its place.
+    ora_close_dynamic_cursor(ctx);
+    conn->result_set_fetch = 0;
     OraExecuteCall* call = ora_parse_execute_text(ctx, host_text);
     if (!call) return;
     if (!call->arguments) call->arguments = host_list_create(ctx->pool, ctx->alloc_owner);
@@ -333,9 +337,11 @@ void ora_result_set_by_cursor(DriverContext* ctx) {
 
     ora_free_proc_args(ctx, args);
     const bool executed = ctx->return_code == 0;
+    // With or without a cursor variable the block has run: the host's
+    // execute must not run it again, with binds to the records freed below.
+    conn->procedure_executed = executed;
     if (cursor_record) {
         if (conn->dynamic_cursor) static_cast<OciArea*>(conn->dynamic_cursor)->rows_processed = 0;
-        conn->procedure_executed = executed;
         if (executed && cursor_record->value == conn->dynamic_cursor) {
             cursor_record->value = nullptr;  // the area stays with the connection
             conn->dynamic_cursor_open = 1;

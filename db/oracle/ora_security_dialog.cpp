@@ -23,6 +23,8 @@ constexpr char kPrivilegeCondition[] =
 constexpr char kAppliedNotice[] =
     "The privileges changed before another table was chosen have already been granted or revoked; Cancel does not "
     "undo them.";
+constexpr char kColumnsUnread[] =
+    "The columns of the table could not be read, so its privileges were not changed.";
 
 constexpr int kFirstBox = ORA_ID_SEC_ALL;
 constexpr int kLastBox = ORA_ID_SEC_REFERENCES;
@@ -214,7 +216,9 @@ void ora_read_column_privileges(SecurityDialogState* state, const char* grantee,
         uint16_t length = 0;
         const char* value = ora_catalog_value(ctx, 1, row, &length);
         const std::string name(value, length);
-        const LRESULT line = SendMessage(column_list, LB_FINDSTRING, 0, static_cast<LPARAM>(u32_from_ptr(name.c_str())));
+        // The whole name: a prefix would select AB for a privilege on A.
+        const LRESULT line = SendMessage(column_list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                         static_cast<LPARAM>(u32_from_ptr(name.c_str())));
         if (line != LB_ERR) SendMessage(column_list, LB_SETSEL, TRUE, MAKELONG(line, 0));
         return true;
     });
@@ -279,6 +283,7 @@ void ora_security_load(SecurityDialogState* state, bool apply_first, HWND dialog
         if (state->table && !state->table->columns) {
             send_own(ctx, CMD_LIST_COLUMNS, u32_from_ptr(state->table));
             if (ctx->return_code == 0) state->table->columns = ptr_from_u32<HostList>(ctx->result);
+            else ora_show_message(dialog, ctx->message, MB_OK | MB_ICONSTOP);
         }
     }
 
@@ -309,6 +314,13 @@ void ora_apply_privileges(SecurityDialogState* state, HWND dialog) {
     int boxes[kBoxCount];
     for (int box = kFirstBox; box <= kLastBox; ++box) boxes[box - kFirstBox] = box_state(dialog, box);
     auto state_of = [&boxes](int box) { return boxes[box - kFirstBox]; };
+    // Without the columns an UPDATE held on some of them would come back on
+    // the whole table.
+    if (state_of(ORA_ID_SEC_UPDATE) == BST_CHECKED && !table->columns) {
+        ora_show_message(dialog, kColumnsUnread, MB_OK | MB_ICONSTOP);
+        SetCursor(previous);
+        return;
+    }
 
     if (state_of(ORA_ID_SEC_ALL) == BST_UNCHECKED) {
         if (users.size() == 1 && state->privileges_found) {
@@ -388,12 +400,15 @@ int16_t initialise(HWND window, LPARAM parameter) {
 void users_changed(HWND dialog, SecurityDialogState* state) {
     const int n = selected_count(dialog, ORA_ID_SEC_USERS);
     state->user[0] = '\0';
+    // Pending edits are dropped, not applied: the boxes now show another
+    // selection, and applying them to it would turn what it holds through
+    // PUBLIC into grants of its own.
+    state->changed = 0;
     EnableWindow(GetDlgItem(dialog, ORA_ID_SEC_TABLES), n != 0);
     if (n == 1) {
         ora_security_load(state, false, dialog);
     } else {
         gray_boxes(dialog);
-        state->changed = 0;  // pending edits are dropped, not applied
         set_columns(dialog, false);
     }
     state->selected_users = static_cast<uint16_t>(n);

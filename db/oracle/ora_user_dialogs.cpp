@@ -124,6 +124,7 @@ HostList* ora_list_users(HWND window, DriverContext* ctx) {
         return nullptr;
     }
     HostList* users = nullptr;
+    bool out_of_memory = false;
     const uint16_t code = ora_catalog_fetch(ctx, [&](int row) {
         uint16_t length = 0;
         const char* name = ora_catalog_value(ctx, 1, row, &length);
@@ -131,6 +132,7 @@ HostList* ora_list_users(HWND window, DriverContext* ctx) {
         if (!users) users = host_list_create(ctx->pool, 0);
         if (!text || !users) {
             if (text) host_mem_free(ctx->pool, text);
+            out_of_memory = true;
             return false;
         }
         std::memcpy(text, name, length);
@@ -138,7 +140,11 @@ HostList* ora_list_users(HWND window, DriverContext* ctx) {
         host_list_append(users, text);
         return true;
     });
-    if (!ora_fetch_ended_cleanly(code)) {
+    // The names listed so far stay: the box tells that the list is cut.
+    if (out_of_memory) {
+        ora_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY);
+        error_box(window, ctx->message);
+    } else if (!ora_fetch_ended_cleanly(code)) {
         ora_set_error(ctx, ptr_from_u32<OciArea>(ctx->dbms_handle));
         error_box(window, ctx->message);
     }

@@ -22,8 +22,9 @@ std::string hex16(unsigned value) {
 }
 
 std::string box_line(const win16::MessageBoxRecord& box) {
-    return quoted(box.text) + " caption " + quoted(box.caption) + " style " + hex16(box.style) + " answered " +
-           button_label(box.answer) + (box.answer_refused ? " (the scripted answer is no button of it)" : "");
+    return quoted(mask_passwords(box.text)) + " caption " + quoted(box.caption) + " style " + hex16(box.style) +
+           " answered " + button_label(box.answer) +
+           (box.answer_refused ? " (the scripted answer is no button of it)" : "");
 }
 
 bool has_check(const win16::ControlState& c) {
@@ -89,7 +90,7 @@ void Runner::end_command(int line) {
     const std::vector<win16::MessageBoxRecord>& boxes = win16::message_boxes();
     for (size_t i = box_mark_; i < boxes.size(); ++i)
         if (boxes[i].dialog_template == 0 && boxes[i].answer_refused)
-            failed(line, "box " + quoted(boxes[i].text) + ": the scripted answer is no button of it");
+            failed(line, "box " + quoted(mask_passwords(boxes[i].text)) + ": the scripted answer is no button of it");
     for (UINT template_id : win16::discard_unused_dialog_scripts())
         failed(line, "dialog " + dialog_name(template_id) + ": it did not open, so its actions were not played");
     if (const int unused = win16::discard_unused_box_answers())
@@ -146,10 +147,11 @@ void Runner::expect_dialog(const Line& line) {
         case Property::Caption: what += "caption"; got = quoted(r->caption); want = quoted(line.value.text); break;
         case Property::Text:
             what += "text";
-            got = quoted(masked(c->text, password));
-            want = quoted(masked(line.value.text, password));
-            if (c->text == line.value.text) return;
-            break;
+            // Two passwords of one length print the same: compared as they are.
+            if (c->text != line.value.text)
+                failed(line.number, what + ": wanted " + quoted(masked(line.value.text, password)) + ", got " +
+                                        quoted(masked(c->text, password)));
+            return;
         case Property::Enabled: what += "enabled"; got = c->enabled ? "1" : "0"; want = number; break;
         case Property::Check: what += "check"; got = std::to_string(c->check); want = number; break;
         case Property::Selection:
@@ -179,7 +181,13 @@ void Runner::expect_box(const Line& line) {
     const win16::MessageBoxRecord& box = boxes[box_mark_ + static_cast<size_t>(d.box) - 1];
     std::string got, want;
     switch (d.property) {
-        case Property::Text: what += "text"; got = quoted(box.text); want = quoted(line.value.text); break;
+        case Property::Text:
+            what += "text";
+            // Masked texts may look the same: compared as they are.
+            if (box.text != line.value.text)
+                failed(line.number, what + ": wanted " + quoted(mask_passwords(line.value.text)) + ", got " +
+                                        quoted(mask_passwords(box.text)));
+            return;
         case Property::Caption: what += "caption"; got = quoted(box.caption); want = quoted(line.value.text); break;
         case Property::Style: what += "style"; got = hex16(box.style); want = hex16(line.value.bits); break;
         case Property::Answer:

@@ -56,12 +56,24 @@ std::string format_integer(const FieldDesc& field, uint32_t bits) {
     }
 }
 
+// The fields that hold a password print as one * per character, as a
+// password edit does.
+bool is_password_field(const FieldDesc& field) {
+    return field.name == "log_pass" || field.name == "db_pass" || field.name == "password";
+}
+
+// A text as a field prints it, quoted: a password as stars, any other text
+// with the passwords of a statement in it masked.
+std::string quoted_field_text(const std::string& text, bool password) {
+    return "\"" + escape(password ? std::string(text.size(), '*') : mask_passwords(text), true) + "\"";
+}
+
 // A text behind a far pointer, as printed: quoted, null, or unreadable.
-std::string format_text_at(uint32_t address) {
+std::string format_text_at(uint32_t address, bool password) {
     if (address == 0) return "null";
     std::string text;
     if (!read_text(address, &text)) return "<unreadable " + format_word(address) + ">";
-    return "\"" + escape(text, true) + "\"";
+    return quoted_field_text(text, password);
 }
 
 // A u16 array as "1,2,3", up to its last non-zero number ("0" when all are).
@@ -77,7 +89,7 @@ std::string format_numbers(const void* base, const FieldDesc& field) {
 
 std::string format_chars(const void* base, const FieldDesc& field) {
     const char* chars = static_cast<const char*>(base) + field.offset;
-    return "\"" + escape(std::string(chars, strnlen(chars, field.width)), true) + "\"";
+    return quoted_field_text(std::string(chars, strnlen(chars, field.width)), is_password_field(field));
 }
 
 void write_bytes(void* base, uint32_t offset, const void* value, size_t size) {
@@ -137,6 +149,29 @@ bool keyword_at(const std::string& text, size_t at, std::string_view word) {
 
 bool white(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+size_t skip_white(const std::string& text, size_t at) {
+    while (at < text.size() && white(text[at])) ++at;
+    return at;
+}
+
+// The end of the password that starts at `start` (an identifier, or a text
+// in double or single quotes, where a doubled quote stays inside); `start`
+// when none starts there.
+size_t password_end(const std::string& text, size_t start) {
+    size_t end = start;
+    if (end < text.size() && (text[end] == '"' || text[end] == '\'')) {
+        const char quote = text[end++];
+        while (end < text.size()) {
+            if (text[end] != quote) ++end;
+            else if (end + 1 < text.size() && text[end + 1] == quote) end += 2;
+            else return end + 1;
+        }
+        return end;
+    }
+    while (end < text.size() && word_char(text[end])) ++end;
+    return end;
+}
+
 }  // namespace
 
 std::string mask_passwords(const std::string& statement) {
@@ -147,33 +182,29 @@ std::string mask_passwords(const std::string& statement) {
             out += statement[i++];
             continue;
         }
-        size_t by = i + 10;
-        while (by < statement.size() && white(statement[by])) ++by;
+        const size_t by = skip_white(statement, i + 10);
         if (by == i + 10 || !keyword_at(statement, by, "BY")) {
             out += statement.substr(i, 10);
             i += 10;
             continue;
         }
-        size_t start = by + 2;
-        while (start < statement.size() && white(statement[start])) ++start;
-        size_t end = start;
-        if (end < statement.size() && (statement[end] == '"' || statement[end] == '\'')) {
-            // A doubled quote stays inside the text.
-            const char quote = statement[end++];
-            while (end < statement.size()) {
-                if (statement[end] != quote) ++end;
-                else if (end + 1 < statement.size() && statement[end + 1] == quote) end += 2;
-                else {
-                    ++end;
-                    break;
-                }
-            }
-        } else {
-            while (end < statement.size() && word_char(statement[end])) ++end;
-        }
+        // GRANT ... TO a, b IDENTIFIED BY p1, p2: one password per grantee.
+        size_t start = skip_white(statement, by + 2);
         out += statement.substr(i, start - i);
-        if (end > start) out += "********";
-        i = end;
+        i = start;
+        for (;;) {
+            const size_t end = password_end(statement, start);
+            if (end == start) break;
+            out += "********";
+            i = end;
+            const size_t comma = skip_white(statement, end);
+            if (comma >= statement.size() || statement[comma] != ',') break;
+            start = skip_white(statement, comma + 1);
+            // A grantee of the next IDENTIFIED BY is no password of this one.
+            if (keyword_at(statement, skip_white(statement, password_end(statement, start)), "IDENTIFIED")) break;
+            out += statement.substr(end, start - end);
+            i = start;
+        }
     }
     return out;
 }
@@ -560,7 +591,8 @@ void Runner::send(uint16_t command) {
 
     out_ << "[" << current_.name << "] " << command_label(command) << " (" << command << "): return_code="
          << ctx->return_code << " sql_code=" << ctx->sql_code << " result=" << format_word(ctx->result)
-         << " message=\"" << escape(std::string(ctx->message, strnlen(ctx->message, MESSAGE_SIZE)), true) << "\"\n";
+         << " message=\"" << escape(mask_passwords(std::string(ctx->message, strnlen(ctx->message, MESSAGE_SIZE))), true)
+         << "\"\n";
     if (server && server == sim::current()) {
         const std::vector<sim::JournalEntry>& journal = server->journal();
         for (size_t i = journal_before; i < journal.size(); ++i) {
@@ -568,7 +600,7 @@ void Runner::send(uint16_t command) {
                 out_ << "    sql> " << escape(mask_passwords(journal[i].detail), false) << "\n";
                 last_sql_.push_back(journal[i].detail);
             } else if (journal[i].kind == sim::JournalEntry::Kind::Violation) {
-                out_ << "    violation> " << escape(journal[i].detail, false) << "\n";
+                out_ << "    violation> " << escape(mask_passwords(journal[i].detail), false) << "\n";
             }
         }
     }
@@ -877,14 +909,14 @@ void Runner::expect(const Line& line) {
             std::string text;
             const bool readable = address != 0 && read_text(address, &text);
             same = wanted.form == Value::Form::Null ? address == 0 : readable && text == wanted.text;
-            want_text = wanted.form == Value::Form::Null ? "null" : "\"" + escape(wanted.text, true) + "\"";
-            got_text = format_text_at(address);
+            want_text = wanted.form == Value::Form::Null ? "null" : quoted_field_text(wanted.text, is_password_field(field));
+            got_text = format_text_at(address, is_password_field(field));
             break;
         }
         case FieldKind::Chars: {
             const char* chars = reinterpret_cast<const char*>(ctx) + field.offset;
             same = std::string(chars, strnlen(chars, field.width)) == wanted.text;
-            want_text = "\"" + escape(wanted.text, true) + "\"";
+            want_text = quoted_field_text(wanted.text, is_password_field(field));
             got_text = format_chars(ctx, field);
             break;
         }
@@ -918,7 +950,7 @@ std::string Runner::record_line(const RecordType& type, const void* record) cons
     for (const FieldDesc& field : type.fields) {
         text += " " + std::string(field.name) + "=";
         switch (field.kind) {
-            case FieldKind::Text: text += format_text_at(read_word(record, field.offset)); break;
+            case FieldKind::Text: text += format_text_at(read_word(record, field.offset), is_password_field(field)); break;
             case FieldKind::Chars: text += format_chars(record, field); break;
             case FieldKind::Context: text += context_label(read_word(record, field.offset)); break;
             case FieldKind::TextAt: break;

@@ -318,7 +318,15 @@ TEST_P(OraResultSetSteppingTest, CursorVariableLastInTheList) {
     add_cursor("SELECT ENAME FROM EMP");
     int32_t end = 0;
     EXPECT_EQ(read_result_set(1, &end).size(), 2u);
-    EXPECT_EQ(end, GetParam() == Form::Direct ? STATUS_NO_MORE_RESULTS : STATUS_NO_MORE_ROWS);
+    EXPECT_EQ(end, STATUS_NO_MORE_ROWS) << "the output value before it is still to come";
+    EXPECT_EQ(column_count(), 1u);
+    describe(1);
+    send_host(CMD_BIND_COLUMNS);
+    if (GetParam() == Form::Direct) {
+        EXPECT_EQ(fetch(), 0) << host_->message;
+        EXPECT_STREQ(text(0), "42");
+        EXPECT_EQ(fetch(), STATUS_NO_MORE_RESULTS);
+    }
 }
 
 TEST_P(OraResultSetSteppingTest, OnlyOutputValues) {
@@ -421,6 +429,42 @@ TEST_P(OraResultSetSteppingTest, ExecuteStatementWithOnlyOutValues) {
     } else {
         EXPECT_EQ(fetch(), STATUS_NO_MORE_ROWS) << "only the direct form delivers output values";
     }
+}
+
+// StaticBind (on by default) defers a select's execution to its first
+// fetch; a block of output values has no fetch to run it.
+TEST_P(OraResultSetSteppingTest, AnAsynchronousExecuteRunsTheBlockOfOutValues) {
+    using namespace proc_test;
+    open(GetParam());
+    server_.add_procedure({"P", {arg("N", kNumber, Mode::Out, 1)}, std::nullopt});
+    sim::Rule ok;
+    ok.match.text = "BEGIN p(N=>:N); END;";
+    ok.reply.outputs[":N"] = Value::of_int(7);
+    ok.uses = 1;
+    server_.add_rule(ok);
+    sim::Rule failing;
+    failing.match.text = ok.match.text;
+    failing.reply.error = sim::Error{6550, "ORA-06550: line 1, column 7: PLS-00201: identifier must be declared"};
+    server_.add_rule(failing);
+
+    prepare("execute p", CMD_PREPARE);
+    send_host(CMD_EXECUTE_SELECT_ASYNC);
+    ASSERT_EQ(host_->return_code, 0) << host_->message;
+    EXPECT_EQ(count_calls("oexec"), 1) << "run by the execute";
+    EXPECT_EQ(column_count(), 1u);
+    describe(1);
+    send_host(CMD_BIND_COLUMNS);
+    if (GetParam() == Form::Direct) {
+        EXPECT_EQ(fetch(), 0) << host_->message;
+        EXPECT_STREQ(text(0), "7");
+        EXPECT_EQ(fetch(), STATUS_NO_MORE_RESULTS);
+    } else {
+        EXPECT_EQ(fetch(), STATUS_NO_MORE_ROWS);
+    }
+
+    prepare("execute p", CMD_PREPARE);
+    send_host(CMD_EXECUTE_SELECT_ASYNC);
+    EXPECT_EQ(host_->return_code, 6550) << "a failed procedure is reported by its execute";
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, OraResultSetSteppingTest, ::testing::Values(Form::Array, Form::Direct),

@@ -1,13 +1,28 @@
 // The interactive connect and the login dialog, with a scripted user in
 // front of the simulated server.
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "db/oracle/ora_connection.h"
 #include "db/oracle/ora_login_dialog.h"
 #include "db/oracle/tests/ora_test_support.h"
+
+namespace {
+bool drop_next_append = false;
+}
+
+// The host's lists never run out of memory; found before the host's, this
+// append drops its item when a test asks, as an empty pool would.
+extern "C" void host_list_append(HostList* list, void* item) {
+    using Append = void (*)(HostList*, void*);
+    static const auto host = reinterpret_cast<Append>(dlsym(RTLD_NEXT, "host_list_append"));
+    if (!std::exchange(drop_next_append, false)) host(list, item);
+}
 
 namespace {
 
@@ -204,6 +219,31 @@ TEST_F(OraLoginDialogTest, CancelAfterARefusalLeavesNoConnectionAndOpensNothing)
     EXPECT_TRUE(server_.statements().empty()) << "no repository check";
     EXPECT_EQ(win16::stats().global_blocks, 0);
     EXPECT_EQ(leaked_blocks(ctx_), 0);
+}
+
+// Without memory for its state (or for its place in the registry) the
+// dialog ends at once with "Not Enough memory", and nothing stays behind.
+TEST_F(OraLoginDialogTest, WithoutMemoryForItsStateTheDialogEndsAtOnce) {
+    for (bool in_registry : {false, true}) {
+        SCOPED_TRACE(in_registry);
+        ask(kTestServer, "scott", "tiger");
+        if (in_registry) drop_next_append = true;
+        else qshost::fail_allocation(1);
+        connect_with({});
+        EXPECT_FALSE(drop_next_append);
+        EXPECT_EQ(ctx_->return_code, STATUS_MESSAGE);
+        EXPECT_STREQ(ctx_->message, "Not Enough memory");
+        EXPECT_EQ(login().result, 0);
+        EXPECT_FALSE(login().ran_out) << "it ended before its actions were asked for";
+        EXPECT_EQ(ctx_->connection, nullptr);
+        EXPECT_EQ(leaked_blocks(ctx_), 0);
+    }
+    // The registry is whole: the next dialog finds its state.
+    ask(kTestServer, "scott", "tiger");
+    connect_with({user::click(IDOK)});
+    EXPECT_EQ(ctx_->return_code, 0) << ctx_->message;
+    EXPECT_EQ(login().result, 1);
+    send(CMD_DISCONNECT);
 }
 
 TEST_F(OraLoginDialogTest, AnEarlierContextLendsItsDbParm) {

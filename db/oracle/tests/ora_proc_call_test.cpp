@@ -184,6 +184,33 @@ TEST_F(OraProcedureTest, CursorVariablesAreOpenBeforeTheHostDescribesThem) {
     EXPECT_EQ(live(), before) << "records and block text given back";
 }
 
+TEST_F(OraProcedureTest, AFailedExecutionInThePrepareLeavesNoBindsBehind) {
+    open();
+    describe("P", {arg("C", kCursor, Mode::Out, 1), arg("N", kNumber, Mode::Out, 2)});
+    sim::Rule failing;
+    failing.match.text = "BEGIN p(C=>:C,N=>:N); END;";
+    failing.reply.error = sim::Error{6550, "ORA-06550: line 1, column 7: PLS-00201: identifier must be declared"};
+    failing.uses = 1;
+    server_.add_rule(failing);
+    sim::Reply reply;
+    reply.cursors[":C"] = rows_of({column("A", Kind::Integer)}, {{Value::of_int(1)}});
+    reply.outputs[":N"] = Value::of_int(3);
+    run(failing.match.text, reply);
+    const int before = live();
+    send_text(CMD_PREPARE, "execute p");
+    EXPECT_EQ(ctx_->return_code, 6550);
+    EXPECT_EQ(conn()->out_params, nullptr);
+    EXPECT_EQ(conn()->deferred_sql, nullptr);
+    const size_t executed = call_details("oexec").size();
+    send(CMD_EXECUTE);
+    const std::vector<std::string> later = call_details("oexec");
+    for (size_t i = executed; i < later.size(); ++i)
+        EXPECT_EQ(later[i], "") << "the freed records are no longer bound";
+    send(CMD_CANCEL);
+    qshost::set_text(ctx_, &ctx_->text, nullptr);
+    EXPECT_EQ(live(), before);
+}
+
 TEST_F(OraProcedureTest, OnlyExecuteFollowedByWhiteSpaceIsAProcedureCall) {
     clean_journal_ = false;  // the plain statements reach no rule
     open();
@@ -414,6 +441,40 @@ TEST_F(OraCallTest, AFailedCallReportsTheBlockAndTheMessageToTheTrace) {
     EXPECT_EQ(qshost::trace()[traced + 1].text, reply.error->text);
     EXPECT_EQ(qshost::trace()[traced + 1].command, CMD_NOTIFY_SQL);
     EXPECT_EQ(ctx_->command, CMD_CALL_PROCEDURE);
+}
+
+TEST_F(OraCallTest, AFailedCallLeavesTheHostsDatesAsTheyWere) {
+    open();
+    describe("P", {arg("A", kDate), arg("B", kDate, Mode::In, 2), arg("N", kDate, Mode::In, 3),
+                   arg("C", kTable, Mode::In, 4), arg("", kDate, Mode::In, 4, 1)});
+    sim::Reply reply;
+    reply.error = sim::Error{6550, "ORA-06550: line 1, column 7: PLS-00306: wrong number or types of arguments"};
+    run("BEGIN P( :0,:1,:2,:3); END;", reply);
+    const HostDateTime stamp = host_date(1995, 3, 7, 10, 20, 30), day = host_date(2001, 12, 31, 0, 0, 0);
+    HostDateTime single = stamp, date = day, null_date = stamp;
+    char elements[2 * 44] = {};
+    std::memcpy(elements, &stamp, sizeof stamp);
+    std::memcpy(elements + 44, &day, sizeof day);
+    int16_t indicators[2] = {};
+    uint16_t lengths[2] = {12, 12};
+    argument(9, &single, 12);
+    argument(7, &date, 12);
+    argument(9, &null_date, 12)->indicator = -1;  // never converted
+    ProcCallArgument* array = argument(9, elements, 12);
+    array->is_array = 1;
+    array->capacity = 2;
+    array->element_indicators = indicators;
+    array->element_lengths = lengths;
+    call("P");
+    ASSERT_EQ(ctx_->return_code, 6550);
+    auto same = [](const void* value, const HostDateTime& expected) {
+        return std::memcmp(value, &expected, sizeof expected) == 0;
+    };
+    EXPECT_TRUE(same(&single, stamp));
+    EXPECT_TRUE(same(&date, day));
+    EXPECT_TRUE(same(&null_date, stamp));
+    EXPECT_TRUE(same(elements, stamp));
+    EXPECT_TRUE(same(elements + 44, day));
 }
 
 }  // namespace

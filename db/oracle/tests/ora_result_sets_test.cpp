@@ -175,7 +175,39 @@ TEST_F(OraResultSetTest, TheCursorVariableTakesItsPlaceOnlyWhenThereIsOne) {
         ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
         EXPECT_EQ(statements(), std::vector<std::string>{c.block});
         EXPECT_EQ(conn()->result_set_fetch, c.result_set_fetch);
+        send(CMD_EXECUTE_SELECT);
+        EXPECT_EQ(count_calls("oexec"), 1) << "the host's execute does not run the block again";
         send(CMD_CANCEL);
+    }
+}
+
+TEST_F(OraResultSetTest, ASecondResultSetWithoutACancelClosesTheFirst) {
+    open("QSDBMS=0");
+    describe("P", {arg("ROWS_OUT", kCursor, Mode::InOut)});
+    describe("Q", {arg("ROWS_OUT", kCursor, Mode::InOut)});
+    sim::Reply reply;
+    reply.cursors[":result_set"] = rows_of({column("ENAME", Kind::Text, 10)}, {{Value::of_text("KING")}});
+    run("BEGIN p(:result_set); END;", reply);
+    sim::Reply failing;
+    failing.error = sim::Error{6550, "ORA-06550: line 1, column 7: PLS-00201: identifier must be declared"};
+    run("BEGIN q(:result_set); END;", failing);
+    const struct {
+        const char* second;
+        int32_t code;
+    } cases[] = {{"execute p;1", 0}, {"execute q;1", 6550}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second);
+        server_.clear_journal();
+        qshost::set_text(ctx_, &ctx_->text, nullptr);
+        const int before = live();
+        send_text(CMD_PROCEDURE_RESULT_SET, "execute p;1");
+        ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+        send_text(CMD_PROCEDURE_RESULT_SET, c.second);
+        EXPECT_EQ(ctx_->return_code, c.code) << ctx_->message;
+        EXPECT_EQ(count_calls("oclose"), 1) << "the first cursor variable is closed";
+        send(CMD_CANCEL);
+        qshost::set_text(ctx_, &ctx_->text, nullptr);
+        EXPECT_EQ(live(), before) << "no cursor area is left behind";
     }
 }
 

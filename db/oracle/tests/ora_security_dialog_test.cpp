@@ -367,6 +367,50 @@ TEST_F(OraSecurityDialogTest, AFailedPrivilegeReadShowsItsErrorAndTheDialogGoesO
     EXPECT_EQ(dialog().result, 2);
 }
 
+// A column privilege selects the line of that very column, not the first
+// line that begins with its name.
+TEST_F(OraSecurityDialogTest, AColumnPrivilegeSelectsItsOwnColumnOnly) {
+    open();
+    schema({{"SCOTT", "EMP"}}, {"SCOTT", "ADAMS"}, {{"EMP", {"X", "AB", "A"}}});
+    holds("SCOTT", "EMP", {"DELETE", "UPDATE"});
+    holds_columns("SCOTT", "EMP", {"A"});
+    run({user::select(1002, "SCOTT"), user::click(1010), user::click(IDOK)});
+    EXPECT_EQ(dialog().control(1017)->selected, (std::vector<int>{2}));
+    EXPECT_EQ(changes(), (std::vector<std::string>{
+                             "REVOKE ALL ON \"SCOTT\".\"EMP\" FROM \"SCOTT\"",
+                             "GRANT UPDATE ( \"A\" )  ON \"SCOTT\".\"EMP\" TO \"SCOTT\"",
+                         }));
+}
+
+// Without the column list, the UPDATE a user holds on some columns cannot be
+// given back as it was: the error is shown and nothing is applied.
+TEST_F(OraSecurityDialogTest, ColumnsThatDoNotLoadAreShownAndKeepTheGrantsAsTheyAre) {
+    open();
+    refuse(columns_query("SCOTT", "EMP"), 1031, "ORA-01031: insufficient privileges");
+    schema({{"SCOTT", "EMP"}}, {"SCOTT", "ADAMS"}, {});
+    holds("SCOTT", "EMP", {"DELETE", "UPDATE"});
+    holds_columns("SCOTT", "EMP", {"A"});
+    run({user::select(1002, "SCOTT"), box_is(1014, 1), user::click(1010), user::click(IDOK)});
+    EXPECT_TRUE(changes().empty());
+    ASSERT_EQ(win16::message_boxes().size(), 2u);
+    EXPECT_EQ(win16::message_boxes()[0].text, "ORA-01031: insufficient privileges");
+    EXPECT_EQ(win16::message_boxes()[0].caption, "Table Security");
+    EXPECT_NE(win16::message_boxes()[1].text.find("not changed"), std::string::npos) << win16::message_boxes()[1].text;
+    EXPECT_EQ(dialog().result, 1);
+}
+
+// From two users to one, the boxes show that user afresh: edits made for
+// the two are dropped, and OK sends nothing.
+TEST_F(OraSecurityDialogTest, GoingFromSeveralUsersToOneDropsThePendingEdits) {
+    open();
+    scott_schema();
+    holds("SCOTT", "EMP", {"SELECT"});
+    holds("PUBLIC", "EMP", {"INSERT"});
+    run({user::select(1002, "SCOTT"), user::select(1002, "ADAMS"), user::click(1013), user::toggle(1002, "ADAMS"),
+         box_is(1012, 1), box_is(1013, 1), user::click(IDOK)});
+    EXPECT_TRUE(changes().empty()) << changes().front();
+}
+
 // Users are written as the dictionary holds them; owners and tables, which
 // the driver lists in lower case unless MixedCase is on, go back to upper
 // case exactly then.  In the dictionary reads a quote is doubled.

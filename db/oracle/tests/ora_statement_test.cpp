@@ -76,6 +76,23 @@ TEST_F(OraStatementTest, TraceReportsStatementsButNoPassword) {
         << "the server gets the statement as it is";
 }
 
+// A doubled quote stays inside a quoted password; GRANT ... TO a, b
+// IDENTIFIED BY p1, p2 carries one password per grantee.
+TEST_F(OraStatementTest, TraceMasksEveryPasswordOfAStatement) {
+    connect("sqltrace=1");
+    const std::pair<const char*, const char*> cases[] = {
+        {"ALTER USER a IDENTIFIED BY \"p\"\"w\"", "ALTER USER a IDENTIFIED BY ********"},
+        {"GRANT CONNECT TO a, b, c IDENTIFIED BY p1, \"p,\"\"2\" ,p3",
+         "GRANT CONNECT TO a, b, c IDENTIFIED BY ********, ******** ,********"},
+    };
+    for (const auto& [statement, traced] : cases) {
+        add_statement(statement);
+        prepare(CMD_PREPARE, statement);
+        ASSERT_FALSE(qshost::trace().empty());
+        EXPECT_EQ(qshost::trace().back().text, traced);
+    }
+}
+
 TEST_F(OraStatementTest, StatementsBeforeTheDatabaseIsOpenAreRefused) {
     login(ctx_, "");
     for (uint16_t command : {CMD_PREPARE, CMD_PREPARE_SELECT, CMD_DESCRIBE_RESULT, CMD_EXECUTE_IMMEDIATE}) {

@@ -1,12 +1,27 @@
 // The administration menu and the user manager (dialogs 201 and 204),
 // driven by scripted user actions: the exact statements that reach the
 // server, the boxes the user sees, and what becomes of the password.
+#include <dlfcn.h>
+
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "db/oracle/ora_admin.h"
 #include "db/oracle/tests/ora_test_support.h"
 #include "platform/oci/oci.h"
+
+namespace {
+bool fail_next_lock = false;
+}
+
+// The Windows stand-in locks every live block; found before it, this one
+// fails the next lock when a test asks.
+extern "C" void* GlobalLock(HGLOBAL handle) noexcept {
+    using Lock = void* (*)(HGLOBAL) noexcept;
+    static const auto stand_in = reinterpret_cast<Lock>(dlsym(RTLD_NEXT, "GlobalLock"));
+    return std::exchange(fail_next_lock, false) ? nullptr : stand_in(handle);
+}
 
 namespace {
 
@@ -214,6 +229,30 @@ TEST_F(OraUserDialogTest, AFailedUserListShowsItsErrorAndLeavesTheListEmpty) {
     EXPECT_TRUE(win16::last_dialog(201)->control(104)->items.empty());
 }
 
+// Out of memory at any step of the listing: the box says so; a list shown
+// without a box is the whole list.
+TEST_F(OraUserDialogTest, OutOfMemoryWhileListingTheUsersIsShown) {
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        open();
+        users({{"ADAMS", "CLERK", "SCOTT"}});
+        win16::queue_dialog(201, {user::click(IDCANCEL)});
+        qshost::fail_allocation(n);
+        open_menu_item(4813);
+        const bool ran_through = win16::message_boxes().empty();
+        if (ran_through) {
+            EXPECT_EQ(win16::last_dialog(201)->control(104)->items, (std::vector<std::string>{"ADAMS", "CLERK", "SCOTT"}));
+        } else {
+            EXPECT_EQ(only_box().text, "Not Enough memory");
+            EXPECT_EQ(only_box().caption, "error");
+        }
+        qshost::fail_allocation(0);
+        send_to(ctx_, CMD_DISCONNECT);
+        win16::reset();
+        if (ran_through) break;
+    }
+}
+
 TEST_F(OraUserDialogTest, WithoutMemoryForItsStateADialogEndsAtOnce) {
     for (uint16_t item : {4813, 4816}) {
         SCOPED_TRACE(item);
@@ -222,6 +261,23 @@ TEST_F(OraUserDialogTest, WithoutMemoryForItsStateADialogEndsAtOnce) {
         open_menu_item(item);
         ASSERT_EQ(win16::dialog_records().size(), 1u);
         EXPECT_EQ(win16::dialog_records()[0].result, 0);
+        EXPECT_TRUE(server_.statements().empty());
+        send_to(ctx_, CMD_DISCONNECT);
+        win16::reset();
+    }
+}
+
+// A state block that cannot be locked is given back and not left attached.
+TEST_F(OraUserDialogTest, AStateThatCannotBeLockedIsFreedAndTheDialogEndsAtOnce) {
+    for (uint16_t item : {4813, 4816}) {
+        SCOPED_TRACE(item);
+        open();
+        fail_next_lock = true;
+        open_menu_item(item);
+        EXPECT_FALSE(fail_next_lock);
+        ASSERT_EQ(win16::dialog_records().size(), 1u);
+        EXPECT_EQ(win16::dialog_records()[0].result, 0);
+        EXPECT_TRUE(win16::dialog_records()[0].properties_left.empty());
         EXPECT_TRUE(server_.statements().empty());
         send_to(ctx_, CMD_DISCONNECT);
         win16::reset();

@@ -143,6 +143,7 @@ TEST_F(QshostRun, DialogsOfACommandArePrintedCheckedAndNeverShowAPassword) {
         "user enter\n"
         "send CONNECT\n"
         "expect dialog 1103 control 313 text wrongpw\n"
+        "expect dialog 1103 control 313 text tigre\n"
         "expect dialog 1103 result 1\n"
         "expect dialog 1103 control 1 enabled 1\n"
         "expect boxes 0\n"
@@ -157,14 +158,16 @@ TEST_F(QshostRun, DialogsOfACommandArePrintedCheckedAndNeverShowAPassword) {
              "t.qs:11: dialog 1103: not played: click 2",
              "t.qs:11: dialog 1104: it did not open, so its actions were not played",
              "t.qs:12: expect dialog 1103 control 313 text: wanted \"*******\", got \"*****\"",
+             "t.qs:13: expect dialog 1103 control 313 text: wanted \"*****\", got \"*****\"",
              "  dialog 1103 \"Login\": ended with 1",
              "    312 EDIT \"scott\"",
              "    313 EDIT \"*****\" password",
              "    - STATIC \"&User Name:\"",
-             "1 commands, 4 expectations failed",
+             "1 commands, 5 expectations failed",
          })
         EXPECT_TRUE(has_line(r.out, line)) << line << "\n" << r.out;
     EXPECT_EQ(r.out.find("tiger"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("tigre"), std::string::npos) << r.out;
     EXPECT_EQ(r.err, "");
 }
 
@@ -268,6 +271,46 @@ TEST_F(QshostRun, PasswordsInStatementsAreMaskedInTheOutputButComparedAsSent) {
         "********\"\n"
         "2 commands, 1 expectations failed\n";
     EXPECT_EQ(r.out, expected);
+}
+
+// Wherever a password could show (an echoed statement in the message, a
+// violation or a box; a password field of the context or of a record) the
+// output has stars instead.
+TEST_F(QshostRun, NoLineOfTheOutputShowsAPassword) {
+    write("server.json", R"json({"logins": [{"user": "scott", "password": "tiger"}]})json");
+    const Result r = run_test_driver(
+        "server server.json\n"
+        "driver ora73\n"
+        "set log_id scott\n"
+        "set log_pass tiger\n"
+        "send LOGIN\n"
+        "expect log_pass wrong\n"
+        "set text \"ALTER USER clerk IDENTIFIED BY sekrit\"\n"
+        "send EXECUTE_IMMEDIATE\n"
+        "expect message \"GRANT CONNECT TO a, b IDENTIFIED BY pw1, pw2\"\n"
+        "box YES\n"
+        "send OPEN_ADMIN_DIALOG\n"
+        "expect box 1 text \"ALTER USER clerk IDENTIFIED BY other\"\n"
+        "set first_arg record ConnectRequest password=hunter2 mode=4\n"
+        "send CONNECT\n"
+        "show result ConnectRequest\n");
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    for (const char* line : {
+             "t.qs:6: expect log_pass: wanted \"*****\", got \"*****\"",
+             "[main] EXECUTE_IMMEDIATE (88): return_code=20000 sql_code=-1 result=0 "
+             "message=\"unmatched statement: ALTER USER clerk IDENTIFIED BY ********\"",
+             "    violation> unmatched statement: ALTER USER clerk IDENTIFIED BY ********",
+             "t.qs:9: expect message: wanted \"GRANT CONNECT TO a, b IDENTIFIED BY ********, ********\", got "
+             "\"unmatched statement: ALTER USER clerk IDENTIFIED BY ********\"",
+             "    box> \"ALTER USER clerk IDENTIFIED BY ********\" caption \"Test\" style 0x0004 answered YES",
+             "t.qs:12: expect box 1 text: wanted \"ALTER USER clerk IDENTIFIED BY ********\", got "
+             "\"ALTER USER clerk IDENTIFIED BY ********\"",
+             "  ConnectRequest: earlier_context=null connect_string=null user=null password=\"*******\" caption=null "
+             "mode=4 parent_window=0",
+         })
+        EXPECT_TRUE(has_line(r.out, line)) << line << "\n" << r.out;
+    for (const char* secret : {"tiger", "wrong", "sekrit", "other", "pw1", "pw2", "hunter2"})
+        EXPECT_EQ(r.out.find(secret), std::string::npos) << secret << "\n" << r.out;
 }
 
 TEST_F(QshostRun, RecordsAndListsAtResultArePrinted) {

@@ -335,6 +335,8 @@ TEST(RunnerOutput, PasswordsOfStatementsAreMasked) {
          "GRANT CONNECT TO a IDENTIFIED BY ********, b IDENTIFIED BY ********"},
         {"CREATE USER a IDENTIFIED\n  BY\tpw;", "CREATE USER a IDENTIFIED\n  BY\t********;"},
         {"CREATE USER \"A\"\"B\" IDENTIFIED BY \"p\"\"w\" x", "CREATE USER \"A\"\"B\" IDENTIFIED BY ******** x"},
+        {"GRANT CONNECT TO a, b, c IDENTIFIED BY p1, \"p,\"\"2\" ,'p''3'",
+         "GRANT CONNECT TO a, b, c IDENTIFIED BY ********, ******** ,********"},
         {"ALTER USER a IDENTIFIED BY \"open", "ALTER USER a IDENTIFIED BY ********"},
         {"CREATE USER ops$x IDENTIFIED EXTERNALLY", "CREATE USER ops$x IDENTIFIED EXTERNALLY"},
         {"SELECT UNIDENTIFIED BY X FROM T", "SELECT UNIDENTIFIED BY X FROM T"},

@@ -87,8 +87,8 @@ TEST_EXPORT int16_t TEST_ROUT(DriverContext* ctx) noexcept {
         case CMD_EXECUTE_IMMEDIATE: execute(ctx); break;
         case CMD_CONNECT: ctx->result = ctx->first_arg; break;  // the request back, to show it
         case CMD_LIST_TABLES: list_requests(ctx); break;
-        case CMD_OPEN_ADMIN_DIALOG:  // a question outside any dialog
-            ctx->result = static_cast<uint32_t>(MessageBox(0, "Sure?", "Test", MB_YESNO));
+        case CMD_OPEN_ADMIN_DIALOG:  // a question outside any dialog, about text when it is set
+            ctx->result = static_cast<uint32_t>(MessageBox(0, ctx->text ? ctx->text : "Sure?", "Test", MB_YESNO));
             break;
         case CMD_FETCH:  // word_arg rows, then no more
             if (ctx->word_arg == 0) ctx->return_code = STATUS_NO_MORE_ROWS;
