@@ -15,12 +15,6 @@ using sim::column;
 using sim::Kind;
 using sim::Value;
 
-sim::Column native(std::string name, Kind kind, int32_t size, int type) {
-    sim::Column c = column(std::move(name), kind, size);
-    c.native_type = type;
-    return c;
-}
-
 template <typename T>
 std::string raw(T value) {
     return std::string(reinterpret_cast<const char*>(&value), sizeof value);

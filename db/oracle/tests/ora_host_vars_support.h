@@ -18,6 +18,13 @@ enum class Form { Array, Direct };
 
 inline const char* form_name(Form form) { return form == Form::Array ? "array" : "direct"; }
 
+// A column that the server describes with the client's own type code.
+inline sim::Column native(std::string name, sim::Kind kind, int32_t size, int type) {
+    sim::Column c = sim::column(std::move(name), kind, size);
+    c.native_type = type;
+    return c;
+}
+
 constexpr char kUntouched = '\x7f';  // what the host's storage holds before a fetch
 constexpr int32_t kNoIndicator = 12345;
 

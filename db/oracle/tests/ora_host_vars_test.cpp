@@ -16,12 +16,6 @@ using sim::column;
 using sim::Kind;
 using sim::Value;
 
-sim::Column native(std::string name, Kind kind, int32_t size, int type) {
-    sim::Column c = column(std::move(name), kind, size);
-    c.native_type = type;
-    return c;
-}
-
 class OraHostVarsTest : public OraHostVarTest {};
 
 TEST_F(OraHostVarsTest, EveryOracleTypeIsDescribedForItsVariable) {
