@@ -353,7 +353,9 @@ class OracleRun : public ::testing::Test {
 protected:
     void SetUp() override {
         qshost::reset();
-        server_file = ::testing::TempDir() + "qshost_runner_oracle.json";
+        // One file per test: ctest runs the tests of this fixture at the same time.
+        server_file = ::testing::TempDir() + "qshost_runner_oracle_" +
+                      ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".json";
         std::ofstream(server_file) << R"json({
   "logins": [{"user": "scott", "password": "tiger"}],
   "rules": [
