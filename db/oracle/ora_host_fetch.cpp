@@ -317,14 +317,18 @@ void ora_fetch_host_row(DriverContext* ctx) {
     if (!conn) return;
     if (conn->out_params_open && conn->out_params_position == 0) {
         // The output values: one row, delivered once.
-        if (!conn->out_params) {
+        if (!conn->out_params || conn->out_params_delivered) {
             conn->out_params_open = 0;
             ctx->return_code = STATUS_NO_MORE_RESULTS;
             return;
         }
         ora_copy_out_params(ctx, conn);
-        ora_close_out_params(ctx);  // its cursor variables go with it
-        conn->out_params_open = 1;  // until the next command 56 answers that no results are left
+        // The result sets are done, but the records are not freed here: the
+        // statement's cursor is still bound to them, and executing it again
+        // would make the client write into them.  The next prepare, cancel or
+        // disconnect frees them.
+        ora_close_out_param_cursors(ctx);
+        conn->out_params_delivered = 1;
         return;
     }
     const OraPathCursor path = ora_host_path_cursor(ctx);

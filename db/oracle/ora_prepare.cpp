@@ -128,7 +128,7 @@ void ora_prepare(DriverContext* ctx, bool defer, bool cache) {
         return;
     }
     conn->rowid_update = 0;
-    if (conn->out_params_open) ora_close_out_params(ctx);
+    ora_close_out_params(ctx);  // also a list whose values were delivered
     char* statement = drv_skip_blanks(texts.copy);
     const char* parse_text = statement;
 
@@ -293,7 +293,7 @@ void ora_cancel(DriverContext* ctx) {
         }
     }
 #endif
-    if (conn->out_params_open) ora_close_out_params(ctx);
+    ora_close_out_params(ctx);  // also a list whose values were delivered
     if (conn->column_cache_valid && conn->column_cache) host_mem_free(ctx->pool, conn->column_cache);
     conn->execute_deferred = 0;
     conn->column_cache_valid = 0;

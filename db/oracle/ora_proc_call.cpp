@@ -354,22 +354,29 @@ void ora_execute_procedure(DriverContext* ctx, const char* statement) {
     conn->out_params_open = 1;
 }
 
+void ora_close_out_param_cursors(DriverContext* ctx) {
+    OraConnection* conn = ora_connection(ctx);
+    if (!conn || !conn->out_params || conn->out_params_delivered) return;  // closed with the delivery
+    for (HostListNode* node = conn->out_params->head; node; node = node->next) {
+        auto* r = static_cast<OraOutParam*>(node->item);
+        if (r->external_type == OCI_TYPE_CURSOR) {
+            ocan(area(r->value));
+            oclose(area(r->value));
+        }
+    }
+}
+
 void ora_close_out_params(DriverContext* ctx) {
     OraConnection* conn = ora_connection(ctx);
     if (!conn) return;
+    ora_close_out_param_cursors(ctx);
     if (HostList* list = conn->out_params) {
-        for (HostListNode* node = list->head; node; node = node->next) {
-            auto* r = static_cast<OraOutParam*>(node->item);
-            if (r->external_type == OCI_TYPE_CURSOR) {
-                ocan(area(r->value));
-                oclose(area(r->value));
-            }
-            host_mem_free(ctx->pool, r);
-        }
+        for (HostListNode* node = list->head; node; node = node->next) host_mem_free(ctx->pool, node->item);
         host_list_destroy_2(list);
     }
     conn->out_params = nullptr;
     conn->out_params_open = 0;
+    conn->out_params_delivered = 0;
     conn->out_params_position = 0;
 }
 

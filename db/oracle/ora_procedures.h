@@ -108,9 +108,13 @@ bool ora_is_execute_statement(const char* statement);
 // NUMBER; VARCHAR and VARRAW ones without their length prefix (as VARCHAR2
 // and RAW).
 void ora_execute_procedure(DriverContext* ctx, const char* statement);
-// Cancels and closes the cursor variables of out_params, frees its records
-// and the list; out_params and out_params_open cleared.  Used by the next
-// prepare, cancel and disconnect, and by whoever is done with the list.
+// Cancels and closes the cursor variables of out_params (once: not again
+// after the values were delivered).
+void ora_close_out_param_cursors(DriverContext* ctx);
+// The same, then frees the records and the list; out_params,
+// out_params_open and out_params_delivered cleared.  Used by the next
+// prepare, cancel and disconnect: only then, since the statement's cursor
+// stays bound to the records until it is prepared again.
 void ora_close_out_params(DriverContext* ctx);
 // Cancels, closes and frees dynamic_cursor when the connection owns it
 // (dynamic_cursor_open); dynamic_cursor and dynamic_cursor_open cleared.

@@ -297,10 +297,9 @@ TEST_P(OraResultSetSteppingTest, CursorVariablesThenTheOutputValues) {
         EXPECT_EQ(fetch(), 0) << host_->message;
         EXPECT_STREQ(text(0), "42");
         EXPECT_EQ(indicator(0), 0);
-        EXPECT_EQ(conn()->out_params, nullptr) << "delivered once";
-        EXPECT_EQ(fetch(), STATUS_NO_MORE_RESULTS);
+        EXPECT_EQ(count_calls("oclose"), 2) << "the cursor variables are closed once the values are out";
+        EXPECT_EQ(fetch(), STATUS_NO_MORE_RESULTS) << "delivered once";
         EXPECT_EQ(conn()->out_params_open, 0);
-        EXPECT_EQ(count_calls("oclose"), 2) << "the cursor variables went with the list";
     } else {
         EXPECT_EQ(fetch(), STATUS_NO_MORE_ROWS) << "only the direct form delivers output values";
     }
@@ -420,6 +419,15 @@ TEST_P(OraResultSetSteppingTest, ExecuteStatementWithOnlyOutValues) {
         EXPECT_STREQ(text(2), "abc");
         EXPECT_EQ(fetch(), STATUS_NO_MORE_RESULTS);
         EXPECT_EQ(conn()->out_params_open, 0);
+        // The cursor is still bound to the output records: running the
+        // statement again must find them alive, and the next prepare frees them.
+        ASSERT_NE(conn()->out_params, nullptr);
+        const int live = qshost::pool_stats(host_->pool).live_blocks;
+        send_host(CMD_EXECUTE);
+        EXPECT_EQ(host_->return_code, 0) << host_->message;
+        EXPECT_EQ(qshost::pool_stats(host_->pool).live_blocks, live);
+        prepare("execute q", CMD_PREPARE);
+        EXPECT_LT(qshost::pool_stats(host_->pool).live_blocks, live + 1) << "the old records are freed";
     } else {
         EXPECT_EQ(fetch(), STATUS_NO_MORE_ROWS) << "only the direct form delivers output values";
     }
