@@ -411,6 +411,7 @@ void ora_disconnect(DriverContext* ctx) {
     }
     ora_free_fetch_block(ctx);  // a disconnect in the middle of the rows
     ora_close_out_params(ctx);  // also a list whose values were delivered
+    ora_release_result_set_call(ctx);
     ora_close_dynamic_cursor(ctx);  // a borrowed logon is not logged off, which would close it
     if (conn->column_cache_valid && conn->column_cache) host_mem_free(ctx->pool, conn->column_cache);
     conn->execute_deferred = 0;

@@ -68,7 +68,8 @@ struct OraConnection {
     uint16_t disable_bind;
     uint16_t bind_values_kept;
     uint16_t out_params_open;
-    uint16_t out_params_delivered;  // the values went to the host; the records stay while the cursor is bound to them
+    uint16_t out_params_delivered;
+    void* result_set_call;          // OraExecuteCall of the last result set: its block stays bound to the argument records  // the values went to the host; the records stay while the cursor is bound to them
     uint16_t rowid_update;
     uint16_t mixed_case;
     uint16_t column_cache_valid;

@@ -129,6 +129,7 @@ void ora_prepare(DriverContext* ctx, bool defer, bool cache) {
     }
     conn->rowid_update = 0;
     ora_close_out_params(ctx);  // also a list whose values were delivered
+    ora_release_result_set_call(ctx);
     char* statement = drv_skip_blanks(texts.copy);
     const char* parse_text = statement;
 
@@ -294,6 +295,7 @@ void ora_cancel(DriverContext* ctx) {
     }
 #endif
     ora_close_out_params(ctx);  // also a list whose values were delivered
+    ora_release_result_set_call(ctx);
     if (conn->column_cache_valid && conn->column_cache) host_mem_free(ctx->pool, conn->column_cache);
     conn->execute_deferred = 0;
     conn->column_cache_valid = 0;

@@ -149,6 +149,10 @@ void ora_proc_result_set(DriverContext* ctx);
 // it is.
 OraExecuteCall* ora_parse_execute_text(DriverContext* ctx, const char* text);
 void ora_free_execute_call(DriverContext* ctx, OraExecuteCall* call);
+// Frees the argument records of the last result set by cursor, kept while
+// its block may still be bound to them; called by prepare, cancel and
+// disconnect.
+void ora_release_result_set_call(DriverContext* ctx);
 #if ORA_CLIENT_VERSION >= 72
 void ora_result_set_by_cursor(DriverContext* ctx);
 #endif

@@ -199,6 +199,13 @@ void ora_free_execute_call(DriverContext* ctx, OraExecuteCall* call) {
     host_mem_free(ctx->pool, call);
 }
 
+void ora_release_result_set_call(DriverContext* ctx) {
+    OraConnection* conn = ora_connection(ctx);
+    if (!conn || !conn->result_set_call) return;
+    ora_free_execute_call(ctx, static_cast<OraExecuteCall*>(conn->result_set_call));
+    conn->result_set_call = nullptr;
+}
+
 OraExecuteCall* ora_parse_execute_text(DriverContext* ctx, const char* text) {
     const char* statement = execute_text(ctx, text);
     if (!statement) return nullptr;
@@ -352,7 +359,10 @@ void ora_result_set_by_cursor(DriverContext* ctx) {
         }
         if (!executed) conn->result_set_fetch = 0;
     }
-    ora_free_execute_call(ctx, call);
+    // The block stays bound to the argument records, so they are kept until
+    // the next prepare, cancel or disconnect, not freed with the call.
+    ora_release_result_set_call(ctx);
+    conn->result_set_call = call;
     ctx->text = host_text;
     ctx->first_arg = host_first_arg;
 }

@@ -181,6 +181,26 @@ TEST_F(OraResultSetTest, TheCursorVariableTakesItsPlaceOnlyWhenThereIsOne) {
     }
 }
 
+// The block stays bound to its argument records: a later execute of it must
+// still send the values, not what a freed block holds.
+TEST_F(OraResultSetTest, TheArgumentsOutliveTheCommandUntilTheNextPrepare) {
+    open("QSDBMS=0");
+    describe("P", {arg("A", kVarchar2, Mode::In, 1, 0, 20)});
+    run("BEGIN p(:0); END;", sim::Reply{});
+    const int before = live();
+    send_text(CMD_PROCEDURE_RESULT_SET, "execute p;1 a='hello world'");
+    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    send(CMD_EXECUTE);  // skipped: the block has run
+    send(CMD_EXECUTE);
+    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    const std::vector<std::string> runs = call_details("oexec");
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[1], runs[0]) << "the same value both times";
+    qshost::set_text(ctx_, &ctx_->text, nullptr);
+    send(CMD_CANCEL);
+    EXPECT_EQ(live(), before) << "the cancel frees the kept records";
+}
+
 TEST_F(OraResultSetTest, ASecondResultSetWithoutACancelClosesTheFirst) {
     open("QSDBMS=0");
     describe("P", {arg("ROWS_OUT", kCursor, Mode::InOut)});
