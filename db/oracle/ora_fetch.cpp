@@ -201,9 +201,10 @@ bool copy_value(DriverContext* ctx, ColumnEntry* e, char* value, uint16_t r, int
                 bytes = value + 2;
             }
             bool cut = false;
-            if (n + 4 > static_cast<uint32_t>(std::max<int32_t>(e->length, 4))) {
+            const int32_t length = e->length;  // packed: read by value, never bound to a reference
+            if (n + 4 > static_cast<uint32_t>(std::max<int32_t>(length, 4))) {
                 *status = static_cast<int32_t>(n);  // the full length of the cut value
-                n = static_cast<uint32_t>(std::max(e->length - 4, 0));
+                n = static_cast<uint32_t>(std::max<int32_t>(length - 4, 0));
                 cut = true;
             }
             if (n > 0 && n < 65531) {
