@@ -80,8 +80,6 @@ const char delete_rule_choices[] =
 
 const DeleteRulesRecord delete_rules = {2, "On Delete of Primary Table Row", delete_rule_choices, 0};
 
-bool equal_ignoring_case(const char* a, const char* b) { return lstrcmpi(a ? a : "", b ? b : "") == 0; }
-
 }  // namespace
 
 bool ora_constant_answer(DriverContext* ctx, uint16_t command) {
@@ -111,8 +109,8 @@ void ora_explain(DriverContext* ctx) {
 // user owns it, or holds the DBA role.
 void ora_can_read_view_text(DriverContext* ctx) {
     const OraConnection* conn = ora_connection(ctx);
-    if (equal_ignoring_case(ctx->owner, ctx->user_id) || (conn && conn->is_dba) ||
-        !equal_ignoring_case(ctx->owner, "sys")) {
+    if (drv_equal_ignoring_case(ctx->owner, ctx->user_id) || (conn && conn->is_dba) ||
+        !drv_equal_ignoring_case(ctx->owner, "sys")) {
         ctx->result = 1;
         return;
     }

@@ -34,22 +34,6 @@ T* new_record(DriverContext* ctx) {
     return r;
 }
 
-bool equal_ignoring_case(const char* a, const char* b) {
-    if (!a || !b) return false;
-    for (; *a && *b; ++a, ++b) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(*a) != lower(*b)) return false;
-    }
-    return *a == *b;
-}
-
-void copy_cut(char* out, std::size_t size, const char* text) {
-    const char* source = text ? text : "";
-    const std::size_t n = strnlen(source, size - 1);
-    std::memcpy(out, source, n);
-    out[n] = '\0';
-}
-
 // A query whose format holds %s for each name, the names as literals.
 std::string with_names(const char* format, std::initializer_list<const char*> names) {
     std::string sql;
@@ -57,16 +41,10 @@ std::string with_names(const char* format, std::initializer_list<const char*> na
     for (const char* name : names) {
         const char* at = std::strstr(p, "%s");
         sql.append(p, at);
-        ora_append_literal(sql, name);
+        drv_append_literal(sql, name);
         p = at + 2;
     }
     return sql + p;
-}
-
-// The part of a table name after its last ".".
-const char* bare_name(const char* name) {
-    const char* dot = std::strrchr(name, '.');
-    return dot ? dot + 1 : name;
 }
 
 void free_column_entry(DriverContext* ctx, ColumnEntry* e) {
@@ -99,7 +77,7 @@ uint16_t position_in(HostList* columns, const char* name) {
     for (HostListNode* node = columns ? columns->head : nullptr; node; node = node->next) {
         ++position;
         const char* item_name = static_cast<ColumnEntry*>(node->item)->name;
-        if (equal_ignoring_case(item_name, name)) return position;
+        if (drv_equal_ignoring_case(item_name, name)) return position;
     }
     return 0;
 }
@@ -296,10 +274,10 @@ OraColumnKey* new_column_key(DriverContext* ctx, const char* column, const char*
                              ColumnEntry* entry) {
     auto* key = new_record<OraColumnKey>(ctx);
     if (!key) return nullptr;
-    copy_cut(key->column_name, sizeof key->column_name, column);
+    drv_copy_bounded(key->column_name, sizeof key->column_name, column);
     ora_fold_case(ctx, key->column_name, true);
-    copy_cut(key->table_name, sizeof key->table_name, table);
-    copy_cut(key->owner, sizeof key->owner, owner);
+    drv_copy_bounded(key->table_name, sizeof key->table_name, table);
+    drv_copy_bounded(key->owner, sizeof key->owner, owner);
     key->column = entry;
     return key;
 }
@@ -321,7 +299,7 @@ void ora_fetch_primary_key(DriverContext* ctx) {
                 out_of_memory = true;
                 return false;
             }
-            copy_cut(key->key_owner, sizeof key->key_owner, ctx->owner);
+            drv_copy_bounded(key->key_owner, sizeof key->key_owner, ctx->owner);
             ora_fold_case(ctx, key->key_owner, false);
             key->table = ptr_from_u32<void>(ctx->first_arg);
             ora_catalog_copy(ctx, 2, row, key->name, sizeof key->name);
@@ -499,7 +477,7 @@ uint16_t ora_column_number(const TableEntry* table, const char* name) {
     for (HostListNode* node = columns ? columns->head : nullptr; node; node = node->next) {
         const auto* column = static_cast<const ColumnEntry*>(node->item);
         const char* column_name = column->name;
-        if (equal_ignoring_case(column_name, name)) return column->column_number;
+        if (drv_equal_ignoring_case(column_name, name)) return column->column_number;
     }
     return 0;
 }
@@ -543,9 +521,9 @@ void ora_list_columns(DriverContext* ctx) {
     std::string sql =
         "SELECT COLUMN_NAME, DATA_TYPE, DATA_LENGTH,  DATA_PRECISION,  DATA_SCALE, NULLABLE, COLUMN_ID, DATA_DEFAULT "
         "FROM SYS.ALL_TAB_COLUMNS WHERE TABLE_NAME = '";
-    ora_append_literal(sql, table->name);
+    drv_append_literal(sql, table->name);
     sql += "' AND OWNER = '";
-    ora_append_literal(sql, owner);
+    drv_append_literal(sql, owner);
     sql += "' ORDER BY COLUMN_ID";
     HostList* list = host_list_create(ctx->pool, 0);
     int rows = 0;
@@ -609,7 +587,7 @@ void ora_table_column_attributes(DriverContext* ctx) {
     ctx->owner = owner;
     ora_table_attributes(ctx, entry);
     if (ctx->return_code == 0) {
-        const char* table = bare_name(entry->name);
+        const char* table = drv_bare_name(entry->name);
         KeyTable* keys = nullptr;
         HostList* columns = entry->columns;
         for (HostListNode* node = columns ? columns->head : nullptr; node; node = node->next) {
@@ -639,7 +617,7 @@ void ora_column_attributes(DriverContext* ctx) {
     const auto* host_entry = ptr_from_u32<const ColumnEntry>(ctx->first_arg);
     if (!host_entry) return;
     char table[CATALOG_NAME_SIZE];
-    copy_cut(table, sizeof table, ctx->text);
+    drv_copy_bounded(table, sizeof table, ctx->text);
 
     auto* e = static_cast<ColumnEntry*>(host_mem_alloc(ctx->pool, sizeof(ColumnEntry), 0));
     const char* host_name = host_entry->name;
@@ -650,7 +628,7 @@ void ora_column_attributes(DriverContext* ctx) {
     if (keys) {
         std::memcpy(e, host_entry, sizeof *e);
         e->name = name;
-        copy_cut(e->table_name, sizeof e->table_name, table);
+        drv_copy_bounded(e->table_name, sizeof e->table_name, table);
         key = new_column_key(ctx, name, table, ctx->owner, e);
     }
     if (!key) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "db/common/context.h"
+#include "db/common/drv_text.h"
 #include "db/common/lib_entry.h"
 #include "platform/win16/windows.h"
 
@@ -92,18 +93,6 @@ enum OraString : UINT {
     ORA_STR_WORD_REVOKE = 1208,
     ORA_STR_WORD_ON = 1209,
 };
-
-// Appends text as the body of an SQL string literal: every single quote
-// doubled.  Every name or text the driver writes between quotes goes here.
-inline void ora_append_literal(std::string& sql, std::string_view text) {
-    for (char c : text) {
-        if (c == '\'') sql += '\'';
-        sql += c;
-    }
-}
-inline void ora_append_literal(std::string& sql, const char* text) {
-    ora_append_literal(sql, std::string_view(text ? text : ""));
-}
 
 // Appends a name as a delimited identifier: in double quotes, every double
 // quote inside doubled.  The case is the caller's to choose.  Every name of

@@ -224,9 +224,9 @@ void ora_procedure_source(DriverContext* ctx) {
     const auto* key = ptr_from_u32<KeyEntry>(ctx->first_arg);
     if (!key || !ora_catalog_connected(ctx)) return;
     std::string sql = "SELECT TEXT FROM SYS.ALL_SOURCE WHERE NAME = '";
-    ora_append_literal(sql, std::string_view(key->name, strnlen(key->name, sizeof key->name)));
+    drv_append_literal(sql, std::string_view(key->name, strnlen(key->name, sizeof key->name)));
     sql += "' AND OWNER = '";
-    ora_append_literal(sql, key->procedure_owner);
+    drv_append_literal(sql, key->procedure_owner);
     sql += "' ORDER BY SYS.ALL_SOURCE.LINE";
     ora_catalog_query(ctx, sql.data());
     if (ctx->return_code != 0) return;

@@ -83,7 +83,7 @@ public:
     // An SQL string literal: the text between quotes, each quote doubled.
     Statement& literal(const char* text) {
         std::string quoted = "'";
-        ora_append_literal(quoted, text);
+        drv_append_literal(quoted, text);
         quoted += '\'';
         return *this << quoted;
     }

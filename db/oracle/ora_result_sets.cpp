@@ -386,7 +386,7 @@ void ora_result_set_by_package(DriverContext* ctx) {
         block += first ? "('" : ",'";
         if (v.null) block += "NULL";
         else if (v.quoted) block += v.text;  // a literal already: its quotes stay doubled
-        else ora_append_literal(block, v.text);
+        else drv_append_literal(block, v.text);
         block += '\'';
         first = false;
     }
