@@ -101,7 +101,7 @@ bool ora_table_answer(DriverContext* ctx, uint16_t command) {
 }
 
 void ora_explain(DriverContext* ctx) {
-    ora_load_message(ctx, ORA_STR_EXPLAIN, 255);
+    drv_load_message(ctx, ORA_STR_EXPLAIN, 255);
     ctx->return_code = STATUS_MESSAGE;
 }
 
@@ -114,7 +114,7 @@ void ora_can_read_view_text(DriverContext* ctx) {
         ctx->result = 1;
         return;
     }
-    ora_load_message(ctx, ORA_STR_NO_VIEW_TEXT_AUTHORITY, 100);
+    drv_load_message(ctx, ORA_STR_NO_VIEW_TEXT_AUTHORITY, 100);
 }
 
 void ora_format_bind_name(DriverContext* ctx) {

@@ -124,7 +124,7 @@ bool refuse_long_values(DriverContext* ctx, const std::vector<BindValue*>& value
     for (const BindValue* v : values) {
         if (v->length < ORA_BIND_VALUE_LIMIT) continue;
         char format[100], name[sizeof BindValue::name + 1];
-        ora_load_string(ORA_STR_BIND_VALUE_TOO_BIG, format, sizeof format);
+        drv_load_string(ORA_STR_BIND_VALUE_TOO_BIG, format, sizeof format);
         name_of(*v, name);
         wsprintf(ctx->message, format, name, static_cast<long>(v->length));
         ctx->return_code = STATUS_MESSAGE;
@@ -142,7 +142,7 @@ bool bind_cached(DriverContext* ctx, OraConnection* conn, const std::vector<Bind
         for (const BindValue* v : values) {
             auto* slot = static_cast<BindValue*>(host_mem_alloc(ctx->pool, sizeof(BindValue), ctx->alloc_owner));
             if (!slot) {
-                ora_load_message(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
+                drv_load_message(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
                 ctx->return_code = STATUS_MESSAGE;
                 return false;
             }
@@ -168,7 +168,7 @@ bool bind_cached(DriverContext* ctx, OraConnection* conn, const std::vector<Bind
             if (slot->value) host_mem_free(ctx->pool, slot->value);
             slot->value = host_mem_alloc(ctx->pool, static_cast<uint32_t>(shape.size), ctx->alloc_owner);
             if (!slot->value) {
-                ora_load_message(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
+                drv_load_message(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
                 ctx->return_code = STATUS_MESSAGE;
                 return false;
             }
@@ -209,7 +209,7 @@ bool bind_cached(DriverContext* ctx, OraConnection* conn, const std::vector<Bind
 void* replacement_block(DriverContext* ctx, uint32_t size) {
     void* block = host_mem_alloc(ctx->pool, size, ctx->alloc_owner);
     if (!block) {
-        ora_load_message(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
+        drv_load_message(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
         ctx->return_code = STATUS_MESSAGE;
         return nullptr;
     }

@@ -23,7 +23,7 @@ constexpr std::size_t kRefusalBlock = 256;
 OciArea* catalog_cursor(const DriverContext* ctx) { return ptr_from_u32<OciArea>(ctx->dbms_handle); }
 
 void fail_memory(DriverContext* ctx) {
-    ora_load_message(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
+    drv_load_message(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
     ctx->return_code = STATUS_MESSAGE;
 }
 
@@ -768,7 +768,7 @@ void ora_view_text(DriverContext* ctx) {
         cursor->return_code = 0;
         auto* refusal = static_cast<char*>(host_mem_alloc(ctx->pool, kRefusalBlock, 0));
         if (refusal) {
-            ora_load_string(ORA_STR_NO_VIEW_TEXT_AUTHORITY, refusal, kRefusalBlock);
+            drv_load_string(ORA_STR_NO_VIEW_TEXT_AUTHORITY, refusal, kRefusalBlock);
             answer = text_as_lines(ctx, refusal, std::strlen(refusal));
             host_mem_free(ctx->pool, refusal);
         }

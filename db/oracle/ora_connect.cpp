@@ -22,7 +22,7 @@ constexpr DWORD kLogonBlockSize = OCI_HDA_SIZE + kAreaSize;
 OciArea* area(void* p) { return static_cast<OciArea*>(p); }
 
 bool fail_with(DriverContext* ctx, UINT string_id) {
-    ora_load_message(ctx, string_id, 254);
+    drv_load_message(ctx, string_id, 254);
     ctx->return_code = STATUS_MESSAGE;
     return false;
 }
@@ -91,7 +91,7 @@ bool check_local_connection(DriverContext* ctx, OraConnection* conn, const char*
     OraLocalConnection& local = ora_local_connection;
     if (local.share_count == 0) return true;
     if (!drv_equal_ignoring_case(logon_text, local.logon_text) || GetCurrentTask() != local.owning_task) {
-        ora_load_message(ctx, ORA_STR_LOCAL_ONE_CONNECTION, 255);
+        drv_load_message(ctx, ORA_STR_LOCAL_ONE_CONNECTION, 255);
         ctx->return_code = STATUS_MESSAGE;
         return false;
     }
@@ -150,7 +150,7 @@ bool apply_options(DriverContext* ctx, OraConnection* conn, HostList* options, c
             AnsiUpper(conn->catalog_owner);
         } else {
             char format[MESSAGE_SIZE];
-            ora_load_string(ORA_STR_CATALOG_OWNER_NOT_NAME, format, sizeof format);
+            drv_load_string(ORA_STR_CATALOG_OWNER_NOT_NAME, format, sizeof format);
             std::snprintf(ctx->message, MESSAGE_SIZE, format, conn->catalog_owner);
         }
     }

@@ -86,7 +86,7 @@ void drop_cursor_area(DriverContext* ctx, void** cursor) {
 }
 
 void load_error(DriverContext* ctx, UINT id) {
-    ora_load_message(ctx, id, 254);
+    drv_load_message(ctx, id, 254);
     ctx->return_code = STATUS_MESSAGE;
 }
 

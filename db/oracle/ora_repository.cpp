@@ -76,7 +76,7 @@ std::string with_owner(const char* format, const char* owner) {
 }
 
 void not_enough_memory(DriverContext* ctx) {
-    ora_load_message(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
+    drv_load_message(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
     ctx->return_code = STATUS_MESSAGE;
 }
 
@@ -84,7 +84,7 @@ void not_enough_memory(DriverContext* ctx) {
 OraConnection* connected(DriverContext* ctx) {
     OraConnection* conn = ora_connection(ctx);
     if (conn && ctx->dbms_handle) return conn;
-    ora_load_message(ctx, ORA_STR_NOT_CONNECTED, 254);
+    drv_load_message(ctx, ORA_STR_NOT_CONNECTED, 254);
     ctx->return_code = STATUS_MESSAGE;
     return nullptr;
 }

@@ -186,7 +186,7 @@ private:
             return false;
         }
         if (!ctx_->log_id || !*ctx_->log_id || !same_name_ascii(ctx_->log_id, owner_)) {
-            ora_load_message(ctx_, ORA_STR_CONNECT_AS_CATALOG_OWNER, MESSAGE_SIZE);
+            drv_load_message(ctx_, ORA_STR_CONNECT_AS_CATALOG_OWNER, MESSAGE_SIZE);
             ctx_->return_code = STATUS_MESSAGE;
             return false;
         }
@@ -298,7 +298,7 @@ private:
         std::memcpy(oracle_error, ctx_->message, sizeof oracle_error);
         oracle_error[MESSAGE_SIZE - 1] = 0;
         char format[MESSAGE_SIZE];
-        ora_load_string(ORA_STR_EDIT_STYLE_TABLE_FAILED, format, sizeof format);
+        drv_load_string(ORA_STR_EDIT_STYLE_TABLE_FAILED, format, sizeof format);
         std::snprintf(ctx_->message, MESSAGE_SIZE, format, oracle_error);
     }
 
@@ -337,7 +337,7 @@ void ora_create_catalog_tables(DriverContext* ctx) {
     OraConnection* conn = ora_connection(ctx);
     if (!conn || !ctx->dbms_handle) {
         // Not a run: a later connect must still be able to create the tables.
-        ora_load_message(ctx, ORA_STR_NOT_CONNECTED, MESSAGE_SIZE);
+        drv_load_message(ctx, ORA_STR_NOT_CONNECTED, MESSAGE_SIZE);
         ctx->return_code = STATUS_MESSAGE;
         return;
     }

@@ -50,7 +50,7 @@ const char* or_empty(const char* text) { return text ? text : ""; }
 std::size_t length_of(const char* text) { return text ? std::strlen(text) : 0; }
 
 void fail(DriverContext* ctx, UINT string_id) {
-    ora_load_message(ctx, string_id, 254);
+    drv_load_message(ctx, string_id, 254);
     ctx->return_code = STATUS_MESSAGE;
 }
 

@@ -180,7 +180,7 @@ std::string procedure_text(const char* statement) {
 
 void fail_no_select(DriverContext* ctx, const std::string& procedure, const char* found) {
     char format[kFormatBuffer], text[kFormatBuffer];
-    ora_load_string(ORA_STR_PROC_NO_SELECT, format, sizeof format);
+    drv_load_string(ORA_STR_PROC_NO_SELECT, format, sizeof format);
     // Within wsprintf's 1024 characters whatever the procedure's text.
     const std::string shown = procedure.substr(0, 900);
     wsprintf(text, format, shown.c_str(), found);
@@ -211,7 +211,7 @@ OraExecuteCall* ora_parse_execute_text(DriverContext* ctx, const char* text) {
     if (!statement) return nullptr;
     auto* call = static_cast<OraExecuteCall*>(host_mem_alloc(ctx->pool, sizeof(OraExecuteCall), 0));
     if (!call) {
-        ora_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
+        drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
         return nullptr;
     }
     const Parts parts = split(statement);
@@ -232,7 +232,7 @@ OraExecuteCall* ora_parse_execute_text(DriverContext* ctx, const char* text) {
             if (record) host_mem_free(ctx->pool, record);
             if (copy) host_mem_free(ctx->pool, copy);
             ora_free_execute_call(ctx, call);
-            ora_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
+            drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
             return nullptr;
         }
         record->value = copy;
@@ -250,7 +250,7 @@ OraExecuteCall* ora_parse_execute_text(DriverContext* ctx, const char* text) {
 void ora_proc_result_set(DriverContext* ctx) {
     OraConnection* conn = ora_connection(ctx);
     if (!conn || !ctx->dbms_handle) {
-        ora_fail_with(ctx, ORA_STR_NOT_CONNECTED, 254);
+        drv_fail_with(ctx, ORA_STR_NOT_CONNECTED, 254);
         return;
     }
 #if ORA_CLIENT_VERSION >= 72
@@ -281,7 +281,7 @@ void ora_result_set_by_cursor(DriverContext* ctx) {
     OraProcArgs* args = list ? ora_describe_proc(ctx, name.c_str(), call->name_length) : nullptr;
     BindValue* cursor_record = nullptr;
     if (!list) {
-        ora_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
+        drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
     } else if (args) {
         for (uint32_t j = 0; j < args->count; ++j) {
             if (args->types[j] != ORA_ARG_CURSOR) continue;
@@ -290,7 +290,7 @@ void ora_result_set_by_cursor(DriverContext* ctx) {
             if (!cursor_area) {
                 if (cursor_record) host_mem_free(ctx->pool, cursor_record);
                 cursor_record = nullptr;
-                ora_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
+                drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
                 break;
             }
             std::memset(cursor_area, 0, kCursorAreaSize);
@@ -411,7 +411,7 @@ void ora_result_set_by_package(DriverContext* ctx) {
     if (ctx->return_code == 0) {
         std::fill(std::begin(lengths), std::end(lengths), static_cast<uint16_t>(kLineSize));
         lines = static_cast<char*>(host_mem_alloc(ctx->pool, kLines * kLineSize, ctx->alloc_owner));
-        if (!lines) ora_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
+        if (!lines) drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
     }
     if (lines) {
         std::memset(lines, 0, kLines * kLineSize);
@@ -439,7 +439,7 @@ void ora_result_set_by_package(DriverContext* ctx) {
             }
             select = host_mem_strdup(ctx->pool, text.c_str(), ctx->alloc_owner);
             if (!select) {
-                ora_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
+                drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
             } else if (!starts_with_ignoring_case(skip_white(select), "select")) {
                 fail_no_select(ctx, procedure, select);
             } else {

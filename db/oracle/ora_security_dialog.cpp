@@ -49,7 +49,7 @@ int held_flag(int box) {
 
 std::string word(UINT id) {
     char text[64] = "";
-    ora_load_string(id, text, sizeof text);
+    drv_load_string(id, text, sizeof text);
     return text;
 }
 

@@ -52,7 +52,7 @@ OciArea* catalog_cursor(const DriverContext* ctx) { return ptr_from_u32<OciArea>
 bool present(const char* text) { return text && *text; }
 
 void fail_memory(DriverContext* ctx) {
-    ora_load_message(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
+    drv_load_message(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
     ctx->return_code = STATUS_MESSAGE;
 }
 
@@ -180,7 +180,7 @@ std::string with_name(const char* format, const char* name) {
 bool ora_catalog_connected(DriverContext* ctx) {
     ctx->result = 0;
     if (ora_connection(ctx) && ctx->dbms_handle) return true;
-    ora_load_message(ctx, ORA_STR_NOT_CONNECTED, 254);
+    drv_load_message(ctx, ORA_STR_NOT_CONNECTED, 254);
     ctx->return_code = STATUS_MESSAGE;
     return false;
 }

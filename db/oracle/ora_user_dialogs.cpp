@@ -142,7 +142,7 @@ HostList* ora_list_users(HWND window, DriverContext* ctx) {
     });
     // The names listed so far stay: the box tells that the list is cut.
     if (out_of_memory) {
-        ora_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY);
+        drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY);
         error_box(window, ctx->message);
     } else if (!ora_fetch_ended_cleanly(code)) {
         ora_set_error(ctx, ptr_from_u32<OciArea>(ctx->dbms_handle));
@@ -246,7 +246,7 @@ int16_t OR7_USERDEFPROC(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
             const int password_length = GetWindowTextLength(GetDlgItem(window, ORA_ID_USER_PASSWORD));
             char text[MESSAGE_SIZE] = "";
             if (name_length == 0 || password_length == 0) {
-                ora_load_string(name_length == 0 ? ORA_STR_ENTER_USER_NAME : ORA_STR_ENTER_PASSWORD, text,
+                drv_load_string(name_length == 0 ? ORA_STR_ENTER_USER_NAME : ORA_STR_ENTER_PASSWORD, text,
                                 sizeof text);
                 error_box(window, text);
             } else if (ora_save_user(window, state.get(), name_length, password_length)) {
