@@ -258,7 +258,7 @@ void ora_release_cache_entry(DriverContext* ctx) {
     if (!entry->bind_slots) return;
     for (void* item = host_list_first(entry->bind_slots); item; item = host_list_next(entry->bind_slots)) {
         auto* slot = static_cast<BindValue*>(item);
-        if (slot->oracle_type == ORA_CURSOR_MARKER && slot->value) {
+        if (slot->external_type == ORA_CURSOR_MARKER && slot->value) {
             if (oclose(area(slot->value)) != 0) ora_set_error(ctx, slot->value);
             if (conn) conn->dynamic_cursor = nullptr;
         }

@@ -297,7 +297,7 @@ void ora_result_set_by_cursor(DriverContext* ctx) {
             cursor_record->value = cursor_area;
             cursor_record->length = kCursorAreaSize;
             cursor_record->host_type = kHostBlob;
-            cursor_record->oracle_type = ORA_CURSOR_MARKER;
+            cursor_record->external_type = ORA_CURSOR_MARKER;
             std::strcpy(cursor_record->name, ":result_set");
             cursor_record->buffer_size = kCursorAreaSize;
             conn->dynamic_cursor = cursor_area;
