@@ -13,6 +13,9 @@
 
 namespace {
 
+// The repository's column kinds in Oracle's words.
+constexpr RepositoryDialect oracle_dialect = {"VARCHAR2", "char", "smallint", "integer"};
+
 constexpr std::size_t kWorkSize = 1000;
 
 // How the Oracle statements of one table are spelt.  The spacing differs
@@ -155,7 +158,7 @@ private:
         qualified(t.name) << sh.open;
         for (std::size_t i = 0; i < t.columns.size(); ++i) {
             const RepositoryColumn& c = t.columns[i];
-            s_ << c.name << " " << c.oracle_type;
+            s_ << c.name << " " << repository_type_text(oracle_dialect, c.type);
             if (c.not_null) s_ << sh.not_null;
             s_ << (i + 1 < t.columns.size() ? "," : sh.last_end);
         }
