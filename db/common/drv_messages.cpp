@@ -1,5 +1,7 @@
 #include "db/common/drv_messages.h"
 
+#include <cstring>
+
 #include "db/common/drv_text.h"
 #include "db/common/lib_entry.h"
 
@@ -22,4 +24,15 @@ void drv_fail_format(DriverContext* ctx, UINT id, const char* first, const char*
     else wsprintf(text, format, first);
     drv_copy_bounded(ctx->message, MESSAGE_SIZE, text);
     ctx->return_code = STATUS_MESSAGE;
+}
+
+DrvKeptError drv_keep_error(const DriverContext* ctx) {
+    DrvKeptError kept{ctx->return_code, {}};
+    std::memcpy(kept.message, ctx->message, sizeof kept.message);
+    return kept;
+}
+
+void drv_restore_error(DriverContext* ctx, const DrvKeptError& kept) {
+    ctx->return_code = kept.return_code;
+    std::memcpy(ctx->message, kept.message, sizeof kept.message);
 }

@@ -16,3 +16,12 @@ void drv_fail_with(DriverContext* ctx, UINT id, int limit = MESSAGE_SIZE);
 // String `id` as a wsprintf format with one or two texts, cut to the
 // capacity of message, return code 999.
 void drv_fail_format(DriverContext* ctx, UINT id, const char* first, const char* second = nullptr);
+
+// A command's error (return code and message), kept while a clean-up that
+// overwrites it runs: the clean-up's own answer is not the command's.
+struct DrvKeptError {
+    int32_t return_code;
+    char message[MESSAGE_SIZE];
+};
+DrvKeptError drv_keep_error(const DriverContext* ctx);
+void drv_restore_error(DriverContext* ctx, const DrvKeptError& kept);

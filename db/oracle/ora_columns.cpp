@@ -562,17 +562,14 @@ void ora_list_columns(DriverContext* ctx) {
     // The object may still be described (a synonym, a remote object): its
     // columns win over the error of the dictionary read.
     if (ran && !ora_fetch_ended_cleanly(code)) ora_set_error(ctx, catalog_cursor(ctx));
-    const int32_t error = ctx->return_code;
-    char message[MESSAGE_SIZE];
-    std::memcpy(message, ctx->message, sizeof message);
+    const DrvKeptError error = drv_keep_error(ctx);
     ora_describe_table(ctx, table);
     if (ctx->result) {
         ctx->return_code = 0;
         ctx->message[0] = '\0';
         return;
     }
-    ctx->return_code = error;
-    std::memcpy(ctx->message, message, sizeof message);
+    drv_restore_error(ctx, error);
 }
 
 void ora_table_column_attributes(DriverContext* ctx) {

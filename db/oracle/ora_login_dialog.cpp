@@ -144,12 +144,9 @@ void connect_and_open(DriverContext* ctx, const ConnectRequest* request) {
 
     ora_open_cursor(ctx);
     if (ctx->return_code != 0) {
-        const int32_t code = ctx->return_code;
-        char message[MESSAGE_SIZE];
-        std::memcpy(message, ctx->message, sizeof message);
+        const DrvKeptError error = drv_keep_error(ctx);
         ora_disconnect(ctx);
-        ctx->return_code = code;
-        std::memcpy(ctx->message, message, sizeof message);
+        drv_restore_error(ctx, error);
         return;
     }
     if (!ctx->catalog_off) ora_create_catalog_tables(ctx);

@@ -569,12 +569,9 @@ void ora_delete_edit_style(DriverContext* ctx) {
     if (ctx->return_code == STATUS_OK) ora_commit(ctx);
     if (ctx->return_code != STATUS_OK) {
         // The error of the DELETE (or the commit) is the answer, not the rollback's.
-        const int32_t code = ctx->return_code;
-        char message[MESSAGE_SIZE];
-        std::memcpy(message, ctx->message, sizeof message);
+        const DrvKeptError error = drv_keep_error(ctx);
         ora_rollback(ctx);
-        ctx->return_code = code;
-        std::memcpy(ctx->message, message, sizeof message);
+        drv_restore_error(ctx, error);
     }
     ctx->text = name;
 }

@@ -29,13 +29,6 @@ constexpr int kLines = 100;
 constexpr int kLineSize = 255;
 constexpr int kFormatBuffer = 1025;  // wsprintf writes at most 1024 characters and the NUL
 
-bool is_white(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-const char* skip_white(const char* p) {
-    while (is_white(*p)) ++p;
-    return p;
-}
-
 bool starts_with_ignoring_case(std::string_view text, std::string_view word) {
     if (text.size() < word.size()) return false;
     for (size_t i = 0; i < word.size(); ++i)
@@ -44,16 +37,14 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view word) {
 }
 
 void copy_to_message(DriverContext* ctx, const char* text) {
-    const size_t n = std::min(std::strlen(text), MESSAGE_SIZE - 1);
-    std::memcpy(ctx->message, text, n);
-    ctx->message[n] = '\0';
+    drv_copy_bounded(ctx->message, MESSAGE_SIZE, text);
     ctx->return_code = STATUS_MESSAGE;
 }
 
 // The text after its leading white space, or NULL with "Execute PROC: (...)"
 // when it cannot hold "execute" and a name.
 const char* execute_text(DriverContext* ctx, const char* text) {
-    const char* p = skip_white(text ? text : "");
+    const char* p = drv_skip_blanks(text ? text : "");
     if (std::strlen(p) >= kShortest) return p;
     char message[MESSAGE_SIZE];
     std::snprintf(message, sizeof message, "Execute PROC: (%s)", p);
@@ -223,7 +214,7 @@ OraExecuteCall* ora_parse_execute_text(DriverContext* ctx, const char* text) {
         const char* equals = std::strchr(p, '=');
         if (!equals) break;
         Value v;
-        p = read_value(skip_white(equals + 1), &v);
+        p = read_value(drv_skip_blanks(equals + 1), &v);
         const std::string value = v.quoted ? undoubled(v.text) : v.text;
         BindValue* record = new_bind_record(ctx);
         char* copy = record ? host_mem_strdup(ctx->pool, value.c_str(), 0) : nullptr;
@@ -382,7 +373,7 @@ void ora_result_set_by_package(DriverContext* ctx) {
         const char* equals = std::strchr(p, '=');
         if (!equals) break;
         Value v;
-        p = read_value(skip_white(equals + 1), &v);
+        p = read_value(drv_skip_blanks(equals + 1), &v);
         block += first ? "('" : ",'";
         if (v.null) block += "NULL";
         else if (v.quoted) block += v.text;  // a literal already: its quotes stay doubled
@@ -440,7 +431,7 @@ void ora_result_set_by_package(DriverContext* ctx) {
             select = host_mem_strdup(ctx->pool, text.c_str(), ctx->alloc_owner);
             if (!select) {
                 drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
-            } else if (!starts_with_ignoring_case(skip_white(select), "select")) {
+            } else if (!starts_with_ignoring_case(drv_skip_blanks(select), "select")) {
                 fail_no_select(ctx, procedure, select);
             } else {
                 ctx->command = CMD_PREPARE_SELECT;

@@ -195,4 +195,16 @@ TEST_F(DrvEntryTest, MessagesComeFromTheModulesStringTableBounded) {
     EXPECT_STREQ(buffer, "Table %");
 }
 
+TEST(DrvKeptError, TheErrorBeforeACleanUpIsTheOneLeft) {
+    DriverContext ctx{};
+    ctx.return_code = 942;
+    std::strcpy(ctx.message, "table or view does not exist");
+    const DrvKeptError error = drv_keep_error(&ctx);
+    ctx.return_code = 3114;
+    std::strcpy(ctx.message, "not connected");
+    drv_restore_error(&ctx, error);
+    EXPECT_EQ(ctx.return_code, 942);
+    EXPECT_STREQ(ctx.message, "table or view does not exist");
+}
+
 }  // namespace
