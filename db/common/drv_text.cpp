@@ -31,6 +31,14 @@ std::string_view drv_trim_trailing_blanks(std::string_view text) {
     return text;
 }
 
+bool drv_starts_with_ignoring_case(std::string_view text, std::string_view word) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (text.size() < word.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i)
+        if (lower(text[i]) != lower(word[i])) return false;
+    return true;
+}
+
 bool drv_equal_ignoring_case(const char* a, const char* b) { return a && b && lstrcmpi(a, b) == 0; }
 
 std::string_view drv_bare_name(std::string_view name) {

@@ -23,6 +23,9 @@ std::string_view drv_trim_trailing_blanks(std::string_view text);
 // NULL read as the empty text.
 inline const char* drv_or_empty(const char* text) { return text ? text : ""; }
 
+// Whether text begins with word, the case of ASCII letters aside.
+bool drv_starts_with_ignoring_case(std::string_view text, std::string_view word);
+
 // Equal but for the case of letters, as the host compares names.  NULL
 // equals nothing, not even NULL.
 bool drv_equal_ignoring_case(const char* a, const char* b);

@@ -29,13 +29,6 @@ constexpr int kLines = 100;
 constexpr int kLineSize = 255;
 constexpr int kFormatBuffer = 1025;  // wsprintf writes at most 1024 characters and the NUL
 
-bool starts_with_ignoring_case(std::string_view text, std::string_view word) {
-    if (text.size() < word.size()) return false;
-    for (size_t i = 0; i < word.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != word[i]) return false;
-    return true;
-}
-
 void copy_to_message(DriverContext* ctx, const char* text) {
     drv_copy_bounded(ctx->message, MESSAGE_SIZE, text);
     ctx->return_code = STATUS_MESSAGE;
@@ -83,7 +76,7 @@ const char* value_end(const char* p) {
 // TO_DATE('d-MON-yyyy', ...) and TO_DATE('dd-MON-yyyy', ...) as the server's
 // default form "d-MON-yy"; false for any other layout.
 bool default_date_form(std::string_view value, std::string* out) {
-    if (!starts_with_ignoring_case(value, "to_date(") || value.size() < 9 || value[8] != '\'') return false;
+    if (!drv_starts_with_ignoring_case(value, "to_date(") || value.size() < 9 || value[8] != '\'') return false;
     const std::string_view date = value.substr(9);
     const size_t day_digits = date.size() > 1 && date[1] == '-' ? 1 : 2;
     const size_t length = day_digits + 1 + 3 + 1 + 4;
@@ -130,7 +123,7 @@ const char* read_value(const char* p, Value* v) {
         const char* comma = std::strchr(q, ',');
         return comma ? comma + 1 : q + std::strlen(q);
     }
-    if (starts_with_ignoring_case(p, "null")) {
+    if (drv_starts_with_ignoring_case(p, "null")) {
         v->null = true;
         return p + 4;
     }
@@ -431,7 +424,7 @@ void ora_result_set_by_package(DriverContext* ctx) {
             select = host_mem_strdup(ctx->pool, text.c_str(), ctx->alloc_owner);
             if (!select) {
                 drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
-            } else if (!starts_with_ignoring_case(drv_skip_blanks(select), "select")) {
+            } else if (!drv_starts_with_ignoring_case(drv_skip_blanks(select), "select")) {
                 fail_no_select(ctx, procedure, select);
             } else {
                 ctx->command = CMD_PREPARE_SELECT;

@@ -85,18 +85,12 @@ bool commit(DriverContext* ctx) {
     return ctx->return_code == 0;
 }
 
-bool starts_with_nocase(const char* text, const char* word) {
-    for (; *word; ++text, ++word)
-        if (std::toupper(static_cast<unsigned char>(*text)) != *word) return false;
-    return true;
-}
-
 // An error text that repeats the statement must not show the password:
 // everything after IDENTIFIED BY goes, and the password wherever else it
 // stands.
 void mask_password(char* message, const std::string& delimited_password) {
     for (char* p = message; *p; ++p) {
-        if (starts_with_nocase(p, "IDENTIFIED BY ")) {
+        if (drv_starts_with_ignoring_case(p, "IDENTIFIED BY ")) {
             std::snprintf(p + 14, MESSAGE_SIZE - static_cast<std::size_t>(p + 14 - message), "%s", kMask);
             break;
         }

@@ -74,6 +74,16 @@ TEST(DrvText, EqualIgnoringCaseFoldsLettersOnlyAndNullEqualsNothing) {
     EXPECT_FALSE(drv_equal_ignoring_case(nullptr, nullptr));
 }
 
+TEST(DrvText, StartsWithIgnoringCaseComparesOnlyTheWordsLength) {
+    EXPECT_TRUE(drv_starts_with_ignoring_case("SELECT * FROM t", "select"));
+    EXPECT_TRUE(drv_starts_with_ignoring_case("alter user x identified by y", "ALTER USER"));
+    EXPECT_TRUE(drv_starts_with_ignoring_case("To_Date('1', 'x')", "to_date("));
+    EXPECT_TRUE(drv_starts_with_ignoring_case("abc", ""));
+    EXPECT_FALSE(drv_starts_with_ignoring_case("sel", "select"));
+    EXPECT_FALSE(drv_starts_with_ignoring_case(" select", "select"));
+    EXPECT_FALSE(drv_starts_with_ignoring_case("to-date(", "to_date("));
+}
+
 TEST(DrvText, BareNameIsTheTextAfterTheLastDot) {
     const struct {
         const char* name;
