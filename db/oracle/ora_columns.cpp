@@ -22,11 +22,6 @@ constexpr std::size_t kRefusalBlock = 256;
 
 OciArea* catalog_cursor(const DriverContext* ctx) { return ptr_from_u32<OciArea>(ctx->dbms_handle); }
 
-void fail_memory(DriverContext* ctx) {
-    drv_load_message(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
-    ctx->return_code = STATUS_MESSAGE;
-}
-
 template <typename T>
 T* new_record(DriverContext* ctx) {
     auto* r = static_cast<T*>(host_mem_alloc(ctx->pool, sizeof(T), 0));
@@ -204,7 +199,7 @@ void ora_list_indexes(DriverContext* ctx) {
     }
     ctx->result = 0;
     free_list(list, [ctx](void* item) { host_mem_free(ctx->pool, item); });
-    if (out_of_memory) fail_memory(ctx);
+    if (out_of_memory) drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
     else if (!ora_fetch_ended_cleanly(code)) ora_set_error(ctx, catalog_cursor(ctx));
 }
 
@@ -228,7 +223,7 @@ void ora_unique_key_columns(DriverContext* ctx, const char* owner, const char* t
 
     auto* entry = new_record<IndexDetailEntry>(ctx);
     if (!entry) {
-        fail_memory(ctx);
+        drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
         return;
     }
     std::string sql = with_names(
@@ -311,7 +306,7 @@ void ora_fetch_primary_key(DriverContext* ctx) {
         }
         return true;
     });
-    if (out_of_memory) fail_memory(ctx);
+    if (out_of_memory) drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
     ctx->result = u32_from_ptr(key);
 }
 
@@ -363,7 +358,7 @@ void ora_fetch_foreign_keys(DriverContext* ctx) {
         }
         return true;
     });
-    if (out_of_memory) fail_memory(ctx);
+    if (out_of_memory) drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
     ctx->result = u32_from_ptr(list);
 }
 
@@ -435,7 +430,7 @@ char* read_view_text(DriverContext* ctx, std::string sql, uint16_t text_length, 
     if (!q.data || !q.return_lengths || !q.indicators || !q.return_lengths[0] || !q.indicators[0]) {
         ora_catalog_query_free(ctx);
         failed = true;
-        fail_memory(ctx);
+        drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
         return nullptr;
     }
     auto* data = static_cast<char*>(q.data);
@@ -455,7 +450,7 @@ char* read_view_text(DriverContext* ctx, std::string sql, uint16_t text_length, 
             char* lines = text_as_lines(ctx, data, length);
             if (!lines) {
                 failed = true;
-                fail_memory(ctx);
+                drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
                 break;
             }
             if (answer) host_mem_free(ctx->pool, answer);
@@ -556,7 +551,7 @@ void ora_list_columns(DriverContext* ctx) {
     free_list(list, [ctx](void* item) { free_column_entry(ctx, static_cast<ColumnEntry*>(item)); });
     if (out_of_memory) {
         ctx->result = 0;
-        fail_memory(ctx);
+        drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
         return;
     }
     // The object may still be described (a synonym, a remote object): its
@@ -602,7 +597,7 @@ void ora_table_column_attributes(DriverContext* ctx) {
             ora_column_attributes_query(ctx, entry->name, keys, nullptr);
             if (ctx->return_code != 0) free_keys(ctx, keys);  // a failed read leaves them to us
         } else if (columns && columns->head) {
-            fail_memory(ctx);
+            drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
         }
     }
     ctx->owner = caller_owner;
@@ -633,7 +628,7 @@ void ora_column_attributes(DriverContext* ctx) {
         if (list) host_list_destroy(list);
         if (name) host_mem_free(ctx->pool, name);
         if (e) host_mem_free(ctx->pool, e);
-        fail_memory(ctx);
+        drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
         return;
     }
     host_list_append(list, e);

@@ -303,9 +303,7 @@ void ora_table_attributes(DriverContext* ctx, TableEntry* entry) {
 
     const std::size_t name_length = bounded_length(entry->name, sizeof entry->name);
     const std::string name(entry->name, name_length);
-    const std::size_t dot = name.rfind('.');
-    const std::string_view table = dot == std::string::npos ? std::string_view(name)
-                                                             : std::string_view(name).substr(dot + 1);
+    const std::string_view table = drv_bare_name(std::string_view(name));
     const char* owner = entry->owner;  // packed member: copied before use
     std::string statement = with_owner(
         "SELECT qsd_fhgt,qsd_fwgt,qsd_fitl,qsd_funl,qsd_fchr,qsd_fptc,qsd_ffce,qsh_fhgt,qsh_fwgt,qsh_fitl,qsh_funl,"

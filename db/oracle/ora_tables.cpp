@@ -51,11 +51,6 @@ OciArea* catalog_cursor(const DriverContext* ctx) { return ptr_from_u32<OciArea>
 
 bool present(const char* text) { return text && *text; }
 
-void fail_memory(DriverContext* ctx) {
-    drv_load_message(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
-    ctx->return_code = STATUS_MESSAGE;
-}
-
 TableEntry* new_table_entry(DriverContext* ctx) {
     auto* e = static_cast<TableEntry*>(host_mem_alloc(ctx->pool, sizeof(TableEntry), 0));
     if (e) std::memset(e, 0, sizeof *e);
@@ -284,7 +279,7 @@ void ora_fetch_table_entries(DriverContext* ctx) {
     }
     ctx->result = 0;
     if (!given) free_table_list(ctx, list);
-    if (out_of_memory) fail_memory(ctx);
+    if (out_of_memory) drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
     else if (!ora_fetch_ended_cleanly(code)) ora_set_error(ctx, catalog_cursor(ctx));
 }
 
@@ -295,7 +290,7 @@ void ora_fetch_synonym_entries(DriverContext* ctx) {
     if (!list) {
         ctx->result = 0;
         ora_catalog_query_free(ctx);
-        fail_memory(ctx);
+        drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
         return;
     }
     bool out_of_memory = false;
@@ -327,7 +322,7 @@ void ora_fetch_synonym_entries(DriverContext* ctx) {
     });
     if (out_of_memory) {
         ora_catalog_query_free(ctx);
-        fail_memory(ctx);
+        drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
     }
     ctx->result = u32_from_ptr(list);
 }
