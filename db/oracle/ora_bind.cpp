@@ -258,14 +258,6 @@ bool bind_direct(DriverContext* ctx, OraConnection* conn, const std::vector<Bind
 
 }  // namespace
 
-void ora_release_bind_values(DriverContext* ctx) {
-    OraConnection* conn = ora_connection(ctx);
-    if (!conn) return;
-    if (conn->bind_values) host_release_slot(ctx, &conn->bind_values);
-    conn->bind_values = nullptr;
-    conn->bind_values_kept = 0;
-}
-
 void ora_bind_inputs(DriverContext* ctx, bool after_prepare) {
     OraConnection* conn = ora_connection(ctx);
     auto* list = ptr_from_u32<HostList>(ctx->first_arg);
