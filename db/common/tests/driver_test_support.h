@@ -42,6 +42,30 @@ struct AllocationFailureCase {
     };
 };
 
+// The fixture's server: clearing its journal, as tests do between steps,
+// keeps the violations journaled so far for the strict checks.
+class StrictServer : public sim::Server {
+public:
+    void clear_journal() {
+        for (std::string& v : sim::Server::violations()) earlier_violations_.push_back(std::move(v));
+        sim::Server::clear_journal();
+    }
+    // Every violation since the server was made, cleared journals included.
+    std::vector<std::string> violations() const {
+        std::vector<std::string> all = earlier_violations_;
+        for (std::string& v : sim::Server::violations()) all.push_back(std::move(v));
+        return all;
+    }
+    // Forgets the violations so far, for a test that caused them on purpose.
+    void forget_violations() {
+        earlier_violations_.clear();
+        sim::Server::clear_journal();
+    }
+
+private:
+    std::vector<std::string> earlier_violations_;
+};
+
 class DriverTest : public ::testing::Test {
 protected:
     explicit DriverTest(qshost::DispatchEntry entry) : entry_(entry) {}
@@ -140,21 +164,24 @@ protected:
         for (const AllocationFailureCase& c : table) run_until_memory_suffices(c, limit);
     }
 
+    // What the strict checks find: each violation the server journaled and
+    // each rule that never answered, one line each; empty when none.
+    std::string strict_report() const {
+        std::string report;
+        for (const std::string& v : server_.violations()) report += "\n  violation: " + v;
+        for (const std::string& u : server_.unused_rules()) report += "\n  unused: " + u;
+        return report;
+    }
+
     HINSTANCE instance_ = 0;
     DriverContext* ctx_ = nullptr;
-    sim::Server server_;
+    StrictServer server_;
 
 private:
-    // The strict checks, once per test: what the server journaled as misuse
-    // and the rules that never answered.
+    // The strict checks, once per test.
     void check_server_strictly() {
-        const std::vector<std::string> violations = server_.violations();
-        const std::vector<std::string> unused = server_.unused_rules();
-        if (violations.empty() && unused.empty()) return;
-        std::string report;
-        for (const std::string& v : violations) report += "\n  violation: " + v;
-        for (const std::string& u : unused) report += "\n  unused: " + u;
-        ADD_FAILURE() << "the simulated server was not used as scripted:" << report;
+        const std::string report = strict_report();
+        if (!report.empty()) ADD_FAILURE() << "the simulated server was not used as scripted:" << report;
     }
 
     qshost::DispatchEntry entry_;

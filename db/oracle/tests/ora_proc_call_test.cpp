@@ -215,6 +215,7 @@ TEST_F(OraProcedureTest, OnlyExecuteFollowedByWhiteSpaceIsAProcedureCall) {
     open();
     describe("P", {arg("B", kNumber, Mode::Out)});
     run("BEGIN p(B=>:B); END;", {});
+    for (const char* plain : {"executeX p", "execute"}) run(plain, {});  // parsed as they are
     struct Case {
         const char* text;
         bool call;

@@ -193,6 +193,25 @@ TEST_F(OraStatementTest, OracleErrorsMapOntoReturnCodesSqlCodesAndMessages) {
     }
 }
 
+// The fixture's strict checks name what went wrong: a statement that no
+// rule expects, and a rule that never answered.
+TEST_F(OraStatementTest, AStatementNoRuleExpectsAndARuleNeverUsedAreReported) {
+    connect();
+    add_statement("SELECT 1 FROM DUAL");
+    EXPECT_EQ(strict_report(), "\n  unused: exact \"SELECT 1 FROM DUAL\": never answered");
+    prepare(CMD_EXECUTE_IMMEDIATE, "SELECT  2 FROM DUAL");
+    EXPECT_EQ(ctx_->return_code, 20000);
+    EXPECT_EQ(strict_report(),
+              "\n  violation: unmatched statement: SELECT 2 FROM DUAL"
+              "\n  unused: exact \"SELECT 1 FROM DUAL\": never answered");
+    server_.clear_journal();
+    EXPECT_NE(strict_report().find("violation: unmatched statement"), std::string::npos)
+        << "a cleared journal keeps its violations for the tear-down";
+    // Seen: this test leaves the tear-down nothing to report.
+    server_.forget_violations();
+    server_.set_lenient(true);
+}
+
 TEST_F(OraStatementTest, DirectBindsConvertHostValues) {
     connect();
     add_statement("INSERT INTO T VALUES (:a, :b, :c, :d, :e, :f, :g, :h, :i)", 1);
