@@ -1,6 +1,7 @@
 // Binding host values to the placeholders of the prepared statement, by
 // name, with the host-to-Oracle type table; and the Oracle DATE.
 #include "db/oracle/ora_bind.h"
+#include "db/oracle/ora_statement.h"
 
 #include <algorithm>
 #include <cmath>
@@ -257,14 +258,6 @@ bool bind_direct(DriverContext* ctx, OraConnection* conn, const std::vector<Bind
 }
 
 }  // namespace
-
-void ora_release_bind_values(DriverContext* ctx) {
-    OraConnection* conn = ora_connection(ctx);
-    if (!conn) return;
-    if (conn->bind_values) host_release_slot(ctx, &conn->bind_values);
-    conn->bind_values = nullptr;
-    conn->bind_values_kept = 0;
-}
 
 void ora_bind_inputs(DriverContext* ctx, bool after_prepare) {
     OraConnection* conn = ora_connection(ctx);

@@ -15,8 +15,6 @@ inline constexpr int32_t ORA_BIND_VALUE_LIMIT = 65536;
 
 // Binds the host value list in first_arg to the prepared statement.
 void ora_bind_inputs(DriverContext* ctx, bool after_prepare);
-// Gives the kept host value list back to the host.
-void ora_release_bind_values(DriverContext* ctx);
 
 // Oracle's 7-byte DATE and the host's date and time.
 void ora_date_from_oracle(HostDateTime* out, const unsigned char* date);

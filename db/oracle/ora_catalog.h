@@ -1,6 +1,6 @@
 // The dictionary reads of the Oracle driver: table lists and look-ups
-// (ora_tables.cpp); columns, indexes, keys, synonyms and view texts
-// (ora_columns.cpp).
+// (ora_tables.cpp); columns (ora_columns.cpp); indexes and keys
+// (ora_keys.cpp); view texts (ora_view_text.cpp).
 //
 // Every name or pattern written between single quotes of a dictionary query
 // is written as an SQL string literal (drv_append_literal).  A NULL name
@@ -15,11 +15,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "db/common/catalog_records.h"
 #include "db/common/context.h"
+#include "db/common/host_services.h"
+
+struct OciArea;
 
 // ---- shared by the dictionary readers ----
 
@@ -45,6 +50,28 @@ int16_t ora_catalog_number(const DriverContext* ctx, int column, int row);
 void ora_catalog_copy(const DriverContext* ctx, int column, int row, char* out, std::size_t size);
 // True when the cursor's return code ends a fetch without an error (0, 1403, 1405).
 inline bool ora_fetch_ended_cleanly(uint16_t code) { return code == 0 || code == 1403 || code == 1405; }
+
+// The cursor the dictionary queries run on: the context's open cursor.
+inline OciArea* ora_catalog_cursor(const DriverContext* ctx) { return ptr_from_u32<OciArea>(ctx->dbms_handle); }
+// A zeroed record from the context's pool, or NULL.
+template <typename T>
+T* ora_new_record(DriverContext* ctx) {
+    auto* r = static_cast<T*>(host_mem_alloc(ctx->pool, sizeof(T), 0));
+    if (r) std::memset(r, 0, sizeof(T));
+    return r;
+}
+// Destroys a list that never reached the host, with its records.
+template <typename Free>
+void ora_free_list(HostList* list, Free free_item) {
+    if (!list) return;
+    for (HostListNode* node = list->head; node; node = node->next) free_item(node->item);
+    host_list_destroy(list);
+}
+// A query whose format holds %s for each name, the names written as literals.
+std::string ora_with_names(const char* format, std::initializer_list<const char*> names);
+// The position (from 1) of the column in a host list of ColumnEntry, by name
+// without regard to case; 0 when absent.
+uint16_t ora_column_position(HostList* columns, const char* name);
 
 // ---- table lists and look-ups ----
 

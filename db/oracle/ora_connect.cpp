@@ -9,6 +9,7 @@
 #include "db/oracle/ora_connection.h"
 #include "db/oracle/ora_driver.h"
 #include "db/oracle/ora_procedures.h"
+#include "db/oracle/ora_statement.h"
 #include "db/oracle/ora_text.h"
 #include "platform/oci/oci.h"
 

@@ -163,9 +163,9 @@ void ora_catalog_query_wide(DriverContext* ctx, char* statement);
 void ora_catalog_query_alloc(DriverContext* ctx, int capacity, int rows);
 void ora_catalog_query_free(DriverContext* ctx);
 
-// Statements (ora_prepare.cpp).
-// The context whose statement cache serves this one: its parent, or itself.
-DriverContext* ora_cache_context(DriverContext* ctx);
+// Statements (ora_prepare.cpp).  A statement's cache entry, fetch block and
+// kept records are ora_statement.h's; ora_statement.cpp also defines
+// ora_release_cache_entry, the handler of CMD_FREE_CURSOR.
 // Reports a statement to the host's trace, a password in it masked.
 void ora_report_statement(DriverContext* ctx, const char* text);
 void ora_prepare(DriverContext* ctx, bool defer, bool cache);
@@ -179,7 +179,6 @@ void ora_describe_columns(DriverContext* ctx, bool table_mode);
 void ora_define_fetch_buffers(DriverContext* ctx);
 void ora_execute(DriverContext* ctx, bool asynchronous);
 void ora_fetch_next(DriverContext* ctx);
-void ora_free_fetch_block(DriverContext* ctx);
 
 // The asynchronous wait (ora_wait.cpp).
 // Makes a client call; in non-blocking mode repeats it while it would

@@ -14,33 +14,13 @@
 #include "db/oracle/ora_bind.h"
 #include "db/oracle/ora_connection.h"
 #include "db/oracle/ora_driver.h"
+#include "db/oracle/ora_statement.h"
 #include "db/oracle/ora_text.h"
 #include "platform/oci/oci.h"
 
 namespace {
 
-
 OciArea* area(void* p) { return static_cast<OciArea*>(p); }
-
-void forget_cache_entry(DriverContext* ctx, OraConnection* conn) {
-    if (!conn->cache_entry) return;
-    host_stmtcache_remove(ora_cache_context(ctx), conn->cache_entry, 1);
-    conn->cache_entry = nullptr;
-}
-
-void give_back_cache_entry(DriverContext* ctx, OraConnection* conn) {
-    if (!conn->cache_entry) return;
-    DriverContext* cache_ctx = ora_cache_context(ctx);
-    host_stmtcache_release(cache_ctx, conn->cache_entry, cache_ctx->stmt_cache);
-    conn->cache_entry = nullptr;
-}
-
-// The cursor the column-list path reads.
-void* query_cursor(const OraConnection* conn, void* plain) {
-    if (conn->result_set_fetch) return conn->dynamic_cursor;
-    if (conn->cache_entry) return conn->cache_entry->cursor;
-    return plain;
-}
 
 std::vector<ColumnEntry*> entries_of(HostList* list) {
     std::vector<ColumnEntry*> entries;
@@ -223,15 +203,15 @@ bool copy_value(DriverContext* ctx, ColumnEntry* e, char* value, uint16_t r, int
 
 void ora_describe_columns(DriverContext* ctx, bool table_mode) {
     OraConnection* conn = ora_connection(ctx);
-    if (conn->cache_entry && !table_mode) {
-        if (HostList* kept = host_stmtcache_get_columns(ora_cache_context(ctx), conn->cache_entry)) {
+    if (!table_mode) {
+        if (HostList* kept = ora_cached_columns(ctx)) {
             ctx->column_list = kept;
             if (conn->result_set_fetch && conn->dynamic_cursor) area(conn->dynamic_cursor)->rows_processed = 0;
             return;
         }
     }
     void* cursor = table_mode ? ptr_from_u32<void>(ctx->dbms_handle)
-                              : query_cursor(conn, ptr_from_u32<void>(ctx->dbms_handle));
+                              : ora_query_cursor(conn, ptr_from_u32<void>(ctx->dbms_handle));
     if (!cursor) {
         drv_fail_with(ctx, ORA_STR_NOT_CONNECTED, 254);
         return;
@@ -290,11 +270,10 @@ void ora_describe_columns(DriverContext* ctx, bool table_mode) {
     }
     const uint16_t code = area(cursor)->return_code;
     if (code == ORA_ERR_NO_SUCH_ITEM) {
-        if (conn->cache_entry && !table_mode && ctx->column_list && ctx->column_list->count)
-            host_stmtcache_set_columns(ora_cache_context(ctx), conn->cache_entry, ctx->column_list);
+        if (!table_mode && ctx->column_list && ctx->column_list->count) ora_cache_columns(ctx, ctx->column_list);
     } else {
         ora_set_error(ctx, cursor);
-        if (!table_mode) forget_cache_entry(ctx, conn);
+        if (!table_mode) ora_forget_cache_entry(ctx);
     }
     if (conn->result_set_fetch && conn->dynamic_cursor) area(conn->dynamic_cursor)->rows_processed = 0;
 }
@@ -306,25 +285,6 @@ void ora_describe(DriverContext* ctx) {
     }
     host_reset_statement(ctx);
     ora_describe_columns(ctx, false);
-}
-
-void ora_free_fetch_block(DriverContext* ctx) {
-    OraConnection* conn = ora_connection(ctx);
-    OraFetchBlock* b = conn ? conn->fetch_block : nullptr;
-    if (!b) return;
-    for (void** p : {reinterpret_cast<void**>(&b->buffer_lengths), reinterpret_cast<void**>(&b->return_lengths),
-                     reinterpret_cast<void**>(&b->indicators)})
-        if (*p) host_mem_free(ctx->pool, *p);
-    if (b->pool) {
-        if (b->buffers) {
-            for (int j = 0; j < b->column_count; ++j)
-                if (b->buffers[j]) host_mem_free(b->pool, b->buffers[j]);
-            host_mem_free(b->pool, b->buffers);
-        }
-        host_pool_destroy(b->pool);
-    }
-    host_mem_free(ctx->pool, b);
-    conn->fetch_block = nullptr;
 }
 
 void ora_define_fetch_buffers(DriverContext* ctx) {
@@ -392,7 +352,7 @@ void ora_define_fetch_buffers(DriverContext* ctx) {
     std::memset(b->return_lengths, 0, cells);
     std::memset(b->indicators, 0, cells);
 
-    void* cursor = query_cursor(conn, conn->default_cursor);
+    void* cursor = ora_query_cursor(conn, conn->default_cursor);
     for (uint16_t j = 0; j < b->column_count; ++j) {
         const Define d = define_mapping(columns[j], long_size);
         b->buffers[j] = host_mem_alloc(b->pool, static_cast<uint32_t>(rows) * static_cast<uint32_t>(std::max(d.length, 1)), 0);
@@ -405,7 +365,7 @@ void ora_define_fetch_buffers(DriverContext* ctx) {
         if (odefin(area(cursor), j + 1, b->buffers[j], d.length, d.type, -1, b->indicators + part, nullptr, -1, -1,
                    b->return_lengths + part, nullptr) != 0) {
             ora_set_error(ctx, cursor);
-            forget_cache_entry(ctx, conn);
+            ora_forget_cache_entry(ctx);
             return;
         }
     }
@@ -428,14 +388,13 @@ void ora_execute(DriverContext* ctx, bool asynchronous) {
         if (oclose(area(conn->update_cursor)) != 0) ora_set_error(ctx, conn->update_cursor);
         conn->rowid_update = 0;
     } else {
-        void* cursor = conn->cache_entry ? conn->cache_entry->cursor : conn->default_cursor;
+        void* cursor = ora_statement_cursor(conn);
         // A statement a procedure call already ran has no execution to defer:
         // a deferral flag left set would skip the executes that follow.  Nor
         // has the block of an "execute" statement: its output values are
         // delivered without a fetch that could run it.
         if (asynchronous && !conn->procedure_executed && !conn->out_params_open) {
-            HostList* kept = conn->cache_entry ? host_stmtcache_get_columns(ora_cache_context(ctx), conn->cache_entry)
-                                               : nullptr;
+            HostList* kept = ora_cached_columns(ctx);
             if ((kept && kept->count) || conn->static_bind) {
                 conn->execute_deferred = 1;
                 area(cursor)->return_code = 0;
@@ -451,7 +410,7 @@ void ora_execute(DriverContext* ctx, bool asynchronous) {
                 ctx->async_state = ASYNC_IDLE;
             } else if (answer != 0) {
                 ora_set_error(ctx, cursor);
-                forget_cache_entry(ctx, conn);
+                ora_forget_cache_entry(ctx);
             }
         }
     }
@@ -498,13 +457,13 @@ void ora_fetch_next(DriverContext* ctx) {
         drv_fail_with(ctx, ORA_STR_NOT_CONNECTED, 254);
         return;
     }
-    void* cursor = query_cursor(conn, conn->default_cursor);
+    void* cursor = ora_query_cursor(conn, conn->default_cursor);
     OraFetchBlock* b = conn->fetch_block;
     if (!b) {
         ctx->async_state = ASYNC_IDLE;
         area(cursor)->return_code = ORA_ERR_NO_DATA;
         ora_set_error(ctx, cursor);
-        forget_cache_entry(ctx, conn);
+        ora_forget_cache_entry(ctx);
         return;
     }
     if (b->current_row >= b->rows_in_block) {
@@ -512,7 +471,7 @@ void ora_fetch_next(DriverContext* ctx) {
             ctx->async_state = ASYNC_IDLE;
             ora_free_fetch_block(ctx);
             ora_set_error(ctx, cursor);
-            give_back_cache_entry(ctx, conn);
+            ora_give_back_cache_entry(ctx);
             return;
         }
         b->previous_count = static_cast<uint16_t>(area(cursor)->rows_processed);
@@ -545,14 +504,14 @@ void ora_fetch_next(DriverContext* ctx) {
         if (code != 0 && code != ORA_ERR_NO_DATA && code != ORA_ERR_NULL_FETCHED && code != ORA_ERR_TRUNCATED) {
             ora_free_fetch_block(ctx);
             ora_set_error(ctx, cursor);
-            forget_cache_entry(ctx, conn);
+            ora_forget_cache_entry(ctx);
             return;
         }
         if (b->rows_in_block == 0) {
             ora_free_fetch_block(ctx);
             area(cursor)->return_code = ORA_ERR_NO_DATA;
             ora_set_error(ctx, cursor);
-            give_back_cache_entry(ctx, conn);
+            ora_give_back_cache_entry(ctx);
             return;
         }
         b->current_row = 0;

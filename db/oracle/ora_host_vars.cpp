@@ -10,6 +10,7 @@
 #include "db/oracle/ora_driver.h"
 #include "db/oracle/ora_host_vars.h"
 #include "db/oracle/ora_procedures.h"
+#include "db/oracle/ora_statement.h"
 #include "platform/oci/oci.h"
 
 namespace {

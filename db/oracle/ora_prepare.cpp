@@ -1,6 +1,6 @@
 // Statement preparation: the trace, the host statement cache, the ROWID
 // rewrite of a context that borrows another's logon, deferred and immediate
-// parse; the release of a cache entry, rows affected, and cancel.
+// parse; rows affected, and cancel.
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -11,6 +11,7 @@
 #include "db/oracle/ora_connection.h"
 #include "db/oracle/ora_driver.h"
 #include "db/oracle/ora_procedures.h"
+#include "db/oracle/ora_statement.h"
 #include "db/oracle/ora_text.h"
 #include "platform/oci/oci.h"
 
@@ -96,8 +97,6 @@ struct PrepareTexts {
 
 }  // namespace
 
-DriverContext* ora_cache_context(DriverContext* ctx) { return ctx->parent ? ctx->parent : ctx; }
-
 void ora_report_statement(DriverContext* ctx, const char* text) {
     const std::string reported = without_password(text ? text : "");
     ora_notify_sql(ctx, reported.c_str());
@@ -109,9 +108,7 @@ void ora_prepare(DriverContext* ctx, bool defer, bool cache) {
         load_error(ctx, ORA_STR_NOT_CONNECTED);
         return;
     }
-    DriverContext* cache_ctx = ora_cache_context(ctx);
-    const auto* statement_cache = static_cast<const StatementCache*>(cache_ctx->stmt_cache);
-    bool caching = cache && statement_cache && statement_cache->size != 0;
+    bool caching = cache && ora_cache_in_use(ctx);
 
     if (conn->sql_trace) ora_report_statement(ctx, ctx->text);
     PrepareTexts texts{ctx};
@@ -170,29 +167,18 @@ void ora_prepare(DriverContext* ctx, bool defer, bool cache) {
     if (ora_is_execute_statement(statement)) {
         // The block runs on the primary cursor: an entry kept from an
         // earlier statement would be executed in its place.
-        if (conn->cache_entry) {
-            host_stmtcache_release(cache_ctx, conn->cache_entry, cache_ctx->stmt_cache);
-            conn->cache_entry = nullptr;
-        }
+        ora_give_back_cache_entry(ctx);
         ora_execute_procedure(ctx, statement);
         return;
     }
 
     if (rewritten_select || conn->rowid_update) defer = false;
-    if (conn->cache_entry && !conn->rowid_update) {
-        host_stmtcache_release(cache_ctx, conn->cache_entry, cache_ctx->stmt_cache);
-        conn->cache_entry = nullptr;
-    }
+    if (!conn->rowid_update) ora_give_back_cache_entry(ctx);
     if (conn->rowid_update) caching = false;
 
     // The cache is keyed by the text that is parsed, so a rewritten select
     // never finds the cursor of the plain one.
-    if (caching) {
-        if (StatementCacheEntry* hit = host_stmtcache_find(cache_ctx, cache_ctx->stmt_cache, parse_text)) {
-            conn->cache_entry = hit;
-            return;
-        }
-    }
+    if (caching && ora_take_cache_entry(ctx, parse_text)) return;
 
     void* cursor = nullptr;
     bool cache_cursor = false;
@@ -230,49 +216,19 @@ void ora_prepare(DriverContext* ctx, bool defer, bool cache) {
             conn->cursor_updatable = 0;
         }
     }
-    if (caching) conn->cache_entry = host_stmtcache_add(cache_ctx, parse_text, cursor);
-}
-
-void ora_release_cache_entry(DriverContext* ctx) {
-    auto* entry = ptr_from_u32<StatementCacheEntry>(ctx->first_arg);
-    if (!entry) return;
-    OraConnection* conn = ora_connection(ctx);
-    if (entry->cursor) {
-        if (oclose(area(entry->cursor)) != 0) ora_set_error(ctx, entry->cursor);
-        host_mem_free(ctx->pool, entry->cursor);
-        entry->cursor = nullptr;
-    }
-    if (entry->column_cache) {
-        host_mem_free(ctx->pool, entry->column_cache);
-        entry->column_cache = nullptr;
-    }
-    // The host may release the entry the connection is still using.
-    if (conn && conn->cache_entry == entry) conn->cache_entry = nullptr;
-    if (!entry->bind_slots) return;
-    for (void* item = host_list_first(entry->bind_slots); item; item = host_list_next(entry->bind_slots)) {
-        auto* slot = static_cast<BindValue*>(item);
-        if (slot->external_type == ORA_CURSOR_MARKER && slot->value) {
-            if (oclose(area(slot->value)) != 0) ora_set_error(ctx, slot->value);
-            if (conn) conn->dynamic_cursor = nullptr;
-        }
-        if (slot->value) host_mem_free(ctx->pool, slot->value);
-        slot->value = nullptr;
-    }
-    host_list_destroy_2(entry->bind_slots);
-    entry->bind_slots = nullptr;
+    if (caching) ora_add_cache_entry(ctx, parse_text, cursor);
 }
 
 void ora_row_count(DriverContext* ctx) {
     const OraConnection* conn = ora_connection(ctx);
     if (!conn) return;
-    const void* cursor = conn->cache_entry ? conn->cache_entry->cursor : conn->default_cursor;
+    const void* cursor = ora_statement_cursor(conn);
     if (cursor) ctx->result = static_cast<uint32_t>(static_cast<const OciArea*>(cursor)->rows_processed);
 }
 
 void ora_cancel(DriverContext* ctx) {
     OraConnection* conn = ora_connection(ctx);
     if (!conn) return;
-    DriverContext* cache_ctx = ora_cache_context(ctx);
     bool removed = false;
 #if ORA_CLIENT_VERSION >= 72
     if (conn->non_blocking) {
@@ -281,8 +237,7 @@ void ora_cancel(DriverContext* ctx) {
         onbclr(area(conn->lda));
         if (conn->cache_entry) {
             ocan(area(conn->cache_entry->cursor));
-            host_stmtcache_remove(cache_ctx, conn->cache_entry, 1);
-            conn->cache_entry = nullptr;
+            ora_forget_cache_entry(ctx);
             removed = true;
         }
     }
@@ -300,8 +255,7 @@ void ora_cancel(DriverContext* ctx) {
     if (!removed) {
         if (conn->cache_entry) {
             ocan(area(conn->cache_entry->cursor));
-            host_stmtcache_release(cache_ctx, conn->cache_entry, cache_ctx->stmt_cache);
-            conn->cache_entry = nullptr;
+            ora_give_back_cache_entry(ctx);
         } else if (ctx->dbms_handle) {
             ocan(ptr_from_u32<OciArea>(ctx->dbms_handle));
         }

@@ -147,12 +147,8 @@ void ora_proc_result_set(DriverContext* ctx);
 // with indicator -1; TO_DATE('d-MON-yyyy', ...) or TO_DATE('dd-MON-yyyy',
 // ...) becomes "d-MON-yy" or "dd-MON-yy", any other TO_DATE value stays as
 // it is.
+// The call is freed with ora_free_execute_call (ora_statement.h).
 OraExecuteCall* ora_parse_execute_text(DriverContext* ctx, const char* text);
-void ora_free_execute_call(DriverContext* ctx, OraExecuteCall* call);
-// Frees the argument records of the last result set by cursor, kept while
-// its block may still be bound to them; called by prepare, cancel and
-// disconnect.
-void ora_release_result_set_call(DriverContext* ctx);
 #if ORA_CLIENT_VERSION >= 72
 void ora_result_set_by_cursor(DriverContext* ctx);
 #endif

@@ -15,6 +15,7 @@
 #include "db/oracle/ora_connection.h"
 #include "db/oracle/ora_driver.h"
 #include "db/oracle/ora_procedures.h"
+#include "db/oracle/ora_statement.h"
 #include "platform/oci/oci.h"
 
 namespace {
@@ -150,11 +151,6 @@ BindValue* new_bind_record(DriverContext* ctx) {
     return record;
 }
 
-void free_bind_record(DriverContext* ctx, BindValue* record) {
-    if (record->value) host_mem_free(ctx->pool, record->value);
-    host_mem_free(ctx->pool, record);
-}
-
 // The name of the statement after "execute", cut at its ";", for message 76.
 std::string procedure_text(const char* statement) {
     const char* name = statement + 7;
@@ -172,23 +168,6 @@ void fail_no_select(DriverContext* ctx, const std::string& procedure, const char
 }
 
 }  // namespace
-
-void ora_free_execute_call(DriverContext* ctx, OraExecuteCall* call) {
-    if (!call) return;
-    if (HostList* list = call->arguments) {
-        for (HostListNode* node = list->head; node; node = node->next)
-            free_bind_record(ctx, static_cast<BindValue*>(node->item));
-        host_list_destroy(list);
-    }
-    host_mem_free(ctx->pool, call);
-}
-
-void ora_release_result_set_call(DriverContext* ctx) {
-    OraConnection* conn = ora_connection(ctx);
-    if (!conn || !conn->result_set_call) return;
-    ora_free_execute_call(ctx, static_cast<OraExecuteCall*>(conn->result_set_call));
-    conn->result_set_call = nullptr;
-}
 
 OraExecuteCall* ora_parse_execute_text(DriverContext* ctx, const char* text) {
     const char* statement = execute_text(ctx, text);
@@ -345,8 +324,7 @@ void ora_result_set_by_cursor(DriverContext* ctx) {
     }
     // The block stays bound to the argument records, so they are kept until
     // the next prepare, cancel or disconnect, not freed with the call.
-    ora_release_result_set_call(ctx);
-    conn->result_set_call = call;
+    ora_keep_result_set_call(ctx, call);
     ctx->text = host_text;
     ctx->first_arg = host_first_arg;
 }
@@ -399,7 +377,7 @@ void ora_result_set_by_package(DriverContext* ctx) {
     }
     if (lines) {
         std::memset(lines, 0, kLines * kLineSize);
-        auto* cursor = static_cast<OciArea*>(conn->cache_entry ? conn->cache_entry->cursor : conn->default_cursor);
+        auto* cursor = static_cast<OciArea*>(ora_statement_cursor(conn));
         if (obndra(cursor, ":lines", -1, lines, kLineSize, OCI_TYPE_VARCHAR2, -1, indicators, lengths, codes, kLines,
                    &count, nullptr, -1, -1) != 0 ||
             obndra(cursor, ":numlines", -1, &wanted, 4, OCI_TYPE_INTEGER, -1, nullptr, nullptr, nullptr, 0, nullptr,

@@ -47,8 +47,6 @@ constexpr const char kAllSynonyms[] =
 
 constexpr std::size_t kSynonymWorkText = 258;
 
-OciArea* catalog_cursor(const DriverContext* ctx) { return ptr_from_u32<OciArea>(ctx->dbms_handle); }
-
 bool present(const char* text) { return text && *text; }
 
 TableEntry* new_table_entry(DriverContext* ctx) {
@@ -186,7 +184,7 @@ const char* ora_request_owner(const DriverContext* ctx) {
 }
 
 uint16_t ora_catalog_fetch(DriverContext* ctx, const std::function<bool(int row)>& row) {
-    OciArea* cursor = catalog_cursor(ctx);
+    OciArea* cursor = ora_catalog_cursor(ctx);
     const OraCatalogQuery& q = ora_connection(ctx)->catalog_query;
     uint16_t seen = 0;  // the runner counts rows in 16 bits
     for (bool more = true; more;) {
@@ -280,7 +278,7 @@ void ora_fetch_table_entries(DriverContext* ctx) {
     ctx->result = 0;
     if (!given) free_table_list(ctx, list);
     if (out_of_memory) drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
-    else if (!ora_fetch_ended_cleanly(code)) ora_set_error(ctx, catalog_cursor(ctx));
+    else if (!ora_fetch_ended_cleanly(code)) ora_set_error(ctx, ora_catalog_cursor(ctx));
 }
 
 void ora_fetch_synonym_entries(DriverContext* ctx) {
@@ -431,7 +429,7 @@ void ora_column_exists(DriverContext* ctx) {
         return true;
     });
     ctx->result = code == ORA_ERR_NO_DATA && found ? 1 : 0;
-    if (!ora_fetch_ended_cleanly(code)) ora_set_error(ctx, catalog_cursor(ctx));
+    if (!ora_fetch_ended_cleanly(code)) ora_set_error(ctx, ora_catalog_cursor(ctx));
 }
 
 void ora_table_name_for_sql(DriverContext* ctx, const char* name, char out[ORA_SQL_NAME_SIZE]) {

@@ -75,17 +75,18 @@ protected:
         return c;
     }
     // Rules answer once: a case's rules are used up by its command.
-    void add_query(const ColumnType& t, std::vector<sim::Row> rows) {
+    void add_query(const ColumnType& t, std::vector<sim::Row> rows, int uses = 1) {
         sim::Rule rule = sim::query_rule(kSelect, {doc(t)}, std::move(rows));
-        rule.uses = 1;
+        rule.uses = uses;
         server_.add_rule(rule);
     }
-    void add_statement(const char* sql, int64_t rows = 0, std::optional<sim::Error> error = std::nullopt) {
+    void add_statement(const char* sql, int64_t rows = 0, std::optional<sim::Error> error = std::nullopt,
+                       int uses = 1) {
         sim::Rule rule;
         rule.match.text = sql;
         rule.reply.rows_affected = rows;
         rule.reply.error = error;
-        rule.uses = 1;
+        rule.uses = uses;
         server_.add_rule(rule);
     }
     // What an update needs: the type check, the savepoint, the update, and
@@ -236,7 +237,7 @@ TEST_F(OraBlobTest, OtherColumnTypesAreRefused) {
     EXPECT_EQ(message(), "READBLOB/WRITEBLOB is valid for only VARRAW, RAW, LONG RAW and VARCHAR datatypes");
     EXPECT_EQ(count_calls("odefin"), 0);
 
-    add_update(kDate);
+    add_query(kDate, {});  // the type check; nothing after it is scripted
     server_.clear_journal();
     write("abc");
     EXPECT_EQ(ctx_->return_code, STATUS_BLOB_FAILED);
@@ -297,10 +298,11 @@ TEST_F(OraBlobTest, ReadFailuresAreReportedAndFreeEverything) {
 // with 999 and leaves nothing behind, or runs through.
 TEST_F(OraBlobTest, ReadAndWriteSurviveEveryFailedAllocation) {
     const std::string bytes = pattern(3 * kPiece + 5, false);
+    // The rules answer every round: a round cut short leaves no rule behind.
+    add_query(kLongRaw, {{sim::Value::of_bytes(bytes)}}, -1);
     bool through = false;
     for (int n = 1; n < 40 && !through; ++n) {
         SCOPED_TRACE("read, allocation " + std::to_string(n));
-        add_query(kLongRaw, {{sim::Value::of_bytes(bytes)}});
         qshost::fail_allocation(n);
         const std::optional<std::string> got = read();
         through = got.has_value();
@@ -314,10 +316,12 @@ TEST_F(OraBlobTest, ReadAndWriteSurviveEveryFailedAllocation) {
     EXPECT_TRUE(through);
     qshost::fail_allocation(0);
 
+    // The read's rule answers the type check of the write too.
+    add_statement(kSavepoint, 0, std::nullopt, -1);
+    add_statement(kUpdate, 1, std::nullopt, -1);
     through = false;
     for (int n = 1; n < 20 && !through; ++n) {
         SCOPED_TRACE("write, allocation " + std::to_string(n));
-        add_update(kLongRaw);  // rules left unused by a failure answer the next round the same way
         qshost::fail_allocation(n);
         write(bytes);
         through = ctx_->return_code == 0;
@@ -469,7 +473,6 @@ TEST_F(OraBlobTest, WriteFailuresSetSqlCodeMinusOne) {
 }
 
 TEST_F(OraBlobTest, UpdateWithoutRowConditionIsRefused) {
-    add_update(kLong, 5);
     server_.clear_journal();
     write("abc", "from T");
     EXPECT_EQ(ctx_->return_code, STATUS_BLOB_FAILED);

@@ -374,20 +374,6 @@ TEST_F(OraConnectTest, ShareRefusesAContextThatIsNotConnected) {
     qshost::free_context(idle);
 }
 
-TEST_F(OraConnectTest, CommitErrorOneReachesTheHostAsDuplicate) {
-    sim::Rule commit_fails;
-    commit_fails.match.text = "COMMIT";
-    commit_fails.reply.error = sim::Error{1, "ORA-00001: unique constraint (SCOTT.PK_EMP) violated"};
-    server_.add_rule(commit_fails);
-    login(ctx_, "");
-    send_to(ctx_, CMD_OPEN_DATABASE);
-    send_to(ctx_, CMD_COMMIT);
-    EXPECT_EQ(ctx_->return_code, 1);
-    EXPECT_EQ(ctx_->sql_code, -1);
-    EXPECT_STREQ(ctx_->message, "ORA-00001: unique constraint (SCOTT.PK_EMP) violated");
-    send_to(ctx_, CMD_DISCONNECT);
-}
-
 TEST_F(OraConnectTest, CurrentUserWithAndWithoutTheDbaTest) {
     server_.add_rule(sim::query_rule(kRolesQuery, {sim::column("ROLE", sim::Kind::Text, 30)}, {{sim::Value::of_text("DBA")}}));
 

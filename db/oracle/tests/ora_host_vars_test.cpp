@@ -249,11 +249,15 @@ class OraResultSetSteppingTest : public OraHostVarTest, public ::testing::WithPa
 protected:
     void SetUp() override {
         OraHostVarTest::SetUp();
-        server_.add_rule(sim::query_rule("SELECT ENAME FROM EMP", {column("ENAME", Kind::Text, 10)},
-                                         {{Value::of_text("KING")}, {Value::of_text("FORD")}}));
-        server_.add_rule(sim::query_rule("SELECT DNAME, LOC FROM DEPT",
-                                         {column("DNAME", Kind::Text, 14), column("LOC", Kind::Text, 13)},
-                                         {{Value::of_text("SALES"), Value::of_text("ROME")}}));
+        // The selects a test's cursor variables may name; not every test names both.
+        for (sim::Rule rule : {sim::query_rule("SELECT ENAME FROM EMP", {column("ENAME", Kind::Text, 10)},
+                                               {{Value::of_text("KING")}, {Value::of_text("FORD")}}),
+                               sim::query_rule("SELECT DNAME, LOC FROM DEPT",
+                                               {column("DNAME", Kind::Text, 14), column("LOC", Kind::Text, 13)},
+                                               {{Value::of_text("SALES"), Value::of_text("ROME")}})}) {
+            rule.optional = true;
+            server_.add_rule(rule);
+        }
     }
     // Fetches the rows of the current result set; answers them, and the
     // return code that ended them in end.

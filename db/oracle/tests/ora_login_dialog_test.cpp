@@ -39,6 +39,7 @@ protected:
         // The repository tables exist: their probes parse.
         sim::Rule probes;
         probes.match = {sim::Match::How::Pattern, "SELECT .* WHERE 1=2"};
+        probes.optional = true;  // only a dialog that ends in a connection probes them
         server_.add_rule(probes);
         std::strcpy(ctx_->dbms_name, "ORACLE");
     }

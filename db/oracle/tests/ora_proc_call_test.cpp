@@ -67,7 +67,7 @@ TEST_F(OraProcedureTest, ExecuteStatementsBecomeBlocksWithNamedOutputs) {
         SCOPED_TRACE(c.what);
         server_.clear_journal();
         describe("P", c.arguments);
-        run(c.block, {});
+        run(c.block, {}, 1);  // two cases build the same block
         send_text(CMD_PREPARE, c.statement);
         ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
         EXPECT_EQ(statements(), std::vector<std::string>{c.block});
@@ -212,9 +212,10 @@ TEST_F(OraProcedureTest, AFailedExecutionInThePrepareLeavesNoBindsBehind) {
 }
 
 TEST_F(OraProcedureTest, OnlyExecuteFollowedByWhiteSpaceIsAProcedureCall) {
-    clean_journal_ = false;  // the plain statements reach no rule
     open();
     describe("P", {arg("B", kNumber, Mode::Out)});
+    run("BEGIN p(B=>:B); END;", {});
+    for (const char* plain : {"executeX p", "execute"}) run(plain, {});  // parsed as they are
     struct Case {
         const char* text;
         bool call;
@@ -492,7 +493,9 @@ TEST_F(OraCallTest, EveryFailedAllocationEndsCleanly) {
     reply.outputs[":B"] = Value::of_int(1);
     reply.outputs[":rc"] = Value::of_int(2);
     run("BEGIN p(1 ,ROWS_OUT=>:ROWS_OUT,B=>:B); END;", reply);
-    run("BEGIN p(:0,:result_set); END;", reply);
+#if ORA_CLIENT_VERSION >= 72
+    run("BEGIN p(:0,:result_set); END;", reply);  // the cursor way, which the 7.1 build lacks
+#endif
     run("BEGIN P( :0); END;", reply);
     run("BEGIN p('1'); END;", reply);
     run(kGetLinesBlock, [] {
@@ -503,41 +506,25 @@ TEST_F(OraCallTest, EveryFailedAllocationEndsCleanly) {
     server_.add_rule(sim::query_rule("select 1 from dual", {column("1", Kind::Integer)}, {}));
     int32_t a = 1;
     argument(5, &a, 4);
-    struct Step {
-        const char* what;
-        std::function<void()> send_it;
-    } steps[] = {
-        {"execute", [&] { send_text(CMD_PREPARE, "execute p(1)"); }},
-        {"cursor way", [&] { send_text(CMD_PROCEDURE_RESULT_SET, "execute p;1 a=1"); }},
+    const auto give_back = [&] {
+        send(CMD_CANCEL);
+        ctx_->command = CMD_PREPARE_SELECT;
+        qshost::set_text(ctx_, &ctx_->text, "placeholder");
+    };
+    const std::vector<AllocationFailureCase> steps = {
+        {"execute", [&] { send_text(CMD_PREPARE, "execute p(1)"); }, give_back},
+        {"cursor way", [&] { send_text(CMD_PROCEDURE_RESULT_SET, "execute p;1 a=1"); }, give_back},
         {"package way",
          [&] {
              conn()->use_qsdbms = 1;
              send_text(CMD_PROCEDURE_RESULT_SET, "execute p;1 a=1");
              conn()->use_qsdbms = 0;
-         }},
-        {"call", [&] { call("P"); }},
+         },
+         give_back},
+        {"call", [&] { call("P"); }, give_back},
     };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.what);
-        qshost::set_text(ctx_, &ctx_->text, "placeholder");
-        const int before = live();
-        for (int n = 1;; ++n) {
-            SCOPED_TRACE(n);
-            qshost::fail_allocation(n);
-            step.send_it();
-            const int32_t code = ctx_->return_code;
-            const std::string message = ctx_->message;
-            qshost::fail_allocation(0);
-            send(CMD_CANCEL);
-            ctx_->command = CMD_PREPARE_SELECT;
-            qshost::set_text(ctx_, &ctx_->text, "placeholder");
-            EXPECT_EQ(live(), before);
-            if (code == 0) break;
-            ASSERT_EQ(code, 999);
-            ASSERT_EQ(message, "Not Enough memory");
-            ASSERT_LT(n, 50);
-        }
-    }
+    qshost::set_text(ctx_, &ctx_->text, "placeholder");
+    run_until_memory_suffices(steps, 50);
 }
 
 }  // namespace

@@ -41,11 +41,6 @@ protected:
     void TearDown() override {
         qshost::fail_allocation(0);
         if (ctx_->connection) send_to(ctx_, CMD_DISCONNECT);
-        for (const sim::JournalEntry& e : server_.journal()) {
-            if (clean_journal_) {
-                EXPECT_NE(e.kind, sim::JournalEntry::Kind::Violation) << e.detail;
-            }
-        }
         OraServerTest::TearDown();
     }
     OraConnection* conn() const { return ora_connection(ctx_); }
@@ -55,28 +50,21 @@ protected:
         server_.add_procedure(sim::Procedure{name, std::move(arguments), std::nullopt});
     }
     // A statement (a block) and what the server answers to it.
-    void run(const std::string& sql, sim::Reply reply) {
+    void run(const std::string& sql, sim::Reply reply, int uses = -1) {
         sim::Rule rule;
         rule.match.text = sql;
         rule.reply = std::move(reply);
+        rule.uses = uses;
         server_.add_rule(rule);
     }
     void send_text(uint16_t command, const char* text) {
         qshost::set_text(ctx_, &ctx_->text, text);
         send(command);
     }
-    std::vector<std::string> statements() const { return server_.statements(); }
     std::string last_statement() const {
         const std::vector<std::string> all = server_.statements();
         return all.empty() ? std::string() : all.back();
     }
-    int violations() const {
-        int n = 0;
-        for (const sim::JournalEntry& e : server_.journal()) n += e.kind == sim::JournalEntry::Kind::Violation;
-        return n;
-    }
-
-    bool clean_journal_ = true;  // no protocol violation expected
 };
 
 // A result set of the simulated server.

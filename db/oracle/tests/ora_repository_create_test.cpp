@@ -157,6 +157,13 @@ sim::Rule pattern(const std::string& regex) {
     return r;
 }
 
+// A rule that describes the database rather than a step a test expects:
+// a run that stops early need not reach it.
+sim::Rule optional(sim::Rule r) {
+    r.optional = true;
+    return r;
+}
+
 sim::Rule parse_error(sim::Rule r, int32_t number, const char* text) {
     r.reply.parse_error = sim::Error{number, text};
     return r;
@@ -190,13 +197,14 @@ protected:
     int live() { return qshost::pool_stats(ctx_->pool).live_blocks; }
 
     // The probe of a missing table fails to parse, for the given number of runs.
-    void missing(const std::string& probe, int runs = -1) {
-        server_.add_rule(parse_error(rule(probe, runs), 942, kNoTable));
+    void missing(const std::string& probe, int runs = -1, bool may_stay_unused = false) {
+        sim::Rule r = parse_error(rule(probe, runs), 942, kNoTable);
+        server_.add_rule(may_stay_unused ? optional(r) : r);
     }
     void present(const std::string& probe) { server_.add_rule(rule(probe)); }
-    void all_missing(int runs = -1) {
+    void all_missing(int runs = -1, bool may_stay_unused = false) {
         for (const std::string& p : {kProbeTables, kProbeColumns, kProbeFormats, kProbeRules, kProbeEditStyles})
-            missing(p, runs);
+            missing(p, runs, may_stay_unused);
     }
     void all_present() {
         for (const std::string& p : {kProbeTables, kProbeColumns, kProbeFormats, kProbeRules, kProbeEditStyles})
@@ -204,11 +212,11 @@ protected:
     }
     // A database without the older attribute tables.
     void no_old_tables() {
-        server_.add_rule(parse_error(
-            pattern("INSERT .* (from|FROM) SYSTEM\\.qssys(tablesdict|columnsdict|formats|valids)"), 942, kNoTable));
+        server_.add_rule(optional(parse_error(
+            pattern("INSERT .* (from|FROM) SYSTEM\\.qssys(tablesdict|columnsdict|formats|valids)"), 942, kNoTable)));
     }
     // After the specific rules: every DDL and write succeeds.
-    void accept_writes() { server_.add_rule(pattern("(CREATE|GRANT|INSERT|UPDATE) .*")); }
+    void accept_writes() { server_.add_rule(optional(pattern("(CREATE|GRANT|INSERT|UPDATE) .*"))); }
 
     void create() { ora_create_catalog_tables(ctx_); }
 
@@ -341,7 +349,7 @@ class OraCreateCatalogFailureTest : public OraCreateCatalogTest, public ::testin
 TEST_P(OraCreateCatalogFailureTest, StopsWithTheOracleError) {
     const FailureCase& c = GetParam();
     open();
-    all_missing();
+    all_missing(-1, true);  // the probes after the failure are never reached
     no_old_tables();
     server_.add_rule(c.at_parse ? parse_error(rule(c.statement), 1031, kPrivileges)
                                 : exec_error(rule(c.statement), 1031, kPrivileges));

@@ -315,10 +315,10 @@ TEST_F(OraPackageTest, GetLinesThatGiveNoSelectAreReported) {
 }
 
 TEST_F(OraPackageTest, LinesJoinUpToTheFirstFailedOneAndLongNamesStayWithinTheMessage) {
-    clean_journal_ = false;  // the joined select reaches no rule
     open();
     const std::string full(255, 'y');
     lines("BEGIN p; END;", {Value::of_text("select "), Value::of_text(full), Value::null(), Value::of_text("tail")});
+    server_.add_rule(sim::query_rule("select " + full, {column("Y", Kind::Integer)}, {}));
     send_text(CMD_PROCEDURE_RESULT_SET, "execute p");
     EXPECT_EQ(last_statement(), "select " + full) << "a line of 255 characters is joined whole";
 
@@ -332,11 +332,15 @@ TEST_F(OraPackageTest, LinesJoinUpToTheFirstFailedOneAndLongNamesStayWithinTheMe
 TEST_F(OraPackageTest, EachBuildTakesItsWayWhenQsdbmsIsOff) {
     open("QSDBMS=0");
     describe("P", {arg("ROWS_OUT", kCursor, Mode::InOut)});
+    // Only the build's own way is scripted: the other one's statements are unmatched.
+#if ORA_CLIENT_VERSION >= 72
     sim::Reply reply;
     reply.cursors[":result_set"] = rows_of({column("A", Kind::Integer)}, {});
     run("BEGIN p(:result_set); END;", reply);
+#else
     lines("BEGIN p; END;", {Value::of_text("select 1 from dual")});
     server_.add_rule(sim::query_rule("select 1 from dual", {column("1", Kind::Integer)}, {}));
+#endif
     send_text(CMD_PROCEDURE_RESULT_SET, "execute p;1");
     ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
 #if ORA_CLIENT_VERSION >= 72

@@ -82,14 +82,18 @@ protected:
         rule.uses = uses;
         server_.add_rule(rule);
     }
-    void answer_once(sim::Rule rule) {
+    void answer_once(sim::Rule rule, bool optional = false) {
         rule.uses = 1;
+        rule.optional = optional;
         server_.add_rule(rule);
     }
-    // Tables (owner, name), the users, and the columns of each table.
+    // Tables (owner, name), the users, and the columns of each table; the
+    // columns are read only for a table the user picks, so a schema shared
+    // by several tests may leave them optional.
     void schema(const std::vector<std::pair<std::string, std::string>>& tables,
                 const std::vector<std::string>& users,
-                const std::vector<std::pair<std::string, std::vector<std::string>>>& columns) {
+                const std::vector<std::pair<std::string, std::vector<std::string>>>& columns,
+                bool columns_optional = false) {
         std::vector<sim::Row> rows;
         for (const auto& [owner, name] : tables)
             rows.push_back({Value::of_text(owner), Value::of_text(name), Value::of_text("TABLE")});
@@ -112,12 +116,14 @@ protected:
                  column("DATA_PRECISION", Kind::Number), column("DATA_SCALE", Kind::Number),
                  column("NULLABLE", Kind::Text, 1), column("COLUMN_ID", Kind::Number),
                  column("DATA_DEFAULT", Kind::LongText)},
-                data));
+                data),
+                columns_optional);
         }
     }
     // The usual schema: two tables of SCOTT, two users.
     void scott_schema() {
-        schema({{"SCOTT", "EMP"}, {"SCOTT", "DEPT"}}, {"SCOTT", "ADAMS"}, {{"EMP", {"A", "B", "C"}}, {"DEPT", {"DEPTNO"}}});
+        schema({{"SCOTT", "EMP"}, {"SCOTT", "DEPT"}}, {"SCOTT", "ADAMS"}, {{"EMP", {"A", "B", "C"}}, {"DEPT", {"DEPTNO"}}},
+               true);
     }
     void holds(const std::string& grantee, const std::string& table, const std::vector<std::string>& privileges) {
         answer(dba_privileges("SCOTT", grantee, table), "PRIVILEGE", privileges);
@@ -139,10 +145,12 @@ protected:
         for (const char* reads : {"SELECT PRIVILEGE FROM SYS\\.DBA_TAB_PRIVS .*", "SELECT COLUMN_NAME FROM SYS\\.DBA_COL_PRIVS .*"}) {
             sim::Rule rule = sim::query_rule(reads, {column("X", Kind::Text, 30)}, {});
             rule.match.how = sim::Match::How::Pattern;
+            rule.optional = true;
             server_.add_rule(rule);
         }
         sim::Rule changes;
         changes.match = {sim::Match::How::Pattern, "(GRANT|REVOKE) .*"};
+        changes.optional = true;
         server_.add_rule(changes);
 
         win16::queue_dialog(1102, std::move(actions));
@@ -387,6 +395,7 @@ TEST_F(OraSecurityDialogTest, AColumnPrivilegeSelectsItsOwnColumnOnly) {
 TEST_F(OraSecurityDialogTest, ColumnsThatDoNotLoadAreShownAndKeepTheGrantsAsTheyAre) {
     open();
     refuse(columns_query("SCOTT", "EMP"), 1031, "ORA-01031: insufficient privileges");
+    refuse("SELECT * FROM EMP", 1031, "ORA-01031: insufficient privileges");  // the describe that stands in for the read
     schema({{"SCOTT", "EMP"}}, {"SCOTT", "ADAMS"}, {});
     holds("SCOTT", "EMP", {"DELETE", "UPDATE"});
     holds_columns("SCOTT", "EMP", {"A"});
@@ -447,7 +456,8 @@ TEST_F(OraSecurityDialogTest, TheLongestOwnerAndTableNamesAreFoundWhole) {
     const std::string table = std::string(29, 'T') + "X";
     const std::string other = std::string(29, 'T') + "Y";
     open();
-    schema({{owner, other}, {owner, table}}, {"SCOTT"}, {{other, {"WRONG"}}, {table, {"RIGHT"}}});
+    // Only the picked table's columns are scripted: a read of the other one is unmatched.
+    schema({{owner, other}, {owner, table}}, {"SCOTT"}, {{table, {"RIGHT"}}});
     run({user::select(1016, std::string(30, 'o') + "." + std::string(29, 't') + "x"), user::select(1002, "SCOTT"),
          user::click(1013), user::click(IDOK)});
     EXPECT_EQ(dialog().control(1017)->items, (std::vector<std::string>{"right"}));

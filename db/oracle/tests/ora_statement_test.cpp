@@ -137,18 +137,6 @@ TEST_F(OraStatementTest, WithoutCacheEveryPrepareParses) {
     EXPECT_EQ(ora_connection(ctx_)->cache_entry, nullptr);
 }
 
-TEST_F(OraStatementTest, ImmediateParseErrorReachesTheHost) {
-    connect();
-    sim::Rule bad;
-    bad.match.text = "SELEC 1";
-    bad.reply.parse_error = sim::Error{900, "ORA-00900: invalid SQL statement"};
-    server_.add_rule(bad);
-    prepare(CMD_CHECK_SYNTAX, "SELEC 1");
-    EXPECT_EQ(ctx_->return_code, 900);
-    EXPECT_EQ(ctx_->sql_code, -1);
-    EXPECT_STREQ(ctx_->message, "ORA-00900: invalid SQL statement");
-}
-
 TEST_F(OraStatementTest, ExecuteImmediateAndRowsAffected) {
     connect();
     add_statement("UPDATE EMP SET SAL = SAL * 2", 7);
@@ -158,16 +146,70 @@ TEST_F(OraStatementTest, ExecuteImmediateAndRowsAffected) {
     EXPECT_EQ(ctx_->result, 7u);
 }
 
-TEST_F(OraStatementTest, DuplicateKeyOnExecuteIsReturnCodeOne) {
+// How an Oracle error reaches the host, whichever call met it: 1 (a
+// duplicate key, which the entry hands over as return code 1) and any
+// number but 1403 and 1406 with Oracle's text, 1403 as return code 1 and
+// 1406 as 2 without one; the SQL code follows the return code.
+TEST_F(OraStatementTest, OracleErrorsMapOntoReturnCodesSqlCodesAndMessages) {
+    enum class Stage { Parse, Execute, Commit };
+    const struct Case {
+        const char* what;
+        Stage stage;
+        const char* sql;  // the statement, sent with the command of its stage
+        sim::Error error;
+        int32_t return_code;
+        int32_t sql_code;
+        const char* message;
+    } cases[] = {
+        {"a parse error", Stage::Parse, "SELEC 1", {900, "ORA-00900: invalid SQL statement"}, 900, -1,
+         "ORA-00900: invalid SQL statement"},
+        {"a duplicate key on execute", Stage::Execute, "INSERT INTO EMP VALUES (1)",
+         {1, "ORA-00001: unique constraint (SCOTT.PK_EMP) violated"}, 1, -1,
+         "ORA-00001: unique constraint (SCOTT.PK_EMP) violated"},
+        {"a duplicate key on commit", Stage::Commit, "COMMIT",
+         {1, "ORA-00001: unique constraint (SCOTT.PK_EMP) violated"}, 1, -1,
+         "ORA-00001: unique constraint (SCOTT.PK_EMP) violated"},
+        {"no data on execute", Stage::Execute, "BEGIN SELECT 1 INTO :X FROM EMP; END;",
+         {1403, "ORA-01403: no data found"}, STATUS_NO_MORE_ROWS, 100, ""},
+        {"a value cut on execute", Stage::Execute, "BEGIN :X := 'LONGER'; END;",
+         {1406, "ORA-01406: fetched column value was truncated"}, STATUS_ROW_WARNING, -1, ""},
+    };
     connect();
-    sim::Rule dup;
-    dup.match.text = "INSERT INTO EMP VALUES (1)";
-    dup.reply.error = sim::Error{1, "ORA-00001: unique constraint (SCOTT.PK_EMP) violated"};
-    server_.add_rule(dup);
-    prepare(CMD_EXECUTE_IMMEDIATE, "INSERT INTO EMP VALUES (1)");
-    EXPECT_EQ(ctx_->return_code, 1);
-    EXPECT_EQ(ctx_->sql_code, -1);
-    EXPECT_STREQ(ctx_->message, "ORA-00001: unique constraint (SCOTT.PK_EMP) violated");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim::Rule rule;
+        rule.match.text = c.sql;
+        (c.stage == Stage::Parse ? rule.reply.parse_error : rule.reply.error) = c.error;
+        rule.uses = 1;
+        server_.add_rule(rule);
+        switch (c.stage) {
+            case Stage::Parse: prepare(CMD_CHECK_SYNTAX, c.sql); break;
+            case Stage::Execute: prepare(CMD_EXECUTE_IMMEDIATE, c.sql); break;
+            case Stage::Commit: send_to(ctx_, CMD_COMMIT); break;
+        }
+        EXPECT_EQ(ctx_->return_code, c.return_code);
+        EXPECT_EQ(ctx_->sql_code, c.sql_code);
+        EXPECT_STREQ(ctx_->message, c.message);
+    }
+}
+
+// The fixture's strict checks name what went wrong: a statement that no
+// rule expects, and a rule that never answered.
+TEST_F(OraStatementTest, AStatementNoRuleExpectsAndARuleNeverUsedAreReported) {
+    connect();
+    add_statement("SELECT 1 FROM DUAL");
+    EXPECT_EQ(strict_report(), "\n  unused: exact \"SELECT 1 FROM DUAL\": never answered");
+    prepare(CMD_EXECUTE_IMMEDIATE, "SELECT  2 FROM DUAL");
+    EXPECT_EQ(ctx_->return_code, 20000);
+    EXPECT_EQ(strict_report(),
+              "\n  violation: unmatched statement: SELECT 2 FROM DUAL"
+              "\n  unused: exact \"SELECT 1 FROM DUAL\": never answered");
+    server_.clear_journal();
+    EXPECT_NE(strict_report().find("violation: unmatched statement"), std::string::npos)
+        << "a cleared journal keeps its violations for the tear-down";
+    // Seen: this test leaves the tear-down nothing to report.
+    server_.forget_violations();
+    server_.set_lenient(true);
 }
 
 TEST_F(OraStatementTest, DirectBindsConvertHostValues) {

@@ -88,8 +88,10 @@ protected:
         OraServerTest::TearDown();
     }
     int live() const { return qshost::pool_stats(ctx_->pool).live_blocks; }
-    void answer(const std::string& sql, std::vector<sim::Column> columns, std::vector<sim::Row> rows) {
-        server_.add_rule(sim::query_rule(sql, std::move(columns), std::move(rows)));
+    void answer(const std::string& sql, std::vector<sim::Column> columns, std::vector<sim::Row> rows, int uses = -1) {
+        sim::Rule rule = sim::query_rule(sql, std::move(columns), std::move(rows));
+        rule.uses = uses;
+        server_.add_rule(rule);
     }
     void refuse(const std::string& sql, int number, const std::string& text) {
         sim::Rule rule;
@@ -156,7 +158,7 @@ TEST_F(OraTableListTest, ListsTablesAndViewsThenSynonymsFoldedToLowerCase) {
 TEST_F(OraTableListTest, WithoutTablesListsNothingEvenWhenSynonymsExist) {
     open();
     answer(kUserTables, table_columns(), {});
-    answer(kUserSynonyms, synonym_columns(), {row({"PUBLIC", "STAFF"})});
+    // The synonyms are never asked for: the server has no rule for them.
     run(ora_list_tables);
     EXPECT_EQ(ctx_->return_code, 0);
     EXPECT_EQ(ctx_->result, 0u);
@@ -201,8 +203,9 @@ TEST_F(OraTableListTest, TableCriteriaBuildTheQueries) {
         SCOPED_TRACE(c.table_sql);
         server_.clear_journal();
         set_criteria(c.tables, c.owners, c.types);
-        answer(c.table_sql, table_columns(), {row({"SCOTT", "EMP", "TABLE"})});
-        if (!c.synonym_sql.empty()) answer(c.synonym_sql, synonym_columns(), {row({"SCOTT", "E"})});
+        // Each case answers its own queries: several cases build the same text.
+        answer(c.table_sql, table_columns(), {row({"SCOTT", "EMP", "TABLE"})}, 1);
+        if (!c.synonym_sql.empty()) answer(c.synonym_sql, synonym_columns(), {row({"SCOTT", "E"})}, 1);
         run(ora_list_tables);
         EXPECT_EQ(ctx_->return_code, 0) << ctx_->message;
         std::vector<std::string> expected{c.table_sql};

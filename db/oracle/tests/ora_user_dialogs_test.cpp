@@ -406,7 +406,9 @@ TEST_F(OraUserDialogTest, ThePasswordReachesTheServerOnly) {
     const std::string create = "CREATE USER \"NEWUSER\" IDENTIFIED BY \"S3CR\"\"ET; X\"";
     accept(create);
     accept("DROP USER \"OLD\"");
-    // No rule for the ALTER: the server's error names the whole statement.
+    // The server's error names the whole statement, password and all.
+    const std::string alter = "ALTER USER \"SCOTT\" IDENTIFIED BY \"S3CR\"\"ET; X\"";
+    refuse(alter, 20000, "unmatched statement: " + alter);
     win16::queue_dialog(201, {user::click(102), user::select(104, "SCOTT"), user::click(101), user::select(104, "OLD"),
                               user::click(103), user::answer(IDYES), user::click(IDCANCEL)});
     win16::queue_dialog(204, {user::type(101, "newuser"), user::type(102, "s3cr\"et; x"), user::click(IDOK)});

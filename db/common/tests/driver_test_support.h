@@ -1,0 +1,189 @@
+// Fixture of every driver's tests: the driver's objects linked into the
+// test, started up as the loader would start its library, optionally in
+// front of a simulated server that is strict.  A test fails when the server
+// journaled a violation (a statement no rule matched, a pattern that does
+// not compile, ...) or a rule it was given never answered; a test that means
+// to leave a rule unused marks it optional, one that sends what no rule
+// expects makes the server lenient.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "db/common/context.h"
+#include "db/common/lib_entry.h"
+#include "platform/host/host_control.h"
+#include "platform/sim/sim.h"
+#include "platform/win16/windows.h"
+
+// Every driver library defines its resources under this name.
+extern "C" const win16::ModuleResources qs_module_resources;
+
+// What a command must answer each time a host allocation fails.
+struct OutOfMemoryOutcome {
+    int32_t return_code = STATUS_MESSAGE;
+    std::string message = "Not Enough memory";
+};
+
+// One row of an allocation-failure table: a command, how to give back what
+// it handed to the host, and what it answers when memory runs out.
+struct AllocationFailureCase {
+    std::string what;
+    std::function<void()> send;
+    std::function<void()> give_back = [] {};
+    OutOfMemoryOutcome outcome = {};
+    // Whether the run got through; by default a return code of 0.
+    std::function<bool(const DriverContext*)> ran_through = [](const DriverContext* ctx) {
+        return ctx->return_code == 0;
+    };
+};
+
+// The fixture's server: clearing its journal, as tests do between steps,
+// keeps the violations journaled so far for the strict checks.
+class StrictServer : public sim::Server {
+public:
+    void clear_journal() {
+        for (std::string& v : sim::Server::violations()) earlier_violations_.push_back(std::move(v));
+        sim::Server::clear_journal();
+    }
+    // Every violation since the server was made, cleared journals included.
+    std::vector<std::string> violations() const {
+        std::vector<std::string> all = earlier_violations_;
+        for (std::string& v : sim::Server::violations()) all.push_back(std::move(v));
+        return all;
+    }
+    // Forgets the violations so far, for a test that caused them on purpose.
+    void forget_violations() {
+        earlier_violations_.clear();
+        sim::Server::clear_journal();
+    }
+
+private:
+    std::vector<std::string> earlier_violations_;
+};
+
+class DriverTest : public ::testing::Test {
+protected:
+    explicit DriverTest(qshost::DispatchEntry entry) : entry_(entry) {}
+
+    void SetUp() override {
+        instance_ = win16::register_module(&qs_module_resources);
+        ASSERT_NE(drv_lib_main(instance_, 0, qs_module_resources.heap_size, const_cast<char*>("")), 0);
+        ctx_ = qshost::new_context(entry_);
+    }
+    void TearDown() override {
+        if (server_installed_) {
+            check_server_strictly();
+            sim::install(nullptr);
+            server_installed_ = false;
+        }
+        qshost::free_context(ctx_);
+        win16::unregister_module(instance_);
+        EXPECT_EQ(qshost::misuse_count(), 0);
+        qshost::reset();
+        win16::reset();
+    }
+
+    // Puts the fixture's server in front of the client stand-ins.
+    void install_server() {
+        sim::install(&server_);
+        server_installed_ = true;
+    }
+
+    // Sends one command as the host does.
+    DriverContext* send(uint16_t command) {
+        send_to(ctx_, command);
+        return ctx_;
+    }
+    void send_to(DriverContext* ctx, uint16_t command) {
+        ctx->command = command;
+        entry_(ctx);
+    }
+
+    // Gives back the host's texts and answers the blocks left in the pool.
+    int leaked_blocks(DriverContext* ctx) {
+        for (char** field : {&ctx->log_id, &ctx->log_pass, &ctx->server_name, &ctx->dbparm, &ctx->user_id,
+                             &ctx->database, &ctx->text})
+            qshost::set_text(ctx, field, nullptr);
+        return live_blocks(ctx);
+    }
+    int live_blocks(const DriverContext* ctx) const { return qshost::pool_stats(ctx->pool).live_blocks; }
+
+    // The client calls in the order they were made.
+    std::vector<std::string> calls() const {
+        std::vector<std::string> names;
+        for (const sim::JournalEntry& e : server_.journal())
+            if (e.kind == sim::JournalEntry::Kind::Call) names.push_back(e.name);
+        return names;
+    }
+    int count_calls(const std::string& name) const {
+        int n = 0;
+        for (const std::string& c : calls()) n += c == name;
+        return n;
+    }
+    // The details of every call of that name, in order.
+    std::vector<std::string> call_details(const std::string& name) const {
+        std::vector<std::string> details;
+        for (const sim::JournalEntry& e : server_.journal())
+            if (e.kind == sim::JournalEntry::Kind::Call && e.name == name) details.push_back(e.detail);
+        return details;
+    }
+    // The statements exactly as they reached the server.
+    std::vector<std::string> statements() const { return server_.statements(); }
+
+    // Sends the case's command with the first, second, ... host allocation
+    // failing, until a run gets through.  Every failed run must answer the
+    // case's outcome, and every run must leave the context's pool as it was
+    // once what the command handed over is given back.
+    void run_until_memory_suffices(const AllocationFailureCase& c, int limit = 100) {
+        SCOPED_TRACE(c.what);
+        const int before = live_blocks(ctx_);
+        for (int n = 1; n <= limit; ++n) {
+            SCOPED_TRACE("allocation " + std::to_string(n) + " failing");
+            qshost::fail_allocation(n);
+            c.send();
+            qshost::fail_allocation(0);
+            const bool through = c.ran_through(ctx_);
+            const int32_t code = ctx_->return_code;
+            const std::string message = ctx_->message;
+            c.give_back();
+            const int left = live_blocks(ctx_) - before;
+            EXPECT_EQ(left, 0) << "blocks left allocated";
+            if (through) return;
+            EXPECT_EQ(code, c.outcome.return_code);
+            EXPECT_EQ(message, c.outcome.message);
+            if (left != 0 || code != c.outcome.return_code || message != c.outcome.message) return;
+        }
+        ADD_FAILURE() << "still failing after " << limit << " allocations";
+    }
+    void run_until_memory_suffices(const std::vector<AllocationFailureCase>& table, int limit = 100) {
+        for (const AllocationFailureCase& c : table) run_until_memory_suffices(c, limit);
+    }
+
+    // What the strict checks find: each violation the server journaled and
+    // each rule that never answered, one line each; empty when none.
+    std::string strict_report() const {
+        std::string report;
+        for (const std::string& v : server_.violations()) report += "\n  violation: " + v;
+        for (const std::string& u : server_.unused_rules()) report += "\n  unused: " + u;
+        return report;
+    }
+
+    HINSTANCE instance_ = 0;
+    DriverContext* ctx_ = nullptr;
+    StrictServer server_;
+
+private:
+    // The strict checks, once per test.
+    void check_server_strictly() {
+        const std::string report = strict_report();
+        if (!report.empty()) ADD_FAILURE() << "the simulated server was not used as scripted:" << report;
+    }
+
+    qshost::DispatchEntry entry_;
+    bool server_installed_ = false;
+};
