@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "db/common/host_services.h"
-#include "platform/win16/windows.h"
+#include "platform/win16/win16_control.h"
 
 #define QS_HOST_CONTROL __attribute__((visibility("default")))
 

@@ -2,7 +2,7 @@
 // routine, an exit routine and a dispatch entry, in the variant chosen at
 // build time.
 #include "db/common/context.h"
-#include "platform/win16/windows.h"
+#include "platform/win16/win16_resources.h"
 
 #define TEST_EXPORT extern "C" __attribute__((visibility("default")))
 #define TEST_DATA __attribute__((visibility("default")))
