@@ -55,6 +55,10 @@ struct ModuleResources {
     const ExportEntry* exports;     // ended by an entry with name NULL
     UINT heap_size;                 // local heap of the module definition
     const DialogTemplate* dialogs = nullptr;  // ended by an entry with id 0; NULL: none
+    // The modules it links whose start-up must run before its own, by
+    // module name ("QSDBLMSG"), ended by NULL; NULL: none.  The loader
+    // starts each when its first user loads and ends it after the last.
+    const char* const* needs = nullptr;
 };
 
 }  // namespace win16
