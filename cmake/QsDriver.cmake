@@ -68,7 +68,11 @@ function(qs_driver_module)
   set_target_properties(${D_TARGET} PROPERTIES
     OUTPUT_NAME ${file_name} PREFIX ""
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/modules/${D_BUILD})
-  target_link_options(${D_TARGET} PRIVATE -Wl,-Bsymbolic -Wl,--no-undefined)
+  target_link_options(${D_TARGET} PRIVATE -Wl,-Bsymbolic)
+  # Under QS_FUZZ the sanitizer's runtime is in the executable only.
+  if(NOT QS_FUZZ)
+    target_link_options(${D_TARGET} PRIVATE -Wl,--no-undefined)
+  endif()
 
   if(D_ABSENT AND QS_NM)
     add_test(NAME ${D_BUILD}.module_leaves_out_what_its_client_lacks
