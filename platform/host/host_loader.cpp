@@ -7,9 +7,11 @@
 // its first user loads and its exit when its last user goes.  Its file is
 // its module name in lower case with ".so", found among what is mapped.
 #include <dlfcn.h>
+#include <link.h>
 #include <strings.h>
 
 #include <cctype>
+#include <cstring>
 
 #include "platform/host/host_internal.h"
 
@@ -57,12 +59,23 @@ bool fail(std::string* error, const std::string& text) {
     return false;
 }
 
+// A symbol that the library itself defines.  dlsym also searches what the
+// library links, which would take a needed module's start-up or resources
+// for the library's own.
+void* own_symbol(void* library, const char* name) {
+    void* symbol = dlsym(library, name);
+    link_map* map = nullptr;
+    Dl_info info{};
+    if (!symbol || dlinfo(library, RTLD_DI_LINKMAP, &map) != 0 || !dladdr(symbol, &info)) return nullptr;
+    return info.dli_fname && std::strcmp(info.dli_fname, map->l_name) == 0 ? symbol : nullptr;
+}
+
 // The resources and the start-up routine every module exports.
 bool resolve_module(void* library, const std::string& file, const win16::ModuleResources** resources,
                     LibMain* lib_main, std::string* error) {
-    *resources = static_cast<const win16::ModuleResources*>(dlsym(library, "qs_module_resources"));
+    *resources = static_cast<const win16::ModuleResources*>(own_symbol(library, "qs_module_resources"));
     if (!*resources) return fail(error, file + ": missing symbol qs_module_resources");
-    *lib_main = reinterpret_cast<LibMain>(dlsym(library, "drv_lib_main"));
+    *lib_main = reinterpret_cast<LibMain>(own_symbol(library, "drv_lib_main"));
     if (!*lib_main) return fail(error, file + ": missing symbol drv_lib_main");
     return true;
 }
@@ -141,7 +154,7 @@ bool start_module(const win16::ModuleResources* resources, LibMain lib_main, con
 
 // The module's exit routine, then what it needs, the last user first.
 void stop_module(void* library, HINSTANCE instance, const win16::ModuleResources* resources) {
-    if (auto wep = reinterpret_cast<ExitRoutine>(dlsym(library, "WEP"))) wep(1);
+    if (auto wep = reinterpret_cast<ExitRoutine>(own_symbol(library, "WEP"))) wep(1);
     win16::unregister_module(instance);
     release_needs(resources, need_count(resources));
 }
@@ -168,7 +181,7 @@ bool load_driver(const char* path, Driver* driver, std::string* error) {
         dlclose(library);
         return fail(error, file + ": its export table has no ordinal 1");
     }
-    auto entry = reinterpret_cast<DispatchEntry>(dlsym(library, entry_name));
+    auto entry = reinterpret_cast<DispatchEntry>(own_symbol(library, entry_name));
     if (!entry) {
         const std::string why = file + ": missing symbol " + entry_name + " (export ordinal 1)";
         dlclose(library);  // entry_name lives in the library

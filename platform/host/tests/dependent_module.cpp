@@ -1,7 +1,8 @@
 // A library for the loader tests that needs another module started first
 // (a driver that links the message registry), in the variant chosen at
 // build time: its need is linked (QSNEED), linked but fails to start
-// (QSNOSTART), or not linked at all (QSABSENT).
+// (QSNOSTART), or not linked at all (QSABSENT); or it links QSNEED but has
+// no start-up routine of its own.
 #include "db/common/context.h"
 #include "platform/win16/win16_resources.h"
 
@@ -26,7 +27,7 @@ const char* const needs[] = {"QSABSENT", nullptr};
 const char* const needs[] = {"QSNEED", nullptr};
 #endif
 
-int need_starts() {
+[[maybe_unused]] int need_starts() {
 #ifdef DEPENDENT_MODULE_needs_unlinked
     return -1;
 #else
@@ -56,11 +57,13 @@ TEST_DATA int dependent_wep_calls = 0;
 TEST_DATA int dependent_saw_need_exits = -1;
 }
 
+#ifndef DEPENDENT_MODULE_no_lib_main
 TEST_EXPORT int16_t drv_lib_main(HINSTANCE, WORD, WORD, LPSTR) noexcept {
     ++dependent_lib_main_calls;
     dependent_saw_need_starts = need_starts();
     return 1;
 }
+#endif
 
 TEST_EXPORT int16_t WEP(int16_t) noexcept {
     ++dependent_wep_calls;

@@ -60,6 +60,7 @@ TEST(HostLoader, FailuresNameTheFileAndTheReason) {
     } cases[] = {
         {TEST_MODULE_NO_ENTRY, "missing symbol TEST_ROUT"},
         {TEST_MODULE_NO_RESOURCES, "missing symbol qs_module_resources"},
+        {TEST_MODULE_NO_LIB_MAIN, "missing symbol drv_lib_main"},  // not the one of the module it links
         {TEST_MODULE_NO_HEAP, "drv_lib_main answered 0"},
         {TEST_MODULE_NEEDS_FAILING, "needs QSNOSTART: qsnostart.so: drv_lib_main answered 0 (heap size 0)"},
         {TEST_MODULE_NEEDS_UNLINKED, "needs QSABSENT, which it does not link (qsabsent.so)"},
