@@ -1,7 +1,8 @@
 // The records a module defines for the Windows stand-in: what its resource
 // script (string table, dialog templates) and its module definition (name,
-// exports, local heap) would give it.  The loader registers them
-// (win16_control.h); LoadString and the dialog calls read them.
+// exports, local heap, the modules it imports) would give it.  The loader
+// registers them (win16_control.h); LoadString and the dialog calls read
+// them.
 #pragma once
 
 #include <cstddef>
