@@ -36,9 +36,6 @@ inline constexpr int32_t STATUS_NO_MORE_RESULTS = 3;
 inline constexpr int32_t STATUS_MESSAGE = 999;
 inline constexpr int32_t STATUS_BLOB_FAILED = 9999;
 inline constexpr int32_t STATUS_INVALID_LOGIN = 10002;
-// Inside the Oracle driver only: Oracle error 1 (unique key violated).  The
-// dispatch entry turns it into return code 1 with SQL code -1.
-inline constexpr int32_t STATUS_ORA_DUPLICATE = -99999;
 
 // Asynchronous states (DriverContext.async_state).
 inline constexpr uint16_t ASYNC_IDLE = 0;

@@ -1,7 +1,12 @@
 // Small text routines that every driver links.
 #include "db/common/drv_text.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "db/common/context.h"
+#include "db/common/host_services.h"
+#include "platform/win16/windows.h"
 
 const char* drv_skip_blanks(const char* position) {
     if (!position) return nullptr;
@@ -20,3 +25,60 @@ void drv_trim_line_end(char* text) {
         --length;
     text[length] = '\0';
 }
+
+std::string_view drv_trim_trailing_blanks(std::string_view text) {
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
+
+bool drv_starts_with_ignoring_case(std::string_view text, std::string_view word) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (text.size() < word.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i)
+        if (lower(text[i]) != lower(word[i])) return false;
+    return true;
+}
+
+bool drv_equal_ignoring_case(const char* a, const char* b) { return a && b && lstrcmpi(a, b) == 0; }
+
+std::string_view drv_bare_name(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string_view::npos ? name : name.substr(dot + 1);
+}
+
+const char* drv_bare_name(const char* name) {
+    const std::string_view whole = drv_or_empty(name);
+    return whole.data() + (whole.size() - drv_bare_name(whole).size());
+}
+
+char* drv_pool_copy(DriverContext* ctx, std::string_view text) {
+    char* copy = static_cast<char*>(host_mem_alloc(ctx->pool, static_cast<uint32_t>(text.size() + 1), 0));
+    if (!copy) return nullptr;
+    std::memcpy(copy, text.data(), text.size());
+    copy[text.size()] = '\0';
+    return copy;
+}
+
+char* drv_pool_copy(DriverContext* ctx, const char* text) {
+    return text ? drv_pool_copy(ctx, std::string_view(text)) : nullptr;
+}
+
+void drv_copy_bounded(char* field, std::size_t size, std::string_view text) {
+    if (size == 0) return;
+    const std::size_t n = std::min(text.size(), size - 1);
+    std::memcpy(field, text.data(), n);
+    field[n] = '\0';
+}
+
+void drv_copy_bounded(char* field, std::size_t size, const char* text) {
+    drv_copy_bounded(field, size, std::string_view(drv_or_empty(text), size ? strnlen(drv_or_empty(text), size - 1) : 0));
+}
+
+void drv_append_literal(std::string& sql, std::string_view text) {
+    for (char c : text) {
+        if (c == '\'') sql += '\'';
+        sql += c;
+    }
+}
+
+void drv_append_literal(std::string& sql, const char* text) { drv_append_literal(sql, std::string_view(drv_or_empty(text))); }

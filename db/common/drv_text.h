@@ -1,6 +1,12 @@
 // Small text routines that every driver links.
 #pragma once
 
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+struct DriverContext;
+
 // The first position at or after `position` that is not a blank, tab, CR
 // or LF; the terminating NUL stops it.  NULL stays NULL.
 char* drv_skip_blanks(char* position);
@@ -10,3 +16,37 @@ const char* drv_skip_blanks(const char* position);
 // first character is never removed, so a text of one CR is left as it is.
 // NULL is ignored.
 void drv_trim_line_end(char* text);
+
+// The text without its trailing blanks.
+std::string_view drv_trim_trailing_blanks(std::string_view text);
+
+// NULL read as the empty text.
+inline const char* drv_or_empty(const char* text) { return text ? text : ""; }
+
+// Whether text begins with word, the case of ASCII letters aside.
+bool drv_starts_with_ignoring_case(std::string_view text, std::string_view word);
+
+// Equal but for the case of letters, as the host compares names.  NULL
+// equals nothing, not even NULL.
+bool drv_equal_ignoring_case(const char* a, const char* b);
+
+// The part of a possibly owner-qualified name after its last ".".  NULL
+// gives the empty text.
+std::string_view drv_bare_name(std::string_view name);
+const char* drv_bare_name(const char* name);
+
+// A NUL-terminated copy in the context's pool (owner 0); NULL when the pool
+// is out of memory.  The const char* form keeps NULL as NULL.
+char* drv_pool_copy(DriverContext* ctx, std::string_view text);
+char* drv_pool_copy(DriverContext* ctx, const char* text);
+
+// Copies a text into a fixed field of `size` bytes, cut to size - 1
+// characters and the NUL.  NULL copies as the empty text.
+void drv_copy_bounded(char* field, std::size_t size, std::string_view text);
+void drv_copy_bounded(char* field, std::size_t size, const char* text);
+
+// Appends text as the body of an SQL string literal: every single quote
+// doubled.  Every name or text a driver writes between single quotes goes
+// here; NULL appends nothing.
+void drv_append_literal(std::string& sql, std::string_view text);
+void drv_append_literal(std::string& sql, const char* text);

@@ -4,79 +4,79 @@
 namespace {
 
 constexpr RepositoryColumn kTableColumns[] = {
-    {"qst_tnam", "VARCHAR2(30)", true, "table name (without owner)"},
-    {"qst_tid", "integer", false, "numeric table id, for drivers that keep one"},
-    {"qst_ownr", "VARCHAR2(30)", true, "owner of the table"},
-    {"qsd_fhgt", "smallint", false, "data font height (signed)"},
-    {"qsd_fwgt", "smallint", false, "data font weight"},
-    {"qsd_fitl", "char(1)", false, "data font italic: 'Y' or 'N'"},
-    {"qsd_funl", "char(1)", false, "data font underline: 'Y' or 'N'"},
-    {"qsd_fchr", "smallint", false, "data font character set (0 to 255)"},
-    {"qsd_fptc", "smallint", false, "data font pitch and family (0 to 255)"},
-    {"qsd_ffce", "VARCHAR2(18)", false, "data font face name"},
-    {"qsh_fhgt", "smallint", false, "heading font height (signed)"},
-    {"qsh_fwgt", "smallint", false, "heading font weight"},
-    {"qsh_fitl", "char(1)", false, "heading font italic: 'Y' or 'N'"},
-    {"qsh_funl", "char(1)", false, "heading font underline: 'Y' or 'N'"},
-    {"qsh_fchr", "smallint", false, "heading font character set (0 to 255)"},
-    {"qsh_fptc", "smallint", false, "heading font pitch and family (0 to 255)"},
-    {"qsh_ffce", "VARCHAR2(18)", false, "heading font face name"},
-    {"qsl_fhgt", "smallint", false, "label font height (signed)"},
-    {"qsl_fwgt", "smallint", false, "label font weight"},
-    {"qsl_fitl", "char(1)", false, "label font italic: 'Y' or 'N'"},
-    {"qsl_funl", "char(1)", false, "label font underline: 'Y' or 'N'"},
-    {"qsl_fchr", "smallint", false, "label font character set (0 to 255)"},
-    {"qsl_fptc", "smallint", false, "label font pitch and family (0 to 255)"},
-    {"qsl_ffce", "VARCHAR2(18)", false, "label font face name"},
-    {"qst_cmnt", "VARCHAR2(254)", false, "table comment"},
+    {"qst_tnam", {RepositoryKind::VaryingText, 30}, true, "table name (without owner)"},
+    {"qst_tid", {RepositoryKind::Integer, 0}, false, "numeric table id, for drivers that keep one"},
+    {"qst_ownr", {RepositoryKind::VaryingText, 30}, true, "owner of the table"},
+    {"qsd_fhgt", {RepositoryKind::SmallInteger, 0}, false, "data font height (signed)"},
+    {"qsd_fwgt", {RepositoryKind::SmallInteger, 0}, false, "data font weight"},
+    {"qsd_fitl", {RepositoryKind::FixedText, 1}, false, "data font italic: 'Y' or 'N'"},
+    {"qsd_funl", {RepositoryKind::FixedText, 1}, false, "data font underline: 'Y' or 'N'"},
+    {"qsd_fchr", {RepositoryKind::SmallInteger, 0}, false, "data font character set (0 to 255)"},
+    {"qsd_fptc", {RepositoryKind::SmallInteger, 0}, false, "data font pitch and family (0 to 255)"},
+    {"qsd_ffce", {RepositoryKind::VaryingText, 18}, false, "data font face name"},
+    {"qsh_fhgt", {RepositoryKind::SmallInteger, 0}, false, "heading font height (signed)"},
+    {"qsh_fwgt", {RepositoryKind::SmallInteger, 0}, false, "heading font weight"},
+    {"qsh_fitl", {RepositoryKind::FixedText, 1}, false, "heading font italic: 'Y' or 'N'"},
+    {"qsh_funl", {RepositoryKind::FixedText, 1}, false, "heading font underline: 'Y' or 'N'"},
+    {"qsh_fchr", {RepositoryKind::SmallInteger, 0}, false, "heading font character set (0 to 255)"},
+    {"qsh_fptc", {RepositoryKind::SmallInteger, 0}, false, "heading font pitch and family (0 to 255)"},
+    {"qsh_ffce", {RepositoryKind::VaryingText, 18}, false, "heading font face name"},
+    {"qsl_fhgt", {RepositoryKind::SmallInteger, 0}, false, "label font height (signed)"},
+    {"qsl_fwgt", {RepositoryKind::SmallInteger, 0}, false, "label font weight"},
+    {"qsl_fitl", {RepositoryKind::FixedText, 1}, false, "label font italic: 'Y' or 'N'"},
+    {"qsl_funl", {RepositoryKind::FixedText, 1}, false, "label font underline: 'Y' or 'N'"},
+    {"qsl_fchr", {RepositoryKind::SmallInteger, 0}, false, "label font character set (0 to 255)"},
+    {"qsl_fptc", {RepositoryKind::SmallInteger, 0}, false, "label font pitch and family (0 to 255)"},
+    {"qsl_ffce", {RepositoryKind::VaryingText, 18}, false, "label font face name"},
+    {"qst_cmnt", {RepositoryKind::VaryingText, 254}, false, "table comment"},
 };
 
 constexpr RepositoryColumn kColumnColumns[] = {
-    {"qsc_tnam", "VARCHAR2(30)", true, "table name"},
-    {"qsc_tid", "integer", false, "numeric table id, for drivers that keep one"},
-    {"qsc_ownr", "VARCHAR2(30)", true, "table owner"},
-    {"qsc_cnam", "VARCHAR2(30)", true, "column name"},
-    {"qsc_cid", "smallint", false, "numeric column id, for drivers that keep one"},
-    {"qsc_labl", "VARCHAR2(254)", false, "label text"},
-    {"qsc_lpos", "smallint", false, "label position"},
-    {"qsc_hdr", "VARCHAR2(254)", false, "heading text"},
-    {"qsc_hpos", "smallint", false, "heading position"},
-    {"qsc_jtfy", "smallint", false, "justification"},
-    {"qsc_mask", "VARCHAR2(31)", false, "display format name (a qsf_name)"},
-    {"qsc_case", "smallint", false, "case setting"},
-    {"qsc_hght", "smallint", false, "display height"},
-    {"qsc_wdth", "smallint", false, "display width"},
-    {"qsc_ptrn", "VARCHAR2(31)", false, "validation rule name (a qsv_name)"},
-    {"qsc_bmap", "char(1)", false, "show as bitmap: 'Y' or 'N'"},
-    {"qsc_init", "VARCHAR2(254)", false, "initial value text"},
-    {"qsc_cmnt", "VARCHAR2(254)", false, "column comment"},
-    {"qsc_edit", "VARCHAR2(31)", false, "edit style name (a qse_name)"},
-    {"qsc_tag", "VARCHAR2(254)", false, "tag text"},
+    {"qsc_tnam", {RepositoryKind::VaryingText, 30}, true, "table name"},
+    {"qsc_tid", {RepositoryKind::Integer, 0}, false, "numeric table id, for drivers that keep one"},
+    {"qsc_ownr", {RepositoryKind::VaryingText, 30}, true, "table owner"},
+    {"qsc_cnam", {RepositoryKind::VaryingText, 30}, true, "column name"},
+    {"qsc_cid", {RepositoryKind::SmallInteger, 0}, false, "numeric column id, for drivers that keep one"},
+    {"qsc_labl", {RepositoryKind::VaryingText, 254}, false, "label text"},
+    {"qsc_lpos", {RepositoryKind::SmallInteger, 0}, false, "label position"},
+    {"qsc_hdr", {RepositoryKind::VaryingText, 254}, false, "heading text"},
+    {"qsc_hpos", {RepositoryKind::SmallInteger, 0}, false, "heading position"},
+    {"qsc_jtfy", {RepositoryKind::SmallInteger, 0}, false, "justification"},
+    {"qsc_mask", {RepositoryKind::VaryingText, 31}, false, "display format name (a qsf_name)"},
+    {"qsc_case", {RepositoryKind::SmallInteger, 0}, false, "case setting"},
+    {"qsc_hght", {RepositoryKind::SmallInteger, 0}, false, "display height"},
+    {"qsc_wdth", {RepositoryKind::SmallInteger, 0}, false, "display width"},
+    {"qsc_ptrn", {RepositoryKind::VaryingText, 31}, false, "validation rule name (a qsv_name)"},
+    {"qsc_bmap", {RepositoryKind::FixedText, 1}, false, "show as bitmap: 'Y' or 'N'"},
+    {"qsc_init", {RepositoryKind::VaryingText, 254}, false, "initial value text"},
+    {"qsc_cmnt", {RepositoryKind::VaryingText, 254}, false, "column comment"},
+    {"qsc_edit", {RepositoryKind::VaryingText, 31}, false, "edit style name (a qse_name)"},
+    {"qsc_tag", {RepositoryKind::VaryingText, 254}, false, "tag text"},
 };
 
 constexpr RepositoryColumn kFormatColumns[] = {
-    {"qsf_name", "VARCHAR2(30)", false, "format name"},
-    {"qsf_frmt", "VARCHAR2(254)", false, "format text"},
-    {"qsf_type", "smallint", true, "81 number, 82 date, 83 time, 84 date and time"},
-    {"qsf_cntr", "integer", false, "counter"},
+    {"qsf_name", {RepositoryKind::VaryingText, 30}, false, "format name"},
+    {"qsf_frmt", {RepositoryKind::VaryingText, 254}, false, "format text"},
+    {"qsf_type", {RepositoryKind::SmallInteger, 0}, true, "81 number, 82 date, 83 time, 84 date and time"},
+    {"qsf_cntr", {RepositoryKind::Integer, 0}, false, "counter"},
 };
 
 constexpr RepositoryColumn kRuleColumns[] = {
-    {"qsv_name", "VARCHAR2(30)", false, "rule name"},
-    {"qsv_vald", "VARCHAR2(254)", false, "validation expression"},
-    {"qsv_type", "smallint", false, "rule type"},
-    {"qsv_cntr", "integer", false, "counter"},
-    {"qsv_msg", "VARCHAR2(254)", false, "message shown when the rule fails"},
+    {"qsv_name", {RepositoryKind::VaryingText, 30}, false, "rule name"},
+    {"qsv_vald", {RepositoryKind::VaryingText, 254}, false, "validation expression"},
+    {"qsv_type", {RepositoryKind::SmallInteger, 0}, false, "rule type"},
+    {"qsv_cntr", {RepositoryKind::Integer, 0}, false, "counter"},
+    {"qsv_msg", {RepositoryKind::VaryingText, 254}, false, "message shown when the rule fails"},
 };
 
 constexpr RepositoryColumn kEditStyleColumns[] = {
-    {"qse_name", "VARCHAR2(30)", false, "edit style name"},
-    {"qse_edit", "VARCHAR2(254)", false, "edit text (the mask of an edit mask)"},
-    {"qse_type", "smallint", false, "style type"},
-    {"qse_cntr", "integer", false, "version counter of the row"},
-    {"qse_seqn", "smallint", false, "position of the row within its style, from 1"},
-    {"qse_flag", "integer", false, "style flags"},
-    {"qse_work", "VARCHAR2(32)", false, "work text (kind of masked value)"},
+    {"qse_name", {RepositoryKind::VaryingText, 30}, false, "edit style name"},
+    {"qse_edit", {RepositoryKind::VaryingText, 254}, false, "edit text (the mask of an edit mask)"},
+    {"qse_type", {RepositoryKind::SmallInteger, 0}, false, "style type"},
+    {"qse_cntr", {RepositoryKind::Integer, 0}, false, "version counter of the row"},
+    {"qse_seqn", {RepositoryKind::SmallInteger, 0}, false, "position of the row within its style, from 1"},
+    {"qse_flag", {RepositoryKind::Integer, 0}, false, "style flags"},
+    {"qse_work", {RepositoryKind::VaryingText, 32}, false, "work text (kind of masked value)"},
 };
 
 constexpr const char* kTableKey[] = {"qst_tnam", "qst_ownr"};
@@ -164,3 +164,14 @@ const RepositoryColumn* repository_column(RepositoryTableId id, std::string_view
 std::span<const FormatSeedRow> repository_format_seeds() { return kFormatSeeds; }
 
 std::span<const EditStyleSeedRow> repository_edit_style_seeds() { return kEditStyleSeeds; }
+
+std::string repository_type_text(const RepositoryDialect& dialect, RepositoryColumnType type) {
+    const auto sized = [&](const char* word) { return std::string(word) + "(" + std::to_string(type.length) + ")"; };
+    switch (type.kind) {
+        case RepositoryKind::VaryingText: return sized(dialect.varying_text);
+        case RepositoryKind::FixedText: return sized(dialect.fixed_text);
+        case RepositoryKind::SmallInteger: return dialect.small_integer;
+        case RepositoryKind::Integer: return dialect.integer;
+    }
+    return {};
+}

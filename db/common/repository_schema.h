@@ -3,14 +3,15 @@
 // indexes, grants, the owner rule and the seed rows of the display-format
 // and edit-style libraries.
 //
-// Column types are written in the Oracle dialect; a driver with another
-// dialect maps them itself.  Every statement names a table qualified as
+// Column types are neutral (a kind and a length); each driver writes them
+// in its own dialect.  Every statement names a table qualified as
 // owner.table.  This is constant data: nothing here allocates or changes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 // Table names, as written after "owner.".
@@ -24,9 +25,16 @@ inline constexpr const char* REPOSITORY_TABLE_EDIT_STYLES = "qscatedt";
 enum class RepositoryTableId : uint8_t { Tables, Columns, Formats, Rules, EditStyles };
 inline constexpr std::size_t REPOSITORY_TABLE_COUNT = 5;
 
+enum class RepositoryKind : uint8_t { VaryingText, FixedText, SmallInteger, Integer };
+
+struct RepositoryColumnType {
+    RepositoryKind kind;
+    uint16_t length;  // characters of a text kind; 0 for the integers
+};
+
 struct RepositoryColumn {
     const char* name;
-    const char* oracle_type;  // "VARCHAR2(30)", "smallint", ...
+    RepositoryColumnType type;
     bool not_null;
     const char* role;         // what the column holds, for readers of the data
 };
@@ -38,6 +46,18 @@ struct RepositoryTable {
     const char* index_name;                     // unique index, under the owner
     std::span<const char* const> key;           // the index's columns, in order
 };
+
+// A driver's words for the column kinds; a text kind is written with its
+// length in parentheses after the word.
+struct RepositoryDialect {
+    const char* varying_text;
+    const char* fixed_text;
+    const char* small_integer;
+    const char* integer;
+};
+
+// The type of a column as the dialect writes it in CREATE TABLE.
+std::string repository_type_text(const RepositoryDialect& dialect, RepositoryColumnType type);
 
 // All five, in the order above.
 std::span<const RepositoryTable> repository_tables();
@@ -54,7 +74,6 @@ inline constexpr const char* REPOSITORY_GRANT_FORMAT = "GRANT SELECT, UPDATE, IN
 // it the owner is the default.
 inline constexpr const char* REPOSITORY_OWNER_KEYWORD = "qscatalogowner";
 inline constexpr const char* REPOSITORY_DEFAULT_OWNER = "SYSTEM";
-inline constexpr std::size_t REPOSITORY_OWNER_MAX_ORACLE = 30;
 
 // qsf_type values.
 inline constexpr uint16_t FORMAT_TYPE_NUMBER = 81;

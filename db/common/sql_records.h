@@ -1,6 +1,6 @@
 // Host records of the SQL painter's commands CMD_FORMAT_OUTER_JOIN (84) and
-// CMD_CONVERT_WHERE (238), and the arguments of CMD_CALL_PROCEDURE (248),
-// shared by the drivers that answer them.
+// CMD_CONVERT_WHERE (238), the values of CMD_BIND_VALUES and the arguments
+// of CMD_CALL_PROCEDURE (248), shared by the drivers that answer them.
 #pragma once
 
 #include <cstddef>
@@ -93,3 +93,33 @@ static_assert(offsetof(ProcCallArgument, count) == 0x2E);
 static_assert(offsetof(ProcCallArgument, element_indicators) == 0x32);
 static_assert(offsetof(ProcCallArgument, element_lengths) == 0x36);
 static_assert(sizeof(ProcCallArgument) == 0x3A);
+
+#pragma pack(push, 1)
+
+// An item of the host value list of CMD_BIND_VALUES.  A driver may keep its
+// own bind slots of a cached statement in the same record.
+struct BindValue {
+    void* value;              // 0 the value (a slot: the driver's buffer)
+    int16_t indicator;        // 4 negative = NULL
+    uint8_t host_6[2];        // 6
+    int32_t length;           // 8 length of the value (a slot: size of its buffer)
+    uint16_t copied;          // 12 copied into the slot unchanged
+    uint16_t host_type;       // 14
+    uint16_t external_type;   // 16 the client library's type of the value, the driver's to set and read
+    char name[50];            // 18 placeholder with its colon
+    int32_t buffer_size;      // 68
+    int32_t declared_length;  // 72
+    uint8_t host_76[8];       // 76
+};
+
+#pragma pack(pop)
+
+static_assert(offsetof(BindValue, indicator) == 4);
+static_assert(offsetof(BindValue, length) == 8);
+static_assert(offsetof(BindValue, copied) == 12);
+static_assert(offsetof(BindValue, host_type) == 14);
+static_assert(offsetof(BindValue, external_type) == 16);
+static_assert(offsetof(BindValue, name) == 18);
+static_assert(offsetof(BindValue, buffer_size) == 68);
+static_assert(offsetof(BindValue, declared_length) == 72);
+static_assert(sizeof(BindValue) == 84);

@@ -18,7 +18,7 @@ constexpr int kTitleSize = 100;
 
 void insert_item(HMENU menu, UINT id) {
     char text[kMenuTextSize];
-    ora_load_string(id, text, sizeof text);
+    drv_load_string(id, text, sizeof text);
     InsertMenu(menu, 0, MF_BYPOSITION | MF_STRING, id, text);
 }
 
@@ -62,7 +62,7 @@ bool ora_admin_execute(DriverContext* ctx, const char* statement) {
     ctx->return_code = 0;
     ctx->message[0] = '\0';
     if (!ora_connection(ctx) || !ctx->dbms_handle) {
-        ora_load_message(ctx, ORA_STR_NOT_CONNECTED, 254);
+        drv_load_message(ctx, ORA_STR_NOT_CONNECTED, 254);
         ctx->return_code = STATUS_MESSAGE;
         return false;
     }

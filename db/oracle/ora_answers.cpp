@@ -1,20 +1,15 @@
 // Answers that the dispatch entry gives itself: capability and limit
 // constants, the painter's function and keyword tables, and a few small
 // services that need no connection.
-#include <array>
 #include <cstring>
 
 #include "db/common/commands.h"
+#include "db/common/drv_answers.h"
 #include "db/common/host_services.h"
 #include "db/oracle/ora_connection.h"
 #include "db/oracle/ora_driver.h"
 
 namespace {
-
-struct ConstantAnswer {
-    uint16_t command;
-    int32_t result;
-};
 
 constexpr ConstantAnswer constant_answers[] = {
     // Capability flags answered yes.
@@ -36,17 +31,7 @@ constexpr ConstantAnswer constant_answers[] = {
     {CMD_MAX_STRING_LITERAL, 4000},
 };
 
-struct AnswerSlot {
-    bool present = false;
-    int32_t result = 0;
-};
-
-// Indexed by command code, so the entry answers in one step.
-constexpr auto answer_slots = [] {
-    std::array<AnswerSlot, CMD_HIGHEST + 1> slots{};
-    for (const ConstantAnswer& a : constant_answers) slots[a.command] = {true, a.result};
-    return slots;
-}();
+constexpr AnswerSlots answer_slots = drv_answer_slots(constant_answers);
 
 // Function templates of the painter, each table ended by an empty text.
 const char* const aggregate_functions[] = {
@@ -80,14 +65,10 @@ const char delete_rule_choices[] =
 
 const DeleteRulesRecord delete_rules = {2, "On Delete of Primary Table Row", delete_rule_choices, 0};
 
-bool equal_ignoring_case(const char* a, const char* b) { return lstrcmpi(a ? a : "", b ? b : "") == 0; }
-
 }  // namespace
 
 bool ora_constant_answer(DriverContext* ctx, uint16_t command) {
-    if (command >= answer_slots.size() || !answer_slots[command].present) return false;
-    ctx->result = static_cast<uint32_t>(answer_slots[command].result);
-    return true;
+    return drv_constant_answer(ctx, answer_slots, command);
 }
 
 bool ora_table_answer(DriverContext* ctx, uint16_t command) {
@@ -103,7 +84,7 @@ bool ora_table_answer(DriverContext* ctx, uint16_t command) {
 }
 
 void ora_explain(DriverContext* ctx) {
-    ora_load_message(ctx, ORA_STR_EXPLAIN, 255);
+    drv_load_message(ctx, ORA_STR_EXPLAIN, 255);
     ctx->return_code = STATUS_MESSAGE;
 }
 
@@ -111,12 +92,12 @@ void ora_explain(DriverContext* ctx) {
 // user owns it, or holds the DBA role.
 void ora_can_read_view_text(DriverContext* ctx) {
     const OraConnection* conn = ora_connection(ctx);
-    if (equal_ignoring_case(ctx->owner, ctx->user_id) || (conn && conn->is_dba) ||
-        !equal_ignoring_case(ctx->owner, "sys")) {
+    if (drv_equal_ignoring_case(ctx->owner, ctx->user_id) || (conn && conn->is_dba) ||
+        !drv_equal_ignoring_case(ctx->owner, "sys")) {
         ctx->result = 1;
         return;
     }
-    ora_load_message(ctx, ORA_STR_NO_VIEW_TEXT_AUTHORITY, 100);
+    drv_load_message(ctx, ORA_STR_NO_VIEW_TEXT_AUTHORITY, 100);
 }
 
 void ora_format_bind_name(DriverContext* ctx) {

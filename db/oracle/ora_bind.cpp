@@ -43,7 +43,7 @@ bool is_text(const BindValue& v) {
     switch (v.host_type) {
         case HOST_DOUBLE: case HOST_DECIMAL: case HOST_SHORT: case HOST_SHORT_2: case HOST_DATE: case HOST_TIME:
         case HOST_DATETIME: case HOST_LONG: case HOST_LONG_2: case HOST_FLOAT: return false;
-        case HOST_BLOB: return v.oracle_type != ORA_CURSOR_MARKER;
+        case HOST_BLOB: return v.external_type != ORA_CURSOR_MARKER;
         default: return true;
     }
 }
@@ -63,7 +63,7 @@ Shape shape_of(const BindValue& v) {
         case HOST_FLOAT: return {4, OCI_TYPE_FLOAT};
         default: break;
     }
-    if (v.host_type == HOST_BLOB && v.oracle_type == ORA_CURSOR_MARKER) return {kCursorSize, OCI_TYPE_CURSOR};
+    if (v.host_type == HOST_BLOB && v.external_type == ORA_CURSOR_MARKER) return {kCursorSize, OCI_TYPE_CURSOR};
     return {v.length + 1, OCI_TYPE_STRING};
 }
 
@@ -124,7 +124,7 @@ bool refuse_long_values(DriverContext* ctx, const std::vector<BindValue*>& value
     for (const BindValue* v : values) {
         if (v->length < ORA_BIND_VALUE_LIMIT) continue;
         char format[100], name[sizeof BindValue::name + 1];
-        ora_load_string(ORA_STR_BIND_VALUE_TOO_BIG, format, sizeof format);
+        drv_load_string(ORA_STR_BIND_VALUE_TOO_BIG, format, sizeof format);
         name_of(*v, name);
         wsprintf(ctx->message, format, name, static_cast<long>(v->length));
         ctx->return_code = STATUS_MESSAGE;
@@ -142,7 +142,7 @@ bool bind_cached(DriverContext* ctx, OraConnection* conn, const std::vector<Bind
         for (const BindValue* v : values) {
             auto* slot = static_cast<BindValue*>(host_mem_alloc(ctx->pool, sizeof(BindValue), ctx->alloc_owner));
             if (!slot) {
-                ora_load_message(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
+                drv_load_message(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
                 ctx->return_code = STATUS_MESSAGE;
                 return false;
             }
@@ -150,7 +150,7 @@ bool bind_cached(DriverContext* ctx, OraConnection* conn, const std::vector<Bind
             slot->length = v->length;
             slot->copied = v->copied;
             slot->host_type = v->host_type;
-            slot->oracle_type = v->oracle_type;
+            slot->external_type = v->external_type;
             slot->declared_length = v->declared_length;
             std::memcpy(slot->name, v->name, sizeof slot->name);
             host_list_append(entry->bind_slots, slot);
@@ -168,7 +168,7 @@ bool bind_cached(DriverContext* ctx, OraConnection* conn, const std::vector<Bind
             if (slot->value) host_mem_free(ctx->pool, slot->value);
             slot->value = host_mem_alloc(ctx->pool, static_cast<uint32_t>(shape.size), ctx->alloc_owner);
             if (!slot->value) {
-                ora_load_message(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
+                drv_load_message(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
                 ctx->return_code = STATUS_MESSAGE;
                 return false;
             }
@@ -191,7 +191,7 @@ bool bind_cached(DriverContext* ctx, OraConnection* conn, const std::vector<Bind
                 date_of(v->host_type, v->value, reinterpret_cast<unsigned char*>(buffer));
                 break;
             default:
-                if (v->host_type == HOST_BLOB && v->oracle_type == ORA_CURSOR_MARKER) {
+                if (v->host_type == HOST_BLOB && v->external_type == ORA_CURSOR_MARKER) {
                     conn->dynamic_cursor = buffer;
                 } else {
                     const size_t n = std::min<size_t>(static_cast<size_t>(std::max(v->length, 0)),
@@ -209,7 +209,7 @@ bool bind_cached(DriverContext* ctx, OraConnection* conn, const std::vector<Bind
 void* replacement_block(DriverContext* ctx, uint32_t size) {
     void* block = host_mem_alloc(ctx->pool, size, ctx->alloc_owner);
     if (!block) {
-        ora_load_message(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
+        drv_load_message(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
         ctx->return_code = STATUS_MESSAGE;
         return nullptr;
     }
@@ -251,7 +251,7 @@ bool bind_direct(DriverContext* ctx, OraConnection* conn, const std::vector<Bind
             shape.type = OCI_TYPE_CHARZ;
         }
         if (!bind(ctx, cursor, v, v->value, shape)) return false;
-        v->oracle_type = static_cast<uint16_t>(shape.type);
+        v->external_type = static_cast<uint16_t>(shape.type);
     }
     return true;
 }

@@ -36,7 +36,7 @@ const char* text_arg(uint32_t word) {
 }
 
 void fail_with(DriverContext* ctx, UINT id, int32_t return_code) {
-    ora_load_message(ctx, id, 254);
+    drv_load_message(ctx, id, 254);
     ctx->return_code = return_code;
 }
 
@@ -59,7 +59,7 @@ bool is_long(int16_t type) { return type == OCI_TYPE_LONG || type == OCI_TYPE_LO
 #endif
 
 void refuse_type(DriverContext* ctx, int16_t type, bool with_type) {
-    ora_load_message(ctx, ORA_STR_BLOB_TYPE, 255);
+    drv_load_message(ctx, ORA_STR_BLOB_TYPE, 255);
     if (with_type) {
         char suffix[16];
         wsprintf(suffix, " (%d)", static_cast<int>(type));

@@ -3,7 +3,7 @@
 // (ora_columns.cpp).
 //
 // Every name or pattern written between single quotes of a dictionary query
-// is written as an SQL string literal (ora_append_literal).  A NULL name
+// is written as an SQL string literal (drv_append_literal).  A NULL name
 // counts as empty.  Texts copied into fixed record fields are cut to the
 // field.  Records and lists come from the context's pool with owner 0.
 //

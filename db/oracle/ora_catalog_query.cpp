@@ -89,7 +89,7 @@ void run_catalog_query(DriverContext* ctx, char* statement, bool wide) {
     ora_catalog_query_alloc(ctx, capacity, rows);
     if (!allocated(q)) {
         ora_catalog_query_free(ctx);
-        ora_load_message(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
+        drv_load_message(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
         ctx->return_code = STATUS_MESSAGE;
         return;
     }
@@ -126,7 +126,7 @@ void run_catalog_query(DriverContext* ctx, char* statement, bool wide) {
     q.data = alloc(ctx, static_cast<size_t>(block > 0 ? block : 1));
     if (!q.data) {
         ora_catalog_query_free(ctx);
-        ora_load_message(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
+        drv_load_message(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
         ctx->return_code = STATUS_MESSAGE;
         return;
     }

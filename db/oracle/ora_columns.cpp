@@ -22,32 +22,11 @@ constexpr std::size_t kRefusalBlock = 256;
 
 OciArea* catalog_cursor(const DriverContext* ctx) { return ptr_from_u32<OciArea>(ctx->dbms_handle); }
 
-void fail_memory(DriverContext* ctx) {
-    ora_load_message(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
-    ctx->return_code = STATUS_MESSAGE;
-}
-
 template <typename T>
 T* new_record(DriverContext* ctx) {
     auto* r = static_cast<T*>(host_mem_alloc(ctx->pool, sizeof(T), 0));
     if (r) std::memset(r, 0, sizeof(T));
     return r;
-}
-
-bool equal_ignoring_case(const char* a, const char* b) {
-    if (!a || !b) return false;
-    for (; *a && *b; ++a, ++b) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(*a) != lower(*b)) return false;
-    }
-    return *a == *b;
-}
-
-void copy_cut(char* out, std::size_t size, const char* text) {
-    const char* source = text ? text : "";
-    const std::size_t n = strnlen(source, size - 1);
-    std::memcpy(out, source, n);
-    out[n] = '\0';
 }
 
 // A query whose format holds %s for each name, the names as literals.
@@ -57,16 +36,10 @@ std::string with_names(const char* format, std::initializer_list<const char*> na
     for (const char* name : names) {
         const char* at = std::strstr(p, "%s");
         sql.append(p, at);
-        ora_append_literal(sql, name);
+        drv_append_literal(sql, name);
         p = at + 2;
     }
     return sql + p;
-}
-
-// The part of a table name after its last ".".
-const char* bare_name(const char* name) {
-    const char* dot = std::strrchr(name, '.');
-    return dot ? dot + 1 : name;
 }
 
 void free_column_entry(DriverContext* ctx, ColumnEntry* e) {
@@ -99,7 +72,7 @@ uint16_t position_in(HostList* columns, const char* name) {
     for (HostListNode* node = columns ? columns->head : nullptr; node; node = node->next) {
         ++position;
         const char* item_name = static_cast<ColumnEntry*>(node->item)->name;
-        if (equal_ignoring_case(item_name, name)) return position;
+        if (drv_equal_ignoring_case(item_name, name)) return position;
     }
     return 0;
 }
@@ -226,7 +199,7 @@ void ora_list_indexes(DriverContext* ctx) {
     }
     ctx->result = 0;
     free_list(list, [ctx](void* item) { host_mem_free(ctx->pool, item); });
-    if (out_of_memory) fail_memory(ctx);
+    if (out_of_memory) drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
     else if (!ora_fetch_ended_cleanly(code)) ora_set_error(ctx, catalog_cursor(ctx));
 }
 
@@ -250,7 +223,7 @@ void ora_unique_key_columns(DriverContext* ctx, const char* owner, const char* t
 
     auto* entry = new_record<IndexDetailEntry>(ctx);
     if (!entry) {
-        fail_memory(ctx);
+        drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
         return;
     }
     std::string sql = with_names(
@@ -296,10 +269,10 @@ OraColumnKey* new_column_key(DriverContext* ctx, const char* column, const char*
                              ColumnEntry* entry) {
     auto* key = new_record<OraColumnKey>(ctx);
     if (!key) return nullptr;
-    copy_cut(key->column_name, sizeof key->column_name, column);
+    drv_copy_bounded(key->column_name, sizeof key->column_name, column);
     ora_fold_case(ctx, key->column_name, true);
-    copy_cut(key->table_name, sizeof key->table_name, table);
-    copy_cut(key->owner, sizeof key->owner, owner);
+    drv_copy_bounded(key->table_name, sizeof key->table_name, table);
+    drv_copy_bounded(key->owner, sizeof key->owner, owner);
     key->column = entry;
     return key;
 }
@@ -321,7 +294,7 @@ void ora_fetch_primary_key(DriverContext* ctx) {
                 out_of_memory = true;
                 return false;
             }
-            copy_cut(key->key_owner, sizeof key->key_owner, ctx->owner);
+            drv_copy_bounded(key->key_owner, sizeof key->key_owner, ctx->owner);
             ora_fold_case(ctx, key->key_owner, false);
             key->table = ptr_from_u32<void>(ctx->first_arg);
             ora_catalog_copy(ctx, 2, row, key->name, sizeof key->name);
@@ -333,7 +306,7 @@ void ora_fetch_primary_key(DriverContext* ctx) {
         }
         return true;
     });
-    if (out_of_memory) fail_memory(ctx);
+    if (out_of_memory) drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
     ctx->result = u32_from_ptr(key);
 }
 
@@ -385,7 +358,7 @@ void ora_fetch_foreign_keys(DriverContext* ctx) {
         }
         return true;
     });
-    if (out_of_memory) fail_memory(ctx);
+    if (out_of_memory) drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
     ctx->result = u32_from_ptr(list);
 }
 
@@ -457,7 +430,7 @@ char* read_view_text(DriverContext* ctx, std::string sql, uint16_t text_length, 
     if (!q.data || !q.return_lengths || !q.indicators || !q.return_lengths[0] || !q.indicators[0]) {
         ora_catalog_query_free(ctx);
         failed = true;
-        fail_memory(ctx);
+        drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
         return nullptr;
     }
     auto* data = static_cast<char*>(q.data);
@@ -477,7 +450,7 @@ char* read_view_text(DriverContext* ctx, std::string sql, uint16_t text_length, 
             char* lines = text_as_lines(ctx, data, length);
             if (!lines) {
                 failed = true;
-                fail_memory(ctx);
+                drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
                 break;
             }
             if (answer) host_mem_free(ctx->pool, answer);
@@ -499,7 +472,7 @@ uint16_t ora_column_number(const TableEntry* table, const char* name) {
     for (HostListNode* node = columns ? columns->head : nullptr; node; node = node->next) {
         const auto* column = static_cast<const ColumnEntry*>(node->item);
         const char* column_name = column->name;
-        if (equal_ignoring_case(column_name, name)) return column->column_number;
+        if (drv_equal_ignoring_case(column_name, name)) return column->column_number;
     }
     return 0;
 }
@@ -543,9 +516,9 @@ void ora_list_columns(DriverContext* ctx) {
     std::string sql =
         "SELECT COLUMN_NAME, DATA_TYPE, DATA_LENGTH,  DATA_PRECISION,  DATA_SCALE, NULLABLE, COLUMN_ID, DATA_DEFAULT "
         "FROM SYS.ALL_TAB_COLUMNS WHERE TABLE_NAME = '";
-    ora_append_literal(sql, table->name);
+    drv_append_literal(sql, table->name);
     sql += "' AND OWNER = '";
-    ora_append_literal(sql, owner);
+    drv_append_literal(sql, owner);
     sql += "' ORDER BY COLUMN_ID";
     HostList* list = host_list_create(ctx->pool, 0);
     int rows = 0;
@@ -578,23 +551,20 @@ void ora_list_columns(DriverContext* ctx) {
     free_list(list, [ctx](void* item) { free_column_entry(ctx, static_cast<ColumnEntry*>(item)); });
     if (out_of_memory) {
         ctx->result = 0;
-        fail_memory(ctx);
+        drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
         return;
     }
     // The object may still be described (a synonym, a remote object): its
     // columns win over the error of the dictionary read.
     if (ran && !ora_fetch_ended_cleanly(code)) ora_set_error(ctx, catalog_cursor(ctx));
-    const int32_t error = ctx->return_code;
-    char message[MESSAGE_SIZE];
-    std::memcpy(message, ctx->message, sizeof message);
+    const DrvKeptError error = drv_keep_error(ctx);
     ora_describe_table(ctx, table);
     if (ctx->result) {
         ctx->return_code = 0;
         ctx->message[0] = '\0';
         return;
     }
-    ctx->return_code = error;
-    std::memcpy(ctx->message, message, sizeof message);
+    drv_restore_error(ctx, error);
 }
 
 void ora_table_column_attributes(DriverContext* ctx) {
@@ -609,7 +579,7 @@ void ora_table_column_attributes(DriverContext* ctx) {
     ctx->owner = owner;
     ora_table_attributes(ctx, entry);
     if (ctx->return_code == 0) {
-        const char* table = bare_name(entry->name);
+        const char* table = drv_bare_name(entry->name);
         KeyTable* keys = nullptr;
         HostList* columns = entry->columns;
         for (HostListNode* node = columns ? columns->head : nullptr; node; node = node->next) {
@@ -627,7 +597,7 @@ void ora_table_column_attributes(DriverContext* ctx) {
             ora_column_attributes_query(ctx, entry->name, keys, nullptr);
             if (ctx->return_code != 0) free_keys(ctx, keys);  // a failed read leaves them to us
         } else if (columns && columns->head) {
-            fail_memory(ctx);
+            drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
         }
     }
     ctx->owner = caller_owner;
@@ -639,7 +609,7 @@ void ora_column_attributes(DriverContext* ctx) {
     const auto* host_entry = ptr_from_u32<const ColumnEntry>(ctx->first_arg);
     if (!host_entry) return;
     char table[CATALOG_NAME_SIZE];
-    copy_cut(table, sizeof table, ctx->text);
+    drv_copy_bounded(table, sizeof table, ctx->text);
 
     auto* e = static_cast<ColumnEntry*>(host_mem_alloc(ctx->pool, sizeof(ColumnEntry), 0));
     const char* host_name = host_entry->name;
@@ -650,7 +620,7 @@ void ora_column_attributes(DriverContext* ctx) {
     if (keys) {
         std::memcpy(e, host_entry, sizeof *e);
         e->name = name;
-        copy_cut(e->table_name, sizeof e->table_name, table);
+        drv_copy_bounded(e->table_name, sizeof e->table_name, table);
         key = new_column_key(ctx, name, table, ctx->owner, e);
     }
     if (!key) {
@@ -658,7 +628,7 @@ void ora_column_attributes(DriverContext* ctx) {
         if (list) host_list_destroy(list);
         if (name) host_mem_free(ctx->pool, name);
         if (e) host_mem_free(ctx->pool, e);
-        fail_memory(ctx);
+        drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
         return;
     }
     host_list_append(list, e);
@@ -790,7 +760,7 @@ void ora_view_text(DriverContext* ctx) {
         cursor->return_code = 0;
         auto* refusal = static_cast<char*>(host_mem_alloc(ctx->pool, kRefusalBlock, 0));
         if (refusal) {
-            ora_load_string(ORA_STR_NO_VIEW_TEXT_AUTHORITY, refusal, kRefusalBlock);
+            drv_load_string(ORA_STR_NO_VIEW_TEXT_AUTHORITY, refusal, kRefusalBlock);
             answer = text_as_lines(ctx, refusal, std::strlen(refusal));
             host_mem_free(ctx->pool, refusal);
         }

@@ -22,7 +22,7 @@ constexpr DWORD kLogonBlockSize = OCI_HDA_SIZE + kAreaSize;
 OciArea* area(void* p) { return static_cast<OciArea*>(p); }
 
 bool fail_with(DriverContext* ctx, UINT string_id) {
-    ora_load_message(ctx, string_id, 254);
+    drv_load_message(ctx, string_id, 254);
     ctx->return_code = STATUS_MESSAGE;
     return false;
 }
@@ -32,8 +32,6 @@ OraConnection* require_connection(DriverContext* ctx) {
     if (!conn) fail_with(ctx, ORA_STR_NOT_CONNECTED);
     return conn;
 }
-
-bool equal_ignoring_case(const char* a, const char* b) { return a && b && lstrcmpi(a, b) == 0; }
 
 // An empty DBParm text gives no list: every keyword is then absent.
 const DbParmEntry* lookup(DriverContext* ctx, HostList* options, const char* keyword) {
@@ -54,13 +52,11 @@ void free_text(DriverContext* ctx, char** text) {
     *text = nullptr;
 }
 
-char* copy_text(DriverContext* ctx, const char* text) { return text ? host_mem_strdup(ctx->pool, text, 0) : nullptr; }
-
 // A date, datetime or time format: every "''" of the value becomes "\'".
 void set_format(DriverContext* ctx, char** field, const DbParmEntry* e) {
     free_text(ctx, field);
     if (!e || !e->value) return;
-    *field = copy_text(ctx, e->value);
+    *field = drv_pool_copy(ctx, e->value);
     if (!*field) return;
     for (char* p = *field; p[0] && p[1]; ++p)
         if (p[0] == '\'' && p[1] == '\'') *p++ = '\\';
@@ -94,8 +90,8 @@ void set_table_criteria(DriverContext* ctx, OraConnection* conn, const DbParmEnt
 bool check_local_connection(DriverContext* ctx, OraConnection* conn, const char* logon_text) {
     OraLocalConnection& local = ora_local_connection;
     if (local.share_count == 0) return true;
-    if (!equal_ignoring_case(logon_text, local.logon_text) || GetCurrentTask() != local.owning_task) {
-        ora_load_message(ctx, ORA_STR_LOCAL_ONE_CONNECTION, 255);
+    if (!drv_equal_ignoring_case(logon_text, local.logon_text) || GetCurrentTask() != local.owning_task) {
+        drv_load_message(ctx, ORA_STR_LOCAL_ONE_CONNECTION, 255);
         ctx->return_code = STATUS_MESSAGE;
         return false;
     }
@@ -123,14 +119,14 @@ bool apply_options(DriverContext* ctx, OraConnection* conn, HostList* options, c
     e = lookup(ctx, options, "DbGetTime");
     conn->db_get_time = e ? e->number : 0;
     e = lookup(ctx, options, "StaticBind");
-    conn->static_bind = !e || e->number != 0 || !(e->value == nullptr || equal_ignoring_case(e->value, "No"));
+    conn->static_bind = !e || e->number != 0 || !(e->value == nullptr || drv_equal_ignoring_case(e->value, "No"));
     set_once(&conn->sql_trace, lookup(ctx, options, "sqltrace"));
     set_once(&conn->disable_bind, lookup(ctx, options, "DISABLEBIND"));
     set_once(&conn->mixed_case, lookup(ctx, options, "MIXEDCASE"));
     e = lookup(ctx, options, "QSDBMS");
     conn->use_qsdbms = !(e && e->number == 0);
     e = lookup(ctx, options, "DelimitIdentifier");
-    if (e && equal_ignoring_case(e->value, "no")) ctx->no_delimit = 1;
+    if (e && drv_equal_ignoring_case(e->value, "no")) ctx->no_delimit = 1;
     e = lookup(ctx, options, "DecimalSeparator");
     ctx->decimal_separator = e && e->value && std::strcmp(e->value, ",") == 0 ? ',' : 0;
     e = lookup(ctx, options, "block");
@@ -154,16 +150,16 @@ bool apply_options(DriverContext* ctx, OraConnection* conn, HostList* options, c
             AnsiUpper(conn->catalog_owner);
         } else {
             char format[MESSAGE_SIZE];
-            ora_load_string(ORA_STR_CATALOG_OWNER_NOT_NAME, format, sizeof format);
+            drv_load_string(ORA_STR_CATALOG_OWNER_NOT_NAME, format, sizeof format);
             std::snprintf(ctx->message, MESSAGE_SIZE, format, conn->catalog_owner);
         }
     }
     e = lookup(ctx, options, "FormatArgsAsExp");
-    conn->format_args_as_exp = !(e && equal_ignoring_case(e->value, "no"));
+    conn->format_args_as_exp = !(e && drv_equal_ignoring_case(e->value, "no"));
 #if ORA_CLIENT_VERSION >= 73
     // Only the 7.3 client has the thread-safe logon.
     e = lookup(ctx, options, "ThreadSafe");
-    conn->thread_safe = e && equal_ignoring_case(e->value, "yes");
+    conn->thread_safe = e && drv_equal_ignoring_case(e->value, "yes");
 #endif
     return true;
 }
@@ -366,12 +362,12 @@ void ora_get_user_name(DriverContext* ctx, bool dba_test) {
     OraConnection* conn = require_connection(ctx);
     if (!conn) return;
     if (ctx->user_id) host_mem_free(ctx->pool, ctx->user_id);
-    ctx->user_id = copy_text(ctx, ctx->log_id ? ctx->log_id : "");
+    ctx->user_id = drv_pool_copy(ctx, ctx->log_id ? ctx->log_id : "");
     ora_fold_case(ctx, ctx->user_id, false);
     if (!dba_test) return;
 
     if (ctx->database) host_mem_free(ctx->pool, ctx->database);
-    ctx->database = copy_text(ctx, "");
+    ctx->database = drv_pool_copy(ctx, "");
     if (!ctx->dbms_handle) {
         fail_with(ctx, ORA_STR_NOT_CONNECTED);
         return;

@@ -82,7 +82,7 @@ void ora_date_literal(DriverContext* ctx) {
     OraConnection* conn = ora_connection(ctx);
     const auto* value = ptr_from_u32<const HostDateTime>(ctx->first_arg);
     if (!conn) {
-        ora_load_message(ctx, ORA_STR_NOT_CONNECTED, 254);
+        drv_load_message(ctx, ORA_STR_NOT_CONNECTED, 254);
         return fail(ctx);
     }
     if (!value) return fail(ctx);
@@ -103,7 +103,7 @@ void ora_date_literal(DriverContext* ctx) {
         if (format && *format) {
             void* compiled = host_mem_alloc(ctx->pool, kFormatBufferSize, 0);
             if (!compiled) {
-                ora_load_message(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
+                drv_load_message(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
                 return fail(ctx);
             }
             const int code = host_format_prepare(compiled, kFormatBufferSize, format);

@@ -10,6 +10,7 @@
 #include <initializer_list>
 
 #include "db/common/drv_foreign_keys.h"
+#include "db/common/drv_syntax.h"
 #include "db/common/host_services.h"
 #include "db/oracle/ora_catalog.h"
 #include "db/oracle/ora_connection.h"
@@ -25,7 +26,6 @@ namespace {
 constexpr std::size_t kNameWorkArea = 64;
 constexpr int kTableSpaceSize = 130;
 constexpr uint16_t kNotNull = 21;
-constexpr std::size_t kLineLength = 120;
 
 // A host name through the work area: at most 63 characters.
 std::string bounded(const char* text, std::size_t field = SIZE_MAX) {
@@ -38,14 +38,11 @@ std::string up(DriverContext* ctx, std::string text) {
     return text;
 }
 
-// Q, the name with each Q doubled, Q.
+// The name as a delimited identifier.
 std::string quoted(std::string_view name) {
-    std::string out = "\"";
-    for (char c : name) {
-        out += c;
-        if (c == '"') out += '"';
-    }
-    return out + "\"";
+    std::string out;
+    ora_append_identifier(out, name);
+    return out;
 }
 
 bool plain_identifier(DriverContext* ctx, const std::string& text) {
@@ -92,8 +89,7 @@ uint16_t count_of(HostList* list) { return list ? host_list_count(list) : 0; }
 // The short name of a table: the text after the last ".", cut to the work area.
 std::string short_name_of(const TableEntry* t) {
     const std::string name(t->name, strnlen(t->name, sizeof t->name));
-    const std::size_t dot = name.rfind('.');
-    return bounded(dot == std::string::npos ? name.c_str() : name.c_str() + dot + 1);
+    return bounded(drv_bare_name(name.c_str()));
 }
 
 // "OWNER."Q name Q of a table entry.
@@ -135,37 +131,23 @@ uint16_t type_for_host_class(DriverContext* ctx, uint16_t host_type) {
     return static_cast<uint16_t>(ctx->result);
 }
 
-// Writes at the stream's cursor, never past the host's end of the buffer.
-class Stream {
+SyntaxBuffer* opened_stream(DriverContext* ctx, uint16_t lines) {
+    ora_syntax_begin(ctx, lines);
+    const OraConnection* conn = ora_connection(ctx);
+    return conn ? conn->syntax_buffer : nullptr;
+}
+
+// The stream of one generator: opened with its line hint, released when the
+// generator returns.
+class Stream : public drv::SyntaxWriter {
 public:
-    Stream(DriverContext* ctx, uint16_t lines) : ctx_(ctx) {
-        ora_syntax_begin(ctx, lines);
-        OraConnection* conn = ora_connection(ctx);
-        buffer_ = conn ? conn->syntax_buffer : nullptr;
-    }
+    Stream(DriverContext* ctx, uint16_t lines) : SyntaxWriter(ctx, opened_stream(ctx, lines)), ctx_(ctx) {}
     ~Stream() { ora_syntax_end(ctx_); }
-    bool open() const { return buffer_ != nullptr; }
-    void write(std::string_view text) {
-        char* cursor = buffer_->cursor;
-        char* end = buffer_->end;
-        if (!cursor || !end || cursor >= end) return;
-        const std::size_t n = std::min(text.size(), static_cast<std::size_t>(end - cursor - 1));
-        std::memcpy(cursor, text.data(), n);
-        cursor[n] = '\0';
-        buffer_->cursor = cursor + n;
-    }
-    void commit(uint16_t complete) { ora_syntax_commit(ctx_, complete); }
-    void flush() { ora_syntax_flush(ctx_); }
-    void reset() {
-        char* start = buffer_->start;
-        buffer_->cursor = start;
-        buffer_->statement_start = start;
-        buffer_->limit = start + kLineLength;
-    }
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
 
 private:
     DriverContext* ctx_;
-    SyntaxBuffer* buffer_ = nullptr;
 };
 
 void alter_columns(DriverContext* ctx, bool modify) {

@@ -6,8 +6,14 @@
 #include <string_view>
 
 #include "db/common/context.h"
+#include "db/common/drv_messages.h"
+#include "db/common/drv_text.h"
 #include "db/common/lib_entry.h"
 #include "platform/win16/windows.h"
+
+// Oracle error 1 (unique key violated) inside the driver only: the
+// dispatch entry turns it into return code 1 with SQL code -1.
+inline constexpr int32_t STATUS_ORA_DUPLICATE = -99999;
 
 // String resources of the driver.
 enum OraString : UINT {
@@ -93,18 +99,6 @@ enum OraString : UINT {
     ORA_STR_WORD_ON = 1209,
 };
 
-// Appends text as the body of an SQL string literal: every single quote
-// doubled.  Every name or text the driver writes between quotes goes here.
-inline void ora_append_literal(std::string& sql, std::string_view text) {
-    for (char c : text) {
-        if (c == '\'') sql += '\'';
-        sql += c;
-    }
-}
-inline void ora_append_literal(std::string& sql, const char* text) {
-    ora_append_literal(sql, std::string_view(text ? text : ""));
-}
-
 // Appends a name as a delimited identifier: in double quotes, every double
 // quote inside doubled.  The case is the caller's to choose.  Every name of
 // an administration statement (users, owners, tables, columns, passwords)
@@ -117,18 +111,6 @@ inline void ora_append_identifier(std::string& sql, std::string_view name) {
     }
     sql += '"';
 }
-
-// Loads a string resource of the driver into message; limit is the
-// LoadString buffer size (never above the field's 255 bytes).
-void ora_load_message(DriverContext* ctx, UINT id, int limit);
-// The driver's own message: string `id` into message (a buffer of `limit`
-// characters, the NUL included), return code 999.
-void ora_fail_with(DriverContext* ctx, UINT id, int limit = 255);
-// A string-table format with one or two texts, formatted with wsprintf and
-// cut to the capacity of message, return code 999.
-void ora_fail_with_format(DriverContext* ctx, UINT id, const char* first, const char* second = nullptr);
-// Loads a string resource of the driver into a buffer of the given size.
-void ora_load_string(UINT id, char* buffer, int size);
 
 // The dispatch entry: every command of the host arrives here.
 QS_EXPORT int16_t QS_ORACLE_ROUT(DriverContext* ctx) noexcept;

@@ -1,7 +1,8 @@
 // The dispatch entry of the Oracle driver: every command of the host enters
-// here, in one shape: null check, status clearing, the asynchronous guard,
-// the handler, and the SQL code for the host.
+// through the shared entry shape (drv_entry) with Oracle's tables below, and
+// reaches its handler through the dispatch switch.
 #include "db/common/commands.h"
+#include "db/common/drv_entry.h"
 #include "db/oracle/ora_admin.h"
 #include "db/oracle/ora_bind.h"
 #include "db/oracle/ora_blob.h"
@@ -20,38 +21,6 @@
 #include "platform/oci/oci.h"
 
 namespace {
-
-// Bookkeeping codes keep the status of the command before them.
-bool keeps_status(uint16_t command) {
-    return command == CMD_FREE_CURSOR || command == CMD_FREE_BINDS || command == CMD_NOTIFY_SQL;
-}
-
-void refuse(DriverContext* ctx, UINT string_id) {
-    ora_load_message(ctx, string_id, 254);
-    ctx->return_code = STATUS_MESSAGE;
-}
-
-// While a statement is pending the host may re-enter the entry from the
-// driver's own message loop; only cancel, the cache release and (rows
-// pending) the two fetches may run then.
-bool admitted(DriverContext* ctx, uint16_t command) {
-    switch (ctx->async_state) {
-        case ASYNC_CANCELLING:
-            return false;
-        case ASYNC_ROWS_PENDING:
-            if (command == CMD_CANCEL || command == CMD_FETCH_NEXT || command == CMD_FETCH ||
-                command == CMD_FREE_CURSOR)
-                return true;
-            refuse(ctx, ORA_STR_ROWS_PENDING);
-            return false;
-        case ASYNC_RESPONSE_PENDING:
-            if (command == CMD_CANCEL || command == CMD_FREE_CURSOR) return true;
-            refuse(ctx, ORA_STR_RESPONSE_PENDING);
-            return false;
-        default:
-            return true;
-    }
-}
 
 void clear_procedure_mark(DriverContext* ctx) {
     if (OraConnection* conn = ora_connection(ctx)) conn->procedure_executed = 0;
@@ -243,28 +212,32 @@ void dispatch(DriverContext* ctx, uint16_t command) {
     ora_constant_answer(ctx, command);  // any other code does nothing
 }
 
-void set_sql_code(DriverContext* ctx, uint16_t command) {
-    if (command == CMD_WRITE_BLOB || command == CMD_GET_VIEW_TEXT) return;  // their handlers set it
-    if (ctx->return_code == STATUS_ORA_DUPLICATE) {
-        ctx->return_code = STATUS_NO_MORE_ROWS;
-        ctx->sql_code = -1;
-        return;
-    }
-    ctx->sql_code = SQL_CODE(ctx->return_code);
+// Oracle error 1 reaches the host as "no more rows" with SQL code -1.
+bool translate_duplicate(DriverContext* ctx) {
+    if (ctx->return_code != STATUS_ORA_DUPLICATE) return false;
+    ctx->return_code = STATUS_NO_MORE_ROWS;
+    ctx->sql_code = -1;
+    return true;
 }
+
+constexpr uint16_t bookkeeping_codes[] = {CMD_FREE_CURSOR, CMD_FREE_BINDS, CMD_NOTIFY_SQL};
+// While a statement is pending the host may re-enter the entry from the
+// driver's own message loop; only cancel, the cache release and (rows
+// pending) the two fetches may run then.
+constexpr uint16_t admitted_rows_pending[] = {CMD_CANCEL, CMD_FETCH_NEXT, CMD_FETCH, CMD_FREE_CURSOR};
+constexpr uint16_t admitted_response_pending[] = {CMD_CANCEL, CMD_FREE_CURSOR};
+constexpr uint16_t sets_own_sql_code[] = {CMD_WRITE_BLOB, CMD_GET_VIEW_TEXT};
+
+constexpr DriverEntryShape oracle_entry = {
+    .keeps_status = bookkeeping_codes,
+    .admitted_rows_pending = admitted_rows_pending,
+    .admitted_response_pending = admitted_response_pending,
+    .rows_pending_refusal = ORA_STR_ROWS_PENDING,
+    .response_pending_refusal = ORA_STR_RESPONSE_PENDING,
+    .sets_own_sql_code = sets_own_sql_code,
+    .translate_status = translate_duplicate,
+};
 
 }  // namespace
 
-int16_t QS_ORACLE_ROUT(DriverContext* ctx) noexcept {
-    if (!ctx) return 0;
-    const uint16_t command = ctx->command;
-    if (!keeps_status(command)) {
-        ctx->return_code = 0;
-        ctx->result = 0;
-        ctx->message[0] = '\0';
-    }
-    if (!admitted(ctx, command)) return 0;
-    dispatch(ctx, command);
-    set_sql_code(ctx, command);
-    return 0;
-}
+int16_t QS_ORACLE_ROUT(DriverContext* ctx) noexcept { return drv_entry(ctx, oracle_entry, dispatch); }

@@ -233,7 +233,7 @@ void ora_describe_columns(DriverContext* ctx, bool table_mode) {
     void* cursor = table_mode ? ptr_from_u32<void>(ctx->dbms_handle)
                               : query_cursor(conn, ptr_from_u32<void>(ctx->dbms_handle));
     if (!cursor) {
-        ora_fail_with(ctx, ORA_STR_NOT_CONNECTED, 254);
+        drv_fail_with(ctx, ORA_STR_NOT_CONNECTED, 254);
         return;
     }
     for (int position = 1;; ++position) {
@@ -248,7 +248,7 @@ void ora_describe_columns(DriverContext* ctx, bool table_mode) {
         if (!e || !name) {
             if (e) host_mem_free(ctx->pool, e);
             if (name) host_mem_free(ctx->pool, name);
-            ora_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
+            drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
             return;
         }
         std::memset(e, 0, sizeof *e);
@@ -301,7 +301,7 @@ void ora_describe_columns(DriverContext* ctx, bool table_mode) {
 
 void ora_describe(DriverContext* ctx) {
     if (!ora_connection(ctx) || !ctx->dbms_handle) {
-        ora_fail_with(ctx, ORA_STR_NOT_CONNECTED, 254);
+        drv_fail_with(ctx, ORA_STR_NOT_CONNECTED, 254);
         return;
     }
     host_reset_statement(ctx);
@@ -330,13 +330,13 @@ void ora_free_fetch_block(DriverContext* ctx) {
 void ora_define_fetch_buffers(DriverContext* ctx) {
     OraConnection* conn = ora_connection(ctx);
     if (!conn) {
-        ora_fail_with(ctx, ORA_STR_NOT_CONNECTED, 254);
+        drv_fail_with(ctx, ORA_STR_NOT_CONNECTED, 254);
         return;
     }
     ora_free_fetch_block(ctx);
     auto* b = static_cast<OraFetchBlock*>(host_mem_alloc(ctx->pool, sizeof(OraFetchBlock), 0));
     if (!b) {
-        ora_fail_with(ctx, ORA_STR_FETCH_MEMORY, 254);
+        drv_fail_with(ctx, ORA_STR_FETCH_MEMORY, 254);
         return;
     }
     std::memset(b, 0, sizeof *b);
@@ -344,13 +344,13 @@ void ora_define_fetch_buffers(DriverContext* ctx) {
     const std::vector<ColumnEntry*> columns = entries_of(ctx->column_list);
     b->column_count = static_cast<uint16_t>(columns.size());
     if (columns.empty()) {
-        ora_fail_with(ctx, ORA_STR_NO_COLUMNS, 254);
+        drv_fail_with(ctx, ORA_STR_NO_COLUMNS, 254);
         return;
     }
     b->buffer_lengths = static_cast<uint16_t*>(host_mem_alloc(ctx->pool, 2u * b->column_count, 0));
     b->pool = host_pool_create(ORA_FETCH_POOL_HINT);
     if (!b->buffer_lengths || !b->pool) {
-        ora_fail_with(ctx, ORA_STR_FETCH_MEMORY, 254);
+        drv_fail_with(ctx, ORA_STR_FETCH_MEMORY, 254);
         return;
     }
     std::memset(b->buffer_lengths, 0, 2u * b->column_count);
@@ -371,7 +371,7 @@ void ora_define_fetch_buffers(DriverContext* ctx) {
         }
     }
     if (small_total > ORA_FETCH_ROW_LIMIT) {
-        ora_fail_with(ctx, ORA_STR_ROW_TOO_LONG, 254);
+        drv_fail_with(ctx, ORA_STR_ROW_TOO_LONG, 254);
         return;
     }
     const int32_t long_size = long_columns ? (ORA_FETCH_ROW_LIMIT - small_total) / long_columns : 0;
@@ -385,7 +385,7 @@ void ora_define_fetch_buffers(DriverContext* ctx) {
     b->return_lengths = static_cast<uint16_t*>(host_mem_alloc(ctx->pool, cells, 0));
     b->indicators = static_cast<int16_t*>(host_mem_alloc(ctx->pool, cells, 0));
     if (!b->buffers || !b->return_lengths || !b->indicators) {
-        ora_fail_with(ctx, ORA_STR_FETCH_MEMORY, 254);
+        drv_fail_with(ctx, ORA_STR_FETCH_MEMORY, 254);
         return;
     }
     std::memset(b->buffers, 0, 4u * b->column_count);
@@ -397,7 +397,7 @@ void ora_define_fetch_buffers(DriverContext* ctx) {
         const Define d = define_mapping(columns[j], long_size);
         b->buffers[j] = host_mem_alloc(b->pool, static_cast<uint32_t>(rows) * static_cast<uint32_t>(std::max(d.length, 1)), 0);
         if (!b->buffers[j]) {
-            ora_fail_with(ctx, ORA_STR_FETCH_MEMORY, 254);
+            drv_fail_with(ctx, ORA_STR_FETCH_MEMORY, 254);
             return;
         }
         b->buffer_lengths[j] = static_cast<uint16_t>(d.length);
@@ -414,7 +414,7 @@ void ora_define_fetch_buffers(DriverContext* ctx) {
 void ora_execute(DriverContext* ctx, bool asynchronous) {
     OraConnection* conn = ora_connection(ctx);
     if (!conn) {
-        ora_fail_with(ctx, ORA_STR_NOT_CONNECTED, 254);
+        drv_fail_with(ctx, ORA_STR_NOT_CONNECTED, 254);
         return;
     }
     if (conn->rowid_update) {
@@ -422,7 +422,7 @@ void ora_execute(DriverContext* ctx, bool asynchronous) {
         void* update = conn->update_cursor;
         if (ora_call(ctx, [update] { return oexec(area(update)); }) != 0) ora_set_error(ctx, conn->update_cursor);
         if (ctx->async_state == ASYNC_CANCELLING) {
-            ora_fail_with(ctx, ORA_STR_CANCELLED, 254);
+            drv_fail_with(ctx, ORA_STR_CANCELLED, 254);
             ctx->async_state = ASYNC_IDLE;
         }
         if (oclose(area(conn->update_cursor)) != 0) ora_set_error(ctx, conn->update_cursor);
@@ -447,7 +447,7 @@ void ora_execute(DriverContext* ctx, bool asynchronous) {
         if (!skip) {
             const int16_t answer = ora_call(ctx, [cursor] { return oexec(area(cursor)); });
             if (ctx->async_state == ASYNC_CANCELLING) {
-                ora_fail_with(ctx, ORA_STR_CANCELLED, 254);
+                drv_fail_with(ctx, ORA_STR_CANCELLED, 254);
                 ctx->async_state = ASYNC_IDLE;
             } else if (answer != 0) {
                 ora_set_error(ctx, cursor);
@@ -495,7 +495,7 @@ void copy_row_to_host(DriverContext* ctx, OraFetchBlock* b) {
 void ora_fetch_next(DriverContext* ctx) {
     OraConnection* conn = ora_connection(ctx);
     if (!conn) {
-        ora_fail_with(ctx, ORA_STR_NOT_CONNECTED, 254);
+        drv_fail_with(ctx, ORA_STR_NOT_CONNECTED, 254);
         return;
     }
     void* cursor = query_cursor(conn, conn->default_cursor);
@@ -533,7 +533,7 @@ void ora_fetch_next(DriverContext* ctx) {
             ofen(area(cursor), rows);
         }
         if (ctx->async_state == ASYNC_CANCELLING) {
-            ora_fail_with(ctx, ORA_STR_CANCELLED, 254);
+            drv_fail_with(ctx, ORA_STR_CANCELLED, 254);
             ctx->async_state = ASYNC_IDLE;
             return;
         }

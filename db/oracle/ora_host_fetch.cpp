@@ -220,7 +220,7 @@ bool fetch_block(DriverContext* ctx, OraConnection* conn, OraFetchBlock* b) {
             conn->deferred_sql = nullptr;
         }
         if (ctx->async_state == ASYNC_CANCELLING) {
-            ora_load_message(ctx, ORA_STR_CANCELLED, 254);
+            drv_load_message(ctx, ORA_STR_CANCELLED, 254);
             ctx->return_code = STATUS_MESSAGE;
             ctx->async_state = ASYNC_IDLE;
             ora_free_fetch_block(ctx);
@@ -249,7 +249,7 @@ bool fetch_block(DriverContext* ctx, OraConnection* conn, OraFetchBlock* b) {
 void ora_fetch_into_variables(DriverContext* ctx) {
     OraConnection* conn = ora_connection(ctx);
     if (!conn) {
-        ora_load_message(ctx, ORA_STR_NOT_CONNECTED, 254);
+        drv_load_message(ctx, ORA_STR_NOT_CONNECTED, 254);
         ctx->return_code = STATUS_MESSAGE;
         return;
     }
@@ -334,7 +334,7 @@ void ora_fetch_host_row(DriverContext* ctx) {
     const OraPathCursor path = ora_host_path_cursor(ctx);
     OciArea* cursor = path.area;
     if (!cursor) {
-        ora_load_message(ctx, ORA_STR_NOT_CONNECTED, 254);
+        drv_load_message(ctx, ORA_STR_NOT_CONNECTED, 254);
         ctx->return_code = STATUS_MESSAGE;
         return;
     }
@@ -349,7 +349,7 @@ void ora_fetch_host_row(DriverContext* ctx) {
 #endif
         if (deferred) conn->execute_deferred = 0;
         if (ctx->async_state == ASYNC_CANCELLING) {
-            ora_load_message(ctx, ORA_STR_CANCELLED, 254);
+            drv_load_message(ctx, ORA_STR_CANCELLED, 254);
             ctx->return_code = STATUS_MESSAGE;
             ctx->async_state = ASYNC_IDLE;
             return;

@@ -22,7 +22,7 @@ OciArea* area(void* p) { return static_cast<OciArea*>(p); }
 
 OraConnection* require_connection(DriverContext* ctx) {
     OraConnection* conn = ora_connection(ctx);
-    if (!conn) ora_fail_with(ctx, ORA_STR_NOT_CONNECTED, 254);
+    if (!conn) drv_fail_with(ctx, ORA_STR_NOT_CONNECTED, 254);
     return conn;
 }
 
@@ -102,7 +102,7 @@ void count_columns(DriverContext* ctx, OraConnection* conn, const OraPathCursor&
             void* grown = host_mem_realloc(ctx->pool, conn->column_cache, static_cast<uint32_t>(position) * kCacheEntrySize, 0);
             if (!grown) {
                 drop_column_cache(ctx, conn);
-                ora_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
+                drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
                 return;
             }
             char* at = static_cast<char*>(grown) + static_cast<size_t>(position - 1) * kCacheEntrySize;
@@ -240,7 +240,7 @@ void ora_result_column_count(DriverContext* ctx) {
     }
     const OraPathCursor path = ora_host_path_cursor(ctx);
     if (!path.area) {
-        ora_fail_with(ctx, ORA_STR_NOT_CONNECTED, 254);
+        drv_fail_with(ctx, ORA_STR_NOT_CONNECTED, 254);
         return;
     }
     count_columns(ctx, conn, path);
@@ -254,7 +254,7 @@ void ora_describe_result_columns(DriverContext* ctx) {
     if (values && !list) return;
     const OraPathCursor path = values ? OraPathCursor{nullptr, false} : ora_host_path_cursor(ctx);
     if (!values && !path.area) {
-        ora_fail_with(ctx, ORA_STR_NOT_CONNECTED, 254);
+        drv_fail_with(ctx, ORA_STR_NOT_CONNECTED, 254);
         return;
     }
     const StatementCacheEntry* entry = path.statement ? conn->cache_entry : nullptr;
@@ -307,7 +307,7 @@ void ora_define_result_buffers(DriverContext* ctx) {
     if (conn->fetch_block) return;  // defined already
     const OraPathCursor path = ora_host_path_cursor(ctx);
     if (!path.area) {
-        ora_fail_with(ctx, ORA_STR_NOT_CONNECTED, 254);
+        drv_fail_with(ctx, ORA_STR_NOT_CONNECTED, 254);
         return;
     }
     const uint16_t columns = ctx->column_array ? ctx->column_count : 0;
@@ -315,7 +315,7 @@ void ora_define_result_buffers(DriverContext* ctx) {
 
     auto* b = static_cast<OraFetchBlock*>(host_mem_alloc(ctx->pool, sizeof(OraFetchBlock), 0));
     if (!b) {
-        ora_fail_with(ctx, ORA_STR_FETCH_MEMORY, 254);
+        drv_fail_with(ctx, ORA_STR_FETCH_MEMORY, 254);
         return;
     }
     std::memset(b, 0, sizeof *b);
@@ -325,7 +325,7 @@ void ora_define_result_buffers(DriverContext* ctx) {
     if (b->buffer_lengths) std::memset(b->buffer_lengths, 0, 2u * columns);
     b->pool = host_pool_create(ORA_FETCH_POOL_HINT);
     if (!b->buffer_lengths || !b->pool) {
-        ora_fail_with(ctx, ORA_STR_FETCH_MEMORY, 254);
+        drv_fail_with(ctx, ORA_STR_FETCH_MEMORY, 254);
         return;
     }
 
@@ -352,7 +352,7 @@ void ora_define_result_buffers(DriverContext* ctx) {
         }
     }
     if (small_sum > ORA_FETCH_ROW_LIMIT) {
-        ora_fail_with(ctx, ORA_STR_ROW_TOO_LONG, 254);
+        drv_fail_with(ctx, ORA_STR_ROW_TOO_LONG, 254);
         return;
     }
     const int32_t share = large_columns ? (ORA_FETCH_ROW_LIMIT - small_sum) / large_columns : 0;
@@ -370,7 +370,7 @@ void ora_define_result_buffers(DriverContext* ctx) {
     b->return_lengths = static_cast<uint16_t*>(host_mem_alloc(ctx->pool, cells, 0));
     b->indicators = static_cast<int16_t*>(host_mem_alloc(ctx->pool, cells, 0));
     if (!b->buffers || !b->return_lengths || !b->indicators) {
-        ora_fail_with(ctx, ORA_STR_FETCH_MEMORY, 254);
+        drv_fail_with(ctx, ORA_STR_FETCH_MEMORY, 254);
         return;
     }
     std::memset(b->buffers, 0, 4u * columns);
@@ -384,7 +384,7 @@ void ora_define_result_buffers(DriverContext* ctx) {
         const int32_t size = std::max(d.size, 1);
         b->buffers[i] = host_mem_alloc(b->pool, static_cast<uint32_t>(rows_per_fetch) * static_cast<uint32_t>(size), 0);
         if (!b->buffers[i]) {
-            ora_fail_with(ctx, ORA_STR_FETCH_MEMORY, 254);
+            drv_fail_with(ctx, ORA_STR_FETCH_MEMORY, 254);
             return;
         }
         b->buffer_lengths[i] = static_cast<uint16_t>(size);
@@ -403,7 +403,7 @@ void ora_define_host_variables(DriverContext* ctx) {
     if (!conn || !ctx->column_array) return;
     const OraPathCursor path = ora_host_path_cursor(ctx);
     if (!path.area) {
-        ora_fail_with(ctx, ORA_STR_NOT_CONNECTED, 254);
+        drv_fail_with(ctx, ORA_STR_NOT_CONNECTED, 254);
         return;
     }
     if (rowid_hidden(conn, path)) {
@@ -418,7 +418,7 @@ void ora_define_host_variables_rowid(DriverContext* ctx) {
     if (!conn || !ctx->column_array) return;
     const OraPathCursor path = ora_host_path_cursor(ctx);
     if (!path.area) {
-        ora_fail_with(ctx, ORA_STR_NOT_CONNECTED, 254);
+        drv_fail_with(ctx, ORA_STR_NOT_CONNECTED, 254);
         return;
     }
     // Each fetched row leaves its ROWID for the positioned-update rewrite.

@@ -31,7 +31,7 @@ bool prefills(const DriverContext* ctx, const ConnectRequest* request) {
 void init_dialog(HWND window, DriverContext* ctx) {
     OraLoginDialogState* state = ctx ? ora_login_state_add(ctx, window) : nullptr;
     if (!state) {
-        if (ctx) ora_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY);
+        if (ctx) drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY);
         EndDialog(window, 0);
         return;
     }
@@ -96,7 +96,7 @@ void press_ok(HWND window, OraLoginDialogState* state) {
     GetDlgItemText(window, ORA_LOGIN_USER, user, sizeof user);
     if (!user[0]) {
         char text[MESSAGE_SIZE];
-        ora_load_string(ORA_STR_INVALID_LOGIN_ID, text, sizeof text);
+        drv_load_string(ORA_STR_INVALID_LOGIN_ID, text, sizeof text);
         MessageBox(window, text, caption_of(*state), MB_OK | MB_ICONSTOP);
         return;
     }
@@ -104,7 +104,7 @@ void press_ok(HWND window, OraLoginDialogState* state) {
     const bool taken = take_login_fields(ctx, state->request, server, user, password);
     clear_secret(password, sizeof password);
     if (!taken) {
-        ora_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY);
+        drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY);
         MessageBox(window, ctx->message, caption_of(*state), MB_OK | MB_ICONSTOP);
         return;
     }
@@ -144,12 +144,9 @@ void connect_and_open(DriverContext* ctx, const ConnectRequest* request) {
 
     ora_open_cursor(ctx);
     if (ctx->return_code != 0) {
-        const int32_t code = ctx->return_code;
-        char message[MESSAGE_SIZE];
-        std::memcpy(message, ctx->message, sizeof message);
+        const DrvKeptError error = drv_keep_error(ctx);
         ora_disconnect(ctx);
-        ctx->return_code = code;
-        std::memcpy(ctx->message, message, sizeof message);
+        drv_restore_error(ctx, error);
         return;
     }
     if (!ctx->catalog_off) ora_create_catalog_tables(ctx);
@@ -188,7 +185,7 @@ void ora_login_dialog(DriverContext* ctx) {
     const ConnectRequest* request = ptr_from_u32<ConnectRequest>(ctx->first_arg);
     const uint16_t parent = request ? request->parent_window : 0;
     if (host_dialog_box_param(drv_instance(), ORA_DIALOG_LOGIN, parent, ORA_LOGINPROC, u32_from_ptr(ctx)) == -1)
-        ora_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY);
+        drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY);
 }
 
 void ora_connect_with_prompt(DriverContext* ctx) {

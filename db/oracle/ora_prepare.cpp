@@ -20,13 +20,6 @@ constexpr uint32_t kAreaSize = 64;
 
 OciArea* area(void* p) { return static_cast<OciArea*>(p); }
 
-bool starts_with_word(const char* text, const char* word) {
-    const size_t n = std::strlen(word);
-    for (size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != word[i]) return false;
-    return true;
-}
-
 // A statement that sets a password is reported with the password masked:
 // a quoted one whole (a doubled quote stays inside), and every one of
 // GRANT ... TO a, b IDENTIFIED BY p1, p2.
@@ -86,7 +79,7 @@ void drop_cursor_area(DriverContext* ctx, void** cursor) {
 }
 
 void load_error(DriverContext* ctx, UINT id) {
-    ora_load_message(ctx, id, 254);
+    drv_load_message(ctx, id, 254);
     ctx->return_code = STATUS_MESSAGE;
 }
 
@@ -135,7 +128,7 @@ void ora_prepare(DriverContext* ctx, bool defer, bool cache) {
 
     bool rewritten_select = false;
     if (conn->shared_logon) {
-        if (starts_with_word(statement, "update") || starts_with_word(statement, "delete")) {
+        if (drv_starts_with_ignoring_case(statement, "update") || drv_starts_with_ignoring_case(statement, "delete")) {
             if (!conn->cursor_updatable) {
                 load_error(ctx, ORA_STR_CURSOR_NOT_UPDATABLE);
                 return;
@@ -154,7 +147,7 @@ void ora_prepare(DriverContext* ctx, bool defer, bool cache) {
             std::snprintf(texts.rewritten, size, "%s WHERE ROWID = '%.*s'", ctx->text,
                           static_cast<int>(sizeof conn->rowid - 1), conn->rowid);
             parse_text = texts.rewritten;
-        } else if (starts_with_word(statement, "select")) {
+        } else if (drv_starts_with_ignoring_case(statement, "select")) {
             if (ora_has_for_update(ctx)) {
                 const size_t size = std::strlen(statement) + 16;
                 texts.rewritten = static_cast<char*>(host_mem_alloc(ctx->pool, static_cast<uint32_t>(size), 0));
@@ -258,7 +251,7 @@ void ora_release_cache_entry(DriverContext* ctx) {
     if (!entry->bind_slots) return;
     for (void* item = host_list_first(entry->bind_slots); item; item = host_list_next(entry->bind_slots)) {
         auto* slot = static_cast<BindValue*>(item);
-        if (slot->oracle_type == ORA_CURSOR_MARKER && slot->value) {
+        if (slot->external_type == ORA_CURSOR_MARKER && slot->value) {
             if (oclose(area(slot->value)) != 0) ora_set_error(ctx, slot->value);
             if (conn) conn->dynamic_cursor = nullptr;
         }

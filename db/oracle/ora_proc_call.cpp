@@ -60,22 +60,22 @@ bool description_accepted(DriverContext* ctx, const OraProcArgs* args) {
     char name[ORA_PROC_ARG_NAME_SIZE + 1];
     for (uint32_t i = 0; i < args->count; i = next_entry(args, i)) {
         if (args->overloads[i] != 0) {
-            ora_fail_with(ctx, ORA_STR_PROC_OVERLOADED);
+            drv_fail_with(ctx, ORA_STR_PROC_OVERLOADED);
             return false;
         }
         if (args->modes[i] == ORA_MODE_IN_OUT && args->types[i] != ORA_ARG_CURSOR) {
             ora_proc_arg_name(args, i, name);
-            ora_fail_with_format(ctx, ORA_STR_PROC_MODE_IN_OUT, name);
+            drv_fail_format(ctx, ORA_STR_PROC_MODE_IN_OUT, name);
             return false;
         }
         if (args->levels[i] != 0) {
             ora_proc_arg_name(args, i == 0 ? 0 : i - 1, name);
-            ora_fail_with_format(ctx, ORA_STR_PROC_TYPE, "COMPOSITE", name);
+            drv_fail_format(ctx, ORA_STR_PROC_TYPE, "COMPOSITE", name);
             return false;
         }
         if (args->types[i] == ORA_ARG_BOOLEAN) {
             ora_proc_arg_name(args, i, name);
-            ora_fail_with_format(ctx, ORA_STR_PROC_TYPE, "BOOLEAN", name);
+            drv_fail_format(ctx, ORA_STR_PROC_TYPE, "BOOLEAN", name);
             return false;
         }
     }
@@ -287,7 +287,7 @@ void ora_execute_procedure(DriverContext* ctx, const char* statement) {
             if (record) host_mem_free(ctx->pool, record);
             discard_out_params(ctx, list);
             ora_free_proc_args(ctx, args);
-            ora_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY);
+            drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY);
             return;
         }
         if (args->positions[i] == 0 && args->types[i] != 0) {
@@ -321,7 +321,7 @@ void ora_execute_procedure(DriverContext* ctx, const char* statement) {
     conn->deferred_sql = host_mem_strdup(ctx->pool, block.c_str(), 0);
     if (!conn->deferred_sql) {
         discard_out_params(ctx, list);
-        ora_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY);
+        drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY);
         return;
     }
     if (oparse(cursor, conn->deferred_sql, -1, 1, 1) != 0) {
@@ -438,7 +438,7 @@ void ora_rpc_param_finish(DriverContext*, ProcCallArgument* a) {
 
 void ora_rpc_call(DriverContext* ctx) {
     if (!ora_connection(ctx) || !ctx->dbms_handle) {
-        ora_fail_with(ctx, ORA_STR_NOT_CONNECTED);
+        drv_fail_with(ctx, ORA_STR_NOT_CONNECTED);
         return;
     }
     const char* name = ptr_from_u32<char>(ctx->second_arg);

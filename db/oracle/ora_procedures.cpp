@@ -44,14 +44,14 @@ bool arguments_accepted(DriverContext* ctx, const OraProcArgs* args, bool any_mo
     char name[ORA_PROC_ARG_NAME_SIZE + 1];
     for (uint32_t i = 0; i < args->count;) {
         if (args->overloads[i] != 0) {
-            ora_fail_with(ctx, ORA_STR_PROC_OVERLOADED, 254);
+            drv_fail_with(ctx, ORA_STR_PROC_OVERLOADED, 254);
             return false;
         }
         // A function's result is OUT by nature: mode 0 leaves it out instead of refusing it.
         if (any_mode || args->modes[i] == ORA_MODE_IN || args->types[i] == ORA_ARG_CURSOR || args->positions[i] == 0) {
             if (args->levels[i] != 0) {
                 ora_proc_arg_name(args, i == 0 ? 0 : i - 1, name);
-                ora_fail_with_format(ctx, ORA_STR_PROC_TYPE, "COMPOSITE", name);
+                drv_fail_format(ctx, ORA_STR_PROC_TYPE, "COMPOSITE", name);
                 return false;
             }
             ++i;
@@ -59,7 +59,7 @@ bool arguments_accepted(DriverContext* ctx, const OraProcArgs* args, bool any_mo
             i = past_components(args, i);
         } else {
             ora_proc_arg_name(args, i, name);
-            ora_fail_with_format(ctx, ORA_STR_PROC_MODE_OUT, name);
+            drv_fail_format(ctx, ORA_STR_PROC_MODE_OUT, name);
             return false;
         }
     }
@@ -153,7 +153,7 @@ OraProcArgs* ora_describe_proc(DriverContext* ctx, const char* name, uint16_t le
     OraConnection* conn = ora_connection(ctx);
     auto* args = static_cast<OraProcArgs*>(host_mem_alloc(ctx->pool, sizeof(OraProcArgs), 0));
     if (!args) {
-        ora_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
+        drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
         return nullptr;
     }
     std::memset(args, 0, sizeof *args);
@@ -179,7 +179,7 @@ void ora_list_procedures(DriverContext* ctx) {
     if (!ora_catalog_connected(ctx)) return;
     HostList* list = host_list_create(ctx->pool, ctx->alloc_owner);
     if (!list) {
-        ora_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
+        drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
         return;
     }
     char statement[] =
@@ -209,7 +209,7 @@ void ora_list_procedures(DriverContext* ctx) {
     });
     if (out_of_memory) {
         free_key_list(ctx, list);
-        ora_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
+        drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
         return;
     }
     if (code == ORA_ERR_NO_DATA) {
@@ -224,9 +224,9 @@ void ora_procedure_source(DriverContext* ctx) {
     const auto* key = ptr_from_u32<KeyEntry>(ctx->first_arg);
     if (!key || !ora_catalog_connected(ctx)) return;
     std::string sql = "SELECT TEXT FROM SYS.ALL_SOURCE WHERE NAME = '";
-    ora_append_literal(sql, std::string_view(key->name, strnlen(key->name, sizeof key->name)));
+    drv_append_literal(sql, std::string_view(key->name, strnlen(key->name, sizeof key->name)));
     sql += "' AND OWNER = '";
-    ora_append_literal(sql, key->procedure_owner);
+    drv_append_literal(sql, key->procedure_owner);
     sql += "' ORDER BY SYS.ALL_SOURCE.LINE";
     ora_catalog_query(ctx, sql.data());
     if (ctx->return_code != 0) return;
@@ -235,7 +235,7 @@ void ora_procedure_source(DriverContext* ctx) {
     auto* text = static_cast<char*>(host_mem_alloc(ctx->pool, planned, ctx->alloc_owner));
     if (!text) {
         ora_catalog_query_free(ctx);
-        ora_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
+        drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
         return;
     }
     std::strcpy(text, " ");
@@ -262,7 +262,7 @@ void ora_procedure_source(DriverContext* ctx) {
     if (out_of_memory) {
         // A resize that fails leaves the old block in place.
         host_mem_free(ctx->pool, text);
-        ora_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
+        drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
         return;
     }
     // A read that fails in the middle keeps what was read, unreported.
@@ -282,6 +282,6 @@ void ora_describe_proc_args(DriverContext* ctx) {
     if (!args) return;
     const bool any_mode = ctx->proc_describe_mode != 0;
     if (arguments_accepted(ctx, args, any_mode) && !build_argument_list(ctx, key, args, any_mode))
-        ora_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
+        drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
     ora_free_proc_args(ctx, args);
 }

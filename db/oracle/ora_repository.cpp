@@ -56,16 +56,6 @@ constexpr uint32_t kListTextStep = 1000;
 // to the owner at 258.
 constexpr std::size_t kItemOwnerOffset = 258;
 
-bool equal_ignoring_case(const char* a, const char* b) { return lstrcmpi(a ? a : "", b ? b : "") == 0; }
-
-const char* or_empty(const char* text) { return text ? text : ""; }
-
-// The part of a possibly owner-qualified name after its last ".".
-const char* bare_name(const char* name) {
-    const char* dot = std::strrchr(or_empty(name), '.');
-    return dot ? dot + 1 : or_empty(name);
-}
-
 std::size_t bounded_length(const char* text, std::size_t limit) {
     return text ? strnlen(text, limit) : 0;
 }
@@ -86,7 +76,7 @@ std::string with_owner(const char* format, const char* owner) {
 }
 
 void not_enough_memory(DriverContext* ctx) {
-    ora_load_message(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
+    drv_load_message(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
     ctx->return_code = STATUS_MESSAGE;
 }
 
@@ -94,7 +84,7 @@ void not_enough_memory(DriverContext* ctx) {
 OraConnection* connected(DriverContext* ctx) {
     OraConnection* conn = ora_connection(ctx);
     if (conn && ctx->dbms_handle) return conn;
-    ora_load_message(ctx, ORA_STR_NOT_CONNECTED, 254);
+    drv_load_message(ctx, ORA_STR_NOT_CONNECTED, 254);
     ctx->return_code = STATUS_MESSAGE;
     return nullptr;
 }
@@ -172,34 +162,13 @@ uint16_t fetch_rows(DriverContext* ctx, Handle&& handle) {
     return code;
 }
 
-// A NUL-terminated pool copy (owner 0).
-char* pool_copy(DriverContext* ctx, std::string_view text) {
-    char* copy = static_cast<char*>(host_mem_alloc(ctx->pool, static_cast<uint32_t>(text.size() + 1), 0));
-    if (!copy) return nullptr;
-    std::memcpy(copy, text.data(), text.size());
-    copy[text.size()] = '\0';
-    return copy;
-}
-
-std::string_view without_trailing_blanks(std::string_view text) {
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    return text;
-}
-
 // A pool copy with trailing blanks removed, first cut to limit characters.
 char* pool_trimmed(DriverContext* ctx, std::string_view text, std::size_t limit = std::string_view::npos) {
-    return pool_copy(ctx, without_trailing_blanks(text.substr(0, limit)));
-}
-
-// Copies a fetched text into a fixed field, cut to the field.
-void copy_to_field(char* field, std::size_t size, std::string_view text) {
-    const std::size_t n = std::min(text.size(), size - 1);
-    std::memcpy(field, text.data(), n);
-    field[n] = '\0';
+    return drv_pool_copy(ctx, drv_trim_trailing_blanks(text.substr(0, limit)));
 }
 
 std::string trimmed(std::string_view text, std::size_t limit) {
-    return std::string(without_trailing_blanks(text.substr(0, limit)));
+    return std::string(drv_trim_trailing_blanks(text.substr(0, limit)));
 }
 
 void free_style_entry(DriverContext* ctx, CatalogStyleEntry* entry) {
@@ -224,13 +193,13 @@ void read_font(const FetchedRow& row, int first, FontAttributes& font) {
     if (row.present(first + 3)) font.underline = row.text(first + 3).front() == 'Y';
     if (row.present(first + 4)) font.char_set = static_cast<uint8_t>(row.number(first + 4));
     if (row.present(first + 5)) font.pitch_family = static_cast<uint8_t>(row.number(first + 5));
-    if (row.present(first + 6)) copy_to_field(font.face, sizeof font.face, row.text(first + 6));
+    if (row.present(first + 6)) drv_copy_bounded(font.face, sizeof font.face, row.text(first + 6));
 }
 
 // A validation-rule or format name: a copy unless empty or blank-led.
 char* rule_name_copy(DriverContext* ctx, std::string_view text, bool* failed) {
     if (text.empty() || text.front() == ' ') return nullptr;
-    char* copy = pool_copy(ctx, text);
+    char* copy = drv_pool_copy(ctx, text);
     *failed = *failed || !copy;
     return copy;
 }
@@ -240,14 +209,14 @@ char* rule_name_copy(DriverContext* ctx, std::string_view text, bool* failed) {
 void ora_is_catalog_table(DriverContext* ctx) {
     ctx->result = 0;
     const char* owner = ctx->owner;
-    if (equal_ignoring_case(owner, "sys")) {
+    if (drv_equal_ignoring_case(owner, "sys")) {
         ctx->result = 1;
         return;
     }
-    if (!equal_ignoring_case(owner, "system")) return;
+    if (!drv_equal_ignoring_case(owner, "system")) return;
     const char* table = ptr_from_u32<const char>(ctx->first_arg);
     for (const RepositoryColumn& c : kRepositoryColumns)
-        if (equal_ignoring_case(table, c.table)) {
+        if (drv_equal_ignoring_case(table, c.table)) {
             ctx->result = 1;
             return;
         }
@@ -255,10 +224,10 @@ void ora_is_catalog_table(DriverContext* ctx) {
 
 void ora_is_catalog_column(DriverContext* ctx) {
     ctx->result = 0;
-    if (std::strcmp(or_empty(ctx->owner), "system") != 0) return;
+    if (std::strcmp(drv_or_empty(ctx->owner), "system") != 0) return;
     const char* column = ptr_from_u32<const char>(ctx->first_arg);
     for (const RepositoryColumn& c : kRepositoryColumns)
-        if (equal_ignoring_case(column, c.column) && std::strcmp(or_empty(ctx->text), c.table) == 0) {
+        if (drv_equal_ignoring_case(column, c.column) && std::strcmp(drv_or_empty(ctx->text), c.table) == 0) {
             ctx->result = 1;
             return;
         }
@@ -334,18 +303,16 @@ void ora_table_attributes(DriverContext* ctx, TableEntry* entry) {
 
     const std::size_t name_length = bounded_length(entry->name, sizeof entry->name);
     const std::string name(entry->name, name_length);
-    const std::size_t dot = name.rfind('.');
-    const std::string_view table = dot == std::string::npos ? std::string_view(name)
-                                                             : std::string_view(name).substr(dot + 1);
+    const std::string_view table = drv_bare_name(std::string_view(name));
     const char* owner = entry->owner;  // packed member: copied before use
     std::string statement = with_owner(
         "SELECT qsd_fhgt,qsd_fwgt,qsd_fitl,qsd_funl,qsd_fchr,qsd_fptc,qsd_ffce,qsh_fhgt,qsh_fwgt,qsh_fitl,qsh_funl,"
         "qsh_fchr,qsh_fptc,qsh_ffce,qsl_fhgt,qsl_fwgt,qsl_fitl,qsl_funl,qsl_fchr,qsl_fptc,qsl_ffce,qst_cmnt  FROM "
         "%s.qscattbl   WHERE qst_ownr = '",
         conn->catalog_owner);
-    ora_append_literal(statement, or_empty(owner));
+    drv_append_literal(statement, drv_or_empty(owner));
     statement += "' AND qst_tnam = '";
-    ora_append_literal(statement, table);
+    drv_append_literal(statement, table);
     statement += "'";
     ora_catalog_query(ctx, statement.data());
     if (ctx->return_code != STATUS_OK) return;
@@ -379,12 +346,12 @@ void ora_fill_column_attributes(DriverContext* ctx, KeyTable* lookup, bool trans
         const std::string owner = trimmed(row.text(3), CATALOG_NAME_SIZE - 1);
         auto* key = static_cast<OraColumnKey*>(host_keytable_find(lookup, column.c_str()));
         while (key && key->table_name[0] &&
-               !(equal_ignoring_case(key->table_name, table.c_str()) && equal_ignoring_case(key->owner, owner.c_str())))
+               !(drv_equal_ignoring_case(key->table_name, table.c_str()) && drv_equal_ignoring_case(key->owner, owner.c_str())))
             key = static_cast<OraColumnKey*>(host_keytable_find_next(lookup, column.c_str()));
         ColumnEntry* target = key ? key->column : nullptr;
         if (!target) return true;
 
-        copy_to_field(target->table_name, sizeof target->table_name, table);
+        drv_copy_bounded(target->table_name, sizeof target->table_name, table);
         bool failed = false;
         auto trimmed_copy = [&](int position) {
             char* copy = pool_trimmed(ctx, row.text(position));
@@ -392,7 +359,7 @@ void ora_fill_column_attributes(DriverContext* ctx, KeyTable* lookup, bool trans
             return copy;
         };
         auto plain_copy = [&](int position) {
-            char* copy = pool_copy(ctx, row.text(position));
+            char* copy = drv_pool_copy(ctx, row.text(position));
             failed = failed || !copy;
             return copy;
         };
@@ -410,7 +377,7 @@ void ora_fill_column_attributes(DriverContext* ctx, KeyTable* lookup, bool trans
                                                              host_keytable_find(ctx->lookup_table, name.c_str()))
                                                        : nullptr;
                 const char* text = format ? format->text : nullptr;
-                target->mask = text ? pool_copy(ctx, text) : nullptr;
+                target->mask = text ? drv_pool_copy(ctx, text) : nullptr;
                 failed = failed || (text && !target->mask);
             }
         }
@@ -442,12 +409,12 @@ void ora_column_attributes_query(DriverContext* ctx, const char* table_name, Key
 
     std::string statement = with_owner(kColumnSelect, conn->catalog_owner);
     statement += "qsc_tnam = '";
-    ora_append_literal(statement, bare_name(table_name));
+    drv_append_literal(statement, drv_bare_name(table_name));
     statement += "' AND qsc_ownr  = '";
-    ora_append_literal(statement, or_empty(ctx->owner));
+    drv_append_literal(statement, drv_or_empty(ctx->owner));
     if (column_name && *column_name) {
         statement += "' AND qsc_cnam = '";
-        ora_append_literal(statement, *column_name);
+        drv_append_literal(statement, *column_name);
     }
     statement += "' ";
     ora_fill_column_attributes(ctx, lookup, false, statement.data());
@@ -487,9 +454,9 @@ void ora_catalog_column_attributes(DriverContext* ctx) {
         fold_in_place(ctx, table, table_length);
         fold_in_place(ctx, owner, owner_length);
         std::string piece = first ? " (qsc_tnam  = '" : " OR  (qsc_tnam  = '";
-        ora_append_literal(piece, std::string_view(table, table_length));
+        drv_append_literal(piece, std::string_view(table, table_length));
         piece += "' AND qsc_ownr = '";
-        ora_append_literal(piece, std::string_view(owner, owner_length));
+        drv_append_literal(piece, std::string_view(owner, owner_length));
         piece += "')";
         first = false;
         if (used + piece.size() + 1 > size) {

@@ -13,6 +13,9 @@
 
 namespace {
 
+// The repository's column kinds in Oracle's words.
+constexpr RepositoryDialect oracle_dialect = {"VARCHAR2", "char", "smallint", "integer"};
+
 constexpr std::size_t kWorkSize = 1000;
 
 // How the Oracle statements of one table are spelt.  The spacing differs
@@ -83,7 +86,7 @@ public:
     // An SQL string literal: the text between quotes, each quote doubled.
     Statement& literal(const char* text) {
         std::string quoted = "'";
-        ora_append_literal(quoted, text);
+        drv_append_literal(quoted, text);
         quoted += '\'';
         return *this << quoted;
     }
@@ -155,7 +158,7 @@ private:
         qualified(t.name) << sh.open;
         for (std::size_t i = 0; i < t.columns.size(); ++i) {
             const RepositoryColumn& c = t.columns[i];
-            s_ << c.name << " " << c.oracle_type;
+            s_ << c.name << " " << repository_type_text(oracle_dialect, c.type);
             if (c.not_null) s_ << sh.not_null;
             s_ << (i + 1 < t.columns.size() ? "," : sh.last_end);
         }
@@ -186,7 +189,7 @@ private:
             return false;
         }
         if (!ctx_->log_id || !*ctx_->log_id || !same_name_ascii(ctx_->log_id, owner_)) {
-            ora_load_message(ctx_, ORA_STR_CONNECT_AS_CATALOG_OWNER, MESSAGE_SIZE);
+            drv_load_message(ctx_, ORA_STR_CONNECT_AS_CATALOG_OWNER, MESSAGE_SIZE);
             ctx_->return_code = STATUS_MESSAGE;
             return false;
         }
@@ -298,7 +301,7 @@ private:
         std::memcpy(oracle_error, ctx_->message, sizeof oracle_error);
         oracle_error[MESSAGE_SIZE - 1] = 0;
         char format[MESSAGE_SIZE];
-        ora_load_string(ORA_STR_EDIT_STYLE_TABLE_FAILED, format, sizeof format);
+        drv_load_string(ORA_STR_EDIT_STYLE_TABLE_FAILED, format, sizeof format);
         std::snprintf(ctx_->message, MESSAGE_SIZE, format, oracle_error);
     }
 
@@ -337,7 +340,7 @@ void ora_create_catalog_tables(DriverContext* ctx) {
     OraConnection* conn = ora_connection(ctx);
     if (!conn || !ctx->dbms_handle) {
         // Not a run: a later connect must still be able to create the tables.
-        ora_load_message(ctx, ORA_STR_NOT_CONNECTED, MESSAGE_SIZE);
+        drv_load_message(ctx, ORA_STR_NOT_CONNECTED, MESSAGE_SIZE);
         ctx->return_code = STATUS_MESSAGE;
         return;
     }

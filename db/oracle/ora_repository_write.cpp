@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "db/common/catalog_records.h"
+#include "db/common/drv_syntax.h"
 #include "db/common/host_services.h"
 #include "db/common/repository_schema.h"
 #include "db/oracle/ora_connection.h"
@@ -45,24 +46,14 @@ std::string format(const char* format, ...) {
     return std::string(buffer, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buffer - 1));
 }
 
-const char* or_empty(const char* text) { return text ? text : ""; }
-
 std::size_t length_of(const char* text) { return text ? std::strlen(text) : 0; }
-
-void fail(DriverContext* ctx, UINT string_id) {
-    ora_load_message(ctx, string_id, 254);
-    ctx->return_code = STATUS_MESSAGE;
-}
-
-// The part of a name after its last ".".
-std::string short_name(std::string_view name) {
-    const std::size_t dot = name.rfind('.');
-    return std::string(dot == std::string_view::npos ? name : name.substr(dot + 1));
-}
 
 std::string table_name(const TableEntry* table) {
     return std::string(table->name, strnlen(table->name, sizeof table->name));
 }
+
+// The table name without its owner.
+std::string short_table_name(const TableEntry* table) { return std::string(drv_bare_name(table_name(table))); }
 
 std::string folded_up(DriverContext* ctx, std::string text) {
     ora_fold_case(ctx, text.data(), true);
@@ -100,62 +91,7 @@ unsigned u16(int16_t value) { return static_cast<uint16_t>(value); }
 // The face as its column can hold it.
 std::string face_of(const FontAttributes& font) { return std::string(font.face, strnlen(font.face, kFaceWidth)); }
 
-// Writes at the stream's cursor; never past the host's end of the buffer.
-class SyntaxWriter {
-public:
-    SyntaxWriter(DriverContext* ctx, SyntaxBuffer* buffer) : ctx_(ctx), buffer_(buffer) {}
-
-    void reset() {
-        char* start = buffer_->start;
-        buffer_->cursor = start;
-        buffer_->statement_start = start;
-        buffer_->limit = start + kLineLength;
-    }
-    void write(std::string_view text) {
-        char* cursor = buffer_->cursor;
-        char* end = buffer_->end;
-        if (!cursor || !end || cursor >= end) return;
-        const std::size_t n = std::min(text.size(), static_cast<std::size_t>(end - cursor - 1));
-        std::memcpy(cursor, text.data(), n);
-        cursor[n] = '\0';
-        buffer_->cursor = cursor + n;
-    }
-    // One piece of a statement that goes on.
-    void piece(std::initializer_list<std::string_view> texts) {
-        for (std::string_view text : texts) write(text);
-        ora_syntax_commit(ctx_, 0);
-    }
-    // The last piece: the statement is complete and handed over.
-    void last_piece(std::initializer_list<std::string_view> texts) {
-        for (std::string_view text : texts) write(text);
-        ora_syntax_commit(ctx_, 1);
-        ora_syntax_flush(ctx_);
-    }
-    // A statement in one piece at the start, handed over without commits.
-    void whole(std::string_view text) {
-        reset();
-        write(text);
-        ora_syntax_flush(ctx_);
-    }
-    // The text ready to stand between single quotes; nothing for NULL or "".
-    // The command's own first_arg and result are kept: the host reads them
-    // again after the command.
-    std::string quoted(const char* text) {
-        if (!text || !*text) return {};
-        const uint32_t first_arg = ctx_->first_arg, result = ctx_->result;
-        ctx_->first_arg = u32_from_ptr(text);
-        host_quote_literal(ctx_);
-        std::string answer = or_empty(ptr_from_u32<const char>(ctx_->result));
-        ctx_->first_arg = first_arg;
-        ctx_->result = result;
-        return answer;
-    }
-    std::string quoted(const std::string& text) { return quoted(text.c_str()); }
-
-private:
-    DriverContext* ctx_;
-    SyntaxBuffer* buffer_;
-};
+using drv::SyntaxWriter;
 
 // ---- existence queries ------------------------------------------------------
 
@@ -181,7 +117,7 @@ bool ora_table_attributes_exist(DriverContext* ctx, SyntaxWriter& w, TableEntry*
     const TableNames names = names_of(table);
     fold_names(ctx, names, true);
     std::string statement = format("SELECT qst_tnam FROM %.30s.qscattbl WHERE qst_tnam = '", catalog_owner);
-    statement += w.quoted(short_name(table_name(table)));
+    statement += w.quoted(short_table_name(table));
     statement += "'  AND qst_ownr = '";
     statement += w.quoted(names.owner);
     statement += "' ";
@@ -196,7 +132,7 @@ bool ora_column_attributes_exist(DriverContext* ctx, SyntaxWriter& w, TableEntry
     fold_names(ctx, names, true);
     fold_in_place(ctx, column_name, CATALOG_NAME_SIZE, true);
     std::string statement = format("SELECT qsc_tnam FROM %.30s.qscatcol WHERE qsc_tnam = '", catalog_owner);
-    statement += w.quoted(short_name(table_name(table)));
+    statement += w.quoted(short_table_name(table));
     statement += "'  AND qsc_ownr = '";
     statement += w.quoted(names.owner);
     statement += "'  AND qsc_cnam = '";
@@ -240,8 +176,8 @@ void ora_update_table_attributes_syntax(DriverContext* ctx, SyntaxWriter& w, Tab
     w.piece({" qsl_fptc = ", format("%u, ", unsigned(label.pitch_family))});
     w.piece({" qsl_ffce = '", w.quoted(face_of(label)), "',"});
     w.piece({" qst_cmnt = '", w.quoted(comment), "'"});
-    w.piece({" WHERE qst_tnam = '", w.quoted(folded_up(ctx, short_name(table_name(table)))), "' "});
-    w.last_piece({" AND qst_ownr = '", w.quoted(folded_up(ctx, or_empty(owner))), "' "});
+    w.piece({" WHERE qst_tnam = '", w.quoted(folded_up(ctx, short_table_name(table))), "' "});
+    w.last_piece({" AND qst_ownr = '", w.quoted(folded_up(ctx, drv_or_empty(owner))), "' "});
 }
 
 void ora_insert_table_attributes_syntax(DriverContext* ctx, SyntaxWriter& w, TableEntry* table,
@@ -265,7 +201,7 @@ void ora_insert_table_attributes_syntax(DriverContext* ctx, SyntaxWriter& w, Tab
 
     const TableNames names = names_of(table);
     fold_names(ctx, names, true);
-    w.piece({"('", w.quoted(short_name(table_name(table))), "', "});
+    w.piece({"('", w.quoted(short_table_name(table)), "', "});
     w.piece({" '", w.quoted(names.owner), "', "});
     fold_names(ctx, names, false);
 
@@ -340,9 +276,9 @@ void ora_update_column_attributes_syntax(DriverContext* ctx, SyntaxWriter& w, Ta
     w.piece({" qsc_init = '", w.quoted(c.initial), "',"});
     w.piece({" qsc_edit = '", w.quoted(c.edit_style), "',"});
     w.piece({" qsc_cmnt = '", w.quoted(c.comment), "' "});
-    w.piece({" WHERE qsc_ownr = '", w.quoted(folded_up(ctx, or_empty(owner))), "' "});
-    w.piece({" AND qsc_tnam = '", w.quoted(folded_up(ctx, short_name(table_name(table)))), "' "});
-    const std::string name(or_empty(c.name), strnlen(or_empty(c.name), CATALOG_NAME_SIZE));
+    w.piece({" WHERE qsc_ownr = '", w.quoted(folded_up(ctx, drv_or_empty(owner))), "' "});
+    w.piece({" AND qsc_tnam = '", w.quoted(folded_up(ctx, short_table_name(table))), "' "});
+    const std::string name(drv_or_empty(c.name), strnlen(drv_or_empty(c.name), CATALOG_NAME_SIZE));
     w.last_piece({" AND qsc_cnam = '", w.quoted(folded_up(ctx, name)), "' "});
 }
 
@@ -359,7 +295,7 @@ void ora_insert_column_attributes_syntax(DriverContext* ctx, SyntaxWriter& w, Ta
 
     const TableNames names = names_of(table);
     fold_in_place(ctx, names.name, CATALOG_NAME_SIZE, true);
-    w.piece({"('", w.quoted(short_name(table_name(table))), "', "});
+    w.piece({"('", w.quoted(short_table_name(table)), "', "});
     fold_in_place(ctx, names.name, CATALOG_NAME_SIZE, false);
     fold_in_place(ctx, names.owner, SIZE_MAX, true);
     w.piece({" '", w.quoted(names.owner), "', "});
@@ -467,16 +403,6 @@ void ora_syntax_begin(DriverContext* ctx, uint16_t lines) {
     conn->syntax_buffer = host_syntax_begin(ctx, lines);
 }
 
-void ora_syntax_commit(DriverContext* ctx, uint16_t complete) {
-    OraConnection* conn = ora_connection(ctx);
-    if (conn && conn->syntax_buffer) host_syntax_commit(ctx, complete, conn->syntax_buffer);
-}
-
-void ora_syntax_flush(DriverContext* ctx) {
-    OraConnection* conn = ora_connection(ctx);
-    if (conn && conn->syntax_buffer) host_syntax_end(ctx, conn->syntax_buffer);
-}
-
 void ora_syntax_end(DriverContext* ctx) {
     OraConnection* conn = ora_connection(ctx);
     if (!conn) return;
@@ -492,11 +418,11 @@ namespace {
 OraConnection* stream_of(DriverContext* ctx) {
     OraConnection* conn = ora_connection(ctx);
     if (!conn) {
-        fail(ctx, ORA_STR_NOT_CONNECTED);
+        drv_fail_with(ctx, ORA_STR_NOT_CONNECTED, 254);
         return nullptr;
     }
     if (!conn->syntax_buffer) {
-        fail(ctx, ORA_STR_NOT_ENOUGH_MEMORY);
+        drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
         return nullptr;
     }
     return conn;
@@ -552,8 +478,8 @@ void ora_delete_catalog_attributes(DriverContext* ctx, int old_name) {
     auto work_copy = [ctx](std::string_view text) {
         return folded_up(ctx, std::string(text.substr(0, kNameWorkArea - 1)));
     };
-    const std::string name = work_copy(short_name(old_name ? std::string(or_empty(previous)) : table_name(table)));
-    const std::string owner_name = work_copy(or_empty(owner));
+    const std::string name = work_copy(old_name ? drv_bare_name(drv_or_empty(previous)) : short_table_name(table));
+    const std::string owner_name = work_copy(drv_or_empty(owner));
     SyntaxWriter w(ctx, conn->syntax_buffer);
 
     w.reset();
@@ -596,7 +522,7 @@ void ora_save_edit_styles(DriverContext* ctx) {
     for (const HostListNode* node = rows ? rows->head : nullptr; node; node = node->next) {
         auto* row = static_cast<CatalogStyleEntry*>(node->item);
         if (!row) continue;
-        const char* name = or_empty(row->name);
+        const char* name = drv_or_empty(row->name);
         if (row->counter == 0 && stored_rows) {
             if (first) {
                 first = false;
@@ -612,7 +538,7 @@ void ora_save_edit_styles(DriverContext* ctx) {
     }
     // Stored rows of the style beyond the new ones.
     while (stored) {
-        const char* name = or_empty(stored->name);
+        const char* name = drv_or_empty(stored->name);
         stored = static_cast<CatalogStyleEntry*>(host_keytable_find_next(stored_rows, name));
         if (stored) ora_delete_edit_style_row_syntax(w, stored, owner);
     }
@@ -623,16 +549,16 @@ void ora_delete_edit_style(DriverContext* ctx) {
     ctx->return_code = STATUS_OK;
     OraConnection* conn = ora_connection(ctx);
     if (!conn || !ctx->dbms_handle) {
-        fail(ctx, ORA_STR_NOT_CONNECTED);
+        drv_fail_with(ctx, ORA_STR_NOT_CONNECTED, 254);
         return;
     }
     char* name = ctx->text;
     // Sized from the quoted name, however long the host's text is.
     std::string statement = format("DELETE FROM %.30s.qscatedt where qse_name = '", conn->catalog_owner);
     const uint32_t first_arg = ctx->first_arg;
-    ctx->first_arg = u32_from_ptr(or_empty(name));
+    ctx->first_arg = u32_from_ptr(drv_or_empty(name));
     host_quote_literal(ctx);
-    statement += or_empty(ptr_from_u32<const char>(ctx->result));
+    statement += drv_or_empty(ptr_from_u32<const char>(ctx->result));
     statement += "'";
     ctx->first_arg = first_arg;
     ctx->result = 0;
@@ -643,12 +569,9 @@ void ora_delete_edit_style(DriverContext* ctx) {
     if (ctx->return_code == STATUS_OK) ora_commit(ctx);
     if (ctx->return_code != STATUS_OK) {
         // The error of the DELETE (or the commit) is the answer, not the rollback's.
-        const int32_t code = ctx->return_code;
-        char message[MESSAGE_SIZE];
-        std::memcpy(message, ctx->message, sizeof message);
+        const DrvKeptError error = drv_keep_error(ctx);
         ora_rollback(ctx);
-        ctx->return_code = code;
-        std::memcpy(ctx->message, message, sizeof message);
+        drv_restore_error(ctx, error);
     }
     ctx->text = name;
 }

@@ -1,5 +1,6 @@
 // Writes of the extended-attribute repository on an Oracle connection, and
-// the driver's four routines of the host's syntax stream.
+// the driver's routines that open and release the host's syntax stream
+// (drv::SyntaxWriter fills it).
 //
 // Codes 45, 60, 150 and 217 only generate: every statement goes to the
 // syntax stream and the host runs it later.  The attribute statements are
@@ -27,9 +28,7 @@
 // The syntax stream, held in OraConnection.syntax_buffer from begin to end.
 // An owner window of 0 in word_arg is the host's active window.
 void ora_syntax_begin(DriverContext* ctx, uint16_t lines);
-void ora_syntax_commit(DriverContext* ctx, uint16_t complete);  // the piece since the last commit
-void ora_syntax_flush(DriverContext* ctx);                      // hands the statement over
-void ora_syntax_end(DriverContext* ctx);                        // releases the stream
+void ora_syntax_end(DriverContext* ctx);  // releases the stream
 
 // Code 45 inside an open stream: first_arg = HostList whose first item is
 // the TableEntry.  The UPDATE or INSERT of qscattbl, one per column of

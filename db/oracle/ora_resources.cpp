@@ -183,26 +183,3 @@ const win16::ExportEntry ora_exports[] = {
 extern "C" __attribute__((visibility("default"))) const win16::ModuleResources qs_module_resources = {
     ORA_MODULE_NAME, ora_strings, ora_exports, 4096, ora_dialogs,
 };
-
-void ora_load_message(DriverContext* ctx, UINT id, int limit) {
-    if (limit > static_cast<int>(MESSAGE_SIZE)) limit = MESSAGE_SIZE;
-    LoadString(drv_instance(), id, ctx->message, limit);
-}
-
-void ora_load_string(UINT id, char* buffer, int size) { LoadString(drv_instance(), id, buffer, size); }
-
-void ora_fail_with(DriverContext* ctx, UINT id, int limit) {
-    ora_load_message(ctx, id, limit);
-    ctx->return_code = STATUS_MESSAGE;
-}
-
-void ora_fail_with_format(DriverContext* ctx, UINT id, const char* first, const char* second) {
-    char format[1025], text[1025];  // wsprintf writes at most 1024 characters and the NUL
-    ora_load_string(id, format, sizeof format);
-    if (second) wsprintf(text, format, first, second);
-    else wsprintf(text, format, first);
-    const size_t n = std::min(std::strlen(text), MESSAGE_SIZE - 1);
-    std::memcpy(ctx->message, text, n);
-    ctx->message[n] = '\0';
-    ctx->return_code = STATUS_MESSAGE;
-}

@@ -29,31 +29,15 @@ constexpr int kLines = 100;
 constexpr int kLineSize = 255;
 constexpr int kFormatBuffer = 1025;  // wsprintf writes at most 1024 characters and the NUL
 
-bool is_white(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-const char* skip_white(const char* p) {
-    while (is_white(*p)) ++p;
-    return p;
-}
-
-bool starts_with_ignoring_case(std::string_view text, std::string_view word) {
-    if (text.size() < word.size()) return false;
-    for (size_t i = 0; i < word.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != word[i]) return false;
-    return true;
-}
-
 void copy_to_message(DriverContext* ctx, const char* text) {
-    const size_t n = std::min(std::strlen(text), MESSAGE_SIZE - 1);
-    std::memcpy(ctx->message, text, n);
-    ctx->message[n] = '\0';
+    drv_copy_bounded(ctx->message, MESSAGE_SIZE, text);
     ctx->return_code = STATUS_MESSAGE;
 }
 
 // The text after its leading white space, or NULL with "Execute PROC: (...)"
 // when it cannot hold "execute" and a name.
 const char* execute_text(DriverContext* ctx, const char* text) {
-    const char* p = skip_white(text ? text : "");
+    const char* p = drv_skip_blanks(text ? text : "");
     if (std::strlen(p) >= kShortest) return p;
     char message[MESSAGE_SIZE];
     std::snprintf(message, sizeof message, "Execute PROC: (%s)", p);
@@ -92,7 +76,7 @@ const char* value_end(const char* p) {
 // TO_DATE('d-MON-yyyy', ...) and TO_DATE('dd-MON-yyyy', ...) as the server's
 // default form "d-MON-yy"; false for any other layout.
 bool default_date_form(std::string_view value, std::string* out) {
-    if (!starts_with_ignoring_case(value, "to_date(") || value.size() < 9 || value[8] != '\'') return false;
+    if (!drv_starts_with_ignoring_case(value, "to_date(") || value.size() < 9 || value[8] != '\'') return false;
     const std::string_view date = value.substr(9);
     const size_t day_digits = date.size() > 1 && date[1] == '-' ? 1 : 2;
     const size_t length = day_digits + 1 + 3 + 1 + 4;
@@ -139,7 +123,7 @@ const char* read_value(const char* p, Value* v) {
         const char* comma = std::strchr(q, ',');
         return comma ? comma + 1 : q + std::strlen(q);
     }
-    if (starts_with_ignoring_case(p, "null")) {
+    if (drv_starts_with_ignoring_case(p, "null")) {
         v->null = true;
         return p + 4;
     }
@@ -180,7 +164,7 @@ std::string procedure_text(const char* statement) {
 
 void fail_no_select(DriverContext* ctx, const std::string& procedure, const char* found) {
     char format[kFormatBuffer], text[kFormatBuffer];
-    ora_load_string(ORA_STR_PROC_NO_SELECT, format, sizeof format);
+    drv_load_string(ORA_STR_PROC_NO_SELECT, format, sizeof format);
     // Within wsprintf's 1024 characters whatever the procedure's text.
     const std::string shown = procedure.substr(0, 900);
     wsprintf(text, format, shown.c_str(), found);
@@ -211,7 +195,7 @@ OraExecuteCall* ora_parse_execute_text(DriverContext* ctx, const char* text) {
     if (!statement) return nullptr;
     auto* call = static_cast<OraExecuteCall*>(host_mem_alloc(ctx->pool, sizeof(OraExecuteCall), 0));
     if (!call) {
-        ora_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
+        drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
         return nullptr;
     }
     const Parts parts = split(statement);
@@ -223,7 +207,7 @@ OraExecuteCall* ora_parse_execute_text(DriverContext* ctx, const char* text) {
         const char* equals = std::strchr(p, '=');
         if (!equals) break;
         Value v;
-        p = read_value(skip_white(equals + 1), &v);
+        p = read_value(drv_skip_blanks(equals + 1), &v);
         const std::string value = v.quoted ? undoubled(v.text) : v.text;
         BindValue* record = new_bind_record(ctx);
         char* copy = record ? host_mem_strdup(ctx->pool, value.c_str(), 0) : nullptr;
@@ -232,7 +216,7 @@ OraExecuteCall* ora_parse_execute_text(DriverContext* ctx, const char* text) {
             if (record) host_mem_free(ctx->pool, record);
             if (copy) host_mem_free(ctx->pool, copy);
             ora_free_execute_call(ctx, call);
-            ora_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
+            drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
             return nullptr;
         }
         record->value = copy;
@@ -250,7 +234,7 @@ OraExecuteCall* ora_parse_execute_text(DriverContext* ctx, const char* text) {
 void ora_proc_result_set(DriverContext* ctx) {
     OraConnection* conn = ora_connection(ctx);
     if (!conn || !ctx->dbms_handle) {
-        ora_fail_with(ctx, ORA_STR_NOT_CONNECTED, 254);
+        drv_fail_with(ctx, ORA_STR_NOT_CONNECTED, 254);
         return;
     }
 #if ORA_CLIENT_VERSION >= 72
@@ -281,7 +265,7 @@ void ora_result_set_by_cursor(DriverContext* ctx) {
     OraProcArgs* args = list ? ora_describe_proc(ctx, name.c_str(), call->name_length) : nullptr;
     BindValue* cursor_record = nullptr;
     if (!list) {
-        ora_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
+        drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
     } else if (args) {
         for (uint32_t j = 0; j < args->count; ++j) {
             if (args->types[j] != ORA_ARG_CURSOR) continue;
@@ -290,14 +274,14 @@ void ora_result_set_by_cursor(DriverContext* ctx) {
             if (!cursor_area) {
                 if (cursor_record) host_mem_free(ctx->pool, cursor_record);
                 cursor_record = nullptr;
-                ora_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
+                drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
                 break;
             }
             std::memset(cursor_area, 0, kCursorAreaSize);
             cursor_record->value = cursor_area;
             cursor_record->length = kCursorAreaSize;
             cursor_record->host_type = kHostBlob;
-            cursor_record->oracle_type = ORA_CURSOR_MARKER;
+            cursor_record->external_type = ORA_CURSOR_MARKER;
             std::strcpy(cursor_record->name, ":result_set");
             cursor_record->buffer_size = kCursorAreaSize;
             conn->dynamic_cursor = cursor_area;
@@ -382,11 +366,11 @@ void ora_result_set_by_package(DriverContext* ctx) {
         const char* equals = std::strchr(p, '=');
         if (!equals) break;
         Value v;
-        p = read_value(skip_white(equals + 1), &v);
+        p = read_value(drv_skip_blanks(equals + 1), &v);
         block += first ? "('" : ",'";
         if (v.null) block += "NULL";
         else if (v.quoted) block += v.text;  // a literal already: its quotes stay doubled
-        else ora_append_literal(block, v.text);
+        else drv_append_literal(block, v.text);
         block += '\'';
         first = false;
     }
@@ -411,7 +395,7 @@ void ora_result_set_by_package(DriverContext* ctx) {
     if (ctx->return_code == 0) {
         std::fill(std::begin(lengths), std::end(lengths), static_cast<uint16_t>(kLineSize));
         lines = static_cast<char*>(host_mem_alloc(ctx->pool, kLines * kLineSize, ctx->alloc_owner));
-        if (!lines) ora_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
+        if (!lines) drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
     }
     if (lines) {
         std::memset(lines, 0, kLines * kLineSize);
@@ -439,8 +423,8 @@ void ora_result_set_by_package(DriverContext* ctx) {
             }
             select = host_mem_strdup(ctx->pool, text.c_str(), ctx->alloc_owner);
             if (!select) {
-                ora_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
-            } else if (!starts_with_ignoring_case(skip_white(select), "select")) {
+                drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
+            } else if (!drv_starts_with_ignoring_case(drv_skip_blanks(select), "select")) {
                 fail_no_select(ctx, procedure, select);
             } else {
                 ctx->command = CMD_PREPARE_SELECT;

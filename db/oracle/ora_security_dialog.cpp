@@ -49,7 +49,7 @@ int held_flag(int box) {
 
 std::string word(UINT id) {
     char text[64] = "";
-    ora_load_string(id, text, sizeof text);
+    drv_load_string(id, text, sizeof text);
     return text;
 }
 
@@ -121,12 +121,6 @@ std::string table_owner(const TableEntry* table) {
     return owner ? owner : "";
 }
 
-void copy_bounded(char* out, std::size_t size, const std::string& text) {
-    const std::size_t n = std::min(text.size(), size - 1);
-    std::memcpy(out, text.data(), n);
-    out[n] = '\0';
-}
-
 bool run(SecurityDialogState* state, HWND dialog, const std::string& sql) {
     if (!ora_run_admin_statement(dialog, state->ctx, sql.c_str())) return false;
     ++state->applied;
@@ -150,11 +144,11 @@ void ora_revoke_on_table(SecurityDialogState* state, HWND dialog, const std::str
 bool query_privileges(DriverContext* ctx, const char* column, const char* dba_view, const char* all_view,
                       const char* grantee, const TableEntry* table, const char* condition) {
     std::string sql = std::string("SELECT ") + column + " FROM " + dba_view + "OWNER = '";
-    ora_append_literal(sql, table_owner(table));
+    drv_append_literal(sql, table_owner(table));
     sql += "' AND GRANTEE = '";
-    ora_append_literal(sql, grantee);
+    drv_append_literal(sql, grantee);
     sql += "' AND TABLE_NAME = '";
-    ora_append_literal(sql, table_name(table));
+    drv_append_literal(sql, table_name(table));
     sql += "'";
     sql += condition;
     ora_catalog_query(ctx, sql.data());
@@ -163,11 +157,11 @@ bool query_privileges(DriverContext* ctx, const char* column, const char* dba_vi
     ctx->return_code = 0;
     ctx->message[0] = '\0';
     sql = std::string("SELECT ") + column + " FROM " + all_view + " GRANTEE = '";
-    ora_append_literal(sql, grantee);
+    drv_append_literal(sql, grantee);
     sql += "' AND TABLE_NAME = '";
-    ora_append_literal(sql, table_name(table));
+    drv_append_literal(sql, table_name(table));
     sql += "' AND TABLE_SCHEMA = '";
-    ora_append_literal(sql, table_owner(table));
+    drv_append_literal(sql, table_owner(table));
     sql += "'";
     sql += condition;
     ora_catalog_query(ctx, sql.data());
@@ -261,8 +255,8 @@ void ora_security_load(SecurityDialogState* state, bool apply_first, HWND dialog
     if (table_line == LB_ERR) return;
     char user[sizeof state->user];
     char table_text[sizeof state->table_text];
-    copy_bounded(user, sizeof user, users.empty() ? std::string() : users.front());
-    copy_bounded(table_text, sizeof table_text, ora_list_box_text(dialog, ORA_ID_SEC_TABLES, static_cast<int>(table_line)));
+    drv_copy_bounded(user, sizeof user, users.empty() ? std::string() : users.front());
+    drv_copy_bounded(table_text, sizeof table_text, ora_list_box_text(dialog, ORA_ID_SEC_TABLES, static_cast<int>(table_line)));
     const bool table_changed = std::strcmp(table_text, state->table_text) != 0;
     if (!table_changed && std::strcmp(user, state->user) == 0) return;
 

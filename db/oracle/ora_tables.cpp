@@ -51,11 +51,6 @@ OciArea* catalog_cursor(const DriverContext* ctx) { return ptr_from_u32<OciArea>
 
 bool present(const char* text) { return text && *text; }
 
-void fail_memory(DriverContext* ctx) {
-    ora_load_message(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
-    ctx->return_code = STATUS_MESSAGE;
-}
-
 TableEntry* new_table_entry(DriverContext* ctx) {
     auto* e = static_cast<TableEntry*>(host_mem_alloc(ctx->pool, sizeof(TableEntry), 0));
     if (e) std::memset(e, 0, sizeof *e);
@@ -127,12 +122,12 @@ std::string criteria_table_query(const OraConnection* conn) {
     std::string sql = kCriteriaTables;
     if (applies(conn->criteria_owners)) {
         sql += "AND OWNER LIKE ('";
-        ora_append_literal(sql, conn->criteria_owners);
+        drv_append_literal(sql, conn->criteria_owners);
         sql += "') ";
     }
     if (applies(conn->criteria_tables)) {
         sql += "AND TABLE_NAME LIKE ('";
-        ora_append_literal(sql, conn->criteria_tables);
+        drv_append_literal(sql, conn->criteria_tables);
         sql += "') ";
     }
     const TypeWords w = type_words(conn->criteria_types);
@@ -152,12 +147,12 @@ std::string criteria_synonym_query(const OraConnection* conn) {
     else sql += "O.OBJECT_TYPE IN ('TABLE','VIEW')";
     if (present(conn->criteria_owners)) {
         sql += "AND S.OWNER LIKE ('";
-        ora_append_literal(sql, conn->criteria_owners);
+        drv_append_literal(sql, conn->criteria_owners);
         sql += "') ";
     }
     if (present(conn->criteria_tables)) {
         sql += "AND S.SYNONYM_NAME LIKE ('";
-        ora_append_literal(sql, conn->criteria_tables);
+        drv_append_literal(sql, conn->criteria_tables);
         sql += "')";
     }
     sql += kLinkedSynonyms;
@@ -168,7 +163,7 @@ std::string criteria_synonym_query(const OraConnection* conn) {
 std::string with_name(const char* format, const char* name) {
     const char* at = std::strstr(format, "%s");
     std::string sql(format, at);
-    ora_append_literal(sql, name);
+    drv_append_literal(sql, name);
     sql += at + 2;
     return sql;
 }
@@ -180,7 +175,7 @@ std::string with_name(const char* format, const char* name) {
 bool ora_catalog_connected(DriverContext* ctx) {
     ctx->result = 0;
     if (ora_connection(ctx) && ctx->dbms_handle) return true;
-    ora_load_message(ctx, ORA_STR_NOT_CONNECTED, 254);
+    drv_load_message(ctx, ORA_STR_NOT_CONNECTED, 254);
     ctx->return_code = STATUS_MESSAGE;
     return false;
 }
@@ -284,7 +279,7 @@ void ora_fetch_table_entries(DriverContext* ctx) {
     }
     ctx->result = 0;
     if (!given) free_table_list(ctx, list);
-    if (out_of_memory) fail_memory(ctx);
+    if (out_of_memory) drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
     else if (!ora_fetch_ended_cleanly(code)) ora_set_error(ctx, catalog_cursor(ctx));
 }
 
@@ -295,7 +290,7 @@ void ora_fetch_synonym_entries(DriverContext* ctx) {
     if (!list) {
         ctx->result = 0;
         ora_catalog_query_free(ctx);
-        fail_memory(ctx);
+        drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
         return;
     }
     bool out_of_memory = false;
@@ -327,7 +322,7 @@ void ora_fetch_synonym_entries(DriverContext* ctx) {
     });
     if (out_of_memory) {
         ora_catalog_query_free(ctx);
-        fail_memory(ctx);
+        drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
     }
     ctx->result = u32_from_ptr(list);
 }
@@ -388,9 +383,9 @@ void ora_get_table(DriverContext* ctx, bool with_attributes) {
     if (!ora_catalog_connected(ctx)) return;
     std::string sql =
         "SELECT OWNER, TABLE_NAME, TABLE_TYPE FROM SYS.ALL_CATALOG WHERE TABLE_TYPE IN ('TABLE','VIEW')AND OWNER = '";
-    ora_append_literal(sql, ctx->owner);
+    drv_append_literal(sql, ctx->owner);
     sql += "' AND TABLE_NAME = '";
-    ora_append_literal(sql, ctx->text);
+    drv_append_literal(sql, ctx->text);
     sql += "'";
     if (!fetch_tables(ctx, sql.data(), nullptr)) return;
     for (const char* synonym_query :
@@ -422,11 +417,11 @@ void ora_column_exists(DriverContext* ctx) {
     const std::string owner = record ? std::string(record + 0x102, strnlen(record + 0x102, CATALOG_NAME_SIZE)) : "";
     const char* const* column = reinterpret_cast<const char* const*>(ctx->text);
     std::string sql = "SELECT TABLE_NAME FROM SYS.ALL_TAB_COLUMNS  WHERE OWNER = '";
-    ora_append_literal(sql, owner.c_str());
+    drv_append_literal(sql, owner.c_str());
     sql += "' AND TABLE_NAME = '";
-    ora_append_literal(sql, table.c_str());
+    drv_append_literal(sql, table.c_str());
     sql += "' AND COLUMN_NAME = '";
-    ora_append_literal(sql, column ? *column : nullptr);
+    drv_append_literal(sql, column ? *column : nullptr);
     sql += "'";
     ora_catalog_query(ctx, sql.data());
     if (ctx->return_code != 0) return;

@@ -40,7 +40,7 @@ void free_list(DriverContext* ctx, HostList* list) {
 void out_of_memory(DriverContext* ctx, HostList* list) {
     if (list) free_list(ctx, list);
     ctx->result = 0;
-    ora_load_message(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
+    drv_load_message(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
     ctx->return_code = STATUS_MESSAGE;
 }
 
@@ -52,7 +52,7 @@ void ora_type_list_fill(DriverContext* ctx) {
     if (!box) return;
     for (uint16_t id = row->first_display; id <= row->last_display; ++id) {
         char name[kDisplayNameSize];
-        ora_load_string(id, name, sizeof name);
+        drv_load_string(id, name, sizeof name);
         SendMessage(box, CB_ADDSTRING, 0, text_arg(name));
     }
 }
@@ -62,7 +62,7 @@ void ora_type_list_select(DriverContext* ctx) {
     HWND box = combo_box(ctx, &row);
     if (!box || ctx->word_arg < row->first_type || ctx->word_arg > row->last_type) return;
     char name[kDisplayNameSize];
-    ora_load_string(ctx->word_arg + row->first_display - row->first_type, name, sizeof name);
+    drv_load_string(ctx->word_arg + row->first_display - row->first_type, name, sizeof name);
     // A prefix search: "long" finds "long" before "long raw" as it comes first.
     LRESULT index = SendMessage(box, CB_FINDSTRING, static_cast<WPARAM>(-1), text_arg(name));
     if (index != CB_ERR) SendMessage(box, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
@@ -83,7 +83,7 @@ void ora_type_list_read(DriverContext* ctx) {
     if (SendMessage(box, CB_GETLBTEXT, static_cast<WPARAM>(index), text_arg(text)) < 0) return;
     for (uint16_t id = row->first_display; id <= row->last_display; ++id) {
         char name[kDisplayNameSize];
-        ora_load_string(id, name, sizeof name);
+        drv_load_string(id, name, sizeof name);
         if (lstrcmp(text, name) == 0) {
             ctx->result = row->first_type + (id - row->first_display);
             return;
@@ -119,7 +119,7 @@ void ora_type_list_for_host(DriverContext* ctx) {
         auto* entry = static_cast<DataTypeEntry*>(host_mem_alloc(ctx->pool, sizeof(DataTypeEntry), ctx->alloc_owner));
         if (!entry) return out_of_memory(ctx, list);
         std::memset(entry, 0, sizeof *entry);
-        ora_load_string(row.type_id, entry->name, sizeof entry->name);
+        drv_load_string(row.type_id, entry->name, sizeof entry->name);
         entry->type_id = row.type_id;
         entry->host_type = row.host_type;
         entry->has_length = row.default_size != 0;
@@ -147,7 +147,7 @@ void ora_type_from_name(DriverContext* ctx) {
     if (!text) return;
     for (const OraTypeInfo& row : ORA_TYPE_TABLE) {
         char name[kMatchNameSize];
-        ora_load_string(row.type_id, name, sizeof name);
+        drv_load_string(row.type_id, name, sizeof name);
         if (lstrcmp(text, name) == 0) {
             ctx->result = row.type_id;
             return;
@@ -160,7 +160,7 @@ void ora_type_text(DriverContext* ctx, char* buffer, std::size_t size) {
     const OraTypeInfo* row = ora_type_row(ctx->word_arg);
     if (!row || !buffer || size == 0) return;
     char name[kTextNameSize];
-    ora_load_string(row->type_id, name, sizeof name);
+    drv_load_string(row->type_id, name, sizeof name);
     const int length = static_cast<int16_t>(LOWORD(ctx->first_arg));
     const int scale = static_cast<int16_t>(HIWORD(ctx->first_arg));
     switch (row->type_id) {

@@ -85,18 +85,12 @@ bool commit(DriverContext* ctx) {
     return ctx->return_code == 0;
 }
 
-bool starts_with_nocase(const char* text, const char* word) {
-    for (; *word; ++text, ++word)
-        if (std::toupper(static_cast<unsigned char>(*text)) != *word) return false;
-    return true;
-}
-
 // An error text that repeats the statement must not show the password:
 // everything after IDENTIFIED BY goes, and the password wherever else it
 // stands.
 void mask_password(char* message, const std::string& delimited_password) {
     for (char* p = message; *p; ++p) {
-        if (starts_with_nocase(p, "IDENTIFIED BY ")) {
+        if (drv_starts_with_ignoring_case(p, "IDENTIFIED BY ")) {
             std::snprintf(p + 14, MESSAGE_SIZE - static_cast<std::size_t>(p + 14 - message), "%s", kMask);
             break;
         }
@@ -142,7 +136,7 @@ HostList* ora_list_users(HWND window, DriverContext* ctx) {
     });
     // The names listed so far stay: the box tells that the list is cut.
     if (out_of_memory) {
-        ora_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY);
+        drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY);
         error_box(window, ctx->message);
     } else if (!ora_fetch_ended_cleanly(code)) {
         ora_set_error(ctx, ptr_from_u32<OciArea>(ctx->dbms_handle));
@@ -246,7 +240,7 @@ int16_t OR7_USERDEFPROC(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
             const int password_length = GetWindowTextLength(GetDlgItem(window, ORA_ID_USER_PASSWORD));
             char text[MESSAGE_SIZE] = "";
             if (name_length == 0 || password_length == 0) {
-                ora_load_string(name_length == 0 ? ORA_STR_ENTER_USER_NAME : ORA_STR_ENTER_PASSWORD, text,
+                drv_load_string(name_length == 0 ? ORA_STR_ENTER_USER_NAME : ORA_STR_ENTER_PASSWORD, text,
                                 sizeof text);
                 error_box(window, text);
             } else if (ora_save_user(window, state.get(), name_length, password_length)) {

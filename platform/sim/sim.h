@@ -140,7 +140,8 @@ struct Match {
 struct Rule {
     Match match;
     Reply reply;
-    int uses = -1;  // times it may answer; -1 always
+    int uses = -1;          // times it may answer; -1 always
+    bool optional = false;  // may go unused without being reported
 };
 
 struct Login {
@@ -150,15 +151,34 @@ struct Login {
     std::optional<Error> refusal;  // set: this login is refused with this error
 };
 
+// What a client call answered: its return value and, when it failed, the
+// error number the face reports for it.
+struct Outcome {
+    int64_t answer = 0;
+    int32_t error = 0;
+};
+
 // One entry of the journal.
 struct JournalEntry {
     enum class Kind { Call, Logon, LogonRefused, Logoff, Statement, Commit, Rollback, Cancel, Violation };
+    JournalEntry() = default;
+    JournalEntry(Kind kind, std::string face, int session, std::string name, std::string detail,
+                 std::optional<Outcome> outcome = std::nullopt)
+        : kind(kind), face(std::move(face)), session(session), name(std::move(name)), detail(std::move(detail)),
+          outcome(outcome) {}
     Kind kind = Kind::Call;
     std::string face;    // "ora73", "mssql", ...
     int session = 0;     // 0 when none
     std::string name;    // call name for Kind::Call
-    std::string detail;  // decoded arguments and outcome, or the statement text; never a password
+    std::string detail;  // decoded arguments, or the statement text; never a password nor an address
+    std::optional<Outcome> outcome;  // a call's, recorded once the call did its work
+    int seq = 0;         // 1, 2, ... in the order of recording; set by the server
 };
+
+// One line per entry, the same for every face: "SEQ KIND[ FACE][ sN] ..."
+// with a call's name, arguments and outcome ("-> 0", "-> -1 error 1017").
+SIM_API std::string format_entry(const JournalEntry& entry);
+SIM_API std::string format_journal(const std::vector<JournalEntry>& entries);
 
 // Shorthands for scripting from C++.
 inline Column column(std::string name, Kind kind, int32_t size = 0, int16_t precision = 0, int16_t scale = 0) {
@@ -230,9 +250,18 @@ public:
     const std::vector<JournalEntry>& journal() const;
     // The statement texts in the order they reached the server, exactly as sent.
     std::vector<std::string> statements() const;
-    // Rules with a limited number of uses that were not used up.
+    // Every rule that is not optional and still had a use left or never
+    // answered at all, one line each naming it.
     std::vector<std::string> unused_rules() const;
+    // The texts of the Violation entries: misuse that fails a strict run.
+    std::vector<std::string> violations() const;
+    // Clears the journal; the sequence numbers go on counting.
     void clear_journal();
+
+    // Lenient matching: an unmatched statement still answers the error
+    // below, but is not a violation, and unused rules are not reported.
+    void set_lenient(bool lenient);
+    bool lenient() const;
 
     int32_t unmatched_error_number = 20000;
 

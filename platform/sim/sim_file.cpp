@@ -521,7 +521,8 @@ Rule read_rule(const Node& node, const std::string& where) {
     expect(node, Node::Type::Object, where, "a rule");
     check_keys(node, where,
                {"sql", "pattern", "uses", "parse_error", "error", "columns", "rows", "fetch_error_after",
-                "fetch_error", "results", "rows_affected", "messages", "outputs", "return_status", "polls"});
+                "fetch_error", "results", "rows_affected", "messages", "outputs", "return_status", "polls",
+                "optional"});
     Rule rule;
     const Node* sql = find(node, "sql");
     const Node* pattern = find(node, "pattern");
@@ -539,6 +540,10 @@ Rule read_rule(const Node& node, const std::string& where) {
         }
     }
     if (const Node* n = find(node, "uses")) rule.uses = read_int<int>(*n, where, "\"uses\"", -1);
+    if (const Node* n = find(node, "optional")) {
+        expect(*n, Node::Type::Boolean, where, "\"optional\"");
+        rule.optional = n->boolean;
+    }
 
     Reply& reply = rule.reply;
     if (const Node* n = find(node, "parse_error")) reply.parse_error = read_error(*n, where, "\"parse_error\"");
@@ -665,12 +670,18 @@ struct Script {
     std::optional<Error> login_refusal;
     std::vector<Rule> rules;
     std::vector<Procedure> procedures;
+    std::optional<bool> lenient;
 };
 
 Script read_script(const Node& root) {
     expect(root, Node::Type::Object, "", "the file");
-    check_keys(root, "", {"logins", "login_refusal", "rules", "procedures"});
+    check_keys(root, "", {"matching", "logins", "login_refusal", "rules", "procedures"});
     Script script;
+    if (const Node* n = find(root, "matching")) {
+        const std::string how = read_string(*n, "", "\"matching\"");
+        if (how != "strict" && how != "lenient") fail(*n, "", "\"matching\" is \"strict\" or \"lenient\"");
+        script.lenient = how == "lenient";
+    }
     if (const Node* logins = find(root, "logins")) {
         expect(*logins, Node::Type::Array, "", "\"logins\"");
         for (size_t i = 0; i < logins->items.size(); ++i)
@@ -710,6 +721,7 @@ bool Server::load_text(const std::string& json, const std::string& name, std::st
         Script script = read_script(builder.root);
         for (Login& login : script.logins) add_login(std::move(login));
         if (script.login_refusal) set_login_refusal(*script.login_refusal);
+        if (script.lenient) set_lenient(*script.lenient);
         for (Rule& rule : script.rules) add_rule(std::move(rule));
         for (Procedure& procedure : script.procedures) add_procedure(std::move(procedure));
         if (error) error->clear();

@@ -82,6 +82,7 @@ struct Server::State {
         Rule rule;
         std::shared_ptr<const Reply> reply;  // the rule's reply, shared by every statement it answers
         int scripted_uses;                 // uses as added, for unused_rules
+        int answered = 0;                  // statements it answered
         std::string folded;                // Exact: the folded match text
         std::optional<std::regex> regex;   // Pattern: empty when it did not compile
     };
@@ -97,14 +98,16 @@ struct Server::State {
     int last_session = 0;
     std::map<int, Session> sessions;  // the open ones
     std::vector<JournalEntry> journal;
+    int last_seq = 0;
+    bool lenient = false;
+
+    void append(JournalEntry entry) {
+        entry.seq = ++last_seq;
+        journal.push_back(std::move(entry));
+    }
 
     void violation(const std::string& face, int session, std::string detail) {
-        JournalEntry entry;
-        entry.kind = JournalEntry::Kind::Violation;
-        entry.face = face;
-        entry.session = session;
-        entry.detail = std::move(detail);
-        journal.push_back(std::move(entry));
+        server_entry(JournalEntry::Kind::Violation, face, session, std::move(detail));
     }
 
     void server_entry(JournalEntry::Kind kind, const std::string& face, int session, std::string detail) {
@@ -113,7 +116,17 @@ struct Server::State {
         entry.face = face;
         entry.session = session;
         entry.detail = std::move(detail);
-        journal.push_back(std::move(entry));
+        append(std::move(entry));
+    }
+
+    ScriptedRule* answer(const std::string& folded, const std::string& face, int session) {
+        for (ScriptedRule& scripted : rules) {
+            if (scripted.rule.uses == 0 || !matches(scripted, folded, face, session)) continue;
+            if (scripted.rule.uses > 0) --scripted.rule.uses;
+            ++scripted.answered;
+            return &scripted;
+        }
+        return nullptr;
     }
 
     bool matches(const ScriptedRule& scripted, const std::string& folded, const std::string& face, int session) {
@@ -139,7 +152,7 @@ Server::~Server() {
 void Server::add_login(Login login) { state_->logins.push_back(std::move(login)); }
 
 void Server::add_rule(Rule rule) {
-    State::ScriptedRule scripted{std::move(rule), nullptr, 0, {}, {}};
+    State::ScriptedRule scripted{std::move(rule), nullptr, 0, 0, {}, {}};
     scripted.reply = std::make_shared<const Reply>(scripted.rule.reply);
     scripted.scripted_uses = scripted.rule.uses;
     if (scripted.rule.match.how == Match::How::Exact) {
@@ -243,13 +256,9 @@ std::shared_ptr<const Reply> Server::respond_shared(int session, const std::stri
     state_->server_entry(JournalEntry::Kind::Statement, face, session, text);
 
     const std::string folded = fold_white_space(text);
-    for (State::ScriptedRule& scripted : state_->rules) {
-        if (scripted.rule.uses == 0 || !state_->matches(scripted, folded, face, session)) continue;
-        if (scripted.rule.uses > 0) --scripted.rule.uses;
-        return scripted.reply;
-    }
+    if (const State::ScriptedRule* scripted = state_->answer(folded, face, session)) return scripted->reply;
 
-    state_->violation(face, session, "unmatched statement: " + folded);
+    if (!state_->lenient) state_->violation(face, session, "unmatched statement: " + folded);
     auto reply = std::make_shared<Reply>();
     reply->error = Error{unmatched_error_number, "unmatched statement: " + folded};
     return reply;
@@ -277,15 +286,11 @@ std::optional<Error> Server::end_transaction(int session, const std::string& fac
         return Error{unmatched_error_number, "no session"};
     }
     state_->server_entry(kind, face, session, {});
-    for (State::ScriptedRule& scripted : state_->rules) {
-        if (scripted.rule.uses == 0 || !state_->matches(scripted, text, face, session)) continue;
-        if (scripted.rule.uses > 0) --scripted.rule.uses;
-        return scripted.reply->error;
-    }
+    if (const State::ScriptedRule* scripted = state_->answer(text, face, session)) return scripted->reply->error;
     return std::nullopt;
 }
 
-void Server::record(JournalEntry entry) { state_->journal.push_back(std::move(entry)); }
+void Server::record(JournalEntry entry) { state_->append(std::move(entry)); }
 
 const std::vector<JournalEntry>& Server::journal() const { return state_->journal; }
 
@@ -298,17 +303,72 @@ std::vector<std::string> Server::statements() const {
 
 std::vector<std::string> Server::unused_rules() const {
     std::vector<std::string> lines;
+    if (state_->lenient) return lines;
     for (const State::ScriptedRule& scripted : state_->rules) {
-        if (scripted.rule.uses <= 0) continue;
+        const bool uses_left = scripted.rule.uses > 0;
+        if (scripted.rule.optional || (!uses_left && scripted.answered > 0)) continue;
+        if (scripted.scripted_uses == 0) continue;  // scripted never to answer
         const char* how = scripted.rule.match.how == Match::How::Exact ? "exact" : "pattern";
-        lines.push_back(std::string(how) + " \"" + scripted.rule.match.text + "\": " +
-                        std::to_string(scripted.rule.uses) + " of " + std::to_string(scripted.scripted_uses) +
-                        " uses left");
+        std::string line = std::string(how) + " \"" + scripted.rule.match.text + "\": ";
+        if (uses_left)
+            line += std::to_string(scripted.rule.uses) + " of " + std::to_string(scripted.scripted_uses) + " uses left";
+        else
+            line += "never answered";
+        lines.push_back(std::move(line));
     }
     return lines;
 }
 
+std::vector<std::string> Server::violations() const {
+    std::vector<std::string> texts;
+    for (const JournalEntry& entry : state_->journal)
+        if (entry.kind == JournalEntry::Kind::Violation) texts.push_back(entry.detail);
+    return texts;
+}
+
 void Server::clear_journal() { state_->journal.clear(); }
+
+void Server::set_lenient(bool lenient) { state_->lenient = lenient; }
+
+bool Server::lenient() const { return state_->lenient; }
+
+namespace {
+
+const char* kind_name(JournalEntry::Kind kind) {
+    switch (kind) {
+        case JournalEntry::Kind::Call: return "call";
+        case JournalEntry::Kind::Logon: return "logon";
+        case JournalEntry::Kind::LogonRefused: return "logon-refused";
+        case JournalEntry::Kind::Logoff: return "logoff";
+        case JournalEntry::Kind::Statement: return "statement";
+        case JournalEntry::Kind::Commit: return "commit";
+        case JournalEntry::Kind::Rollback: return "rollback";
+        case JournalEntry::Kind::Cancel: return "cancel";
+        case JournalEntry::Kind::Violation: return "violation";
+    }
+    return "?";
+}
+
+}  // namespace
+
+std::string format_entry(const JournalEntry& entry) {
+    std::string line = std::to_string(entry.seq) + " " + kind_name(entry.kind);
+    if (!entry.face.empty()) line += " " + entry.face;
+    if (entry.session != 0) line += " s" + std::to_string(entry.session);
+    if (!entry.name.empty()) line += " " + entry.name;
+    if (!entry.detail.empty()) line += " " + entry.detail;
+    if (entry.outcome) {
+        line += " -> " + std::to_string(entry.outcome->answer);
+        if (entry.outcome->error != 0) line += " error " + std::to_string(entry.outcome->error);
+    }
+    return line;
+}
+
+std::string format_journal(const std::vector<JournalEntry>& entries) {
+    std::string text;
+    for (const JournalEntry& entry : entries) text += format_entry(entry) + "\n";
+    return text;
+}
 
 void install(Server* server) { installed.store(server); }
 

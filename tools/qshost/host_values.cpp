@@ -10,7 +10,6 @@
 
 #include "db/common/host_services.h"
 #include "db/common/sql_records.h"
-#include "db/oracle/ora_bind.h"
 #include "tools/qshost/runner.h"
 
 namespace qshost_tool {

@@ -10,13 +10,17 @@
 
 namespace {
 
+// The dialect the repository was first written in: the expected column
+// lists below read as its CREATE TABLE statements did.
+constexpr RepositoryDialect first_dialect = {"VARCHAR2", "char", "smallint", "integer"};
+
 std::string column_list(RepositoryTableId id) {
     std::string out;
     for (const RepositoryColumn& c : repository_table(id).columns) {
         if (!out.empty()) out += ',';
         out += c.name;
         out += ' ';
-        out += c.oracle_type;
+        out += repository_type_text(first_dialect, c.type);
         if (c.not_null) out += " NN";
     }
     return out;
@@ -50,6 +54,25 @@ TEST(RepositorySchema, TablesColumnsAndNullability) {
     EXPECT_EQ(column_list(RepositoryTableId::EditStyles),
               "qse_name VARCHAR2(30),qse_edit VARCHAR2(254),qse_type smallint,qse_cntr integer,"
               "qse_seqn smallint,qse_flag integer,qse_work VARCHAR2(32)");
+}
+
+TEST(RepositorySchema, TypeTextIsTheDialectsWordWithTheLengthOfATextKind) {
+    constexpr RepositoryDialect other = {"varchar", "character", "int2", "int4"};
+    const struct {
+        RepositoryColumnType type;
+        const char* first;
+        const char* other;
+    } cases[] = {
+        {{RepositoryKind::VaryingText, 30}, "VARCHAR2(30)", "varchar(30)"},
+        {{RepositoryKind::VaryingText, 254}, "VARCHAR2(254)", "varchar(254)"},
+        {{RepositoryKind::FixedText, 1}, "char(1)", "character(1)"},
+        {{RepositoryKind::SmallInteger, 0}, "smallint", "int2"},
+        {{RepositoryKind::Integer, 0}, "integer", "int4"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(repository_type_text(first_dialect, c.type), c.first);
+        EXPECT_EQ(repository_type_text(other, c.type), c.other);
+    }
 }
 
 TEST(RepositorySchema, TablesAreIndexedByIdWithTheirUniqueKeys) {

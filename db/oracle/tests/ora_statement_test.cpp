@@ -201,10 +201,10 @@ TEST_F(OraStatementTest, DirectBindsConvertHostValues) {
     ctx_->first_arg = u32_from_ptr(values);
     send_to(ctx_, CMD_BIND_VALUES);
     ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
-    EXPECT_EQ(a->oracle_type, 3) << "3.0 goes as an integer";
-    EXPECT_EQ(b->oracle_type, 4) << "3.5 as a float";
-    EXPECT_EQ(d->oracle_type, 5);
-    EXPECT_EQ(h->oracle_type, 97) << "a short text goes as CHARZ";
+    EXPECT_EQ(a->external_type, 3) << "3.0 goes as an integer";
+    EXPECT_EQ(b->external_type, 4) << "3.5 as a float";
+    EXPECT_EQ(d->external_type, 5);
+    EXPECT_EQ(h->external_type, 97) << "a short text goes as CHARZ";
     send_to(ctx_, CMD_EXECUTE);
     ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
     ASSERT_EQ(call_details("oexec").size(), 1u);

@@ -158,7 +158,7 @@ TEST_F(ServerFile, ColumnsAndEveryValueForm) {
 
 TEST_F(ServerFile, OutcomesOfARule) {
     load(good_file);
-    EXPECT_EQ(server.unused_rules().size(), 2u);
+    EXPECT_EQ(server.unused_rules().size(), 5u) << "no rule has answered yet";
 
     const Reply insert = ask("INSERT INTO T VALUES (1)");
     EXPECT_FALSE(insert.error);
@@ -267,6 +267,17 @@ TEST_F(ServerFile, AddsToWhatIsScripted) {
     EXPECT_FALSE(ask("SELECT 1").error);
 }
 
+TEST_F(ServerFile, OptionalRulesAndLenientMatching) {
+    load(R"json({"logins": [{"user": "scott", "password": "tiger"}],
+                 "rules": [{"sql": "SELECT 1", "optional": true}, {"sql": "SELECT 2", "optional": false}]})json");
+    EXPECT_EQ(server.unused_rules(), std::vector<std::string>{"exact \"SELECT 2\": never answered"});
+    EXPECT_FALSE(server.lenient());
+    load(R"json({"matching": "lenient"})json");
+    EXPECT_TRUE(server.lenient());
+    EXPECT_TRUE(ask("SELECT 3").error);
+    EXPECT_TRUE(server.violations().empty());
+}
+
 TEST(ServerFileErrors, EachNamesTheFileTheLineAndTheReason) {
     struct Case {
         const char* what;
@@ -292,6 +303,9 @@ TEST(ServerFileErrors, EachNamesTheFileTheLineAndTheReason) {
         {"integer too large", "{\"rules\": [{\"sql\": \"a\", \"columns\": [\n{\"type\": \"raw\", \"size\": 3000000000}]}]}",
          2, "rule 1: column 1: \"size\" must be from 0 to 2147483647"},
         {"no sql or pattern", "{\"rules\": [\n{\"uses\": 1}]}", 2, "rule 1: needs \"sql\" or \"pattern\""},
+        {"optional not a boolean", "{\"rules\": [{\"sql\": \"a\",\n\"optional\": 1}]}", 2,
+         "rule 1: \"optional\" must be a boolean"},
+        {"unknown matching", "{\n\"matching\": \"loose\"}", 2, "\"matching\" is \"strict\" or \"lenient\""},
         {"sql and pattern", "{\"rules\": [{\"sql\": \"a\",\n\"pattern\": \"a\"}]}", 2,
          "rule 1: give \"sql\" or \"pattern\", not both"},
         {"bad pattern", "{\"rules\": [{\n\"pattern\": \"SELECT (\"}]}", 2,

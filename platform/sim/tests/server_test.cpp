@@ -219,18 +219,55 @@ TEST_F(Rules, FirstLiveRuleInOrderAnswersUntilItsUsesRunOut) {
     EXPECT_EQ(answer("DELETE FROM T"), -1);
 }
 
-TEST_F(Rules, UnusedRulesNameTheLimitedRulesLeft) {
+TEST_F(Rules, UnusedRulesNameEveryRuleThatDidNotAnswerAsScripted) {
     server.add_rule(exact("SELECT 1", 2));
     server.add_rule(pattern("SELECT 2.*", 1));
-    server.add_rule(exact("SELECT 3"));  // unlimited: never reported
+    server.add_rule(exact("SELECT 3"));  // unlimited, answered: done
+    server.add_rule(exact("SELECT 4"));  // unlimited, never answered
+    Rule optional = exact("SELECT 5");
+    optional.optional = true;
+    server.add_rule(optional);
+    server.add_rule(exact("SELECT 6", 0));  // scripted never to answer
     answer("SELECT 1");
     answer("SELECT 2");
     answer("SELECT 3");
-    const std::vector<std::string> unused = server.unused_rules();
-    ASSERT_EQ(unused.size(), 1u);
-    EXPECT_NE(unused[0].find("SELECT 1"), std::string::npos) << unused[0];
+    EXPECT_EQ(server.unused_rules(), (std::vector<std::string>{"exact \"SELECT 1\": 1 of 2 uses left",
+                                                               "exact \"SELECT 4\": never answered"}));
     answer("SELECT 1");
+    answer("SELECT 4");
     EXPECT_TRUE(server.unused_rules().empty());
+}
+
+TEST_F(Rules, LenientMatchingAnswersTheErrorWithoutAViolation) {
+    server.add_rule(exact("SELECT 1"));
+    server.set_lenient(true);
+    server.clear_journal();
+    EXPECT_EQ(answer("SELECT 2"), -1);
+    EXPECT_TRUE(server.violations().empty());
+    EXPECT_TRUE(server.unused_rules().empty());
+    server.set_lenient(false);
+    EXPECT_EQ(answer("SELECT 3"), -1);
+    EXPECT_EQ(server.violations(), std::vector<std::string>{"unmatched statement: SELECT 3"});
+    EXPECT_EQ(server.unused_rules().size(), 1u);
+}
+
+TEST_F(Rules, JournalEntriesAreNumberedAndFormattedOneLineEach) {
+    server.add_rule(exact("SELECT 1"));
+    server.clear_journal();
+    server.respond(session, "ora73", "SELECT  1");
+    JournalEntry call{JournalEntry::Kind::Call, "ora73", session, "oexec", "cursor 1"};
+    call.outcome = sim::Outcome{-1, 1017};
+    server.record(call);
+    server.record({JournalEntry::Kind::Call, "ora73", 0, "opinit", ""});
+    server.respond(session, "ora73", "SELECT 2");
+    const std::string s = "s" + std::to_string(session);
+    EXPECT_EQ(sim::format_journal(server.journal()),
+              "2 statement ora73 " + s + " SELECT  1\n"
+              "3 call ora73 " + s + " oexec cursor 1 -> -1 error 1017\n"
+              "4 call ora73 opinit\n"
+              "5 statement ora73 " + s + " SELECT 2\n"
+              "6 violation ora73 " + s + " unmatched statement: SELECT 2\n")
+        << "numbers go on counting after clear_journal (the logon was 1)";
 }
 
 TEST_F(Rules, AnswersACopyOfTheReply) {

@@ -219,7 +219,7 @@ TEST(BindList, RecordsHoldWhatTheDriverReads) {
         EXPECT_EQ(v->declared_length, expected[i].declared_length);
         EXPECT_EQ(std::string(v->name, strnlen(v->name, sizeof v->name)), specs[i].name);
         EXPECT_EQ(v->copied, 0);
-        EXPECT_EQ(v->oracle_type, 0);
+        EXPECT_EQ(v->external_type, 0);
         ASSERT_NE(v->value, nullptr) << "a NULL has a value block too";
     }
     const auto* name = static_cast<const BindValue*>(list->head->next->item);
