@@ -4,6 +4,7 @@
 
 #include "db/common/drv_profile.h"
 #include "db/common/lib_entry.h"
+#include "platform/win16/win16_resources.h"
 
 // The requests PCI_* over this build's page and control tables.
 QS_EXPORT int16_t PROFILECONTROLINFO(int16_t request, ProfileControlInfo* info) noexcept;

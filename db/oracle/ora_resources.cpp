@@ -5,6 +5,7 @@
 
 #include "db/oracle/ora_driver.h"
 #include "db/oracle/ora_profile.h"
+#include "platform/win16/win16_resources.h"
 
 namespace {
 

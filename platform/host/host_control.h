@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "db/common/host_services.h"
-#include "platform/win16/windows.h"
+#include "platform/win16/win16_control.h"
 
 #define QS_HOST_CONTROL __attribute__((visibility("default")))
 
@@ -150,8 +150,10 @@ QS_HOST_CONTROL void clear_ini();
 QS_HOST_CONTROL StatementCache* new_statement_cache(uint32_t size);
 QS_HOST_CONTROL void free_statement_cache(StatementCache* cache);
 
-// Loading a driver: opens its shared library, registers its resources with
-// the Windows stand-in, runs its start-up routine and resolves its exports.
+// Loading a driver: opens its shared library, starts the modules it needs
+// (win16::ModuleResources::needs; each once, until its last user is
+// unloaded), registers its resources with the Windows stand-in, runs its
+// start-up routine and resolves its exports.
 struct Driver {
     void* library;
     HINSTANCE instance;

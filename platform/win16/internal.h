@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/win16/handle_table.h"
-#include "platform/win16/windows.h"
+#include "platform/win16/win16_control.h"
 
 namespace win16::detail {
 

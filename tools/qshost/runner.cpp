@@ -16,7 +16,7 @@
 #include "db/common/host_services.h"
 #include "db/common/sql_records.h"
 #include "platform/sim/sim.h"
-#include "platform/win16/windows.h"
+#include "platform/win16/win16_control.h"
 
 namespace qshost_tool {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/win16/windows.h"
+#include "platform/win16/win16_control.h"
 #include "tools/qshost/host_values.h"
 #include "tools/qshost/tables.h"
 

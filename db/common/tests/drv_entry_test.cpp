@@ -11,6 +11,7 @@
 #include "db/common/drv_entry.h"
 #include "db/common/drv_messages.h"
 #include "db/common/lib_entry.h"
+#include "platform/win16/win16_control.h"
 
 namespace {
 

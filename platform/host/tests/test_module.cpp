@@ -1,8 +1,9 @@
 // A driver-shaped library for the loader tests: resources, a start-up
 // routine, an exit routine and a dispatch entry, in the variant chosen at
-// build time.
+// build time.  Built under other module names it is a module that others
+// need (dependent_module.cpp).
 #include "db/common/context.h"
-#include "platform/win16/windows.h"
+#include "platform/win16/win16_resources.h"
 
 #define TEST_EXPORT extern "C" __attribute__((visibility("default")))
 #define TEST_DATA __attribute__((visibility("default")))
@@ -16,7 +17,12 @@ const win16::ExportEntry exports[] = {{"TEST_ROUT", 1}, {"WEP", 2}, {"test_helpe
 
 #ifndef TEST_MODULE_no_resources
 TEST_EXPORT const win16::ModuleResources qs_module_resources = {
-    "QSTEST", strings, exports,
+#ifdef TEST_MODULE_NAME
+    TEST_MODULE_NAME,
+#else
+    "QSTEST",
+#endif
+    strings, exports,
 #ifdef TEST_MODULE_no_heap
     0,
 #else

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win16/windows.h"
+#include "platform/win16/win16_control.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "platform/win16/windows.h"
+#include "platform/win16/win16_control.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/win16/windows.h"
+#include "platform/win16/win16_control.h"
 
 namespace {
 

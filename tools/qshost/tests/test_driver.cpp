@@ -7,7 +7,7 @@
 #include "db/common/commands.h"
 #include "db/common/host_services.h"
 #include "platform/sim/sim.h"
-#include "platform/win16/windows.h"
+#include "platform/win16/win16_resources.h"
 
 #define TEST_EXPORT extern "C" __attribute__((visibility("default")))
 
