@@ -360,6 +360,7 @@ bool Runner::load_server(const Line& line) {
     auto server = std::make_unique<sim::Server>();
     std::string why;
     if (!server->load_file(file.string(), &why)) return error(line.number, why);
+    collect_server_misuse();
     sim::install(server.get());
     server_ = std::move(server);
     return true;
@@ -997,6 +998,15 @@ void Runner::show(const Line& line) {
     }
 }
 
+// What a strict run fails on, read before the server goes.
+void Runner::collect_server_misuse() {
+    if (!server_) return;
+    const std::vector<std::string> violations = server_->violations();
+    server_violations_.insert(server_violations_.end(), violations.begin(), violations.end());
+    const std::vector<std::string> unused = server_->unused_rules();
+    unused_rules_.insert(unused_rules_.end(), unused.begin(), unused.end());
+}
+
 // Everything the run made, in the order that leaves no dangling pointer.
 void Runner::release() {
     if (released_) return;
@@ -1022,9 +1032,15 @@ int Runner::finish() {
     check_sql_left_over();
     if (!pending_dialogs_.empty() || !pending_boxes_.empty())
         failed(pending_line_, "dialog and box lines after the last send or fetch: no command used them");
+    collect_server_misuse();
     release();
     out_ << commands_ << " commands, " << failures_ << " expectations failed\n";
     int status = failures_ ? EXIT_FAILED : EXIT_PASSED;
+    if (!server_violations_.empty() || !unused_rules_.empty()) {
+        out_ << "server misuse: " << server_violations_.size() << " violations\n";
+        for (const std::string& rule : unused_rules_) out_ << "  unused rule: " << escape(mask_passwords(rule), false) << "\n";
+        status = EXIT_FAILED;
+    }
     if (const int misuse = qshost::misuse_count()) {
         out_ << "host misuse: " << misuse << " refused calls\n";
         status = EXIT_FAILED;

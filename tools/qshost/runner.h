@@ -24,7 +24,7 @@ namespace qshost_tool {
 
 // Exit statuses of qshost.
 inline constexpr int EXIT_PASSED = 0;
-inline constexpr int EXIT_FAILED = 1;  // an expectation failed, or the host or Windows saw misuse
+inline constexpr int EXIT_FAILED = 1;  // an expectation failed, or the server, the host or Windows saw misuse
 inline constexpr int EXIT_ERROR = 2;   // a malformed script, server file or driver
 
 class Runner {
@@ -122,6 +122,7 @@ private:
     void expect_box(const Line& line);
     std::string record_line(const RecordType& type, const void* record) const;
     std::string context_label(uint32_t address) const;
+    void collect_server_misuse();
     void release();
     bool error(int line, const std::string& reason);
     void failed(int line, const std::string& what);
@@ -143,6 +144,9 @@ private:
     // Per context, the argument records the script made, in the order made.
     std::map<const DriverContext*, std::vector<MadeArgs>> made_args_;
     std::unique_ptr<sim::Server> server_;
+    // The violations and unused rules of every server of the run.
+    std::vector<std::string> server_violations_;
+    std::vector<std::string> unused_rules_;
 
     int commands_ = 0;
     int failures_ = 0;

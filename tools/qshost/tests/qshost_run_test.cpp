@@ -245,6 +245,44 @@ TEST_F(QshostRun, StatementsAndTraceOfACommandArePrintedAndChecked) {
     EXPECT_EQ(r.out, expected);
 }
 
+// A run is strict: a statement no rule expects and a rule that never
+// answered fail it, each named, though every expectation held.
+TEST_F(QshostRun, UnexpectedStatementsAndUnusedRulesFailTheRun) {
+    write("server.json",
+          R"json({"logins": [{"user": "scott", "password": "tiger"}],
+              "rules": [{"sql": "SELECT 1 FROM DUAL", "columns": [{"type": "integer"}], "rows": [[1]]},
+                        {"sql": "SELECT 2 FROM DUAL", "optional": true},
+                        {"sql": "INSERT INTO T VALUES (1)", "uses": 2}]})json");
+    const Result r = run_test_driver(
+        "server server.json\n"
+        "driver ora73\n"
+        "set log_id scott\n"
+        "set log_pass tiger\n"
+        "send LOGIN\n"
+        "set text \"INSERT INTO T VALUES (1);DELETE FROM T\"\n"
+        "send EXECUTE_IMMEDIATE\n"
+        "expect return_code 20000\n");
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(has_line(r.out, "2 commands, 0 expectations failed")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "server misuse: 1 violations")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "    violation> unmatched statement: DELETE FROM T")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "  unused rule: exact \"SELECT 1 FROM DUAL\": never answered")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "  unused rule: exact \"INSERT INTO T VALUES (1)\": 1 of 2 uses left")) << r.out;
+    EXPECT_EQ(r.out.find("SELECT 2 FROM DUAL"), std::string::npos) << r.out;
+}
+
+// A server file that asks for lenient matching lets both pass.
+TEST_F(QshostRun, ALenientServerFileDoesNotFailTheRun) {
+    write("server.json",
+          R"json({"matching": "lenient", "logins": [{"user": "scott", "password": "tiger"}],
+              "rules": [{"sql": "SELECT 1 FROM DUAL"}]})json");
+    const Result r = run_test_driver(
+        "server server.json\ndriver ora73\nset log_id scott\nset log_pass tiger\nsend LOGIN\n"
+        "set text \"DELETE FROM T\"\nsend EXECUTE_IMMEDIATE\nexpect return_code 20000\n");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("server misuse"), std::string::npos) << r.out;
+}
+
 TEST_F(QshostRun, PasswordsInStatementsAreMaskedInTheOutputButComparedAsSent) {
     write("server.json",
           R"json({"logins": [{"user": "scott", "password": "tiger"}],

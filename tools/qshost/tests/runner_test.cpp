@@ -359,19 +359,19 @@ protected:
         std::ofstream(server_file) << R"json({
   "logins": [{"user": "scott", "password": "tiger"}],
   "rules": [
-    {"sql": "SELECT A, B, C FROM T",
+    {"sql": "SELECT A, B, C FROM T", "optional": true,
      "columns": [{"name": "A", "type": "text", "size": 10}, {"name": "B", "type": "long_text"},
                  {"name": "C", "type": "number", "precision": 7, "scale": 2}],
      "rows": [["x", "long one", {"decimal": "1.50"}]]},
-    {"sql": "SELECT N, S FROM U",
+    {"sql": "SELECT N, S FROM U", "optional": true,
      "columns": [{"name": "N", "type": "number", "precision": 4, "scale": 0}, {"name": "S", "type": "text", "size": 5}],
      "rows": [[1, "one"], [2, "toolong"], [3, null], [4, "NULL"]]},
-    {"sql": "INSERT INTO T VALUES (:1, :2, :3, :4, :5, :6, :7, :8)", "rows_affected": 1},
-    {"sql": "SELECT N, S FROM W",
+    {"sql": "INSERT INTO T VALUES (:1, :2, :3, :4, :5, :6, :7, :8)", "optional": true, "rows_affected": 1},
+    {"sql": "SELECT N, S FROM W", "optional": true,
      "columns": [{"name": "N", "type": "number", "precision": 4, "scale": 0}, {"name": "S", "type": "text", "size": 5}],
      "rows": [[1, "one"], [3, null]]},
-    {"sql": "BEGIN GET_EMP( :0,:1,:2); END;", "outputs": {":1": "KING", ":2": {"decimal": "5000.50"}}},
-    {"sql": "BEGIN :rc := HIRED( :0); END;", "outputs": {":rc": {"date": "1981-11-17 00:00:00"}}}
+    {"sql": "BEGIN GET_EMP( :0,:1,:2); END;", "optional": true, "outputs": {":1": "KING", ":2": {"decimal": "5000.50"}}},
+    {"sql": "BEGIN :rc := HIRED( :0); END;", "optional": true, "outputs": {":rc": {"date": "1981-11-17 00:00:00"}}}
   ],
   "procedures": [
     {"name": "GET_EMP", "arguments": [
