@@ -21,8 +21,8 @@ std::string hex16(unsigned value) {
     return text;
 }
 
-std::string box_line(const win16::MessageBoxRecord& box) {
-    return quoted(mask_passwords(box.text)) + " caption " + quoted(box.caption) + " style " + hex16(box.style) +
+std::string box_line(const win16::MessageBoxRecord& box, Masking masking) {
+    return quoted(mask_passwords(box.text, masking)) + " caption " + quoted(box.caption) + " style " + hex16(box.style) +
            " answered " + button_label(box.answer) +
            (box.answer_refused ? " (the scripted answer is no button of it)" : "");
 }
@@ -67,13 +67,13 @@ void Runner::report_dialogs(size_t records_before, size_t boxes_before) {
         out_ << lead << r.template_id << " " << quoted(r.caption) << " ended with " << r.result
              << (r.ran_out ? " (its actions ran out: Cancel pressed)" : "")
              << (r.did_not_end ? " (it did not end: given up)" : "") << "\n";
-        for (int b : r.boxes) out_ << lead << "  box " << box_line(boxes[static_cast<size_t>(b)]) << "\n";
+        for (int b : r.boxes) out_ << lead << "  box " << box_line(boxes[static_cast<size_t>(b)], masking_) << "\n";
         for (const std::string& text : r.refused) out_ << lead << "  refused: " << escape(text, false) << "\n";
         for (const std::string& text : r.left_over) out_ << lead << "  not played: " << escape(text, false) << "\n";
         for (const std::string& name : r.properties_left) out_ << lead << "  property left: " << name << "\n";
     }
     for (size_t i = boxes_before; i < boxes.size(); ++i)
-        if (boxes[i].dialog_template == 0) out_ << "    box> " << box_line(boxes[i]) << "\n";
+        if (boxes[i].dialog_template == 0) out_ << "    box> " << box_line(boxes[i], masking_) << "\n";
 }
 
 // After a send or fetch line: what the scripted user could not do is a
@@ -90,7 +90,7 @@ void Runner::end_command(int line) {
     const std::vector<win16::MessageBoxRecord>& boxes = win16::message_boxes();
     for (size_t i = box_mark_; i < boxes.size(); ++i)
         if (boxes[i].dialog_template == 0 && boxes[i].answer_refused)
-            failed(line, "box " + quoted(mask_passwords(boxes[i].text)) + ": the scripted answer is no button of it");
+            failed(line, "box " + quoted(mask_passwords(boxes[i].text, masking_)) + ": the scripted answer is no button of it");
     for (UINT template_id : win16::discard_unused_dialog_scripts())
         failed(line, "dialog " + dialog_name(template_id) + ": it did not open, so its actions were not played");
     if (const int unused = win16::discard_unused_box_answers())
@@ -185,8 +185,8 @@ void Runner::expect_box(const Line& line) {
             what += "text";
             // Masked texts may look the same: compared as they are.
             if (box.text != line.value.text)
-                failed(line.number, what + ": wanted " + quoted(mask_passwords(line.value.text)) + ", got " +
-                                        quoted(mask_passwords(box.text)));
+                failed(line.number, what + ": wanted " + quoted(mask_passwords(line.value.text, masking_)) + ", got " +
+                                        quoted(mask_passwords(box.text, masking_)));
             return;
         case Property::Caption: what += "caption"; got = quoted(box.caption); want = quoted(line.value.text); break;
         case Property::Style: what += "style"; got = hex16(box.style); want = hex16(line.value.bits); break;

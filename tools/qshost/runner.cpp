@@ -64,16 +64,16 @@ bool is_password_field(const FieldDesc& field) {
 
 // A text as a field prints it, quoted: a password as stars, any other text
 // with the passwords of a statement in it masked.
-std::string quoted_field_text(const std::string& text, bool password) {
-    return "\"" + escape(password ? std::string(text.size(), '*') : mask_passwords(text), true) + "\"";
+std::string quoted_field_text(const std::string& text, bool password, Masking masking) {
+    return "\"" + escape(password ? std::string(text.size(), '*') : mask_passwords(text, masking), true) + "\"";
 }
 
 // A text behind a far pointer, as printed: quoted, null, or unreadable.
-std::string format_text_at(uint32_t address, bool password) {
+std::string format_text_at(uint32_t address, bool password, Masking masking) {
     if (address == 0) return "null";
     std::string text;
     if (!read_text(address, &text)) return "<unreadable " + format_word(address) + ">";
-    return quoted_field_text(text, password);
+    return quoted_field_text(text, password, masking);
 }
 
 // A u16 array as "1,2,3", up to its last non-zero number ("0" when all are).
@@ -87,9 +87,9 @@ std::string format_numbers(const void* base, const FieldDesc& field) {
     return text;
 }
 
-std::string format_chars(const void* base, const FieldDesc& field) {
+std::string format_chars(const void* base, const FieldDesc& field, Masking masking) {
     const char* chars = static_cast<const char*>(base) + field.offset;
-    return quoted_field_text(std::string(chars, strnlen(chars, field.width)), is_password_field(field));
+    return quoted_field_text(std::string(chars, strnlen(chars, field.width)), is_password_field(field), masking);
 }
 
 void write_bytes(void* base, uint32_t offset, const void* value, size_t size) {
@@ -136,101 +136,7 @@ bool read_blob(uint32_t address, bool want_bytes, uint32_t* length, std::vector<
     return true;
 }
 
-bool word_char(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#';
-}
-
-bool keyword_at(const std::string& text, size_t at, std::string_view word) {
-    if (at + word.size() > text.size()) return false;
-    for (size_t i = 0; i < word.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(text[at + i])) != word[i]) return false;
-    return (at == 0 || !word_char(text[at - 1])) && (at + word.size() == text.size() || !word_char(text[at + word.size()]));
-}
-
-bool white(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-size_t skip_white(const std::string& text, size_t at) {
-    while (at < text.size() && white(text[at])) ++at;
-    return at;
-}
-
-// The end of the password that starts at `start` (an identifier, or a text
-// in double or single quotes, where a doubled quote stays inside); `start`
-// when none starts there.
-size_t password_end(const std::string& text, size_t start) {
-    size_t end = start;
-    if (end < text.size() && (text[end] == '"' || text[end] == '\'')) {
-        const char quote = text[end++];
-        while (end < text.size()) {
-            if (text[end] != quote) ++end;
-            else if (end + 1 < text.size() && text[end + 1] == quote) end += 2;
-            else return end + 1;
-        }
-        return end;
-    }
-    while (end < text.size() && word_char(text[end])) ++end;
-    return end;
-}
-
 }  // namespace
-
-std::string mask_passwords(const std::string& statement) {
-    std::string out;
-    size_t i = 0;
-    while (i < statement.size()) {
-        if (!keyword_at(statement, i, "IDENTIFIED")) {
-            out += statement[i++];
-            continue;
-        }
-        const size_t by = skip_white(statement, i + 10);
-        if (by == i + 10 || !keyword_at(statement, by, "BY")) {
-            out += statement.substr(i, 10);
-            i += 10;
-            continue;
-        }
-        // GRANT ... TO a, b IDENTIFIED BY p1, p2: one password per grantee.
-        size_t start = skip_white(statement, by + 2);
-        out += statement.substr(i, start - i);
-        i = start;
-        for (;;) {
-            const size_t end = password_end(statement, start);
-            if (end == start) break;
-            out += "********";
-            i = end;
-            const size_t comma = skip_white(statement, end);
-            if (comma >= statement.size() || statement[comma] != ',') break;
-            start = skip_white(statement, comma + 1);
-            // A grantee of the next IDENTIFIED BY is no password of this one.
-            if (keyword_at(statement, skip_white(statement, password_end(statement, start)), "IDENTIFIED")) break;
-            out += statement.substr(end, start - end);
-            i = start;
-        }
-    }
-    return out;
-}
-
-std::string escape(const std::string& text, bool in_quotes) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '"': out += in_quotes ? "\\\"" : "\""; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
-std::string format_word(uint32_t value) {
-    const auto as_signed = static_cast<int32_t>(value);
-    if (as_signed > -65536 && as_signed < 65536) return std::to_string(as_signed);
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "0x%08X", value);
-    return buffer;
-}
 
 // The kernel copies for us and reports a bad address instead of faulting.
 bool read_memory(uint32_t address, void* out, size_t size) {
@@ -350,6 +256,7 @@ bool Runner::load_driver(const Line& line) {
     std::string why;
     if (!qshost::load_driver(path.c_str(), &driver_, &why))
         return error(line.number, "driver " + std::string(line.build->name) + ": " + why);
+    masking_ = line.build->masking;
     switch_context("main");
     return true;
 }
@@ -570,7 +477,7 @@ void Runner::check_sql_left_over() {
     if (!last_expect_sql_line_ || sql_checked_ >= last_sql_.size()) return;
     for (size_t i = sql_checked_; i < last_sql_.size(); ++i)
         out_ << script_name_ << ":" << last_expect_sql_line_ << ": expect_sql: statement not expected: \""
-             << escape(mask_passwords(last_sql_[i]), true) << "\"\n";
+             << escape(mask_passwords(last_sql_[i], masking_), true) << "\"\n";
     sql_checked_ = last_sql_.size();
     ++failures_;
 }
@@ -592,25 +499,25 @@ void Runner::send(uint16_t command) {
 
     out_ << "[" << current_.name << "] " << command_label(command) << " (" << command << "): return_code="
          << ctx->return_code << " sql_code=" << ctx->sql_code << " result=" << format_word(ctx->result)
-         << " message=\"" << escape(mask_passwords(std::string(ctx->message, strnlen(ctx->message, MESSAGE_SIZE))), true)
+         << " message=\"" << escape(mask_passwords(std::string(ctx->message, strnlen(ctx->message, MESSAGE_SIZE)), masking_), true)
          << "\"\n";
     if (server && server == sim::current()) {
         const std::vector<sim::JournalEntry>& journal = server->journal();
         for (size_t i = journal_before; i < journal.size(); ++i) {
             if (journal[i].kind == sim::JournalEntry::Kind::Statement) {
-                out_ << "    sql> " << escape(mask_passwords(journal[i].detail), false) << "\n";
+                out_ << "    sql> " << escape(mask_passwords(journal[i].detail, masking_), false) << "\n";
                 last_sql_.push_back(journal[i].detail);
             } else if (journal[i].kind == sim::JournalEntry::Kind::Violation) {
-                out_ << "    violation> " << escape(mask_passwords(journal[i].detail), false) << "\n";
+                out_ << "    violation> " << escape(mask_passwords(journal[i].detail, masking_), false) << "\n";
             }
         }
     }
     const std::vector<qshost::TraceEntry>& trace = qshost::trace();
     for (size_t i = trace_before; i < trace.size(); ++i)
-        out_ << "    trace> " << escape(mask_passwords(trace[i].text), false) << "\n";
+        out_ << "    trace> " << escape(mask_passwords(trace[i].text, masking_), false) << "\n";
     const std::vector<qshost::SyntaxStatement>& syntax = qshost::syntax_statements();
     for (size_t i = syntax_before; i < syntax.size(); ++i)
-        out_ << "    syntax> " << escape(mask_passwords(syntax[i].text), false) << "\n";
+        out_ << "    syntax> " << escape(mask_passwords(syntax[i].text, masking_), false) << "\n";
     report_dialogs(records_before, boxes_before);
 }
 
@@ -910,15 +817,15 @@ void Runner::expect(const Line& line) {
             std::string text;
             const bool readable = address != 0 && read_text(address, &text);
             same = wanted.form == Value::Form::Null ? address == 0 : readable && text == wanted.text;
-            want_text = wanted.form == Value::Form::Null ? "null" : quoted_field_text(wanted.text, is_password_field(field));
-            got_text = format_text_at(address, is_password_field(field));
+            want_text = wanted.form == Value::Form::Null ? "null" : quoted_field_text(wanted.text, is_password_field(field), masking_);
+            got_text = format_text_at(address, is_password_field(field), masking_);
             break;
         }
         case FieldKind::Chars: {
             const char* chars = reinterpret_cast<const char*>(ctx) + field.offset;
             same = std::string(chars, strnlen(chars, field.width)) == wanted.text;
-            want_text = quoted_field_text(wanted.text, is_password_field(field));
-            got_text = format_chars(ctx, field);
+            want_text = quoted_field_text(wanted.text, is_password_field(field), masking_);
+            got_text = format_chars(ctx, field, masking_);
             break;
         }
         default: {
@@ -936,14 +843,14 @@ void Runner::expect(const Line& line) {
 void Runner::expect_sql(const Line& line) {
     last_expect_sql_line_ = line.number;
     // Compared as sent; printed with the passwords masked.
-    const std::string want = "\"" + escape(mask_passwords(line.sql), true) + "\"";
+    const std::string want = "\"" + escape(mask_passwords(line.sql, masking_), true) + "\"";
     if (sql_checked_ >= last_sql_.size()) {
         failed(line.number, "expect_sql: wanted " + want + ", got none");
         return;
     }
     const std::string& got = last_sql_[sql_checked_++];
     if (got != line.sql)
-        failed(line.number, "expect_sql: wanted " + want + ", got \"" + escape(mask_passwords(got), true) + "\"");
+        failed(line.number, "expect_sql: wanted " + want + ", got \"" + escape(mask_passwords(got, masking_), true) + "\"");
 }
 
 std::string Runner::record_line(const RecordType& type, const void* record) const {
@@ -951,8 +858,8 @@ std::string Runner::record_line(const RecordType& type, const void* record) cons
     for (const FieldDesc& field : type.fields) {
         text += " " + std::string(field.name) + "=";
         switch (field.kind) {
-            case FieldKind::Text: text += format_text_at(read_word(record, field.offset), is_password_field(field)); break;
-            case FieldKind::Chars: text += format_chars(record, field); break;
+            case FieldKind::Text: text += format_text_at(read_word(record, field.offset), is_password_field(field), masking_); break;
+            case FieldKind::Chars: text += format_chars(record, field, masking_); break;
             case FieldKind::Context: text += context_label(read_word(record, field.offset)); break;
             case FieldKind::TextAt: break;
             case FieldKind::Numbers: text += format_numbers(record, field); break;
@@ -1038,7 +945,7 @@ int Runner::finish() {
     int status = failures_ ? EXIT_FAILED : EXIT_PASSED;
     if (!server_violations_.empty() || !unused_rules_.empty()) {
         out_ << "server misuse: " << server_violations_.size() << " violations\n";
-        for (const std::string& rule : unused_rules_) out_ << "  unused rule: " << escape(mask_passwords(rule), false) << "\n";
+        for (const std::string& rule : unused_rules_) out_ << "  unused rule: " << escape(mask_passwords(rule, masking_), false) << "\n";
         status = EXIT_FAILED;
     }
     if (const int misuse = qshost::misuse_count()) {

@@ -12,6 +12,7 @@
 #include "platform/host/host_control.h"
 #include "tools/qshost/host_values.h"
 #include "tools/qshost/script.h"
+#include "tools/qshost/text.h"
 
 struct ColumnEntry;
 struct ProcCallArgument;
@@ -134,6 +135,7 @@ private:
     std::string script_folder_;
 
     qshost::Driver driver_{};
+    Masking masking_ = Masking::IdentifiedBy;  // the loaded build's, the most masking before
     std::vector<NamedContext> contexts_;
     NamedContext current_{"main", nullptr};
     std::vector<std::pair<DriverContext*, HostList*>> dbparm_lists_;
@@ -165,16 +167,6 @@ private:
     bool released_ = false;
 };
 
-// A statement as printed: the password after each IDENTIFIED BY (an
-// identifier, or a text in double or single quotes) shown as ********.
-std::string mask_passwords(const std::string& statement);
-
-// Text for a line of output: backslash, CR, LF and tab escaped as in a
-// script, and the double quote too when in_quotes.
-std::string escape(const std::string& text, bool in_quotes);
-// A u32 answer as printed: signed decimal between -65535 and 65535,
-// 0x%08X otherwise.
-std::string format_word(uint32_t value);
 // Reads a NUL-terminated text at address without faulting on a bad
 // address; false when it cannot be read.
 bool read_text(uint32_t address, std::string* text);

@@ -57,11 +57,9 @@ constexpr FieldDesc context_field_table[] = {
 #undef QS_FIELD
 
 // The builds of each driver module, below the modules folder of the build
-// tree.  Keep the list of driver targets in CMakeLists.txt in step.
+// tree, as CMake knows them.
 constexpr DriverBuild driver_build_table[] = {
-    {"ora73", "ora73/qsora7.so"},
-    {"ora72", "ora72/qsora7.so"},
-    {"ora71", "ora71/qsora71.so"},
+#include "driver_builds.inc"
 };
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <span>
 #include <string_view>
 
+#include "tools/qshost/text.h"
+
 namespace qshost_tool {
 
 enum class FieldKind {
@@ -38,6 +40,8 @@ struct RecordType {
 struct DriverBuild {
     std::string_view name;  // as a script names it
     std::string_view path;  // below the modules folder
+    std::string_view face;  // the client library it calls
+    Masking masking;        // the passwords its statements can hold
 };
 
 // NULL when the name is unknown.

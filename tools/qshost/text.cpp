@@ -1,0 +1,154 @@
+// Texts as qshost prints them: escaped as in a script, with the passwords
+// of a statement masked.
+#include "tools/qshost/text.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+namespace qshost_tool {
+
+namespace {
+
+bool word_char(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#';
+}
+
+bool keyword_at(const std::string& text, size_t at, std::string_view word) {
+    if (at + word.size() > text.size()) return false;
+    for (size_t i = 0; i < word.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(text[at + i])) != word[i]) return false;
+    return (at == 0 || !word_char(text[at - 1])) && (at + word.size() == text.size() || !word_char(text[at + word.size()]));
+}
+
+bool white(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+size_t skip_white(const std::string& text, size_t at) {
+    while (at < text.size() && white(text[at])) ++at;
+    return at;
+}
+
+// The end of the password that starts at `start` (an identifier, or a text
+// in double or single quotes, where a doubled quote stays inside); `start`
+// when none starts there.
+size_t password_end(const std::string& text, size_t start) {
+    size_t end = start;
+    if (end < text.size() && (text[end] == '"' || text[end] == '\'')) {
+        const char quote = text[end++];
+        while (end < text.size()) {
+            if (text[end] != quote) ++end;
+            else if (end + 1 < text.size() && text[end + 1] == quote) end += 2;
+            else return end + 1;
+        }
+        return end;
+    }
+    while (end < text.size() && word_char(text[end])) ++end;
+    return end;
+}
+
+}  // namespace
+
+std::string mask_passwords(const std::string& statement, Masking) {
+    std::string out;
+    size_t i = 0;
+    while (i < statement.size()) {
+        if (!keyword_at(statement, i, "IDENTIFIED")) {
+            out += statement[i++];
+            continue;
+        }
+        const size_t by = skip_white(statement, i + 10);
+        if (by == i + 10 || !keyword_at(statement, by, "BY")) {
+            out += statement.substr(i, 10);
+            i += 10;
+            continue;
+        }
+        // GRANT ... TO a, b IDENTIFIED BY p1, p2: one password per grantee.
+        size_t start = skip_white(statement, by + 2);
+        out += statement.substr(i, start - i);
+        i = start;
+        for (;;) {
+            const size_t end = password_end(statement, start);
+            if (end == start) break;
+            out += "********";
+            i = end;
+            const size_t comma = skip_white(statement, end);
+            if (comma >= statement.size() || statement[comma] != ',') break;
+            start = skip_white(statement, comma + 1);
+            // A grantee of the next IDENTIFIED BY is no password of this one.
+            if (keyword_at(statement, skip_white(statement, password_end(statement, start)), "IDENTIFIED")) break;
+            out += statement.substr(end, start - end);
+            i = start;
+        }
+    }
+    return out;
+}
+
+std::string escape(const std::string& text, bool in_quotes) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            case '"': out += in_quotes ? "\\\"" : "\""; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string format_word(uint32_t value) {
+    const auto as_signed = static_cast<int32_t>(value);
+    if (as_signed > -65536 && as_signed < 65536) return std::to_string(as_signed);
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "0x%08X", value);
+    return buffer;
+}
+
+std::string first_difference(const std::string& wanted, const std::string& got) {
+    size_t at = 0;
+    while (at < wanted.size() && at < got.size() && wanted[at] == got[at]) ++at;
+    std::string text = "first difference at character " + std::to_string(at + 1);
+    if (at == wanted.size()) return text + " (the wanted text ends there)";
+    if (at == got.size()) return text + " (the text got ends there)";
+    return text;
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// A longest common subsequence of the lines; outputs are small enough for
+// the square table.
+std::string line_diff(const std::string& wanted, const std::string& got) {
+    const std::vector<std::string> a = split_lines(wanted), b = split_lines(got);
+    if (a == b) return "";
+    std::vector<std::vector<uint32_t>> common(a.size() + 1, std::vector<uint32_t>(b.size() + 1, 0));
+    for (size_t i = a.size(); i-- > 0;)
+        for (size_t j = b.size(); j-- > 0;)
+            common[i][j] = a[i] == b[j] ? common[i + 1][j + 1] + 1 : std::max(common[i + 1][j], common[i][j + 1]);
+    std::string diff;
+    size_t i = 0, j = 0;
+    while (i < a.size() || j < b.size()) {
+        if (i < a.size() && j < b.size() && a[i] == b[j]) {
+            diff += " " + a[i++] + "\n";
+            ++j;
+        } else if (j < b.size() && (i == a.size() || common[i][j + 1] >= common[i + 1][j])) {
+            diff += "+" + b[j++] + "\n";
+        } else {
+            diff += "-" + a[i++] + "\n";
+        }
+    }
+    return diff;
+}
+
+}  // namespace qshost_tool

@@ -1,0 +1,36 @@
+// Texts as qshost prints them: escaped as a script writes them, passwords
+// masked by the rules of the driver's dialect, and compared so that a
+// mismatch says where.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qshost_tool {
+
+// Which passwords a dialect's statements can hold.
+enum class Masking {
+    IdentifiedBy,  // the word or quoted text after each IDENTIFIED BY
+};
+
+// A statement as printed: each password the masking finds shown as ********.
+std::string mask_passwords(const std::string& statement, Masking masking = Masking::IdentifiedBy);
+
+// Text for a line of output: backslash, CR, LF and tab escaped as in a
+// script, and the double quote too when in_quotes.
+std::string escape(const std::string& text, bool in_quotes);
+// A u32 answer as printed: signed decimal between -65535 and 65535,
+// 0x%08X otherwise.
+std::string format_word(uint32_t value);
+
+// "first difference at character N" (from 1) of two texts that differ.
+std::string first_difference(const std::string& wanted, const std::string& got);
+
+// The lines of text, without their line ends.
+std::vector<std::string> split_lines(const std::string& text);
+// A unified-style diff of two texts by lines ("-" wanted, "+" got, " " both),
+// empty when they are the same.
+std::string line_diff(const std::string& wanted, const std::string& got);
+
+}  // namespace qshost_tool
