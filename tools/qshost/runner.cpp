@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "db/common/catalog_records.h"
 #include "db/common/commands.h"
@@ -69,10 +71,10 @@ std::string quoted_field_text(const std::string& text, bool password, Masking ma
 }
 
 // A text behind a far pointer, as printed: quoted, null, or unreadable.
-std::string format_text_at(uint32_t address, bool password, Masking masking) {
+std::string format_text_at(uint32_t address, bool password, Masking masking, PointerNames& pointers) {
     if (address == 0) return "null";
     std::string text;
-    if (!read_text(address, &text)) return "<unreadable " + format_word(address) + ">";
+    if (!read_text(address, &text)) return "<unreadable " + pointers(address) + ">";
     return quoted_field_text(text, password, masking);
 }
 
@@ -244,6 +246,12 @@ bool Runner::run_line(const Line& line) {
         case Line::Kind::ShowArgs: show_args(line); return true;
         case Line::Kind::ExpectArg: expect_arg(line); return true;
         case Line::Kind::ExpectBlob: expect_blob(line); return true;
+        case Line::Kind::ShowCalls: show_calls(); return true;
+        case Line::Kind::ExpectCall:
+        case Line::Kind::ExpectNoCalls: expect_call(line); return true;
+        case Line::Kind::ExpectCallsFile: calls_file_line_ = line.number; return true;
+        case Line::Kind::ShowSyntax: show_syntax(); return true;
+        case Line::Kind::ExpectSyntax: expect_syntax(line); return true;
     }
     return true;
 }
@@ -257,6 +265,7 @@ bool Runner::load_driver(const Line& line) {
     if (!qshost::load_driver(path.c_str(), &driver_, &why))
         return error(line.number, "driver " + std::string(line.build->name) + ": " + why);
     masking_ = line.build->masking;
+    build_name_ = line.build->name;
     switch_context("main");
     return true;
 }
@@ -286,7 +295,7 @@ std::string Runner::context_label(uint32_t address) const {
     if (address == 0) return "null";
     for (const NamedContext& c : contexts_)
         if (u32_from_ptr(c.ctx) == address) return "context " + c.name;
-    return format_word(address);
+    return pointers_(address);
 }
 
 bool Runner::set_field(const Line& line) {
@@ -463,6 +472,8 @@ void* Runner::build_record(const Value& value, DriverContext* ctx) {
 void Runner::begin_command() {
     check_sql_left_over();
     last_sql_.clear();
+    last_calls_.clear();
+    syntax_mark_ = qshost::syntax_statements().size();
     sql_checked_ = 0;
     last_expect_sql_line_ = 0;
     for (auto& [template_id, actions] : pending_dialogs_) win16::queue_dialog(template_id, std::move(actions));
@@ -498,12 +509,14 @@ void Runner::send(uint16_t command) {
     attach_variables(ctx);
 
     out_ << "[" << current_.name << "] " << command_label(command) << " (" << command << "): return_code="
-         << ctx->return_code << " sql_code=" << ctx->sql_code << " result=" << format_word(ctx->result)
+         << ctx->return_code << " sql_code=" << ctx->sql_code << " result=" << pointers_(ctx->result)
          << " message=\"" << escape(mask_passwords(std::string(ctx->message, strnlen(ctx->message, MESSAGE_SIZE)), masking_), true)
          << "\"\n";
     if (server && server == sim::current()) {
         const std::vector<sim::JournalEntry>& journal = server->journal();
         for (size_t i = journal_before; i < journal.size(); ++i) {
+            last_calls_.push_back(journal[i]);
+            run_calls_.push_back(journal[i]);
             if (journal[i].kind == sim::JournalEntry::Kind::Statement) {
                 out_ << "    sql> " << escape(mask_passwords(journal[i].detail, masking_), false) << "\n";
                 last_sql_.push_back(journal[i].detail);
@@ -818,7 +831,7 @@ void Runner::expect(const Line& line) {
             const bool readable = address != 0 && read_text(address, &text);
             same = wanted.form == Value::Form::Null ? address == 0 : readable && text == wanted.text;
             want_text = wanted.form == Value::Form::Null ? "null" : quoted_field_text(wanted.text, is_password_field(field), masking_);
-            got_text = format_text_at(address, is_password_field(field), masking_);
+            got_text = format_text_at(address, is_password_field(field), masking_, pointers_);
             break;
         }
         case FieldKind::Chars: {
@@ -840,8 +853,121 @@ void Runner::expect(const Line& line) {
     if (!same) failed(line.number, "expect " + std::string(field.name) + ": wanted " + want_text + ", got " + got_text);
 }
 
+// Where two statements differ, found in the texts as printed so that the
+// place says nothing of a password.
+std::string Runner::masked_difference(const std::string& wanted, const std::string& got) const {
+    const std::string shown_wanted = mask_passwords(wanted, masking_), shown_got = mask_passwords(got, masking_);
+    if (shown_wanted == shown_got) return "they differ in a masked password";
+    return first_difference(shown_wanted, shown_got);
+}
+
+// One line per entry, numbered from 1 so that the lines do not depend on
+// what ran before.
+std::vector<std::string> Runner::call_lines(const std::vector<sim::JournalEntry>& entries) const {
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        sim::JournalEntry entry = entries[i];
+        entry.seq = static_cast<int>(i + 1);
+        lines.push_back(escape(mask_passwords(sim::format_entry(entry), masking_), false));
+    }
+    return lines;
+}
+
+void Runner::show_calls() {
+    const std::vector<std::string> lines = call_lines(last_calls_);
+    if (lines.empty()) out_ << "  calls: none\n";
+    for (const std::string& text : lines) out_ << "  call " << text << "\n";
+}
+
+// Compared as printed, so that a line of show calls can be copied.
+void Runner::expect_call(const Line& line) {
+    const std::vector<std::string> lines = call_lines(last_calls_);
+    if (line.kind == Line::Kind::ExpectNoCalls) {
+        if (!lines.empty())
+            failed(line.number, "expect calls none: got " + std::to_string(lines.size()) + ", the first \"" + lines[0] + "\"");
+        return;
+    }
+    const std::string what = "expect call " + std::to_string(line.index) + ": ";
+    if (line.index > lines.size()) {
+        failed(line.number, what + "the last command made " + std::to_string(lines.size()) + " calls");
+        return;
+    }
+    const std::string& got = lines[line.index - 1];
+    if (got != line.sql)
+        failed(line.number, what + "wanted \"" + line.sql + "\", got \"" + got + "\": " + first_difference(line.sql, got));
+}
+
+// NAME.BUILD.calls beside the script, or NAME.calls for every build.
+void Runner::expect_calls_file(int line) {
+    std::filesystem::path base = script_name_;
+    base.replace_extension();
+    std::filesystem::path file = base.string() + "." + build_name_ + ".calls";
+    std::error_code ignored;
+    if (!std::filesystem::exists(file, ignored)) file = base.string() + ".calls";
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        failed(line, "expect calls file: no " + file.string() + " (show calls prints the lines it holds)");
+        return;
+    }
+    std::stringstream wanted;
+    wanted << in.rdbuf();
+    std::string got;
+    for (const std::string& text : call_lines(run_calls_)) got += text + "\n";
+    const std::string diff = line_diff(wanted.str(), got);
+    if (diff.empty()) return;
+    failed(line, "expect calls file: the calls differ from " + file.string() + " (- wanted, + got):");
+    out_ << diff;
+}
+
+void Runner::show_syntax() {
+    const std::vector<qshost::SyntaxStatement>& syntax = qshost::syntax_statements();
+    if (syntax_mark_ >= syntax.size()) out_ << "  syntax: none\n";
+    for (size_t i = syntax_mark_; i < syntax.size(); ++i) {
+        const size_t n = i - syntax_mark_ + 1;
+        out_ << "  syntax " << n << " \"" << escape(mask_passwords(syntax[i].text, masking_), true) << "\"\n";
+        for (size_t p = 0; p < syntax[i].pieces.size(); ++p)
+            out_ << "  syntax " << n << " piece " << p + 1 << " " << syntax[i].pieces[p].complete << " \""
+                 << escape(mask_passwords(syntax[i].pieces[p].text, masking_), true) << "\"\n";
+    }
+}
+
+void Runner::expect_syntax(const Line& line) {
+    const std::vector<qshost::SyntaxStatement>& syntax = qshost::syntax_statements();
+    std::string what = "expect syntax " + std::to_string(line.index);
+    if (line.piece) what += " piece " + std::to_string(line.piece);
+    what += ": ";
+    const size_t count = syntax.size() - std::min(syntax_mark_, syntax.size());
+    if (line.index > count) {
+        failed(line.number, what + "the last command handed over " + std::to_string(count) + " statements");
+        return;
+    }
+    const qshost::SyntaxStatement& statement = syntax[syntax_mark_ + line.index - 1];
+    std::string got = statement.text;
+    if (line.piece) {
+        if (line.piece > statement.pieces.size()) {
+            failed(line.number, what + "the statement has " + std::to_string(statement.pieces.size()) + " pieces");
+            return;
+        }
+        const qshost::SyntaxPiece& piece = statement.pieces[line.piece - 1];
+        if (piece.complete != line.value.bits)
+            failed(line.number, what + "wanted complete " + std::to_string(line.value.bits) + ", got " +
+                                    std::to_string(piece.complete));
+        got = piece.text;
+    }
+    if (got != line.sql)
+        failed(line.number, what + "wanted \"" + escape(mask_passwords(line.sql, masking_), true) + "\", got \"" +
+                                escape(mask_passwords(got, masking_), true) + "\": " + masked_difference(line.sql, got));
+}
+
 void Runner::expect_sql(const Line& line) {
     last_expect_sql_line_ = line.number;
+    if (line.no_sql) {
+        if (!last_sql_.empty())
+            failed(line.number, "expect_sql none: got \"" + escape(mask_passwords(last_sql_[0], masking_), true) + "\"" +
+                                    (last_sql_.size() > 1 ? " and " + std::to_string(last_sql_.size() - 1) + " more" : ""));
+        sql_checked_ = last_sql_.size();
+        return;
+    }
     // Compared as sent; printed with the passwords masked.
     const std::string want = "\"" + escape(mask_passwords(line.sql, masking_), true) + "\"";
     if (sql_checked_ >= last_sql_.size()) {
@@ -850,7 +976,8 @@ void Runner::expect_sql(const Line& line) {
     }
     const std::string& got = last_sql_[sql_checked_++];
     if (got != line.sql)
-        failed(line.number, "expect_sql: wanted " + want + ", got \"" + escape(mask_passwords(got, masking_), true) + "\"");
+        failed(line.number, "expect_sql: wanted " + want + ", got \"" + escape(mask_passwords(got, masking_), true) +
+                                "\": " + masked_difference(line.sql, got));
 }
 
 std::string Runner::record_line(const RecordType& type, const void* record) const {
@@ -858,11 +985,12 @@ std::string Runner::record_line(const RecordType& type, const void* record) cons
     for (const FieldDesc& field : type.fields) {
         text += " " + std::string(field.name) + "=";
         switch (field.kind) {
-            case FieldKind::Text: text += format_text_at(read_word(record, field.offset), is_password_field(field), masking_); break;
+            case FieldKind::Text: text += format_text_at(read_word(record, field.offset), is_password_field(field), masking_, pointers_); break;
             case FieldKind::Chars: text += format_chars(record, field, masking_); break;
             case FieldKind::Context: text += context_label(read_word(record, field.offset)); break;
             case FieldKind::TextAt: break;
             case FieldKind::Numbers: text += format_numbers(record, field); break;
+            case FieldKind::Word: text += pointers_(read_bits(record, field)); break;
             default: text += format_integer(field, read_bits(record, field)); break;
         }
     }
@@ -880,7 +1008,7 @@ void Runner::show(const Line& line) {
     auto print_record = [&](uint32_t at) {
         std::vector<char> bytes(type.size);
         if (!read_memory(at, bytes.data(), bytes.size()))
-            out_ << "  " << type.name << ": <unreadable " << format_word(at) << ">\n";
+            out_ << "  " << type.name << ": <unreadable " << pointers_(at) << ">\n";
         else
             out_ << record_line(type, bytes.data()) << "\n";
     };
@@ -890,14 +1018,14 @@ void Runner::show(const Line& line) {
     }
     HostList list;
     if (!read_memory(address, &list, sizeof list)) {
-        out_ << label << "<unreadable " << format_word(address) << ">\n";
+        out_ << label << "<unreadable " << pointers_(address) << ">\n";
         return;
     }
     uint32_t node_address = u32_from_ptr(list.head);
     for (size_t n = 0; node_address && n < MAX_LIST_ITEMS; ++n) {
         HostListNode node;
         if (!read_memory(node_address, &node, sizeof node)) {
-            out_ << label << "<unreadable node " << format_word(node_address) << ">\n";
+            out_ << label << "<unreadable node " << pointers_(node_address) << ">\n";
             return;
         }
         print_record(u32_from_ptr(node.item));
@@ -937,6 +1065,7 @@ void Runner::release() {
 
 int Runner::finish() {
     check_sql_left_over();
+    if (calls_file_line_) expect_calls_file(calls_file_line_);
     if (!pending_dialogs_.empty() || !pending_boxes_.empty())
         failed(pending_line_, "dialog and box lines after the last send or fetch: no command used them");
     collect_server_misuse();

@@ -19,6 +19,7 @@ struct ProcCallArgument;
 
 namespace sim {
 class Server;
+struct JournalEntry;
 }
 
 namespace qshost_tool {
@@ -112,6 +113,13 @@ private:
     void expect_column(const Line& line);
     void begin_command();
     void check_sql_left_over();
+    std::string masked_difference(const std::string& wanted, const std::string& got) const;
+    std::vector<std::string> call_lines(const std::vector<sim::JournalEntry>& entries) const;
+    void show_calls();
+    void expect_call(const Line& line);
+    void expect_calls_file(int line);
+    void show_syntax();
+    void expect_syntax(const Line& line);
     void expect(const Line& line);
     void expect_sql(const Line& line);
     void show(const Line& line);
@@ -135,6 +143,7 @@ private:
     std::string script_folder_;
 
     qshost::Driver driver_{};
+    mutable PointerNames pointers_;
     Masking masking_ = Masking::IdentifiedBy;  // the loaded build's, the most masking before
     std::vector<NamedContext> contexts_;
     NamedContext current_{"main", nullptr};
@@ -157,6 +166,13 @@ private:
     std::vector<std::string> last_sql_;
     size_t sql_checked_ = 0;
     int last_expect_sql_line_ = 0;
+    // The journal entries of the last send or fetch line and of the whole
+    // run, and where the syntax statements of the last line begin.
+    std::vector<sim::JournalEntry> last_calls_;
+    std::vector<sim::JournalEntry> run_calls_;
+    size_t syntax_mark_ = 0;
+    int calls_file_line_ = 0;  // an expect calls file line, checked at the end
+    std::string build_name_;
     // Dialog scripts and box answers for the next send or fetch line, and
     // where the records of the last one begin.
     std::vector<std::pair<uint16_t, std::vector<win16::UserAction>>> pending_dialogs_;

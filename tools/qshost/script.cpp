@@ -149,6 +149,7 @@ private:
     bool user_action(win16::UserAction* action);
     bool expect_dialog(Line* out);
     bool expect_box(Line* out);
+    bool expect_calls(Line* out);
 
     const std::string& name_;
     std::vector<Token> tokens_;
@@ -312,6 +313,36 @@ bool Parser::expect_box(Line* out) {
         return fail("unknown box property " + quoted(name) + " (text, caption, style, answer)");
     }
     return end(5);
+}
+
+// expect call N TEXT, expect calls none, expect calls file,
+// expect syntax N TEXT, expect syntax N piece M COMPLETE TEXT.
+bool Parser::expect_calls(Line* out) {
+    const std::string& what = tokens_[1].raw;
+    if (!any_command_) return fail("expect " + what + " before any command");
+    if (what == "calls") {
+        if (!need(3, "\"expect calls none\" or \"expect calls file\"")) return false;
+        if (tokens_[2].raw == "none") out->kind = Line::Kind::ExpectNoCalls;
+        else if (tokens_[2].raw == "file") out->kind = Line::Kind::ExpectCallsFile;
+        else return fail("unknown calls check " + quoted(tokens_[2].raw) + " (none, file)");
+        return end(3);
+    }
+    const bool syntax = what == "syntax";
+    out->kind = syntax ? Line::Kind::ExpectSyntax : Line::Kind::ExpectCall;
+    if (!need(4, syntax ? "\"expect syntax N TEXT\" or \"expect syntax N piece M COMPLETE TEXT\""
+                        : "\"expect call N TEXT\""))
+        return false;
+    if (!number(tokens_[2], what, {1, INT32_MAX}, &out->index)) return false;
+    if (syntax && !tokens_[3].quoted && tokens_[3].raw == "piece") {
+        if (!need(7, "\"expect syntax N piece M COMPLETE TEXT\"") ||
+            !number(tokens_[4], "piece", {1, INT32_MAX}, &out->piece) ||
+            !number(tokens_[5], "complete", {0, 1}, &out->value.bits))
+            return false;
+        out->sql = tokens_[6].text;
+        return end(7);
+    }
+    out->sql = tokens_[3].text;
+    return end(4);
 }
 
 bool Parser::command(const Token& token, uint16_t* code) {
@@ -768,6 +799,8 @@ bool Parser::line(int number_of_line, std::string_view text, Line* out, bool* em
                 out->value.text = null ? "" : wanted.text;
                 return end(4);
             }
+            if (tokens_[1].raw == "call" || tokens_[1].raw == "calls" || tokens_[1].raw == "syntax")
+                return expect_calls(out);
             if (tokens_[1].raw == "result_blob") {
                 out->kind = Line::Kind::ExpectBlob;
                 if (!need(4, "\"expect result_blob length N\" or \"expect result_blob same FIELD\"")) return false;
@@ -791,8 +824,9 @@ bool Parser::line(int number_of_line, std::string_view text, Line* out, bool* em
         }
         if (keyword == "expect_sql") {
             out->kind = Line::Kind::ExpectSql;
-            if (!need_driver() || !need(2, "\"expect_sql TEXT\"")) return false;
+            if (!need_driver() || !need(2, "\"expect_sql TEXT\" or \"expect_sql none\"")) return false;
             if (!any_command_) return fail("expect_sql before any command");
+            out->no_sql = !tokens_[1].quoted && tokens_[1].raw == "none";
             out->sql = tokens_[1].text;
             return end(2);
         }
@@ -811,6 +845,10 @@ bool Parser::line(int number_of_line, std::string_view text, Line* out, bool* em
                 out->kind = Line::Kind::ShowVariables;
                 return end(2);
             }
+            if (tokens_.size() >= 2 && (tokens_[1].raw == "calls" || tokens_[1].raw == "syntax")) {
+                out->kind = tokens_[1].raw == "calls" ? Line::Kind::ShowCalls : Line::Kind::ShowSyntax;
+                return end(2);
+            }
             if (tokens_.size() >= 2 && tokens_[1].raw == "args") {
                 out->kind = Line::Kind::ShowArgs;
                 if (!need(3, "\"show args FIELD\"") || !argument_field(tokens_[2], "show args", &out->field)) return false;
@@ -820,7 +858,7 @@ bool Parser::line(int number_of_line, std::string_view text, Line* out, bool* em
             const size_t type_at = out->show_list ? 3 : 2;
             if (tokens_.size() <= type_at || tokens_[1].raw != "result")
                 return fail("expected \"show result RECORD\", \"show result list RECORD\", \"show row\", "
-                            "\"show variables\", \"show args FIELD\" or \"show dialogs\"");
+                            "\"show variables\", \"show args FIELD\", \"show calls\", \"show syntax\" or \"show dialogs\"");
             out->record = find_record_type(tokens_[type_at].raw);
             if (!out->record) return fail("unknown record type " + quoted(tokens_[type_at].raw));
             return end(type_at + 1);

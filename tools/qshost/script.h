@@ -78,21 +78,24 @@ struct Line {
     enum class Kind {
         Driver, Server, Context, Task, Set, Send, Fetch, Expect, ExpectColumn, ExpectSql, Show, ShowRow,
         Dialog, User, Box, ShowDialogs, ExpectDialog, ExpectBox, ExpectBoxes,
-        ShowVariables, ExpectVariable, ShowArgs, ExpectArg, ExpectBlob
+        ShowVariables, ExpectVariable, ShowArgs, ExpectArg, ExpectBlob,
+        ShowCalls, ExpectCall, ExpectNoCalls, ExpectCallsFile, ShowSyntax, ExpectSyntax
     };
     Kind kind = Kind::Driver;
     int number = 0;
     const DriverBuild* build = nullptr;  // Driver
     std::string name;                    // Server: the file as written; Context: the name; ExpectColumn: the column;
                                          // ExpectArg: the argument
-    uint32_t index = 0;                  // ExpectVariable: from 1
+    uint32_t index = 0;                  // ExpectVariable, ExpectCall, ExpectSyntax: from 1
+    uint32_t piece = 0;                  // ExpectSyntax: the piece from 1, 0 for the statement's text
     uint16_t task = 0;
     uint16_t command = 0;                // Send, Fetch
     uint32_t limit = 0;                  // Fetch
     const FieldDesc* field = nullptr;    // Set, Expect; ShowArgs: the argument field
     Value value;                         // Set, Expect; ExpectColumn, ExpectVariable, ExpectArg: Null or Text;
                                          // ExpectBlob: Number (length) or Field (same)
-    std::string sql;                     // ExpectSql
+    std::string sql;                     // ExpectSql (none: no_sql); ExpectCall, ExpectSyntax: the wanted text
+    bool no_sql = false;                 // ExpectSql: expect_sql none
     bool show_list = false;              // Show
     const RecordType* record = nullptr;  // Show
     DialogLine dialog;                   // the dialog lines; the wanted value of an expect is in value

@@ -106,6 +106,14 @@ std::string format_word(uint32_t value) {
     return buffer;
 }
 
+std::string PointerNames::operator()(uint32_t value) {
+    const std::string shown = format_word(value);
+    if (shown.rfind("0x", 0) != 0) return shown;
+    auto found = std::find(seen_.begin(), seen_.end(), value);
+    if (found == seen_.end()) found = seen_.insert(seen_.end(), value);
+    return "<ptr " + std::to_string(found - seen_.begin() + 1) + ">";
+}
+
 std::string first_difference(const std::string& wanted, const std::string& got) {
     size_t at = 0;
     while (at < wanted.size() && at < got.size() && wanted[at] == got[at]) ++at;
@@ -142,10 +150,10 @@ std::string line_diff(const std::string& wanted, const std::string& got) {
         if (i < a.size() && j < b.size() && a[i] == b[j]) {
             diff += " " + a[i++] + "\n";
             ++j;
-        } else if (j < b.size() && (i == a.size() || common[i][j + 1] >= common[i + 1][j])) {
-            diff += "+" + b[j++] + "\n";
-        } else {
+        } else if (i < a.size() && (j == b.size() || common[i + 1][j] >= common[i][j + 1])) {
             diff += "-" + a[i++] + "\n";
+        } else {
+            diff += "+" + b[j++] + "\n";
         }
     }
     return diff;

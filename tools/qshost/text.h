@@ -24,6 +24,17 @@ std::string escape(const std::string& text, bool in_quotes);
 // 0x%08X otherwise.
 std::string format_word(uint32_t value);
 
+// Addresses as printed: <ptr 1>, <ptr 2> ... in the order they first show,
+// so that two runs print the same; a number in the range format_word shows
+// in decimal stays as it is.
+class PointerNames {
+public:
+    std::string operator()(uint32_t value);
+
+private:
+    std::vector<uint32_t> seen_;
+};
+
 // "first difference at character N" (from 1) of two texts that differ.
 std::string first_difference(const std::string& wanted, const std::string& got);
 

@@ -235,7 +235,7 @@ TEST_F(QshostRun, StatementsAndTraceOfACommandArePrintedAndChecked) {
         "    sql> SELECT 1 FROM DUAL\n"
         "    trace> INSERT INTO T VALUES (1)\n"
         "    trace> SELECT 1 FROM DUAL\n"
-        "t.qs:11: expect_sql: wanted \"INSERT INTO T VALUES (2)\", got \"INSERT INTO T VALUES (1)\"\n"
+        "t.qs:11: expect_sql: wanted \"INSERT INTO T VALUES (2)\", got \"INSERT INTO T VALUES (1)\": first difference at character 23\n"
         "t.qs:11: expect_sql: statement not expected: \"SELECT 1 FROM DUAL\"\n"
         "[main] EXECUTE_IMMEDIATE (88): return_code=942 sql_code=-1 result=0 message=\"no\\ntable\"\n"
         "    sql> DELETE FROM T\n"
@@ -306,7 +306,7 @@ TEST_F(QshostRun, PasswordsInStatementsAreMaskedInTheOutputButComparedAsSent) {
         "    trace> CREATE USER \"CLERK\" IDENTIFIED BY ********\n"
         "    trace> ALTER USER clerk IDENTIFIED BY ********\n"
         "t.qs:9: expect_sql: wanted \"ALTER USER clerk IDENTIFIED BY ********\", got \"ALTER USER clerk IDENTIFIED BY "
-        "********\"\n"
+        "********\": they differ in a masked password\n"
         "2 commands, 1 expectations failed\n";
     EXPECT_EQ(r.out, expected);
 }

@@ -386,10 +386,10 @@ TEST(ScriptLines, MalformedLinesNameFileLineAndReason) {
         {d + "fetch FETCH upto 3", "t.qs:2: expected \"limit N\" after the command"},
         {d + "show result",
          "t.qs:2: expected \"show result RECORD\", \"show result list RECORD\", \"show row\", \"show variables\", "
-         "\"show args FIELD\" or \"show dialogs\""},
+         "\"show args FIELD\", \"show calls\", \"show syntax\" or \"show dialogs\""},
         {d + "show first_arg ConnectRequest",
          "t.qs:2: expected \"show result RECORD\", \"show result list RECORD\", \"show row\", \"show variables\", "
-         "\"show args FIELD\" or \"show dialogs\""},
+         "\"show args FIELD\", \"show calls\", \"show syntax\" or \"show dialogs\""},
         {d + "user click 1", "t.qs:2: a user line belongs to a dialog line before it, after the last send or fetch"},
         {d + "dialog 1103\nsend CONNECT\nuser click 1",
          "t.qs:4: a user line belongs to a dialog line before it, after the last send or fetch"},
