@@ -6,6 +6,7 @@
 #include <set>
 
 #include "db/common/commands.h"
+#include "tools/qshost/text.h"
 
 namespace qshost_tool {
 
@@ -101,6 +102,35 @@ bool parse_integer(const Token& token, std::string_view what, Range range, uint3
     *bits = static_cast<uint32_t>(static_cast<uint64_t>(value) & 0xFFFFFFFFu);
     return true;
 }
+
+std::vector<std::string> command_names() {
+    std::vector<std::string> names;
+    for (uint32_t code = 1; code <= CMD_HIGHEST; ++code)
+        if (const std::string_view name = command_name(static_cast<uint16_t>(code)); !name.empty())
+            names.emplace_back(name.substr(4));
+    return names;
+}
+
+std::vector<std::string> context_field_names() {
+    std::vector<std::string> names;
+    for (const FieldDesc& field : context_fields()) names.emplace_back(field.name);
+    return names;
+}
+
+std::vector<std::string> record_type_names() {
+    std::vector<std::string> names;
+    for (const RecordType& type : record_types()) names.emplace_back(type.name);
+    return names;
+}
+
+std::vector<std::string> record_field_names(const RecordType& type) {
+    std::vector<std::string> names;
+    for (const FieldDesc& field : type.fields) names.emplace_back(field.name);
+    return names;
+}
+
+const std::vector<std::string> keywords = {"driver", "server", "task", "context", "set", "send", "fetch", "expect",
+                                           "expect_sql", "show", "dialog", "user", "box"};
 
 // Reads the lines of a script one after the other, keeping what a later
 // line depends on: the driver, the contexts made so far, the last command.
@@ -356,7 +386,7 @@ bool Parser::command(const Token& token, uint16_t* code) {
     std::string upper;
     for (char c : raw) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     *code = token.quoted ? 0 : command_code(upper);
-    if (*code == 0) return fail("unknown command " + quoted(raw));
+    if (*code == 0) return fail("unknown command " + quoted(raw) + did_you_mean(upper, command_names()));
     return true;
 }
 
@@ -515,7 +545,9 @@ bool Parser::record_value(size_t* at, Value* value) {
     if (!type) {
         std::string known;
         for (const RecordType& r : record_types()) known += (known.empty() ? "" : ", ") + std::string(r.name);
-        return fail("unknown record type " + quoted(type_name) + " (known: " + known + ")");
+        const std::string near = nearest_name(type_name, record_type_names());
+        return fail("unknown record type " + quoted(type_name) +
+                    (near.empty() ? " (known: " + known + ")" : " (did you mean " + near + "?)"));
     }
     value->form = Value::Form::Record;
     value->record = type;
@@ -528,7 +560,9 @@ bool Parser::record_value(size_t* at, Value* value) {
             return fail(std::string(type->name) + ": expected name=value, got " + quoted(raw));
         const std::string field_name = raw.substr(0, eq);
         const FieldDesc* field = find_record_field(*type, field_name);
-        if (!field) return fail(std::string(type->name) + " has no field " + quoted(field_name));
+        if (!field)
+            return fail(std::string(type->name) + " has no field " + quoted(field_name) +
+                        did_you_mean(field_name, record_field_names(*type)));
         for (const RecordValue& given : value->fields)
             if (given.field == field) return fail(std::string(type->name) + ": " + field_name + " given twice");
         Token token;
@@ -739,7 +773,8 @@ bool Parser::line(int number_of_line, std::string_view text, Line* out, bool* em
             out->kind = Line::Kind::Set;
             if (!need_driver() || !need(3, "\"set FIELD VALUE\"")) return false;
             out->field = find_context_field(tokens_[1].raw);
-            if (!out->field) return fail("unknown field " + quoted(tokens_[1].raw));
+            if (!out->field)
+                return fail("unknown field " + quoted(tokens_[1].raw) + did_you_mean(tokens_[1].raw, context_field_names()));
             if (out->field->read_only) return fail(std::string(out->field->name) + " is the driver's answer: it cannot be set");
             size_t at = 2;
             // A record in place of a text, for a command that reads one there.
@@ -819,7 +854,8 @@ bool Parser::line(int number_of_line, std::string_view text, Line* out, bool* em
                 return end(4);
             }
             out->field = find_context_field(tokens_[1].raw);
-            if (!out->field) return fail("unknown field " + quoted(tokens_[1].raw));
+            if (!out->field)
+                return fail("unknown field " + quoted(tokens_[1].raw) + did_you_mean(tokens_[1].raw, context_field_names()));
             return expect_value(*out->field, &out->value);
         }
         if (keyword == "expect_sql") {
@@ -860,7 +896,9 @@ bool Parser::line(int number_of_line, std::string_view text, Line* out, bool* em
                 return fail("expected \"show result RECORD\", \"show result list RECORD\", \"show row\", "
                             "\"show variables\", \"show args FIELD\", \"show calls\", \"show syntax\" or \"show dialogs\"");
             out->record = find_record_type(tokens_[type_at].raw);
-            if (!out->record) return fail("unknown record type " + quoted(tokens_[type_at].raw));
+            if (!out->record)
+                return fail("unknown record type " + quoted(tokens_[type_at].raw) +
+                            did_you_mean(tokens_[type_at].raw, record_type_names()));
             return end(type_at + 1);
         }
         if (keyword == "dialog") {
@@ -882,7 +920,7 @@ bool Parser::line(int number_of_line, std::string_view text, Line* out, bool* em
             if (!need_driver() || !need(2, "\"box BUTTON\"") || !button(tokens_[1], &out->dialog.button)) return false;
             return end(2);
         }
-        return fail("unknown keyword " + quoted(tokens_[0].raw));
+        return fail("unknown keyword " + quoted(tokens_[0].raw) + did_you_mean(tokens_[0].raw, keywords));
     }();
     if (!ok) *error = name_ + ":" + std::to_string(number_of_line) + ": " + error_;
     return ok;
@@ -918,6 +956,7 @@ bool tokenize(std::string_view line, std::vector<Token>* tokens, std::string* er
 bool parse_script(std::string_view text, const std::string& name, Script* script, std::string* error) {
     script->name = name;
     script->lines.clear();
+    error->clear();
     Parser parser(name);
     int number = 0;
     size_t pos = 0;
@@ -929,11 +968,15 @@ bool parse_script(std::string_view text, const std::string& name, Script* script
         ++number;
         Line line;
         bool empty = false;
-        if (!parser.line(number, body, &line, &empty, error)) return false;
-        if (!empty) script->lines.push_back(std::move(line));
+        std::string line_error;
+        // Every bad line is reported, so that one run shows them all.
+        if (!parser.line(number, body, &line, &empty, &line_error))
+            *error += (error->empty() ? "" : "\n") + line_error;
+        else if (!empty)
+            script->lines.push_back(std::move(line));
         pos = eol + 1;
     }
-    return true;
+    return error->empty();
 }
 
 std::string button_label(int button) {

@@ -110,8 +110,8 @@ inline constexpr uint32_t DEFAULT_FETCH_LIMIT = 10000;
 inline constexpr uint32_t MAX_BUFFER_SIZE = 16u << 20;  // also the longest blob
 inline constexpr uint32_t MAX_VARIABLES = 65535;
 
-// Reads a whole script.  On the first malformed line answers false with
-// "NAME:LINE: reason" in error.
+// Reads a whole script.  When a line is malformed answers false with one
+// "NAME:LINE: reason" line in error for each malformed line.
 bool parse_script(std::string_view text, const std::string& name, Script* script, std::string* error);
 
 // "LOGIN", or the number for a code no driver acts on.

@@ -38,6 +38,12 @@ private:
 // "first difference at character N" (from 1) of two texts that differ.
 std::string first_difference(const std::string& wanted, const std::string& got);
 
+// The candidate nearest to name (ignoring case) when it is close enough
+// to be a slip of the keys, else empty.
+std::string nearest_name(const std::string& name, const std::vector<std::string>& candidates);
+// " (did you mean NAME?)", or empty when no candidate is near.
+std::string did_you_mean(const std::string& name, const std::vector<std::string>& candidates);
+
 // The lines of text, without their line ends.
 std::vector<std::string> split_lines(const std::string& text);
 // A unified-style diff of two texts by lines ("-" wanted, "+" got, " " both),

@@ -458,6 +458,54 @@ TEST(ScriptLines, MalformedLinesNameFileLineAndReason) {
     }
 }
 
+// One run shows every bad line, and a slip of the keys gets the name it
+// probably meant.
+TEST(ScriptLines, EveryMalformedLineIsReportedWithTheNearestName) {
+    qshost_tool::Script script;
+    std::string error;
+    EXPECT_FALSE(qshost_tool::parse_script("driver ora73\nsend LOGN\nset log_id scott\nst log_pass tiger\n"
+                                           "expect server_nme x\nsend COMMIT\nexpect calls maybe\n"
+                                           "set first_arg record ConnectRequest uesr=1\n",
+                                           "t.qs", &script, &error));
+    EXPECT_EQ(error,
+              "t.qs:2: unknown command \"LOGN\" (did you mean LOGIN?)\n"
+              "t.qs:4: unknown keyword \"st\" (did you mean set?)\n"
+              "t.qs:5: unknown field \"server_nme\" (did you mean server_name?)\n"
+              "t.qs:7: unknown calls check \"maybe\" (none, file)\n"
+              "t.qs:8: ConnectRequest has no field \"uesr\" (did you mean user?)");
+}
+
+// The call and syntax checks read their numbers and texts; they need a
+// command before them.
+TEST(ScriptLines, CallAndSyntaxChecksAreRead) {
+    using Kind = qshost_tool::Line::Kind;
+    qshost_tool::Script script;
+    std::string error;
+    ASSERT_TRUE(qshost_tool::parse_script("driver ora73\nsend COMMIT\nshow calls\nexpect call 2 \"2 commit\"\n"
+                                          "expect calls none\nexpect calls file\nexpect_sql none\nexpect_sql \"none\"\n"
+                                          "show syntax\nexpect syntax 1 \"A\\r\\nB\"\nexpect syntax 1 piece 2 1 B\n",
+                                          "t.qs", &script, &error))
+        << error;
+    const std::vector<qshost_tool::Line>& l = script.lines;
+    ASSERT_EQ(l.size(), 11u);
+    EXPECT_EQ(l[2].kind, Kind::ShowCalls);
+    EXPECT_EQ(l[3].kind, Kind::ExpectCall);
+    EXPECT_EQ(l[3].index, 2u);
+    EXPECT_EQ(l[3].sql, "2 commit");
+    EXPECT_EQ(l[4].kind, Kind::ExpectNoCalls);
+    EXPECT_EQ(l[5].kind, Kind::ExpectCallsFile);
+    EXPECT_TRUE(l[6].no_sql);
+    EXPECT_FALSE(l[7].no_sql);  // a quoted none is a statement
+    EXPECT_EQ(l[8].kind, Kind::ShowSyntax);
+    EXPECT_EQ(l[9].sql, "A\r\nB");
+    EXPECT_EQ(l[9].piece, 0u);
+    EXPECT_EQ(l[10].piece, 2u);
+    EXPECT_EQ(l[10].value.bits, 1u);
+    EXPECT_EQ(l[10].sql, "B");
+    EXPECT_FALSE(qshost_tool::parse_script("driver ora73\nexpect call 1 x\n", "t.qs", &script, &error));
+    EXPECT_EQ(error, "t.qs:2: expect call before any command");
+}
+
 // Whatever bytes a script holds, reading it answers; it never crashes.
 TEST(ScriptLines, ArbitraryBytesNeverCrash) {
     std::mt19937 random(7);
