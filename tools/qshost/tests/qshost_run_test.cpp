@@ -45,10 +45,14 @@ protected:
     }
 
     // Runs qshost on the script t.qs in the test folder, from that folder.
-    Result run(const std::string& script, const std::string& modules = "") {
+    Result run(const std::string& script, const std::string& modules = "", const std::string& flags = "") {
         write("t.qs", script);
+        return run_qshost(modules, flags + " t.qs");
+    }
+    // Runs qshost with args alone, from the test folder.
+    Result run_qshost(const std::string& modules, const std::string& args) {
         const std::string env = modules.empty() ? "" : "QS_MODULES_DIR='" + modules + "' ";
-        const std::string command = "cd '" + dir.string() + "' && " + env + "'" QSHOST_PATH "' t.qs >out.txt 2>err.txt";
+        const std::string command = "cd '" + dir.string() + "' && " + env + "'" QSHOST_PATH "' " + args + " >out.txt 2>err.txt";
         const int raw = std::system(command.c_str());
         Result r;
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -56,7 +60,9 @@ protected:
         r.err = read_file(dir / "err.txt");
         return r;
     }
-    Result run_test_driver(const std::string& script) { return run(script, QSHOST_TEST_MODULES_DIR); }
+    Result run_test_driver(const std::string& script, const std::string& flags = "") {
+        return run(script, QSHOST_TEST_MODULES_DIR, flags);
+    }
 
     fs::path dir;
 };
@@ -422,6 +428,108 @@ TEST_F(QshostRun, FetchSendsUntilTheReturnCodeIsNotZeroOrTheLimit) {
     const std::string zero = "[main] FETCH (23): return_code=0 sql_code=0 result=0 message=\"\"\n";
     const std::string done = "[main] FETCH (23): return_code=1 sql_code=100 result=0 message=\"\"\n";
     EXPECT_EQ(r.out, zero + zero + done + zero + zero + "5 commands, 0 expectations failed\n");
+}
+
+// The calls of the last command print numbered from 1, so that a line of
+// show calls can be copied into an expectation; the file of a build comes
+// before the file of every build.
+TEST_F(QshostRun, CallsOfACommandAreShownNumberedAndCompared) {
+    write("server.json", R"json({"logins": [{"user": "scott", "password": "tiger"}],
+                                 "rules": [{"sql": "INSERT INTO T VALUES (1)"}]})json");
+    const std::string script =
+        "server server.json\ndriver ora73\nset log_id scott\nset log_pass tiger\nsend LOGIN\n"
+        "set text \"INSERT INTO T VALUES (1)\"\nsend EXECUTE_IMMEDIATE\nshow calls\n"
+        "expect call 1 \"1 statement test s1 INSERT INTO T VALUES (1)\"\n"
+        "expect call 1 \"1 statement test s1 INSERT INTO T VALUES (2)\"\n"
+        "expect call 2 x\n"
+        "send MAX_NAME_LENGTH\nexpect calls none\nexpect_sql none\nexpect calls file\n";
+    write("t.calls", "1 logon test s1 scott@*\n2 statement test s1 INSERT INTO T VALUES (1)\n");
+    Result r = run_test_driver(script);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(has_line(r.out, "  call 1 statement test s1 INSERT INTO T VALUES (1)")) << r.out;
+    EXPECT_TRUE(has_line(r.out,
+                         "t.qs:10: expect call 1: wanted \"1 statement test s1 INSERT INTO T VALUES (2)\", got "
+                         "\"1 statement test s1 INSERT INTO T VALUES (1)\": first difference at character 43"))
+        << r.out;
+    EXPECT_TRUE(has_line(r.out, "t.qs:11: expect call 2: the last command made 1 calls")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "3 commands, 2 expectations failed")) << r.out;
+
+    write("t.ora73.calls", "1 logon test s1 scott@*\n2 statement test s1 INSERT INTO T VALUES (9)\n");
+    r = run_test_driver(script);
+    EXPECT_TRUE(has_line(r.out, "t.qs:15: expect calls file: the calls differ from t.ora73.calls (- wanted, + got):"))
+        << r.out;
+    EXPECT_TRUE(has_line(r.out, " 1 logon test s1 scott@*\n-2 statement test s1 INSERT INTO T VALUES (9)\n"
+                                "+2 statement test s1 INSERT INTO T VALUES (1)"))
+        << r.out;
+    EXPECT_TRUE(has_line(r.out, "3 commands, 3 expectations failed")) << r.out;
+}
+
+TEST_F(QshostRun, NothingReachingTheServerIsCheckedByExpectSqlNone) {
+    write("server.json", R"json({"logins": [{"user": "scott", "password": "tiger"}],
+                                 "rules": [{"sql": "INSERT INTO T VALUES (1)"}]})json");
+    const Result r = run_test_driver(
+        "server server.json\ndriver ora73\nset log_id scott\nset log_pass tiger\nsend LOGIN\nexpect_sql none\n"
+        "set text \"INSERT INTO T VALUES (1)\"\nsend EXECUTE_IMMEDIATE\nexpect_sql none\nexpect calls none\n");
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(has_line(r.out, "t.qs:9: expect_sql none: got \"INSERT INTO T VALUES (1)\"")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "t.qs:10: expect calls none: got 1, the first \"1 statement test s1 INSERT INTO T VALUES (1)\""))
+        << r.out;
+    EXPECT_TRUE(has_line(r.out, "2 commands, 2 expectations failed")) << r.out;
+}
+
+// Addresses change from run to run: they print numbered in the order they
+// first show, so two runs print the same.
+TEST_F(QshostRun, AddressesPrintNumberedSoThatRunsCompareEqual) {
+    const std::string script =
+        "driver ora73\nsend GET_PUBLIC_NAME\nexpect result_text PUBLIC\nsend LIST_TABLES\nshow result list AdminDialogRequest\n"
+        "send GET_PUBLIC_NAME\n";
+    const Result first = run_test_driver(script);
+    EXPECT_EQ(first.status, 0) << first.out << first.err;
+    EXPECT_TRUE(has_line(first.out, "[main] GET_PUBLIC_NAME (270): return_code=0 sql_code=0 result=<ptr 1> message=\"\""))
+        << first.out;
+    EXPECT_TRUE(has_line(first.out, "[main] LIST_TABLES (7): return_code=0 sql_code=0 result=<ptr 2> message=\"\""))
+        << first.out;
+    EXPECT_TRUE(has_line(first.out, "[main] GET_PUBLIC_NAME (270): return_code=0 sql_code=0 result=<ptr 3> message=\"\""))
+        << first.out;
+    EXPECT_EQ(first.out.find("0x"), std::string::npos) << first.out;
+    EXPECT_EQ(run_test_driver(script).out, first.out);
+}
+
+// The whole output against a file kept beside the script: the output as
+// ever on stdout, a difference as a diff on stderr and a failed run.
+TEST_F(QshostRun, ExpectedOutputIsComparedAndADifferenceShownAsADiff) {
+    const std::string script = "driver ora73\nsend MAX_NAME_LENGTH\nsend MAX_OWNER_LENGTH\n";
+    const std::string output = run_test_driver(script).out;
+    write("t.out", output);
+    Result r = run_test_driver(script, "--expect-output t.out");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, output);
+    EXPECT_EQ(r.err, "");
+
+    write("t.out", "[main] MAX_NAME_LENGTH (122): return_code=0 sql_code=0 result=0 message=\"\"\n"
+                   "[main] MAX_OWNER_LENGTH (123): return_code=0 sql_code=0 result=30 message=\"\"\n"
+                   "2 commands, 0 expectations failed\n");
+    r = run_test_driver(script, "--expect-output t.out");
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(r.out, output);
+    EXPECT_EQ(r.err,
+              "qshost: the output differs from t.out (- expected, + got):\n"
+              " [main] MAX_NAME_LENGTH (122): return_code=0 sql_code=0 result=0 message=\"\"\n"
+              "-[main] MAX_OWNER_LENGTH (123): return_code=0 sql_code=0 result=30 message=\"\"\n"
+              "+[main] MAX_OWNER_LENGTH (123): return_code=0 sql_code=0 result=0 message=\"\"\n"
+              " 2 commands, 0 expectations failed\n");
+}
+
+TEST_F(QshostRun, HelpListsTheCommandsWithTheFieldsTheyRead) {
+    Result r = run_qshost("", "--help LIST_COLUMNS");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "LIST_COLUMNS (9)\n  reads:   first_arg: the TableEntry\n  answers: HostList of ColumnEntry, or NULL\n");
+    r = run_qshost("", "--help LIST_COLUMS");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "qshost: no command LIST_COLUMS (did you mean LIST_COLUMNS?)\n");
+    r = run_qshost("", "--commands");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\nEXECUTE_IMMEDIATE (88)\n  reads:   text"), std::string::npos) << r.out;
 }
 
 TEST_F(QshostRun, MisuseOfTheHostFailsTheRun) {
