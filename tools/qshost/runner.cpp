@@ -502,6 +502,8 @@ void Runner::send(uint16_t command) {
     const size_t records_before = win16::dialog_records().size();
     const size_t boxes_before = win16::message_boxes().size();
 
+    const std::vector<std::string> dbparm = (command == CMD_LOGIN || command == CMD_CONNECT) ? dbparm_lines(ctx)
+                                                                                              : std::vector<std::string>{};
     ctx->command = command;
     driver_.entry(ctx);
     ++commands_;
@@ -512,6 +514,7 @@ void Runner::send(uint16_t command) {
          << ctx->return_code << " sql_code=" << ctx->sql_code << " result=" << pointers_(ctx->result)
          << " message=\"" << escape(mask_passwords(std::string(ctx->message, strnlen(ctx->message, MESSAGE_SIZE)), masking_), true)
          << "\"\n";
+    for (const std::string& item : dbparm) out_ << "    dbparm> " << item << "\n";
     if (server && server == sim::current()) {
         const std::vector<sim::JournalEntry>& journal = server->journal();
         for (size_t i = journal_before; i < journal.size(); ++i) {
@@ -532,6 +535,30 @@ void Runner::send(uint16_t command) {
     for (size_t i = syntax_before; i < syntax.size(); ++i)
         out_ << "    syntax> " << escape(mask_passwords(syntax[i].text, masking_), false) << "\n";
     report_dialogs(records_before, boxes_before);
+}
+
+// The items of the context's DBParm as the host parses them for the
+// driver: keyword, value text (null for a bare number) and number.
+std::vector<std::string> Runner::dbparm_lines(DriverContext* ctx) const {
+    std::vector<std::string> lines;
+    if (!ctx->dbparm || !*ctx->dbparm) return lines;
+    const uint32_t saved_result = ctx->result, saved_first = ctx->first_arg;
+    host_dbparm_parse(ctx);
+    auto* list = ptr_from_u32<HostList>(ctx->result);
+    size_t count = 0;
+    for (HostListNode* node = list ? list->head : nullptr; node && count < MAX_LIST_ITEMS; node = node->next, ++count) {
+        const auto* entry = static_cast<const DbParmEntry*>(node->item);
+        std::string item = escape(entry->keyword ? entry->keyword : "", false) + " value=";
+        item += entry->value ? "\"" + escape(mask_passwords(entry->value, masking_), true) + "\"" : "null";
+        lines.push_back(item + " number=" + std::to_string(entry->number));
+    }
+    if (list) {
+        ctx->first_arg = ctx->result;
+        host_dbparm_free(ctx);
+    }
+    ctx->result = saved_result;
+    ctx->first_arg = saved_first;
+    return lines;
 }
 
 // As a host does after a result description: every column entry without a

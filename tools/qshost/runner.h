@@ -99,6 +99,7 @@ private:
     bool resolve(const Value& value, DriverContext* ctx, uint32_t* word);
     void* build_record(const Value& value, DriverContext* ctx);
     void send(uint16_t command);
+    std::vector<std::string> dbparm_lines(DriverContext* ctx) const;
     void attach_columns(DriverContext* ctx);
     void attach_variables(DriverContext* ctx);
     std::string row_line(const DriverContext* ctx) const;

@@ -532,6 +532,23 @@ TEST_F(QshostRun, HelpListsTheCommandsWithTheFieldsTheyRead) {
     EXPECT_NE(r.out.find("\nEXECUTE_IMMEDIATE (88)\n  reads:   text"), std::string::npos) << r.out;
 }
 
+// The login shows the DBParm items as the host parsed them for the driver:
+// a bare number has no value text, a quoted one keeps it.
+TEST_F(QshostRun, TheParsedDbParmItemsAreShownUnderTheLogin) {
+    write("server.json", R"json({"logins": [{"user": "scott", "password": "tiger"}]})json");
+    const Result r = run_test_driver(
+        "server server.json\ndriver ora73\nset log_id scott\nset log_pass tiger\n"
+        "set dbparm \"Block=50,StaticBind='No',Async=1,TableCriteria='%,SCOTT'\"\nsend LOGIN\nsend COMMIT\n");
+    EXPECT_NE(r.out.find("[main] LOGIN (35): return_code=0 sql_code=0 result=0 message=\"\"\n"
+                         "    dbparm> Block value=null number=50\n"
+                         "    dbparm> StaticBind value=\"No\" number=0\n"
+                         "    dbparm> Async value=null number=1\n"
+                         "    dbparm> TableCriteria value=\"%,SCOTT\" number=0\n"
+                         "[main] COMMIT"),
+              std::string::npos)
+        << r.out;
+}
+
 TEST_F(QshostRun, MisuseOfTheHostFailsTheRun) {
     const Result r = run_test_driver("driver ora73\nsend COMMIT\n");
     EXPECT_EQ(r.status, 1) << r.out << r.err;
