@@ -37,6 +37,10 @@ struct RecordType {
     std::span<const FieldDesc> fields;
 };
 
+// A field of a record described by its member.
+#define QS_RECORD_FIELD(record, name, kind) \
+    ::qshost_tool::FieldDesc { #name, offsetof(record, name), ::qshost_tool::FieldKind::kind, sizeof(record::name) }
+
 struct DriverBuild {
     std::string_view name;  // as a script names it
     std::string_view path;  // below the modules folder
@@ -53,5 +57,9 @@ const DriverBuild* find_driver_build(std::string_view name);
 std::span<const FieldDesc> context_fields();
 std::span<const RecordType> record_types();
 std::span<const DriverBuild> driver_builds();
+
+// The records of the Oracle driver's own that a script may build or print,
+// described in its folder (db/oracle/ora_records_table.cpp).
+std::span<const RecordType> oracle_record_types();
 
 }  // namespace qshost_tool
