@@ -106,7 +106,7 @@ constexpr FieldDesc index_entry_fields[] = {
 };
 
 constexpr FieldDesc index_detail_entry_fields[] = {
-    QS_RECORD_FIELD(IndexDetailEntry, names, Chars),
+    QS_RECORD_FIELD(IndexDetailEntry, names, Texts),
 };
 
 constexpr FieldDesc key_entry_fields[] = {
@@ -137,6 +137,16 @@ constexpr FieldDesc data_type_entry_fields[] = {
     QS_RECORD_FIELD(DataTypeEntry, host_type, Unsigned),
     QS_RECORD_FIELD(DataTypeEntry, has_length, Unsigned),
     QS_RECORD_FIELD(DataTypeEntry, has_scale, Unsigned),
+};
+
+// A host variable as the describe left it (expect variable N FIELD VALUE).
+constexpr FieldDesc host_column_entry_fields[] = {
+    QS_RECORD_FIELD(HostColumnEntry, length, Signed),
+    QS_RECORD_FIELD(HostColumnEntry, host_type, Unsigned),
+    QS_RECORD_FIELD(HostColumnEntry, kind, Unsigned),
+    QS_RECORD_FIELD(HostColumnEntry, scale, Unsigned),
+    QS_RECORD_FIELD(HostColumnEntry, defined_type, Unsigned),
+    QS_RECORD_FIELD(HostColumnEntry, returned_length, Signed),
 };
 
 constexpr FieldDesc host_date_time_fields[] = {
@@ -210,6 +220,7 @@ constexpr RecordType record_type_table[] = {
     {"KeyEntry", sizeof(KeyEntry), key_entry_fields},
     {"ForeignKeyEntry", sizeof(ForeignKeyEntry), foreign_key_entry_fields},
     {"DataTypeEntry", sizeof(DataTypeEntry), data_type_entry_fields},
+    {"HostColumnEntry", sizeof(HostColumnEntry), host_column_entry_fields},
     {"HostDateTime", sizeof(HostDateTime), host_date_time_fields},
     {"OuterJoinRequest", sizeof(OuterJoinRequest), outer_join_request_fields},
     {"WherePredicate", sizeof(WherePredicate), where_predicate_fields},

@@ -138,6 +138,31 @@ bool read_blob(uint32_t address, bool want_bytes, uint32_t* length, std::vector<
     return true;
 }
 
+// Texts one after the other, each NUL-terminated, up to the empty one that
+// ends them.
+std::vector<std::string> in_place_texts(const void* base, const FieldDesc& field) {
+    const char* bytes = static_cast<const char*>(base) + field.offset;
+    std::vector<std::string> texts;
+    for (size_t at = 0; at < field.width && bytes[at];) {
+        const size_t length = strnlen(bytes + at, field.width - at);
+        texts.emplace_back(bytes + at, length);
+        at += length + 1;
+    }
+    return texts;
+}
+
+bool read_texts(uint32_t address, std::vector<std::string>* texts) {
+    texts->clear();
+    for (size_t n = 0; address && n < MAX_LIST_ITEMS; ++n) {
+        std::string text;
+        if (!read_text(address, &text)) return false;
+        if (text.empty()) return true;
+        address += static_cast<uint32_t>(text.size() + 1);
+        texts->push_back(std::move(text));
+    }
+    return false;
+}
+
 }  // namespace
 
 // The kernel copies for us and reports a bad address instead of faulting.
@@ -252,6 +277,12 @@ bool Runner::run_line(const Line& line) {
         case Line::Kind::ExpectCallsFile: calls_file_line_ = line.number; return true;
         case Line::Kind::ShowSyntax: show_syntax(); return true;
         case Line::Kind::ExpectSyntax: expect_syntax(line); return true;
+        case Line::Kind::Ini: qshost::set_ini(line.name.c_str(), line.sql.c_str(), line.value.text.c_str()); return true;
+        case Line::Kind::ExpectTrace: expect_trace(line); return true;
+        case Line::Kind::ExpectRecord: expect_record(line); return true;
+        case Line::Kind::ShowMenus: show_menus(); return true;
+        case Line::Kind::ShowWindows: show_windows(); return true;
+        case Line::Kind::ShowTexts: show_texts(); return true;
     }
     return true;
 }
@@ -322,8 +353,13 @@ bool Runner::set_field(const Line& line) {
             return true;
         case FieldKind::Unsigned:
         case FieldKind::Signed:
-            write_bytes(base, field.offset, &line.value.bits, field.width);
+        case FieldKind::Context: {
+            uint32_t word = line.value.bits;
+            if (line.value.form != Value::Form::Number && !resolve(line.value, ctx, &word))
+                return error(line.number, "the menu or window cannot be made");
+            write_bytes(base, field.offset, &word, field.width);
             return true;
+        }
         case FieldKind::Word: {
             uint32_t word = 0;
             if (!resolve(line.value, ctx, &word)) return error(line.number, "the context's pool has no memory left");
@@ -341,8 +377,9 @@ bool Runner::set_field(const Line& line) {
             variables_[ctx].push_back(std::move(v));
             return true;
         }
-        case FieldKind::Context:
         case FieldKind::TextAt:
+        case FieldKind::Texts:
+        case FieldKind::TextsAt:
         case FieldKind::Numbers:  // only in records
             break;
     }
@@ -404,6 +441,19 @@ bool Runner::resolve(const Value& value, DriverContext* ctx, uint32_t* word) {
             return true;
         }
         case Value::Form::Pool: *word = u32_from_ptr(ctx->pool); return true;
+        case Value::Form::Cache: {
+            StatementCache* cache = qshost::new_statement_cache(value.bits);
+            caches_.push_back(cache);
+            *word = u32_from_ptr(cache);
+            return cache != nullptr;
+        }
+        case Value::Form::Menu: {
+            const HMENU menu = win16::create_menu();
+            menus_.push_back(menu);
+            *word = menu;
+            return menu != 0;
+        }
+        case Value::Form::Window: return make_window(value, word);
         case Value::Form::Variables: return false;  // column_array only
         case Value::Form::List: {
             // The items stay the blocks they are; the list only points to them.
@@ -427,9 +477,12 @@ void* Runner::build_record(const Value& value, DriverContext* ctx) {
         const FieldDesc& field = *given.field;
         switch (field.kind) {
             case FieldKind::Unsigned:
-            case FieldKind::Signed:
-                write_bytes(record, field.offset, &given.value.bits, field.width);
+            case FieldKind::Signed: {
+                uint32_t word = given.value.bits;
+                if (given.value.form != Value::Form::Number && !resolve(given.value, ctx, &word)) return nullptr;
+                write_bytes(record, field.offset, &word, field.width);
                 break;
+            }
             case FieldKind::Chars:
                 std::memcpy(record + field.offset, given.value.text.data(), given.value.text.size());
                 break;
@@ -460,6 +513,8 @@ void* Runner::build_record(const Value& value, DriverContext* ctx) {
                 break;
             }
             case FieldKind::TextAt:
+            case FieldKind::Texts:
+            case FieldKind::TextsAt:
             case FieldKind::Variables:  // context fields only
                 break;
         }
@@ -474,6 +529,7 @@ void Runner::begin_command() {
     last_sql_.clear();
     last_calls_.clear();
     syntax_mark_ = qshost::syntax_statements().size();
+    trace_mark_ = qshost::trace().size();
     sql_checked_ = 0;
     last_expect_sql_line_ = 0;
     for (auto& [template_id, actions] : pending_dialogs_) win16::queue_dialog(template_id, std::move(actions));
@@ -844,8 +900,10 @@ void Runner::expect_blob(const Line& line) {
     failed(line.number, what + wanted + ", got " + blob_summary(length, bytes) + difference);
 }
 
-void Runner::expect(const Line& line) {
-    const DriverContext* ctx = current_.ctx;
+void Runner::expect(const Line& line) { expect_field(line, current_.ctx, std::string(line.field->name)); }
+
+// A field of the record at base compared with the wanted value of the line.
+void Runner::expect_field(const Line& line, const void* ctx, const std::string& label) {
     const FieldDesc& field = *line.field;
     const Value& wanted = line.value;
     std::string want_text, got_text;
@@ -862,10 +920,22 @@ void Runner::expect(const Line& line) {
             break;
         }
         case FieldKind::Chars: {
-            const char* chars = reinterpret_cast<const char*>(ctx) + field.offset;
+            const char* chars = static_cast<const char*>(ctx) + field.offset;
             same = std::string(chars, strnlen(chars, field.width)) == wanted.text;
             want_text = quoted_field_text(wanted.text, is_password_field(field), masking_);
             got_text = format_chars(ctx, field, masking_);
+            break;
+        }
+        case FieldKind::Texts:
+        case FieldKind::TextsAt: {
+            std::vector<std::string> texts;
+            const bool readable = field.kind == FieldKind::Texts ? (texts = in_place_texts(ctx, field), true)
+                                                                 : read_texts(read_word(ctx, field.offset), &texts);
+            std::string joined;
+            for (const std::string& t : texts) joined += (joined.empty() ? "" : "|") + t;
+            same = readable && joined == wanted.text;
+            want_text = quoted_field_text(wanted.text, false, masking_);
+            got_text = field.kind == FieldKind::Texts ? texts_line(texts) : texts_at(read_word(ctx, field.offset));
             break;
         }
         default: {
@@ -877,7 +947,7 @@ void Runner::expect(const Line& line) {
             break;
         }
     }
-    if (!same) failed(line.number, "expect " + std::string(field.name) + ": wanted " + want_text + ", got " + got_text);
+    if (!same) failed(line.number, "expect " + label + ": wanted " + want_text + ", got " + got_text);
 }
 
 // Where two statements differ, found in the texts as printed so that the
@@ -1016,6 +1086,8 @@ std::string Runner::record_line(const RecordType& type, const void* record) cons
             case FieldKind::Chars: text += format_chars(record, field, masking_); break;
             case FieldKind::Context: text += context_label(read_word(record, field.offset)); break;
             case FieldKind::TextAt: break;
+            case FieldKind::Texts: text += texts_line(in_place_texts(record, field)); break;
+            case FieldKind::TextsAt: text += texts_at(read_word(record, field.offset)); break;
             case FieldKind::Numbers: text += format_numbers(record, field); break;
             case FieldKind::Word: text += pointers_(read_bits(record, field)); break;
             default: text += format_integer(field, read_bits(record, field)); break;
@@ -1069,10 +1141,147 @@ void Runner::collect_server_misuse() {
     unused_rules_.insert(unused_rules_.end(), unused.begin(), unused.end());
 }
 
+// A page window with its controls; a list or combo box gets its items.
+bool Runner::make_window(const Value& value, uint32_t* word) {
+    const HWND window = win16::create_dialog_window(0);
+    if (!window) return false;
+    windows_.push_back(window);
+    window_controls_.push_back(value.controls);
+    for (const WindowControl& c : value.controls) {
+        const HWND control = win16::create_control(window, c.id, c.class_name.c_str(), 0);
+        if (!control) return false;
+        const bool list = c.class_name == "LISTBOX", combo = c.class_name == "COMBOBOX";
+        if (!list && !combo) {
+            SetWindowText(control, c.text.c_str());
+            continue;
+        }
+        for (size_t start = 0; !c.text.empty() && start <= c.text.size();) {
+            const size_t bar = std::min(c.text.find('|', start), c.text.size());
+            const std::string item = c.text.substr(start, bar - start);
+            SendMessage(control, list ? LB_ADDSTRING : CB_ADDSTRING, 0,
+                               static_cast<LPARAM>(u32_from_ptr(item.c_str())));
+            start = bar + 1;
+        }
+    }
+    *word = window;
+    return true;
+}
+
+void Runner::show_menus() {
+    if (menus_.empty()) out_ << "  menus: none\n";
+    for (size_t m = 0; m < menus_.size(); ++m) {
+        const std::vector<win16::MenuItem> items = win16::menu_items(menus_[m]);
+        out_ << "  menu " << m + 1 << ":" << (items.empty() ? " empty" : "") << "\n";
+        for (const win16::MenuItem& item : items) {
+            out_ << "    item " << item.id << " \"" << escape(item.text, true) << "\"";
+            if (item.flags & MF_SEPARATOR) out_ << " separator";
+            if (item.flags & MF_GRAYED) out_ << " grayed";
+            if (item.flags & MF_DISABLED) out_ << " disabled";
+            out_ << "\n";
+        }
+    }
+}
+
+void Runner::show_windows() {
+    if (windows_.empty()) out_ << "  windows: none\n";
+    for (size_t w = 0; w < windows_.size(); ++w) {
+        out_ << "  window " << w + 1 << ":\n";
+        for (const WindowControl& c : window_controls_[w]) {
+            const HWND control = GetDlgItem(windows_[w], c.id);
+            char text[1024] = {};
+            GetWindowText(control, text, sizeof text);
+            out_ << "    control " << c.id << " " << c.class_name << " \"" << escape(text, true) << "\"";
+            const std::vector<std::string> items = win16::control_items(control);
+            for (const std::string& item : items) out_ << " [" << escape(item, false) << "]";
+            out_ << "\n";
+        }
+    }
+}
+
+// Each text quoted, "" for none: the block printed whole.
+std::string Runner::texts_line(const std::vector<std::string>& texts) const {
+    if (texts.empty()) return "\"\"";
+    std::string line;
+    for (const std::string& text : texts) line += (line.empty() ? "" : " ") + quoted_field_text(text, false, masking_);
+    return line;
+}
+
+std::string Runner::texts_at(uint32_t address) const {
+    if (address == 0) return "null";
+    std::vector<std::string> texts;
+    if (!read_texts(address, &texts)) return "<unreadable " + pointers_(address) + ">";
+    return texts_line(texts);
+}
+
+void Runner::show_texts() { out_ << "  texts: " << texts_at(current_.ctx->result) << "\n"; }
+
+void Runner::expect_trace(const Line& line) {
+    const std::vector<qshost::TraceEntry>& trace = qshost::trace();
+    const size_t count = trace.size() - std::min(trace_mark_, trace.size());
+    const std::string what = "expect trace " + std::to_string(line.index) + ": ";
+    if (line.index > count) {
+        failed(line.number, what + "the last command wrote " + std::to_string(count) + " trace lines");
+        return;
+    }
+    const std::string& got = trace[trace_mark_ + line.index - 1].text;
+    if (got != line.sql)
+        failed(line.number, what + "wanted \"" + escape(mask_passwords(line.sql, masking_), true) + "\", got \"" +
+                                escape(mask_passwords(got, masking_), true) + "\": " + masked_difference(line.sql, got));
+}
+
+// The record at result, item N of the list at result, or host variable N.
+void Runner::expect_record(const Line& line) {
+    const RecordType& type = *line.record;
+    const bool variable = line.name == "variable";
+    std::string label = variable ? "variable " + std::to_string(line.index)
+                                 : std::string(type.name) + (line.index ? " " + std::to_string(line.index) : "");
+    label += "." + std::string(line.field->name);
+    uint32_t address = 0;
+    if (variable) {
+        const HostVariables* v = variables(current_.ctx);
+        if (!v || line.index > v->entries.size()) {
+            failed(line.number, "expect " + label + ": the context has " + std::to_string(v ? v->entries.size() : 0) +
+                                    " variables");
+            return;
+        }
+        address = u32_from_ptr(&v->entries[line.index - 1]);
+    } else {
+        address = current_.ctx->result;
+        if (line.index) address = list_item(address, line.index);
+    }
+    std::vector<char> bytes(type.size);
+    if (address == 0 || !read_memory(address, bytes.data(), bytes.size())) {
+        failed(line.number, "expect " + label + ": there is no such record");
+        return;
+    }
+    expect_field(line, bytes.data(), label);
+}
+
+// Item n (from 1) of the host list at address, 0 when it has fewer.
+uint32_t Runner::list_item(uint32_t address, uint32_t n) const {
+    HostList list;
+    if (!read_memory(address, &list, sizeof list)) return 0;
+    uint32_t node_address = u32_from_ptr(list.head);
+    for (uint32_t i = 1; node_address && i < MAX_LIST_ITEMS; ++i) {
+        HostListNode node;
+        if (!read_memory(node_address, &node, sizeof node)) return 0;
+        if (i == n) return u32_from_ptr(node.item);
+        node_address = u32_from_ptr(node.next);
+    }
+    return 0;
+}
+
 // Everything the run made, in the order that leaves no dangling pointer.
 void Runner::release() {
     if (released_) return;
     released_ = true;
+    // A cache frees its cursors through the driver and the contexts.
+    for (StatementCache* cache : caches_)
+        if (cache) qshost::free_statement_cache(cache);
+    caches_.clear();
+    for (HWND window : windows_) win16::destroy_window(window);
+    windows_.clear();
+    window_controls_.clear();
     for (auto& [ctx, list] : dbparm_lists_) {
         const uint32_t saved = ctx->first_arg;
         ctx->first_arg = u32_from_ptr(list);

@@ -15,6 +15,7 @@
 #include "tools/qshost/text.h"
 
 struct ColumnEntry;
+struct StatementCache;
 struct ProcCallArgument;
 
 namespace sim {
@@ -122,6 +123,16 @@ private:
     void show_syntax();
     void expect_syntax(const Line& line);
     void expect(const Line& line);
+    void expect_field(const Line& line, const void* base, const std::string& label);
+    void expect_trace(const Line& line);
+    void expect_record(const Line& line);
+    uint32_t list_item(uint32_t address, uint32_t n) const;
+    bool make_window(const Value& value, uint32_t* word);
+    void show_menus();
+    void show_windows();
+    void show_texts();
+    std::string texts_line(const std::vector<std::string>& texts) const;
+    std::string texts_at(uint32_t address) const;
     void expect_sql(const Line& line);
     void show(const Line& line);
     void report_dialogs(size_t records_before, size_t boxes_before);
@@ -172,6 +183,13 @@ private:
     std::vector<sim::JournalEntry> last_calls_;
     std::vector<sim::JournalEntry> run_calls_;
     size_t syntax_mark_ = 0;
+    size_t trace_mark_ = 0;
+    // What set lines made for the driver: statement caches, host menus,
+    // page windows and the controls each was given.
+    std::vector<StatementCache*> caches_;
+    std::vector<HMENU> menus_;
+    std::vector<HWND> windows_;
+    std::vector<std::vector<WindowControl>> window_controls_;
     int calls_file_line_ = 0;  // an expect calls file line, checked at the end
     std::string build_name_;
     // Dialog scripts and box answers for the next send or fetch line, and

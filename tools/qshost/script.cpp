@@ -2,6 +2,7 @@
 // before the first line runs, so a malformed script changes nothing.
 #include "tools/qshost/script.h"
 
+#include <algorithm>
 #include <cctype>
 #include <set>
 
@@ -129,7 +130,7 @@ std::vector<std::string> record_field_names(const RecordType& type) {
     return names;
 }
 
-const std::vector<std::string> keywords = {"driver", "server", "task", "context", "set", "send", "fetch", "expect",
+const std::vector<std::string> keywords = {"driver", "server", "ini", "task", "context", "set", "send", "fetch", "expect",
                                            "expect_sql", "show", "dialog", "user", "box"};
 
 // Reads the lines of a script one after the other, keeping what a later
@@ -171,8 +172,10 @@ private:
     bool list_value(size_t* at, Value* value);
     bool args_value(size_t* at, Value* value, bool single);
     bool blob_value(size_t* at, Value* value);
+    bool handle_value(size_t* at, Value* value);
     bool argument_field(const Token& token, std::string_view what, const FieldDesc** field);
-    bool expect_value(const FieldDesc& field, Value* value);
+    bool expect_value(const FieldDesc& field, Value* value, size_t at);
+    bool expect_record(Line* out);
     bool template_id(const Token& token, uint16_t* id);
     bool control_id(const Token& token, int* id);
     bool button(const Token& token, int* answer);
@@ -418,6 +421,8 @@ bool Parser::field_value(const FieldDesc& field, size_t* at, std::string_view wh
             ++*at;
             return text_value(field, token, what, value);
         case FieldKind::Unsigned:
+            if (!token.quoted && (token.raw == "menu" || token.raw == "window")) return handle_value(at, value);
+            [[fallthrough]];
         case FieldKind::Signed:
             ++*at;
             value->form = Value::Form::Number;
@@ -460,6 +465,8 @@ bool Parser::field_value(const FieldDesc& field, size_t* at, std::string_view wh
             return true;
         }
         case FieldKind::TextAt:
+        case FieldKind::Texts:
+        case FieldKind::TextsAt:
             break;
     }
     return fail(std::string(what) + " cannot be set");
@@ -515,6 +522,12 @@ bool Parser::word_value(const FieldDesc& field, size_t* at, Value* value) {
         ++*at;
         return blob_value(at, value);
     }
+    if (!form.quoted && (raw == "menu" || raw == "window")) return handle_value(at, value);
+    if (!form.quoted && raw == "cache") {
+        const Token* size = operand("\"cache SIZE\"");
+        value->form = Value::Form::Cache;
+        return size && number(*size, "cache", {1, UINT16_MAX}, &value->bits);
+    }
     if (!form.quoted && raw == "pool") {
         ++*at;
         value->form = Value::Form::Pool;
@@ -531,10 +544,41 @@ bool Parser::word_value(const FieldDesc& field, size_t* at, Value* value) {
     if (!numeric)
         return fail(std::string(field.name) + ": bad value " + quoted(raw) +
                     " (a number, an argument field, or context, dbparm, buffer, text, record, values, list, args, arg, "
-                    "blob or pool)");
+                    "blob, pool, cache, menu or window)");
     ++*at;
     value->form = Value::Form::Number;
     return number(form, field.name, range_of(field), &value->bits);
+}
+
+// menu, or window ID:CLASS[:TEXT] ...: a host menu, or a page window with
+// the given controls (every remaining token of the line); a list or combo
+// box takes its items from TEXT split at each '|'.
+bool Parser::handle_value(size_t* at, Value* value) {
+    const bool menu = tokens_[*at].raw == "menu";
+    ++*at;
+    value->form = menu ? Value::Form::Menu : Value::Form::Window;
+    if (menu) return true;
+    static const std::vector<std::string> classes = {"EDIT", "STATIC", "BUTTON", "COMBOBOX", "LISTBOX"};
+    for (; *at < tokens_.size(); ++*at) {
+        const std::string& text = tokens_[*at].text;
+        const size_t colon = text.find(':');
+        const size_t second = colon == std::string::npos ? colon : text.find(':', colon + 1);
+        WindowControl control;
+        Token id;
+        id.raw = text.substr(0, colon);
+        uint32_t bits = 0;
+        if (colon == std::string::npos || !number(id, "control", {1, UINT16_MAX}, &bits))
+            return fail("window: expected ID:CLASS[:TEXT], got " + quoted(tokens_[*at].raw));
+        control.id = static_cast<int>(bits);
+        for (char c : text.substr(colon + 1, second == std::string::npos ? std::string::npos : second - colon - 1))
+            control.class_name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (std::find(classes.begin(), classes.end(), control.class_name) == classes.end())
+            return fail("window: unknown control class " + quoted(control.class_name) +
+                        " (EDIT, STATIC, BUTTON, COMBOBOX, LISTBOX)");
+        if (second != std::string::npos) control.text = text.substr(second + 1);
+        value->controls.push_back(std::move(control));
+    }
+    return true;
 }
 
 // record TYPE name=value ...: every remaining token of the line.
@@ -709,14 +753,19 @@ bool Parser::argument_field(const Token& token, std::string_view what, const Fie
     return true;
 }
 
-bool Parser::expect_value(const FieldDesc& field, Value* value) {
-    if (tokens_.size() < 3) return fail("expected \"expect FIELD VALUE\"");
-    const Token& token = tokens_[2];
+bool Parser::expect_value(const FieldDesc& field, Value* value, size_t at) {
+    if (tokens_.size() <= at) return fail("expected a value for " + std::string(field.name));
+    const Token& token = tokens_[at];
     switch (field.kind) {
         case FieldKind::Text:
         case FieldKind::TextAt:
         case FieldKind::Chars:
             if (!text_value(field, token, field.name, value)) return false;
+            break;
+        case FieldKind::Texts:
+        case FieldKind::TextsAt:  // the texts joined by '|'
+            value->form = Value::Form::Text;
+            value->text = token.text;
             break;
         case FieldKind::Variables:
             return fail(std::string(field.name) + " cannot be expected: expect variable N VALUE compares a variable");
@@ -725,7 +774,40 @@ bool Parser::expect_value(const FieldDesc& field, Value* value) {
             if (!number(token, field.name, range_of(field), &value->bits)) return false;
             break;
     }
-    return end(3);
+    return end(at + 1);
+}
+
+// expect result [list N] RECORD FIELD VALUE, expect variable N FIELD VALUE:
+// a field of a record qshost prints.
+bool Parser::expect_record(Line* out) {
+    out->kind = Line::Kind::ExpectRecord;
+    size_t at = 2;
+    if (tokens_[1].raw == "variable") {
+        if (!number(tokens_[2], "variable", {1, MAX_VARIABLES}, &out->index)) return false;
+        out->record = find_record_type("HostColumnEntry");
+        out->name = "variable";
+        at = 3;
+    } else {
+        if (at < tokens_.size() && tokens_[at].raw == "list") {
+            if (!need(4, "\"expect result list N RECORD FIELD VALUE\"") ||
+                !number(tokens_[3], "list item", {1, INT32_MAX}, &out->index))
+                return false;
+            at = 4;
+        }
+        if (!need(at + 3, "\"expect result [list N] RECORD FIELD VALUE\"")) return false;
+        out->record = find_record_type(tokens_[at].raw);
+        if (!out->record)
+            return fail("unknown record type " + quoted(tokens_[at].raw) + did_you_mean(tokens_[at].raw, record_type_names()));
+        ++at;
+    }
+    const std::string& field_name = tokens_[at].raw;
+    out->field = find_record_field(*out->record, field_name);
+    if (!out->field)
+        return fail(std::string(out->record->name) + " has no field " + quoted(field_name) +
+                    did_you_mean(field_name, record_field_names(*out->record)));
+    if (out->field->kind == FieldKind::Numbers || out->field->kind == FieldKind::Context)
+        return fail(std::string(out->record->name) + "." + field_name + " cannot be expected: show prints it");
+    return expect_value(*out->field, &out->value, at + 1);
 }
 
 bool Parser::line(int number_of_line, std::string_view text, Line* out, bool* empty, std::string* error) {
@@ -753,6 +835,15 @@ bool Parser::line(int number_of_line, std::string_view text, Line* out, bool* em
             out->kind = Line::Kind::Server;
             if (!need(2, "\"server FILE\"") || !end(2)) return false;
             out->name = tokens_[1].text;
+            return true;
+        }
+        if (keyword == "ini") {
+            out->kind = Line::Kind::Ini;
+            if (!need(4, "\"ini SECTION KEY VALUE\"") || !end(4)) return false;
+            out->name = tokens_[1].text;
+            out->sql = tokens_[2].text;
+            out->value.form = tokens_[3].raw == "null" ? Value::Form::Null : Value::Form::Text;
+            out->value.text = tokens_[3].text;
             return true;
         }
         if (keyword == "task") {
@@ -822,6 +913,16 @@ bool Parser::line(int number_of_line, std::string_view text, Line* out, bool* em
                 out->value.text = null ? "" : wanted.text;
                 return end(4);
             }
+            if ((tokens_[1].raw == "variable" || tokens_[1].raw == "result") && tokens_.size() >= 5)
+                return expect_record(out);
+            if (tokens_[1].raw == "trace") {
+                out->kind = Line::Kind::ExpectTrace;
+                if (!any_command_) return fail("expect trace before any command");
+                if (!need(4, "\"expect trace N TEXT\"") || !number(tokens_[2], "trace", {1, INT32_MAX}, &out->index))
+                    return false;
+                out->sql = tokens_[3].text;
+                return end(4);
+            }
             if (tokens_[1].raw == "variable" || tokens_[1].raw == "arg") {
                 const bool variable = tokens_[1].raw == "variable";
                 out->kind = variable ? Line::Kind::ExpectVariable : Line::Kind::ExpectArg;
@@ -856,7 +957,7 @@ bool Parser::line(int number_of_line, std::string_view text, Line* out, bool* em
             out->field = find_context_field(tokens_[1].raw);
             if (!out->field)
                 return fail("unknown field " + quoted(tokens_[1].raw) + did_you_mean(tokens_[1].raw, context_field_names()));
-            return expect_value(*out->field, &out->value);
+            return expect_value(*out->field, &out->value, 2);
         }
         if (keyword == "expect_sql") {
             out->kind = Line::Kind::ExpectSql;
@@ -881,6 +982,12 @@ bool Parser::line(int number_of_line, std::string_view text, Line* out, bool* em
                 out->kind = Line::Kind::ShowVariables;
                 return end(2);
             }
+            if (tokens_.size() >= 2 && (tokens_[1].raw == "menus" || tokens_[1].raw == "windows" || tokens_[1].raw == "texts")) {
+                out->kind = tokens_[1].raw == "menus"     ? Line::Kind::ShowMenus
+                            : tokens_[1].raw == "windows" ? Line::Kind::ShowWindows
+                                                          : Line::Kind::ShowTexts;
+                return end(2);
+            }
             if (tokens_.size() >= 2 && (tokens_[1].raw == "calls" || tokens_[1].raw == "syntax")) {
                 out->kind = tokens_[1].raw == "calls" ? Line::Kind::ShowCalls : Line::Kind::ShowSyntax;
                 return end(2);
@@ -894,7 +1001,8 @@ bool Parser::line(int number_of_line, std::string_view text, Line* out, bool* em
             const size_t type_at = out->show_list ? 3 : 2;
             if (tokens_.size() <= type_at || tokens_[1].raw != "result")
                 return fail("expected \"show result RECORD\", \"show result list RECORD\", \"show row\", "
-                            "\"show variables\", \"show args FIELD\", \"show calls\", \"show syntax\" or \"show dialogs\"");
+                            "\"show variables\", \"show args FIELD\", \"show calls\", \"show syntax\", \"show menus\", \"show windows\", \"show texts\" or "
+                            "\"show dialogs\"");
             out->record = find_record_type(tokens_[type_at].raw);
             if (!out->record)
                 return fail("unknown record type " + quoted(tokens_[type_at].raw) +

@@ -26,6 +26,13 @@ bool tokenize(std::string_view line, std::vector<Token>* tokens, std::string* er
 
 struct RecordValue;
 
+// A control of a window value: "ID:CLASS[:TEXT]".
+struct WindowControl {
+    int id = 0;
+    std::string class_name;  // upper case
+    std::string text;        // a list or combo box: its items, separated by '|'
+};
+
 // The value of a set, an expect or a record field.
 struct Value {
     enum class Form {
@@ -45,6 +52,9 @@ struct Value {
         Arg,       // args: one ProcCallArgument record, args[0]
         Blob,      // bits: the length; text: the bytes repeated to fill it (empty: zeros)
         Pool,      // the context's pool
+        Cache,     // bits: the size of a new statement cache
+        Menu,      // a new host menu
+        Window,    // controls: a new page window with these controls
     };
     Form form = Form::Number;
     uint32_t bits = 0;
@@ -54,6 +64,7 @@ struct Value {
     std::vector<BindSpec> binds;
     std::vector<uint32_t> items;
     std::vector<ArgSpec> args;
+    std::vector<WindowControl> controls;
 };
 
 struct RecordValue {
@@ -79,14 +90,16 @@ struct Line {
         Driver, Server, Context, Task, Set, Send, Fetch, Expect, ExpectColumn, ExpectSql, Show, ShowRow,
         Dialog, User, Box, ShowDialogs, ExpectDialog, ExpectBox, ExpectBoxes,
         ShowVariables, ExpectVariable, ShowArgs, ExpectArg, ExpectBlob,
-        ShowCalls, ExpectCall, ExpectNoCalls, ExpectCallsFile, ShowSyntax, ExpectSyntax
+        ShowCalls, ExpectCall, ExpectNoCalls, ExpectCallsFile, ShowSyntax, ExpectSyntax,
+        Ini, ExpectTrace, ExpectRecord, ShowMenus, ShowWindows, ShowTexts
     };
     Kind kind = Kind::Driver;
     int number = 0;
     const DriverBuild* build = nullptr;  // Driver
-    std::string name;                    // Server: the file as written; Context: the name; ExpectColumn: the column;
+    std::string name;                    // Server: the file as written; Ini: the section; ExpectRecord: "variable" or empty; Context: the name; ExpectColumn: the column;
                                          // ExpectArg: the argument
-    uint32_t index = 0;                  // ExpectVariable, ExpectCall, ExpectSyntax: from 1
+    uint32_t index = 0;                  // ExpectVariable, ExpectCall, ExpectSyntax, ExpectTrace: from 1;
+                                         // ExpectRecord: the list item or variable from 1, 0 for the record at result
     uint32_t piece = 0;                  // ExpectSyntax: the piece from 1, 0 for the statement's text
     uint16_t task = 0;
     uint16_t command = 0;                // Send, Fetch
@@ -94,10 +107,11 @@ struct Line {
     const FieldDesc* field = nullptr;    // Set, Expect; ShowArgs: the argument field
     Value value;                         // Set, Expect; ExpectColumn, ExpectVariable, ExpectArg: Null or Text;
                                          // ExpectBlob: Number (length) or Field (same)
-    std::string sql;                     // ExpectSql (none: no_sql); ExpectCall, ExpectSyntax: the wanted text
+    std::string sql;                     // ExpectSql (none: no_sql); ExpectCall, ExpectSyntax, ExpectTrace: the wanted
+                                         // text; Ini: the key
     bool no_sql = false;                 // ExpectSql: expect_sql none
     bool show_list = false;              // Show
-    const RecordType* record = nullptr;  // Show
+    const RecordType* record = nullptr;  // Show, ExpectRecord
     DialogLine dialog;                   // the dialog lines; the wanted value of an expect is in value
 };
 

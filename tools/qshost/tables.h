@@ -20,6 +20,8 @@ enum class FieldKind {
     Context,   // far pointer to a DriverContext
     TextAt,    // read only: the Word at `offset` read as a text pointer
     Numbers,   // u16 array of `width` bytes, written "1,2,3"
+    Texts,     // read only: NUL-terminated texts one after the other, ended by an empty one, in `width` bytes
+    TextsAt,   // read only: a far pointer to such texts
     Variables, // column_array: host variables that qshost gives storage (set only, as "variables N")
 };
 

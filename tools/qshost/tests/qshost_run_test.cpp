@@ -549,6 +549,31 @@ TEST_F(QshostRun, TheParsedDbParmItemsAreShownUnderTheLogin) {
         << r.out;
 }
 
+// A field of a printed record, a trace line and the driver's menu items
+// are checked where they are printed.
+TEST_F(QshostRun, RecordFieldsTraceLinesAndMenusAreChecked) {
+    write("server.json", R"json({"logins": [{"user": "scott", "password": "tiger"}],
+                                 "rules": [{"sql": "INSERT INTO T VALUES (1)"}]})json");
+    Result r = run_test_driver(
+        "server server.json\ndriver ora73\nset log_id scott\nset log_pass tiger\nsend LOGIN\n"
+        "set text \"INSERT INTO T VALUES (1)\"\nsend EXECUTE_IMMEDIATE\nexpect trace 1 \"INSERT INTO T VALUES (1)\"\n"
+        "expect trace 1 \"INSERT INTO T VALUES (2)\"\nexpect trace 2 x\n"
+        "send LIST_TABLES\nexpect result list 2 AdminDialogRequest menu_id 4811\n"
+        "expect result list 1 AdminDialogRequest menu_id 4811\nexpect result list 3 AdminDialogRequest menu_id 1\n");
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(has_line(r.out, "t.qs:9: expect trace 1: wanted \"INSERT INTO T VALUES (2)\", got "
+                                "\"INSERT INTO T VALUES (1)\": first difference at character 23"))
+        << r.out;
+    EXPECT_TRUE(has_line(r.out, "t.qs:10: expect trace 2: the last command wrote 1 trace lines")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "t.qs:13: expect AdminDialogRequest 1.menu_id: wanted 4811, got 4810")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "t.qs:14: expect AdminDialogRequest 3.menu_id: there is no such record")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "3 commands, 4 expectations failed")) << r.out;
+
+    r = run("driver ora73\nset word_arg menu\nsend ADD_ADMIN_MENU\nshow menus\n");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("  menu 1:\n    item "), std::string::npos) << r.out;
+}
+
 TEST_F(QshostRun, MisuseOfTheHostFailsTheRun) {
     const Result r = run_test_driver("driver ora73\nsend COMMIT\n");
     EXPECT_EQ(r.status, 1) << r.out << r.err;

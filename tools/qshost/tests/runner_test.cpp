@@ -187,6 +187,30 @@ TEST_F(RunnerTest, ATextFieldMayHoldARecordThatALaterTextReplaces) {
     EXPECT_EQ(qshost::misuse_count(), 0);
 }
 
+// What a command reads from the host besides the context: the INI file, a
+// statement cache, another context, a host menu and a page window.
+TEST_F(RunnerTest, SetUpLinesGiveTheHostsPartsToTheDriver) {
+    ASSERT_EQ(execute("ini \"Profile Test\" DBParm \"Block=5\"\ncontext other\ncontext main\n"
+                      "set stmt_cache cache 4\nset parent context other\nset word_arg menu\n"
+                      "set first_arg window 10:EDIT:scott 11:COMBOBOX:a|b\nshow menus\nshow windows\n"),
+              0)
+        << err.str();
+    char value[32] = {};
+    EXPECT_EQ(host_ini_get_string("PROFILE TEST", "dbparm", "", value, sizeof value), 7);
+    EXPECT_STREQ(value, "Block=5");
+    const DriverContext* ctx = main();
+    EXPECT_NE(ctx->stmt_cache, nullptr);
+    EXPECT_EQ(ctx->parent, runner.context("other"));
+    EXPECT_NE(ctx->word_arg, 0);
+    EXPECT_EQ(out.str(),
+              "  menu 1: empty\n"
+              "  window 1:\n"
+              "    control 10 EDIT \"scott\"\n"
+              "    control 11 COMBOBOX \"\" [a] [b]\n");
+    EXPECT_EQ(win16::control_items(GetDlgItem(static_cast<HWND>(ctx->first_arg), 11)),
+              (std::vector<std::string>{"a", "b"}));
+}
+
 TEST_F(RunnerTest, BufferIsZeroedAndOfTheContextPool) {
     ASSERT_EQ(execute("context other\nset fourth_arg buffer 300"), 0);
     const auto* bytes = ptr_from_u32<unsigned char>(runner.context("other")->fourth_arg);
