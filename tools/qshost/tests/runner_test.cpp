@@ -532,6 +532,25 @@ TEST_F(OracleRun, BoundValuesReachTheServerAsWritten) {
     EXPECT_EQ(runner.finish(), 0) << out.str();
 }
 
+// The describe's answer in each entry: its type, kind and lengths.
+TEST_F(OracleRun, TheEntriesOfHostVariablesAreCheckedByField) {
+    ASSERT_EQ(execute("set text \"SELECT N, S FROM W\"\nset word_arg 1\nsend PREPARE_SELECT\nsend GET_COLUMN_COUNT\n"
+                      "set column_array variables 2\nsend DESCRIBE_COLUMNS\n"),
+              0)
+        << err.str();
+    const HostColumnEntry& text = runner.variables(main())->entries[1];
+    const int32_t length = text.length;
+    const unsigned host_type = text.host_type, kind = text.kind;
+    out.str("");
+    ASSERT_EQ(execute("expect variable 2 length " + std::to_string(length) + "\nexpect variable 2 host_type " +
+                      std::to_string(host_type) + "\nexpect variable 2 kind " + std::to_string(kind) +
+                      "\nexpect variable 2 length 99\nexpect variable 3 kind 0\n"),
+              0);
+    EXPECT_EQ(out.str(), "t.qs:5: expect variable 2.length: wanted 99, got " + std::to_string(length) +
+                             "\nt.qs:6: expect variable 3.kind: the context has 2 variables\n");
+    EXPECT_EQ(length, 6);
+}
+
 TEST_F(OracleRun, HostVariablesGetStorageAfterTheDescribeAndEachFetchedRowIsPrinted) {
     ASSERT_EQ(execute("set text \"SELECT N, S FROM W\"\nset word_arg 1\nsend PREPARE_SELECT\nsend GET_COLUMN_COUNT\n"
                       "set column_array variables 3\nshow variables\nsend DESCRIBE_COLUMNS"),
