@@ -10,8 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "db/common/catalog_records.h"
 #include "db/common/commands.h"
@@ -25,8 +23,6 @@ namespace qshost_tool {
 namespace {
 
 constexpr size_t MAX_READ_TEXT = 1u << 20;
-constexpr size_t MAX_LIST_ITEMS = 1u << 20;  // a list longer than this is taken as a loop
-constexpr size_t VARIABLE_MARGIN = 16;       // bytes past a variable's length, for a NUL a driver puts there
 constexpr size_t SHOWN_BLOB_BYTES = 16;
 
 uint32_t read_word(const void* base, uint32_t offset) {
@@ -617,175 +613,6 @@ std::vector<std::string> Runner::dbparm_lines(DriverContext* ctx) const {
     return lines;
 }
 
-// As a host does after a result description: every column entry without a
-// buffer gets one of max(length, 16) + 16 zero bytes and a status.  Buffers
-// of entries no longer in the list are freed (qshost keeps no statement
-// cache, so no other list can still point to them).
-void Runner::attach_columns(DriverContext* ctx) {
-    HostColumns& attached = host_columns_[ctx];
-    HostColumns kept;
-    size_t count = 0;
-    for (HostListNode* node = ctx->column_list ? ctx->column_list->head : nullptr; node && count < MAX_LIST_ITEMS;
-         node = node->next, ++count) {
-        auto* entry = static_cast<ColumnEntry*>(node->item);
-        void* buffer = entry->buffer;
-        if (!buffer) {
-            auto column = std::make_unique<HostColumn>();
-            column->entry = entry;
-            const int32_t length = entry->length;
-            column->buffer.assign(static_cast<size_t>(std::max(length, 16)) + 16, 0);
-            entry->buffer = column->buffer.data();
-            entry->indicator = &column->status;
-            kept.push_back(std::move(column));
-            continue;
-        }
-        for (std::unique_ptr<HostColumn>& column : attached)
-            if (column && column->entry == entry && column->buffer.data() == buffer) {
-                kept.push_back(std::move(column));
-                break;
-            }
-    }
-    attached = std::move(kept);
-    if (attached.empty()) host_columns_.erase(ctx);
-}
-
-// NULL when the context has no column buffers.
-const Runner::HostColumns* Runner::host_columns(const DriverContext* ctx) const {
-    const auto found = host_columns_.find(ctx);
-    return found == host_columns_.end() ? nullptr : &found->second;
-}
-
-std::string Runner::row_line(const DriverContext* ctx) const {
-    const HostColumns* columns = host_columns(ctx);
-    if (!columns) return "  row: null";
-    std::string text = "  row:";
-    for (const std::unique_ptr<HostColumn>& column : *columns) {
-        const ColumnEntry& entry = *column->entry;
-        text += " " + std::string(entry.name ? entry.name : "") + "=" +
-                column_shown(column_text(entry.host_type, column->buffer.data(), column->buffer.size(), column->status));
-    }
-    return text;
-}
-
-void Runner::expect_column(const Line& line) {
-    const HostColumns* columns = host_columns(current_.ctx);
-    const std::string what = "expect column " + line.name + ": ";
-    const bool want_null = line.value.form == Value::Form::Null;
-    if (!columns) {
-        failed(line.number, what + "there is no row");
-        return;
-    }
-    std::string names;
-    for (const std::unique_ptr<HostColumn>& column : *columns) {
-        const ColumnEntry& entry = *column->entry;
-        const std::string name = entry.name ? entry.name : "";
-        names += (names.empty() ? "" : ", ") + name;
-        if (name != line.name) continue;
-        const ColumnText got = column_text(entry.host_type, column->buffer.data(), column->buffer.size(), column->status);
-        // The value only: a cut value is compared with what arrived of it.
-        const bool same = want_null ? got.null : !got.null && got.value == line.value.text;
-        if (!same) {
-            const std::string want = want_null     ? "NULL"
-                                     : got.quoted ? "\"" + escape(line.value.text, true) + "\""
-                                                  : line.value.text;
-            failed(line.number, what + "wanted " + want + ", got " + column_shown(got));
-        }
-        return;
-    }
-    failed(line.number, what + "the row has no such column (its columns: " + names + ")");
-}
-
-// As a host does after a describe of its variables: every entry without
-// storage gets length + 16 zero bytes and an i32 indicator, owned by
-// qshost; so does one whose storage from qshost is now too small.
-void Runner::attach_variables(DriverContext* ctx) {
-    const auto found = variables_.find(ctx);
-    if (found == variables_.end() || ctx->column_array != found->second.back()->entries.data()) return;
-    HostVariables& v = *found->second.back();
-    for (size_t i = 0; i < v.entries.size(); ++i) {
-        HostColumnEntry& entry = v.entries[i];
-        const int32_t length = entry.length;
-        const void* value = entry.value;
-        if (length <= 0 || static_cast<uint32_t>(length) > MAX_BUFFER_SIZE) continue;
-        const size_t wanted = static_cast<size_t>(length) + VARIABLE_MARGIN;
-        const bool ours = v.block[i] >= 0 && v.blocks[static_cast<size_t>(v.block[i])].data() == value;
-        if (value && (!ours || v.blocks[static_cast<size_t>(v.block[i])].size() >= wanted)) continue;
-        v.blocks.emplace_back(wanted, 0);  // a moved block keeps its bytes where they are
-        v.block[i] = static_cast<int>(v.blocks.size() - 1);
-        entry.value = v.blocks.back().data();
-        entry.indicator = &v.indicators[i];
-    }
-}
-
-const Runner::HostVariables* Runner::variables(const DriverContext* ctx) const {
-    const auto found = variables_.find(ctx);
-    return found == variables_.end() ? nullptr : found->second.back().get();
-}
-
-// Variable i by its host type and its indicator; false when it has no storage.
-bool Runner::variable_value(const HostVariables& v, size_t i, ColumnText* value, int32_t* indicator) const {
-    const HostColumnEntry& entry = v.entries[i];
-    const void* storage = entry.value;
-    const int32_t* indicator_at = entry.indicator;
-    if (!storage) return false;
-    *indicator = indicator_at ? *indicator_at : 0;
-    std::vector<unsigned char> copy;
-    const unsigned char* bytes = nullptr;
-    size_t size = 0;
-    if (v.block[i] >= 0 && v.blocks[static_cast<size_t>(v.block[i])].data() == storage) {
-        bytes = v.blocks[static_cast<size_t>(v.block[i])].data();
-        size = v.blocks[static_cast<size_t>(v.block[i])].size();
-    } else {
-        const int32_t length = entry.length;
-        copy.resize(static_cast<size_t>(std::clamp<int32_t>(length, 0, static_cast<int32_t>(MAX_BUFFER_SIZE))));
-        if (!read_memory(u32_from_ptr(storage), copy.data(), copy.size())) return false;
-        bytes = copy.data();
-        size = copy.size();
-    }
-    *value = host_value_text(entry.host_type, bytes, size, *indicator == -1);
-    return true;
-}
-
-std::string Runner::variables_line(const DriverContext* ctx) const {
-    const HostVariables* v = variables(ctx);
-    if (!v) return "  variables: none";
-    std::string text = "  variables:";
-    for (size_t i = 0; i < v->entries.size(); ++i) {
-        ColumnText value;
-        int32_t indicator = 0;
-        text += " " + std::to_string(i + 1) + "=";
-        if (!variable_value(*v, i, &value, &indicator)) {
-            text += "<no storage>";
-            continue;
-        }
-        text += column_shown(value);
-        if (indicator != 0 && indicator != -1) text += " (indicator " + std::to_string(indicator) + ")";
-    }
-    return text;
-}
-
-void Runner::expect_variable(const Line& line) {
-    const std::string what = "expect variable " + std::to_string(line.index) + ": ";
-    const HostVariables* v = variables(current_.ctx);
-    if (!v) {
-        failed(line.number, what + "the context has no variables");
-        return;
-    }
-    if (line.index > v->entries.size()) {
-        failed(line.number, what + "there are " + std::to_string(v->entries.size()) + " variables");
-        return;
-    }
-    ColumnText got;
-    int32_t indicator = 0;
-    if (!variable_value(*v, line.index - 1, &got, &indicator)) {
-        failed(line.number, what + "it has no storage");
-        return;
-    }
-    const bool want_null = line.value.form == Value::Form::Null;
-    if (want_null ? got.null : !got.null && got.value == line.value.text) return;
-    const std::string want = want_null ? "NULL" : got.quoted ? "\"" + escape(line.value.text, true) + "\"" : line.value.text;
-    failed(line.number, what + "wanted " + want + ", got " + column_shown(got));
-}
 
 // The records of an args or arg value, registered under the address the field gets.
 bool Runner::make_args(const Value& value, DriverContext* ctx, uint32_t* word) {
@@ -950,133 +777,6 @@ void Runner::expect_field(const Line& line, const void* ctx, const std::string& 
     if (!same) failed(line.number, "expect " + label + ": wanted " + want_text + ", got " + got_text);
 }
 
-// Where two statements differ, found in the texts as printed so that the
-// place says nothing of a password.
-std::string Runner::masked_difference(const std::string& wanted, const std::string& got) const {
-    const std::string shown_wanted = mask_passwords(wanted, masking_), shown_got = mask_passwords(got, masking_);
-    if (shown_wanted == shown_got) return "they differ in a masked password";
-    return first_difference(shown_wanted, shown_got);
-}
-
-// One line per entry, numbered from 1 so that the lines do not depend on
-// what ran before.
-std::vector<std::string> Runner::call_lines(const std::vector<sim::JournalEntry>& entries) const {
-    std::vector<std::string> lines;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        sim::JournalEntry entry = entries[i];
-        entry.seq = static_cast<int>(i + 1);
-        lines.push_back(escape(mask_passwords(sim::format_entry(entry), masking_), false));
-    }
-    return lines;
-}
-
-void Runner::show_calls() {
-    const std::vector<std::string> lines = call_lines(last_calls_);
-    if (lines.empty()) out_ << "  calls: none\n";
-    for (const std::string& text : lines) out_ << "  call " << text << "\n";
-}
-
-// Compared as printed, so that a line of show calls can be copied.
-void Runner::expect_call(const Line& line) {
-    const std::vector<std::string> lines = call_lines(last_calls_);
-    if (line.kind == Line::Kind::ExpectNoCalls) {
-        if (!lines.empty())
-            failed(line.number, "expect calls none: got " + std::to_string(lines.size()) + ", the first \"" + lines[0] + "\"");
-        return;
-    }
-    const std::string what = "expect call " + std::to_string(line.index) + ": ";
-    if (line.index > lines.size()) {
-        failed(line.number, what + "the last command made " + std::to_string(lines.size()) + " calls");
-        return;
-    }
-    const std::string& got = lines[line.index - 1];
-    if (got != line.sql)
-        failed(line.number, what + "wanted \"" + line.sql + "\", got \"" + got + "\": " + first_difference(line.sql, got));
-}
-
-// NAME.BUILD.calls beside the script, or NAME.calls for every build.
-void Runner::expect_calls_file(int line) {
-    std::filesystem::path base = script_name_;
-    base.replace_extension();
-    std::filesystem::path file = base.string() + "." + build_name_ + ".calls";
-    std::error_code ignored;
-    if (!std::filesystem::exists(file, ignored)) file = base.string() + ".calls";
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        failed(line, "expect calls file: no " + file.string() + " (show calls prints the lines it holds)");
-        return;
-    }
-    std::stringstream wanted;
-    wanted << in.rdbuf();
-    std::string got;
-    for (const std::string& text : call_lines(run_calls_)) got += text + "\n";
-    const std::string diff = line_diff(wanted.str(), got);
-    if (diff.empty()) return;
-    failed(line, "expect calls file: the calls differ from " + file.string() + " (- wanted, + got):");
-    out_ << diff;
-}
-
-void Runner::show_syntax() {
-    const std::vector<qshost::SyntaxStatement>& syntax = qshost::syntax_statements();
-    if (syntax_mark_ >= syntax.size()) out_ << "  syntax: none\n";
-    for (size_t i = syntax_mark_; i < syntax.size(); ++i) {
-        const size_t n = i - syntax_mark_ + 1;
-        out_ << "  syntax " << n << " \"" << escape(mask_passwords(syntax[i].text, masking_), true) << "\"\n";
-        for (size_t p = 0; p < syntax[i].pieces.size(); ++p)
-            out_ << "  syntax " << n << " piece " << p + 1 << " " << syntax[i].pieces[p].complete << " \""
-                 << escape(mask_passwords(syntax[i].pieces[p].text, masking_), true) << "\"\n";
-    }
-}
-
-void Runner::expect_syntax(const Line& line) {
-    const std::vector<qshost::SyntaxStatement>& syntax = qshost::syntax_statements();
-    std::string what = "expect syntax " + std::to_string(line.index);
-    if (line.piece) what += " piece " + std::to_string(line.piece);
-    what += ": ";
-    const size_t count = syntax.size() - std::min(syntax_mark_, syntax.size());
-    if (line.index > count) {
-        failed(line.number, what + "the last command handed over " + std::to_string(count) + " statements");
-        return;
-    }
-    const qshost::SyntaxStatement& statement = syntax[syntax_mark_ + line.index - 1];
-    std::string got = statement.text;
-    if (line.piece) {
-        if (line.piece > statement.pieces.size()) {
-            failed(line.number, what + "the statement has " + std::to_string(statement.pieces.size()) + " pieces");
-            return;
-        }
-        const qshost::SyntaxPiece& piece = statement.pieces[line.piece - 1];
-        if (piece.complete != line.value.bits)
-            failed(line.number, what + "wanted complete " + std::to_string(line.value.bits) + ", got " +
-                                    std::to_string(piece.complete));
-        got = piece.text;
-    }
-    if (got != line.sql)
-        failed(line.number, what + "wanted \"" + escape(mask_passwords(line.sql, masking_), true) + "\", got \"" +
-                                escape(mask_passwords(got, masking_), true) + "\": " + masked_difference(line.sql, got));
-}
-
-void Runner::expect_sql(const Line& line) {
-    last_expect_sql_line_ = line.number;
-    if (line.no_sql) {
-        if (!last_sql_.empty())
-            failed(line.number, "expect_sql none: got \"" + escape(mask_passwords(last_sql_[0], masking_), true) + "\"" +
-                                    (last_sql_.size() > 1 ? " and " + std::to_string(last_sql_.size() - 1) + " more" : ""));
-        sql_checked_ = last_sql_.size();
-        return;
-    }
-    // Compared as sent; printed with the passwords masked.
-    const std::string want = "\"" + escape(mask_passwords(line.sql, masking_), true) + "\"";
-    if (sql_checked_ >= last_sql_.size()) {
-        failed(line.number, "expect_sql: wanted " + want + ", got none");
-        return;
-    }
-    const std::string& got = last_sql_[sql_checked_++];
-    if (got != line.sql)
-        failed(line.number, "expect_sql: wanted " + want + ", got \"" + escape(mask_passwords(got, masking_), true) +
-                                "\": " + masked_difference(line.sql, got));
-}
-
 std::string Runner::record_line(const RecordType& type, const void* record) const {
     std::string text = "  " + std::string(type.name) + ":";
     for (const FieldDesc& field : type.fields) {
@@ -1215,19 +915,6 @@ std::string Runner::texts_at(uint32_t address) const {
 
 void Runner::show_texts() { out_ << "  texts: " << texts_at(current_.ctx->result) << "\n"; }
 
-void Runner::expect_trace(const Line& line) {
-    const std::vector<qshost::TraceEntry>& trace = qshost::trace();
-    const size_t count = trace.size() - std::min(trace_mark_, trace.size());
-    const std::string what = "expect trace " + std::to_string(line.index) + ": ";
-    if (line.index > count) {
-        failed(line.number, what + "the last command wrote " + std::to_string(count) + " trace lines");
-        return;
-    }
-    const std::string& got = trace[trace_mark_ + line.index - 1].text;
-    if (got != line.sql)
-        failed(line.number, what + "wanted \"" + escape(mask_passwords(line.sql, masking_), true) + "\", got \"" +
-                                escape(mask_passwords(got, masking_), true) + "\": " + masked_difference(line.sql, got));
-}
 
 // The record at result, item N of the list at result, or host variable N.
 void Runner::expect_record(const Line& line) {

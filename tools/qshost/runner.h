@@ -30,6 +30,8 @@ inline constexpr int EXIT_PASSED = 0;
 inline constexpr int EXIT_FAILED = 1;  // an expectation failed, or the server, the host or Windows saw misuse
 inline constexpr int EXIT_ERROR = 2;   // a malformed script, server file or driver
 
+inline constexpr size_t MAX_LIST_ITEMS = 1u << 20;  // a list longer than this is taken as a loop
+
 class Runner {
 public:
     // modules_dir: the folder that holds the driver builds.
