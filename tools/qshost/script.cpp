@@ -130,9 +130,6 @@ std::vector<std::string> record_field_names(const RecordType& type) {
     return names;
 }
 
-const std::vector<std::string> keywords = {"driver", "server", "ini", "task", "context", "set", "send", "fetch", "expect",
-                                           "expect_sql", "show", "dialog", "user", "box"};
-
 // Reads the lines of a script one after the other, keeping what a later
 // line depends on: the driver, the contexts made so far, the last command.
 class Parser {
@@ -184,7 +181,28 @@ private:
     bool expect_box(Line* out);
     bool expect_calls(Line* out);
 
+    struct KeywordRow {
+        std::string_view keyword;
+        bool (Parser::*parse)(Line* out);
+    };
+    static const std::vector<KeywordRow>& keyword_table();
+    static std::vector<std::string> keyword_names();
+    bool driver_line(Line* out);
+    bool server_line(Line* out);
+    bool ini_line(Line* out);
+    bool task_line(Line* out);
+    bool context_line(Line* out);
+    bool set_line(Line* out);
+    bool send_line(Line* out);
+    bool expect_line(Line* out);
+    bool expect_sql_line(Line* out);
+    bool show_line(Line* out);
+    bool dialog_line(Line* out);
+    bool user_line(Line* out);
+    bool box_line(Line* out);
+
     const std::string& name_;
+    int number_ = 0;  // of the line being read
     std::vector<Token> tokens_;
     std::string error_;
     int driver_line_ = 0;
@@ -812,226 +830,270 @@ bool Parser::expect_record(Line* out) {
 
 bool Parser::line(int number_of_line, std::string_view text, Line* out, bool* empty, std::string* error) {
     out->number = number_of_line;
+    number_ = number_of_line;
     *empty = false;
     const bool ok = [&] {
         if (!tokenize(text, &tokens_, &error_)) return false;
         *empty = tokens_.empty();
         if (tokens_.empty()) return true;
-        const std::string& keyword = tokens_[0].raw;
-        if (keyword == "driver") {
-            out->kind = Line::Kind::Driver;
-            if (driver_line_) return fail("a second driver line (the first is line " + std::to_string(driver_line_) + ")");
-            if (!need(2, "\"driver NAME\"") || !end(2)) return false;
-            out->build = find_driver_build(tokens_[1].raw);
-            if (!out->build) {
-                std::string known;
-                for (const DriverBuild& b : driver_builds()) known += (known.empty() ? "" : ", ") + std::string(b.name);
-                return fail("unknown driver build " + quoted(tokens_[1].raw) + " (known: " + known + ")");
-            }
-            driver_line_ = number_of_line;
-            return true;
-        }
-        if (keyword == "server") {
-            out->kind = Line::Kind::Server;
-            if (!need(2, "\"server FILE\"") || !end(2)) return false;
-            out->name = tokens_[1].text;
-            return true;
-        }
-        if (keyword == "ini") {
-            out->kind = Line::Kind::Ini;
-            if (!need(4, "\"ini SECTION KEY VALUE\"") || !end(4)) return false;
-            out->name = tokens_[1].text;
-            out->sql = tokens_[2].text;
-            out->value.form = tokens_[3].raw == "null" ? Value::Form::Null : Value::Form::Text;
-            out->value.text = tokens_[3].text;
-            return true;
-        }
-        if (keyword == "task") {
-            out->kind = Line::Kind::Task;
-            uint32_t task = 0;
-            if (!need(2, "\"task NUMBER\"") || !number(tokens_[1], "task", {1, UINT16_MAX}, &task)) return false;
-            out->task = static_cast<uint16_t>(task);
-            return end(2);
-        }
-        if (keyword == "context") {
-            out->kind = Line::Kind::Context;
-            if (!need_driver() || !need(2, "\"context NAME\"") || !end(2)) return false;
-            out->name = tokens_[1].text;
-            contexts_.insert(out->name);
-            return true;
-        }
-        if (keyword == "set") {
-            out->kind = Line::Kind::Set;
-            if (!need_driver() || !need(3, "\"set FIELD VALUE\"")) return false;
-            out->field = find_context_field(tokens_[1].raw);
-            if (!out->field)
-                return fail("unknown field " + quoted(tokens_[1].raw) + did_you_mean(tokens_[1].raw, context_field_names()));
-            if (out->field->read_only) return fail(std::string(out->field->name) + " is the driver's answer: it cannot be set");
-            size_t at = 2;
-            // A record in place of a text, for a command that reads one there.
-            if (out->field->kind == FieldKind::Text && tokens_.size() > 3 && !tokens_[2].quoted &&
-                tokens_[2].raw == "record") {
-                at = 3;
-                return record_value(&at, &out->value);
-            }
-            if (!field_value(*out->field, &at, out->field->name, &out->value)) return false;
-            return end(at);
-        }
-        if (keyword == "send" || keyword == "fetch") {
-            out->kind = keyword == "send" ? Line::Kind::Send : Line::Kind::Fetch;
-            if (!need_driver() || !need(2, keyword == "send" ? "\"send COMMAND\"" : "\"fetch COMMAND [limit N]\"") ||
-                !command(tokens_[1], &out->command))
-                return false;
-            any_command_ = true;
-            in_dialog_ = false;
-            if (out->kind == Line::Kind::Send) return end(2);
-            out->limit = DEFAULT_FETCH_LIMIT;
-            if (tokens_.size() == 2) return true;
-            if (tokens_[2].raw != "limit" || tokens_.size() < 4) return fail("expected \"limit N\" after the command");
-            if (!number(tokens_[3], "limit", {1, INT32_MAX}, &out->limit)) return false;
-            return end(4);
-        }
-        if (keyword == "expect") {
-            out->kind = Line::Kind::Expect;
-            if (!need_driver() || !need(2, "\"expect FIELD VALUE\"")) return false;
-            if (tokens_[1].raw == "dialog") return expect_dialog(out);
-            if (tokens_[1].raw == "box") return expect_box(out);
-            if (tokens_[1].raw == "boxes") {
-                out->kind = Line::Kind::ExpectBoxes;
-                out->value.form = Value::Form::Number;
-                if (!need(3, "\"expect boxes N\"") || !number(tokens_[2], "boxes", {0, INT16_MAX}, &out->value.bits))
-                    return false;
-                return end(3);
-            }
-            if (tokens_[1].raw == "column") {
-                out->kind = Line::Kind::ExpectColumn;
-                if (!need(4, "\"expect column NAME VALUE\"")) return false;
-                out->name = tokens_[2].text;
-                const Token& wanted = tokens_[3];
-                const bool null = wanted.raw == "NULL" || wanted.raw == "null";
-                out->value.form = null ? Value::Form::Null : Value::Form::Text;
-                out->value.text = null ? "" : wanted.text;
-                return end(4);
-            }
-            if ((tokens_[1].raw == "variable" || tokens_[1].raw == "result") && tokens_.size() >= 5)
-                return expect_record(out);
-            if (tokens_[1].raw == "trace") {
-                out->kind = Line::Kind::ExpectTrace;
-                if (!any_command_) return fail("expect trace before any command");
-                if (!need(4, "\"expect trace N TEXT\"") || !number(tokens_[2], "trace", {1, INT32_MAX}, &out->index))
-                    return false;
-                out->sql = tokens_[3].text;
-                return end(4);
-            }
-            if (tokens_[1].raw == "variable" || tokens_[1].raw == "arg") {
-                const bool variable = tokens_[1].raw == "variable";
-                out->kind = variable ? Line::Kind::ExpectVariable : Line::Kind::ExpectArg;
-                if (!need(4, variable ? "\"expect variable N VALUE\"" : "\"expect arg NAME VALUE\"")) return false;
-                if (variable && !number(tokens_[2], "variable", {1, MAX_VARIABLES}, &out->index)) return false;
-                if (!variable) out->name = tokens_[2].text;
-                const Token& wanted = tokens_[3];
-                const bool null = wanted.raw == "NULL" || wanted.raw == "null";
-                out->value.form = null ? Value::Form::Null : Value::Form::Text;
-                out->value.text = null ? "" : wanted.text;
-                return end(4);
-            }
-            if (tokens_[1].raw == "call" || tokens_[1].raw == "calls" || tokens_[1].raw == "syntax")
-                return expect_calls(out);
-            if (tokens_[1].raw == "result_blob") {
-                out->kind = Line::Kind::ExpectBlob;
-                if (!need(4, "\"expect result_blob length N\" or \"expect result_blob same FIELD\"")) return false;
-                if (tokens_[2].raw == "length") {
-                    out->value.form = Value::Form::Number;
-                    if (!number(tokens_[3], "length", {0, MAX_BUFFER_SIZE}, &out->value.bits)) return false;
-                } else if (tokens_[2].raw == "same") {
-                    const FieldDesc* source = nullptr;
-                    if (!argument_field(tokens_[3], "same", &source)) return false;
-                    out->value.form = Value::Form::Field;
-                    out->value.bits = source->offset;
-                    out->name = tokens_[3].raw;
-                } else {
-                    return fail("unknown result_blob check " + quoted(tokens_[2].raw) + " (length, same)");
-                }
-                return end(4);
-            }
-            out->field = find_context_field(tokens_[1].raw);
-            if (!out->field)
-                return fail("unknown field " + quoted(tokens_[1].raw) + did_you_mean(tokens_[1].raw, context_field_names()));
-            return expect_value(*out->field, &out->value, 2);
-        }
-        if (keyword == "expect_sql") {
-            out->kind = Line::Kind::ExpectSql;
-            if (!need_driver() || !need(2, "\"expect_sql TEXT\" or \"expect_sql none\"")) return false;
-            if (!any_command_) return fail("expect_sql before any command");
-            out->no_sql = !tokens_[1].quoted && tokens_[1].raw == "none";
-            out->sql = tokens_[1].text;
-            return end(2);
-        }
-        if (keyword == "show") {
-            out->kind = Line::Kind::Show;
-            if (!need_driver()) return false;
-            if (tokens_.size() >= 2 && tokens_[1].raw == "row") {
-                out->kind = Line::Kind::ShowRow;
-                return end(2);
-            }
-            if (tokens_.size() >= 2 && tokens_[1].raw == "dialogs") {
-                out->kind = Line::Kind::ShowDialogs;
-                return end(2);
-            }
-            if (tokens_.size() >= 2 && tokens_[1].raw == "variables") {
-                out->kind = Line::Kind::ShowVariables;
-                return end(2);
-            }
-            if (tokens_.size() >= 2 && (tokens_[1].raw == "menus" || tokens_[1].raw == "windows" || tokens_[1].raw == "texts")) {
-                out->kind = tokens_[1].raw == "menus"     ? Line::Kind::ShowMenus
-                            : tokens_[1].raw == "windows" ? Line::Kind::ShowWindows
-                                                          : Line::Kind::ShowTexts;
-                return end(2);
-            }
-            if (tokens_.size() >= 2 && (tokens_[1].raw == "calls" || tokens_[1].raw == "syntax")) {
-                out->kind = tokens_[1].raw == "calls" ? Line::Kind::ShowCalls : Line::Kind::ShowSyntax;
-                return end(2);
-            }
-            if (tokens_.size() >= 2 && tokens_[1].raw == "args") {
-                out->kind = Line::Kind::ShowArgs;
-                if (!need(3, "\"show args FIELD\"") || !argument_field(tokens_[2], "show args", &out->field)) return false;
-                return end(3);
-            }
-            out->show_list = tokens_.size() > 2 && tokens_[2].raw == "list";
-            const size_t type_at = out->show_list ? 3 : 2;
-            if (tokens_.size() <= type_at || tokens_[1].raw != "result")
-                return fail("expected \"show result RECORD\", \"show result list RECORD\", \"show row\", "
-                            "\"show variables\", \"show args FIELD\", \"show calls\", \"show syntax\", \"show menus\", \"show windows\", \"show texts\" or "
-                            "\"show dialogs\"");
-            out->record = find_record_type(tokens_[type_at].raw);
-            if (!out->record)
-                return fail("unknown record type " + quoted(tokens_[type_at].raw) +
-                            did_you_mean(tokens_[type_at].raw, record_type_names()));
-            return end(type_at + 1);
-        }
-        if (keyword == "dialog") {
-            out->kind = Line::Kind::Dialog;
-            if (!need_driver() || !need(2, "\"dialog TEMPLATE\" or \"dialog any\"") ||
-                !template_id(tokens_[1], &out->dialog.template_id))
-                return false;
-            in_dialog_ = true;
-            return end(2);
-        }
-        if (keyword == "user") {
-            out->kind = Line::Kind::User;
-            if (!need_driver()) return false;
-            if (!in_dialog_) return fail("a user line belongs to a dialog line before it, after the last send or fetch");
-            return user_action(&out->dialog.action);
-        }
-        if (keyword == "box") {
-            out->kind = Line::Kind::Box;
-            if (!need_driver() || !need(2, "\"box BUTTON\"") || !button(tokens_[1], &out->dialog.button)) return false;
-            return end(2);
-        }
-        return fail("unknown keyword " + quoted(tokens_[0].raw) + did_you_mean(tokens_[0].raw, keywords));
+        for (const KeywordRow& row : keyword_table())
+            if (tokens_[0].raw == row.keyword) return (this->*row.parse)(out);
+        return fail("unknown keyword " + quoted(tokens_[0].raw) + did_you_mean(tokens_[0].raw, keyword_names()));
     }();
     if (!ok) *error = name_ + ":" + std::to_string(number_of_line) + ": " + error_;
     return ok;
+}
+
+// The kinds of line by their first word; each reader fills in the Line that
+// Runner::run_line carries out by its kind.
+const std::vector<Parser::KeywordRow>& Parser::keyword_table() {
+    static const std::vector<KeywordRow> table = {
+        {"driver", &Parser::driver_line},
+        {"server", &Parser::server_line},
+        {"ini", &Parser::ini_line},
+        {"task", &Parser::task_line},
+        {"context", &Parser::context_line},
+        {"set", &Parser::set_line},
+        {"send", &Parser::send_line},
+        {"fetch", &Parser::send_line},
+        {"expect", &Parser::expect_line},
+        {"expect_sql", &Parser::expect_sql_line},
+        {"show", &Parser::show_line},
+        {"dialog", &Parser::dialog_line},
+        {"user", &Parser::user_line},
+        {"box", &Parser::box_line},
+    };
+    return table;
+}
+
+std::vector<std::string> Parser::keyword_names() {
+    std::vector<std::string> names;
+    for (const KeywordRow& row : keyword_table()) names.emplace_back(row.keyword);
+    return names;
+}
+
+bool Parser::driver_line(Line* out) {
+    out->kind = Line::Kind::Driver;
+    if (driver_line_) return fail("a second driver line (the first is line " + std::to_string(driver_line_) + ")");
+    if (!need(2, "\"driver NAME\"") || !end(2)) return false;
+    out->build = find_driver_build(tokens_[1].raw);
+    if (!out->build) {
+        std::string known;
+        for (const DriverBuild& b : driver_builds()) known += (known.empty() ? "" : ", ") + std::string(b.name);
+        return fail("unknown driver build " + quoted(tokens_[1].raw) + " (known: " + known + ")");
+    }
+    driver_line_ = number_;
+    return true;
+}
+
+bool Parser::server_line(Line* out) {
+    out->kind = Line::Kind::Server;
+    if (!need(2, "\"server FILE\"") || !end(2)) return false;
+    out->name = tokens_[1].text;
+    return true;
+}
+
+bool Parser::ini_line(Line* out) {
+    out->kind = Line::Kind::Ini;
+    if (!need(4, "\"ini SECTION KEY VALUE\"") || !end(4)) return false;
+    out->name = tokens_[1].text;
+    out->sql = tokens_[2].text;
+    out->value.form = tokens_[3].raw == "null" ? Value::Form::Null : Value::Form::Text;
+    out->value.text = tokens_[3].text;
+    return true;
+}
+
+bool Parser::task_line(Line* out) {
+    out->kind = Line::Kind::Task;
+    uint32_t task = 0;
+    if (!need(2, "\"task NUMBER\"") || !number(tokens_[1], "task", {1, UINT16_MAX}, &task)) return false;
+    out->task = static_cast<uint16_t>(task);
+    return end(2);
+}
+
+bool Parser::context_line(Line* out) {
+    out->kind = Line::Kind::Context;
+    if (!need_driver() || !need(2, "\"context NAME\"") || !end(2)) return false;
+    out->name = tokens_[1].text;
+    contexts_.insert(out->name);
+    return true;
+}
+
+bool Parser::set_line(Line* out) {
+    out->kind = Line::Kind::Set;
+    if (!need_driver() || !need(3, "\"set FIELD VALUE\"")) return false;
+    out->field = find_context_field(tokens_[1].raw);
+    if (!out->field)
+        return fail("unknown field " + quoted(tokens_[1].raw) + did_you_mean(tokens_[1].raw, context_field_names()));
+    if (out->field->read_only) return fail(std::string(out->field->name) + " is the driver's answer: it cannot be set");
+    size_t at = 2;
+    // A record in place of a text, for a command that reads one there.
+    if (out->field->kind == FieldKind::Text && tokens_.size() > 3 && !tokens_[2].quoted &&
+        tokens_[2].raw == "record") {
+        at = 3;
+        return record_value(&at, &out->value);
+    }
+    if (!field_value(*out->field, &at, out->field->name, &out->value)) return false;
+    return end(at);
+}
+
+bool Parser::send_line(Line* out) {
+    const std::string& keyword = tokens_[0].raw;
+    out->kind = keyword == "send" ? Line::Kind::Send : Line::Kind::Fetch;
+    if (!need_driver() || !need(2, keyword == "send" ? "\"send COMMAND\"" : "\"fetch COMMAND [limit N]\"") ||
+        !command(tokens_[1], &out->command))
+        return false;
+    any_command_ = true;
+    in_dialog_ = false;
+    if (out->kind == Line::Kind::Send) return end(2);
+    out->limit = DEFAULT_FETCH_LIMIT;
+    if (tokens_.size() == 2) return true;
+    if (tokens_[2].raw != "limit" || tokens_.size() < 4) return fail("expected \"limit N\" after the command");
+    if (!number(tokens_[3], "limit", {1, INT32_MAX}, &out->limit)) return false;
+    return end(4);
+}
+
+bool Parser::expect_line(Line* out) {
+    out->kind = Line::Kind::Expect;
+    if (!need_driver() || !need(2, "\"expect FIELD VALUE\"")) return false;
+    if (tokens_[1].raw == "dialog") return expect_dialog(out);
+    if (tokens_[1].raw == "box") return expect_box(out);
+    if (tokens_[1].raw == "boxes") {
+        out->kind = Line::Kind::ExpectBoxes;
+        out->value.form = Value::Form::Number;
+        if (!need(3, "\"expect boxes N\"") || !number(tokens_[2], "boxes", {0, INT16_MAX}, &out->value.bits))
+            return false;
+        return end(3);
+    }
+    if (tokens_[1].raw == "column") {
+        out->kind = Line::Kind::ExpectColumn;
+        if (!need(4, "\"expect column NAME VALUE\"")) return false;
+        out->name = tokens_[2].text;
+        const Token& wanted = tokens_[3];
+        const bool null = wanted.raw == "NULL" || wanted.raw == "null";
+        out->value.form = null ? Value::Form::Null : Value::Form::Text;
+        out->value.text = null ? "" : wanted.text;
+        return end(4);
+    }
+    if ((tokens_[1].raw == "variable" || tokens_[1].raw == "result") && tokens_.size() >= 5)
+        return expect_record(out);
+    if (tokens_[1].raw == "trace") {
+        out->kind = Line::Kind::ExpectTrace;
+        if (!any_command_) return fail("expect trace before any command");
+        if (!need(4, "\"expect trace N TEXT\"") || !number(tokens_[2], "trace", {1, INT32_MAX}, &out->index))
+            return false;
+        out->sql = tokens_[3].text;
+        return end(4);
+    }
+    if (tokens_[1].raw == "variable" || tokens_[1].raw == "arg") {
+        const bool variable = tokens_[1].raw == "variable";
+        out->kind = variable ? Line::Kind::ExpectVariable : Line::Kind::ExpectArg;
+        if (!need(4, variable ? "\"expect variable N VALUE\"" : "\"expect arg NAME VALUE\"")) return false;
+        if (variable && !number(tokens_[2], "variable", {1, MAX_VARIABLES}, &out->index)) return false;
+        if (!variable) out->name = tokens_[2].text;
+        const Token& wanted = tokens_[3];
+        const bool null = wanted.raw == "NULL" || wanted.raw == "null";
+        out->value.form = null ? Value::Form::Null : Value::Form::Text;
+        out->value.text = null ? "" : wanted.text;
+        return end(4);
+    }
+    if (tokens_[1].raw == "call" || tokens_[1].raw == "calls" || tokens_[1].raw == "syntax")
+        return expect_calls(out);
+    if (tokens_[1].raw == "result_blob") {
+        out->kind = Line::Kind::ExpectBlob;
+        if (!need(4, "\"expect result_blob length N\" or \"expect result_blob same FIELD\"")) return false;
+        if (tokens_[2].raw == "length") {
+            out->value.form = Value::Form::Number;
+            if (!number(tokens_[3], "length", {0, MAX_BUFFER_SIZE}, &out->value.bits)) return false;
+        } else if (tokens_[2].raw == "same") {
+            const FieldDesc* source = nullptr;
+            if (!argument_field(tokens_[3], "same", &source)) return false;
+            out->value.form = Value::Form::Field;
+            out->value.bits = source->offset;
+            out->name = tokens_[3].raw;
+        } else {
+            return fail("unknown result_blob check " + quoted(tokens_[2].raw) + " (length, same)");
+        }
+        return end(4);
+    }
+    out->field = find_context_field(tokens_[1].raw);
+    if (!out->field)
+        return fail("unknown field " + quoted(tokens_[1].raw) + did_you_mean(tokens_[1].raw, context_field_names()));
+    return expect_value(*out->field, &out->value, 2);
+}
+
+bool Parser::expect_sql_line(Line* out) {
+    out->kind = Line::Kind::ExpectSql;
+    if (!need_driver() || !need(2, "\"expect_sql TEXT\" or \"expect_sql none\"")) return false;
+    if (!any_command_) return fail("expect_sql before any command");
+    out->no_sql = !tokens_[1].quoted && tokens_[1].raw == "none";
+    out->sql = tokens_[1].text;
+    return end(2);
+}
+
+bool Parser::show_line(Line* out) {
+    out->kind = Line::Kind::Show;
+    if (!need_driver()) return false;
+    if (tokens_.size() >= 2 && tokens_[1].raw == "row") {
+        out->kind = Line::Kind::ShowRow;
+        return end(2);
+    }
+    if (tokens_.size() >= 2 && tokens_[1].raw == "dialogs") {
+        out->kind = Line::Kind::ShowDialogs;
+        return end(2);
+    }
+    if (tokens_.size() >= 2 && tokens_[1].raw == "variables") {
+        out->kind = Line::Kind::ShowVariables;
+        return end(2);
+    }
+    if (tokens_.size() >= 2 && (tokens_[1].raw == "menus" || tokens_[1].raw == "windows" || tokens_[1].raw == "texts")) {
+        out->kind = tokens_[1].raw == "menus"     ? Line::Kind::ShowMenus
+                    : tokens_[1].raw == "windows" ? Line::Kind::ShowWindows
+                                                  : Line::Kind::ShowTexts;
+        return end(2);
+    }
+    if (tokens_.size() >= 2 && (tokens_[1].raw == "calls" || tokens_[1].raw == "syntax")) {
+        out->kind = tokens_[1].raw == "calls" ? Line::Kind::ShowCalls : Line::Kind::ShowSyntax;
+        return end(2);
+    }
+    if (tokens_.size() >= 2 && tokens_[1].raw == "args") {
+        out->kind = Line::Kind::ShowArgs;
+        if (!need(3, "\"show args FIELD\"") || !argument_field(tokens_[2], "show args", &out->field)) return false;
+        return end(3);
+    }
+    out->show_list = tokens_.size() > 2 && tokens_[2].raw == "list";
+    const size_t type_at = out->show_list ? 3 : 2;
+    if (tokens_.size() <= type_at || tokens_[1].raw != "result")
+        return fail("expected \"show result RECORD\", \"show result list RECORD\", \"show row\", "
+                    "\"show variables\", \"show args FIELD\", \"show calls\", \"show syntax\", \"show menus\", \"show windows\", \"show texts\" or "
+                    "\"show dialogs\"");
+    out->record = find_record_type(tokens_[type_at].raw);
+    if (!out->record)
+        return fail("unknown record type " + quoted(tokens_[type_at].raw) +
+                    did_you_mean(tokens_[type_at].raw, record_type_names()));
+    return end(type_at + 1);
+}
+
+bool Parser::dialog_line(Line* out) {
+    out->kind = Line::Kind::Dialog;
+    if (!need_driver() || !need(2, "\"dialog TEMPLATE\" or \"dialog any\"") ||
+        !template_id(tokens_[1], &out->dialog.template_id))
+        return false;
+    in_dialog_ = true;
+    return end(2);
+}
+
+bool Parser::user_line(Line* out) {
+    out->kind = Line::Kind::User;
+    if (!need_driver()) return false;
+    if (!in_dialog_) return fail("a user line belongs to a dialog line before it, after the last send or fetch");
+    return user_action(&out->dialog.action);
+}
+
+bool Parser::box_line(Line* out) {
+    out->kind = Line::Kind::Box;
+    if (!need_driver() || !need(2, "\"box BUTTON\"") || !button(tokens_[1], &out->dialog.button)) return false;
+    return end(2);
 }
 
 }  // namespace
