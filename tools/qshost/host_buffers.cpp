@@ -69,7 +69,6 @@ std::string Runner::row_line(const DriverContext* ctx) const {
 void Runner::expect_column(const Line& line) {
     const HostColumns* columns = host_columns(current_.ctx);
     const std::string what = "expect column " + line.name + ": ";
-    const bool want_null = line.value.form == Value::Form::Null;
     if (!columns) {
         failed(line.number, what + "there is no row");
         return;
@@ -82,13 +81,7 @@ void Runner::expect_column(const Line& line) {
         if (name != line.name) continue;
         const ColumnText got = column_text(entry.host_type, column->buffer.data(), column->buffer.size(), column->status);
         // The value only: a cut value is compared with what arrived of it.
-        const bool same = want_null ? got.null : !got.null && got.value == line.value.text;
-        if (!same) {
-            const std::string want = want_null     ? "NULL"
-                                     : got.quoted ? "\"" + escape(line.value.text, true) + "\""
-                                                  : line.value.text;
-            failed(line.number, what + "wanted " + want + ", got " + column_shown(got));
-        }
+        expect_shown(line, what, got);
         return;
     }
     failed(line.number, what + "the row has no such column (its columns: " + names + ")");
@@ -180,6 +173,12 @@ void Runner::expect_variable(const Line& line) {
         failed(line.number, what + "it has no storage");
         return;
     }
+    expect_shown(line, what, got);
+}
+
+// A value as printed against the wanted one of the line: NULL only with a
+// NULL, else the value without the quotes and escapes of a text.
+void Runner::expect_shown(const Line& line, const std::string& what, const ColumnText& got) {
     const bool want_null = line.value.form == Value::Form::Null;
     if (want_null ? got.null : !got.null && got.value == line.value.text) return;
     const std::string want = want_null ? "NULL" : got.quoted ? "\"" + escape(line.value.text, true) + "\"" : line.value.text;

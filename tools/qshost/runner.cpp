@@ -687,10 +687,7 @@ void Runner::expect_arg(const Line& line) {
         failed(line.number, what + "its value cannot be read");
         return;
     }
-    const bool want_null = line.value.form == Value::Form::Null;
-    if (want_null ? got.null : !got.null && got.value == line.value.text) return;
-    const std::string want = want_null ? "NULL" : got.quoted ? "\"" + escape(line.value.text, true) + "\"" : line.value.text;
-    failed(line.number, what + "wanted " + want + ", got " + column_shown(got));
+    expect_shown(line, what, got);
 }
 
 void Runner::expect_blob(const Line& line) {

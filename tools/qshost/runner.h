@@ -109,6 +109,7 @@ private:
     std::string variables_line(const DriverContext* ctx) const;
     bool variable_value(const HostVariables& v, size_t i, ColumnText* value, int32_t* indicator) const;
     void expect_variable(const Line& line);
+    void expect_shown(const Line& line, const std::string& what, const ColumnText& got);
     bool make_args(const Value& value, DriverContext* ctx, uint32_t* word);
     bool arg_value(const MadeArg& arg, ColumnText* value, int16_t* indicator, uint16_t* length) const;
     void show_args(const Line& line);
