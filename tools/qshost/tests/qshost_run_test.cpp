@@ -60,9 +60,7 @@ protected:
         r.err = read_file(dir / "err.txt");
         return r;
     }
-    Result run_test_driver(const std::string& script, const std::string& flags = "") {
-        return run(script, QSHOST_TEST_MODULES_DIR, flags);
-    }
+    Result run_test_driver(const std::string& script, const std::string& flags = "") { return run(script, "", flags); }
 
     fs::path dir;
 };
@@ -179,7 +177,7 @@ TEST_F(QshostRun, DialogsOfACommandArePrintedCheckedAndNeverShowAPassword) {
 
 TEST_F(QshostRun, BoxesOutsideDialogsTakeTheBoxAnswers) {
     const Result r = run_test_driver(
-        "driver ora73\n"
+        "driver test\n"
         "box NO\n"
         "send OPEN_ADMIN_DIALOG\n"
         "expect result 7\n"
@@ -213,7 +211,7 @@ TEST_F(QshostRun, StatementsAndTraceOfACommandArePrintedAndChecked) {
                         {"sql": "DELETE FROM T", "error": {"number": 942, "text": "no\ntable"}}]})json");
     const Result r = run_test_driver(
         "server server.json\n"
-        "driver ora73\n"
+        "driver test\n"
         "set log_id scott\n"
         "set log_pass tiger\n"
         "send LOGIN\n"
@@ -261,7 +259,7 @@ TEST_F(QshostRun, UnexpectedStatementsAndUnusedRulesFailTheRun) {
                         {"sql": "INSERT INTO T VALUES (1)", "uses": 2}]})json");
     const Result r = run_test_driver(
         "server server.json\n"
-        "driver ora73\n"
+        "driver test\n"
         "set log_id scott\n"
         "set log_pass tiger\n"
         "send LOGIN\n"
@@ -283,7 +281,7 @@ TEST_F(QshostRun, ALenientServerFileDoesNotFailTheRun) {
           R"json({"matching": "lenient", "logins": [{"user": "scott", "password": "tiger"}],
               "rules": [{"sql": "SELECT 1 FROM DUAL"}]})json");
     const Result r = run_test_driver(
-        "server server.json\ndriver ora73\nset log_id scott\nset log_pass tiger\nsend LOGIN\n"
+        "server server.json\ndriver test\nset log_id scott\nset log_pass tiger\nsend LOGIN\n"
         "set text \"DELETE FROM T\"\nsend EXECUTE_IMMEDIATE\nexpect return_code 20000\n");
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.out.find("server misuse"), std::string::npos) << r.out;
@@ -295,7 +293,7 @@ TEST_F(QshostRun, PasswordsInStatementsAreMaskedInTheOutputButComparedAsSent) {
               "rules": [{"pattern": "(CREATE|ALTER) USER .*"}]})json");
     const Result r = run_test_driver(
         "server server.json\n"
-        "driver ora73\n"
+        "driver test\n"
         "set log_id scott\n"
         "set log_pass tiger\n"
         "send LOGIN\n"
@@ -324,7 +322,7 @@ TEST_F(QshostRun, NoLineOfTheOutputShowsAPassword) {
     write("server.json", R"json({"logins": [{"user": "scott", "password": "tiger"}]})json");
     const Result r = run_test_driver(
         "server server.json\n"
-        "driver ora73\n"
+        "driver test\n"
         "set log_id scott\n"
         "set log_pass tiger\n"
         "send LOGIN\n"
@@ -359,7 +357,7 @@ TEST_F(QshostRun, NoLineOfTheOutputShowsAPassword) {
 
 TEST_F(QshostRun, RecordsAndListsAtResultArePrinted) {
     const Result r = run_test_driver(
-        "driver ora73\n"
+        "driver test\n"
         "context old\n"
         "context main\n"
         "set first_arg record ConnectRequest earlier_context=context old user=\"sc\\\"ott\" mode=4\n"
@@ -393,7 +391,7 @@ TEST_F(QshostRun, RecordsAndListsAtResultArePrinted) {
 
 TEST_F(QshostRun, CatalogRecordsAreBuiltAndPrintedByFieldName) {
     const Result r = run_test_driver(
-        "driver ora73\n"
+        "driver test\n"
         "set first_arg record IndexEntry name=emp_pk column_count=2 columns=3,1 is_unique=1\n"
         "send CONNECT\n"
         "show result IndexEntry\n"
@@ -410,14 +408,14 @@ TEST_F(QshostRun, CatalogRecordsAreBuiltAndPrintedByFieldName) {
               std::string::npos)
         << r.out;
 
-    const Result bad = run_test_driver("driver ora73\nset first_arg record IndexEntry columns=1,x\n");
+    const Result bad = run_test_driver("driver test\nset first_arg record IndexEntry columns=1,x\n");
     EXPECT_EQ(bad.status, 2);
     EXPECT_NE(bad.err.find("t.qs:2:"), std::string::npos) << bad.err;
 }
 
 TEST_F(QshostRun, FetchSendsUntilTheReturnCodeIsNotZeroOrTheLimit) {
     const Result r = run_test_driver(
-        "driver ora73\n"
+        "driver test\n"
         "set word_arg 2\n"
         "fetch FETCH\n"
         "expect return_code 1\n"
@@ -437,7 +435,7 @@ TEST_F(QshostRun, CallsOfACommandAreShownNumberedAndCompared) {
     write("server.json", R"json({"logins": [{"user": "scott", "password": "tiger"}],
                                  "rules": [{"sql": "INSERT INTO T VALUES (1)"}]})json");
     const std::string script =
-        "server server.json\ndriver ora73\nset log_id scott\nset log_pass tiger\nsend LOGIN\n"
+        "server server.json\ndriver test\nset log_id scott\nset log_pass tiger\nsend LOGIN\n"
         "set text \"INSERT INTO T VALUES (1)\"\nsend EXECUTE_IMMEDIATE\nshow calls\n"
         "expect call 1 \"1 statement test s1 INSERT INTO T VALUES (1)\"\n"
         "expect call 1 \"1 statement test s1 INSERT INTO T VALUES (2)\"\n"
@@ -454,9 +452,9 @@ TEST_F(QshostRun, CallsOfACommandAreShownNumberedAndCompared) {
     EXPECT_TRUE(has_line(r.out, "t.qs:11: expect call 2: the last command made 1 calls")) << r.out;
     EXPECT_TRUE(has_line(r.out, "3 commands, 2 expectations failed")) << r.out;
 
-    write("t.ora73.calls", "1 logon test s1 scott@*\n2 statement test s1 INSERT INTO T VALUES (9)\n");
+    write("t.test.calls", "1 logon test s1 scott@*\n2 statement test s1 INSERT INTO T VALUES (9)\n");
     r = run_test_driver(script);
-    EXPECT_TRUE(has_line(r.out, "t.qs:15: expect calls file: the calls differ from t.ora73.calls (- wanted, + got):"))
+    EXPECT_TRUE(has_line(r.out, "t.qs:15: expect calls file: the calls differ from t.test.calls (- wanted, + got):"))
         << r.out;
     EXPECT_TRUE(has_line(r.out, " 1 logon test s1 scott@*\n-2 statement test s1 INSERT INTO T VALUES (9)\n"
                                 "+2 statement test s1 INSERT INTO T VALUES (1)"))
@@ -468,7 +466,7 @@ TEST_F(QshostRun, NothingReachingTheServerIsCheckedByExpectSqlNone) {
     write("server.json", R"json({"logins": [{"user": "scott", "password": "tiger"}],
                                  "rules": [{"sql": "INSERT INTO T VALUES (1)"}]})json");
     const Result r = run_test_driver(
-        "server server.json\ndriver ora73\nset log_id scott\nset log_pass tiger\nsend LOGIN\nexpect_sql none\n"
+        "server server.json\ndriver test\nset log_id scott\nset log_pass tiger\nsend LOGIN\nexpect_sql none\n"
         "set text \"INSERT INTO T VALUES (1)\"\nsend EXECUTE_IMMEDIATE\nexpect_sql none\nexpect calls none\n");
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_TRUE(has_line(r.out, "t.qs:9: expect_sql none: got \"INSERT INTO T VALUES (1)\"")) << r.out;
@@ -481,7 +479,7 @@ TEST_F(QshostRun, NothingReachingTheServerIsCheckedByExpectSqlNone) {
 // first show, so two runs print the same.
 TEST_F(QshostRun, AddressesPrintNumberedSoThatRunsCompareEqual) {
     const std::string script =
-        "driver ora73\nsend GET_PUBLIC_NAME\nexpect result_text PUBLIC\nsend LIST_TABLES\nshow result list AdminDialogRequest\n"
+        "driver test\nsend GET_PUBLIC_NAME\nexpect result_text PUBLIC\nsend LIST_TABLES\nshow result list AdminDialogRequest\n"
         "send GET_PUBLIC_NAME\n";
     const Result first = run_test_driver(script);
     EXPECT_EQ(first.status, 0) << first.out << first.err;
@@ -498,7 +496,7 @@ TEST_F(QshostRun, AddressesPrintNumberedSoThatRunsCompareEqual) {
 // The whole output against a file kept beside the script: the output as
 // ever on stdout, a difference as a diff on stderr and a failed run.
 TEST_F(QshostRun, ExpectedOutputIsComparedAndADifferenceShownAsADiff) {
-    const std::string script = "driver ora73\nsend MAX_NAME_LENGTH\nsend MAX_OWNER_LENGTH\n";
+    const std::string script = "driver test\nsend MAX_NAME_LENGTH\nsend MAX_OWNER_LENGTH\n";
     const std::string output = run_test_driver(script).out;
     write("t.out", output);
     Result r = run_test_driver(script, "--expect-output t.out");
@@ -537,7 +535,7 @@ TEST_F(QshostRun, HelpListsTheCommandsWithTheFieldsTheyRead) {
 TEST_F(QshostRun, TheParsedDbParmItemsAreShownUnderTheLogin) {
     write("server.json", R"json({"logins": [{"user": "scott", "password": "tiger"}]})json");
     const Result r = run_test_driver(
-        "server server.json\ndriver ora73\nset log_id scott\nset log_pass tiger\n"
+        "server server.json\ndriver test\nset log_id scott\nset log_pass tiger\n"
         "set dbparm \"Block=50,StaticBind='No',Async=1,TableCriteria='%,SCOTT'\"\nsend LOGIN\nsend COMMIT\n");
     EXPECT_NE(r.out.find("[main] LOGIN (35): return_code=0 sql_code=0 result=0 message=\"\"\n"
                          "    dbparm> Block value=null number=50\n"
@@ -555,7 +553,7 @@ TEST_F(QshostRun, RecordFieldsTraceLinesAndMenusAreChecked) {
     write("server.json", R"json({"logins": [{"user": "scott", "password": "tiger"}],
                                  "rules": [{"sql": "INSERT INTO T VALUES (1)"}]})json");
     Result r = run_test_driver(
-        "server server.json\ndriver ora73\nset log_id scott\nset log_pass tiger\nsend LOGIN\n"
+        "server server.json\ndriver test\nset log_id scott\nset log_pass tiger\nsend LOGIN\n"
         "set text \"INSERT INTO T VALUES (1)\"\nsend EXECUTE_IMMEDIATE\nexpect trace 1 \"INSERT INTO T VALUES (1)\"\n"
         "expect trace 1 \"INSERT INTO T VALUES (2)\"\nexpect trace 2 x\n"
         "send LIST_TABLES\nexpect result list 2 AdminDialogRequest menu_id 4811\n"
@@ -575,7 +573,7 @@ TEST_F(QshostRun, RecordFieldsTraceLinesAndMenusAreChecked) {
 }
 
 TEST_F(QshostRun, MisuseOfTheHostFailsTheRun) {
-    const Result r = run_test_driver("driver ora73\nsend COMMIT\n");
+    const Result r = run_test_driver("driver test\nsend COMMIT\n");
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_TRUE(has_line(r.out, "1 commands, 0 expectations failed")) << r.out;
     EXPECT_TRUE(has_line(r.out, "host misuse: 1 refused calls")) << r.out;

@@ -32,7 +32,7 @@ struct ScriptRun {
     int execute(const std::string& lines) {
         qshost_tool::Script script;
         std::string error;
-        if (!qshost_tool::parse_script("driver ora73\n" + lines, "t.qs", &script, &error)) {
+        if (!qshost_tool::parse_script("driver test\n" + lines, "t.qs", &script, &error)) {
             ADD_FAILURE() << error;
             return -1;
         }
@@ -43,7 +43,7 @@ struct ScriptRun {
     DriverContext* main() { return runner.context("main"); }
 
     std::ostringstream out, err;
-    Runner runner{out, err, QSHOST_TEST_MODULES_DIR};
+    Runner runner{out, err, QS_MODULES_DIR};
     bool loaded = false;
 };
 
