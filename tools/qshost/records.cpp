@@ -139,6 +139,18 @@ constexpr FieldDesc data_type_entry_fields[] = {
     QS_RECORD_FIELD(DataTypeEntry, has_scale, Unsigned),
 };
 
+// A display format, validation rule or edit style: the rows of the
+// repository commands and the items of their key tables.
+constexpr FieldDesc catalog_style_entry_fields[] = {
+    QS_RECORD_FIELD(CatalogStyleEntry, name, Text),
+    QS_RECORD_FIELD(CatalogStyleEntry, text, Text),
+    QS_RECORD_FIELD(CatalogStyleEntry, type, Unsigned),
+    QS_RECORD_FIELD(CatalogStyleEntry, counter, Signed),
+    QS_RECORD_FIELD(CatalogStyleEntry, flag, Signed),
+    QS_RECORD_FIELD(CatalogStyleEntry, sequence, Signed),
+    QS_RECORD_FIELD(CatalogStyleEntry, extra, Text),
+};
+
 // A host variable as the describe left it (expect variable N FIELD VALUE).
 constexpr FieldDesc host_column_entry_fields[] = {
     QS_RECORD_FIELD(HostColumnEntry, length, Signed),
@@ -220,6 +232,7 @@ constexpr RecordType record_type_table[] = {
     {"KeyEntry", sizeof(KeyEntry), key_entry_fields},
     {"ForeignKeyEntry", sizeof(ForeignKeyEntry), foreign_key_entry_fields},
     {"DataTypeEntry", sizeof(DataTypeEntry), data_type_entry_fields},
+    {"CatalogStyleEntry", sizeof(CatalogStyleEntry), catalog_style_entry_fields},
     {"HostColumnEntry", sizeof(HostColumnEntry), host_column_entry_fields},
     {"HostDateTime", sizeof(HostDateTime), host_date_time_fields},
     {"OuterJoinRequest", sizeof(OuterJoinRequest), outer_join_request_fields},

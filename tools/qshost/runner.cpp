@@ -159,6 +159,13 @@ bool read_texts(uint32_t address, std::vector<std::string>* texts) {
     return false;
 }
 
+// The key of a catalog-style record: the text its first field points to.
+uint32_t key_at_start(void* item) {
+    uint32_t key = 0;
+    std::memcpy(&key, item, sizeof key);
+    return key;
+}
+
 }  // namespace
 
 // The kernel copies for us and reports a bad address instead of faulting.
@@ -450,6 +457,14 @@ bool Runner::resolve(const Value& value, DriverContext* ctx, uint32_t* word) {
             return menu != 0;
         }
         case Value::Form::Window: return make_window(value, word);
+        case Value::Form::KeyTable: {
+            KeyTable* table = host_keytable_create(0, key_at_start, 0, 0, ctx->pool, 0);
+            if (!table) return false;
+            key_tables_.push_back(table);
+            for (uint32_t offset : value.items) host_keytable_insert(table, ptr_from_u32<void>(read_word(ctx, offset)));
+            *word = u32_from_ptr(table);
+            return true;
+        }
         case Value::Form::Variables: return false;  // column_array only
         case Value::Form::List: {
             // The items stay the blocks they are; the list only points to them.
@@ -963,6 +978,8 @@ void Runner::release() {
     for (StatementCache* cache : caches_)
         if (cache) qshost::free_statement_cache(cache);
     caches_.clear();
+    for (KeyTable* table : key_tables_) host_keytable_destroy(table);
+    key_tables_.clear();
     for (HWND window : windows_) win16::destroy_window(window);
     windows_.clear();
     window_controls_.clear();

@@ -16,6 +16,7 @@
 
 struct ColumnEntry;
 struct StatementCache;
+struct KeyTable;
 struct ProcCallArgument;
 
 namespace sim {
@@ -187,9 +188,10 @@ private:
     std::vector<sim::JournalEntry> run_calls_;
     size_t syntax_mark_ = 0;
     size_t trace_mark_ = 0;
-    // What set lines made for the driver: statement caches, host menus,
+    // What set lines made for the driver: statement caches, key tables, host menus,
     // page windows and the controls each was given.
     std::vector<StatementCache*> caches_;
+    std::vector<KeyTable*> key_tables_;
     std::vector<HMENU> menus_;
     std::vector<HWND> windows_;
     std::vector<std::vector<WindowControl>> window_controls_;

@@ -166,7 +166,7 @@ private:
     bool word_value(const FieldDesc& field, size_t* at, Value* value);
     bool record_value(size_t* at, Value* value);
     bool values_value(size_t* at, Value* value);
-    bool list_value(size_t* at, Value* value);
+    bool list_value(size_t* at, Value* value, bool key_table);
     bool args_value(size_t* at, Value* value, bool single);
     bool blob_value(size_t* at, Value* value);
     bool handle_value(size_t* at, Value* value);
@@ -528,9 +528,9 @@ bool Parser::word_value(const FieldDesc& field, size_t* at, Value* value) {
         ++*at;
         return values_value(at, value);
     }
-    if (!form.quoted && raw == "list") {
+    if (!form.quoted && (raw == "list" || raw == "keytable")) {
         ++*at;
-        return list_value(at, value);
+        return list_value(at, value, raw == "keytable");
     }
     if (!form.quoted && (raw == "args" || raw == "arg")) {
         ++*at;
@@ -562,7 +562,7 @@ bool Parser::word_value(const FieldDesc& field, size_t* at, Value* value) {
     if (!numeric)
         return fail(std::string(field.name) + ": bad value " + quoted(raw) +
                     " (a number, an argument field, or context, dbparm, buffer, text, record, values, list, args, arg, "
-                    "blob, pool, cache, menu or window)");
+                    "blob, pool, cache, menu, window or keytable)");
     ++*at;
     value->form = Value::Form::Number;
     return number(form, field.name, range_of(field), &value->bits);
@@ -644,13 +644,15 @@ bool Parser::record_value(size_t* at, Value* value) {
 }
 
 // list FIELD ...: every remaining token of the line, each an argument field.
-bool Parser::list_value(size_t* at, Value* value) {
-    value->form = Value::Form::List;
+// keytable FIELD ...: the same for a key table.
+bool Parser::list_value(size_t* at, Value* value, bool key_table) {
+    value->form = key_table ? Value::Form::KeyTable : Value::Form::List;
+    const std::string what = key_table ? "keytable" : "list";
     for (; *at < tokens_.size(); ++*at) {
         const Token& token = tokens_[*at];
         const FieldDesc* source = token.quoted ? nullptr : find_context_field(token.raw);
         if (!source || source->kind != FieldKind::Word)
-            return fail("list: expected argument fields (first_arg ... sixth_arg, result), got " + quoted(token.raw));
+            return fail(what + ": expected argument fields (first_arg ... sixth_arg, result), got " + quoted(token.raw));
         value->items.push_back(source->offset);
     }
     return true;

@@ -47,6 +47,7 @@ struct Value {
         Values,    // binds: a host list of BindValue records
         Field,     // bits: the offset of the argument field whose value it takes when the line runs
         List,      // items: the offsets of the argument fields whose values the list holds when the line runs
+        KeyTable,  // items: the same for a key table, keyed by the text each record points to at its start
         Variables, // bits: how many host variables
         Args,      // args: a host list of ProcCallArgument records
         Arg,       // args: one ProcCallArgument record, args[0]

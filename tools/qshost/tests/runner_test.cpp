@@ -211,6 +211,21 @@ TEST_F(RunnerTest, SetUpLinesGiveTheHostsPartsToTheDriver) {
               (std::vector<std::string>{"a", "b"}));
 }
 
+// The repository commands look their rows up by name in a key table.
+TEST_F(RunnerTest, AKeyTableFindsItsRecordsByTheTextAtTheirStart) {
+    ASSERT_EQ(execute("set first_arg record CatalogStyleEntry name=money text=\"#,##0.00\"\n"
+                      "set second_arg record CatalogStyleEntry name=date text=DD/MM/YY\n"
+                      "set lookup_table keytable first_arg second_arg\n"),
+              0)
+        << err.str();
+    DriverContext* ctx = main();
+    ASSERT_NE(ctx->lookup_table, nullptr);
+    const auto* date = static_cast<const CatalogStyleEntry*>(host_keytable_find(ctx->lookup_table, "date"));
+    ASSERT_EQ(date, ptr_from_u32<CatalogStyleEntry>(ctx->second_arg));
+    EXPECT_EQ(text_of(date->text), "DD/MM/YY");
+    EXPECT_EQ(host_keytable_find(ctx->lookup_table, "time"), nullptr);
+}
+
 TEST_F(RunnerTest, BufferIsZeroedAndOfTheContextPool) {
     ASSERT_EQ(execute("context other\nset fourth_arg buffer 300"), 0);
     const auto* bytes = ptr_from_u32<unsigned char>(runner.context("other")->fourth_arg);
