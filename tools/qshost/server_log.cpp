@@ -61,15 +61,17 @@ void Runner::expect_calls_file(int line) {
     std::filesystem::path file = base.string() + "." + build_name_ + ".calls";
     std::error_code ignored;
     if (!std::filesystem::exists(file, ignored)) file = base.string() + ".calls";
+    std::string got;
+    for (const std::string& text : call_lines(run_calls_)) got += text + "\n";
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        failed(line, "expect calls file: no " + file.string() + " (show calls prints the lines it holds)");
+        // The lines it would hold, to be copied into it.
+        failed(line, "expect calls file: no " + file.string() + "; the calls of the run:");
+        for (const std::string& text : split_lines(got)) out_ << text << "\n";
         return;
     }
     std::stringstream wanted;
     wanted << in.rdbuf();
-    std::string got;
-    for (const std::string& text : call_lines(run_calls_)) got += text + "\n";
     const std::string diff = line_diff(wanted.str(), got);
     if (diff.empty()) return;
     failed(line, "expect calls file: the calls differ from " + file.string() + " (- wanted, + got):");
