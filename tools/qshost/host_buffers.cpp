@@ -181,7 +181,7 @@ void Runner::expect_variable(const Line& line) {
 void Runner::expect_shown(const Line& line, const std::string& what, const ColumnText& got) {
     const bool want_null = line.value.form == Value::Form::Null;
     if (want_null ? got.null : !got.null && got.value == line.value.text) return;
-    const std::string want = want_null ? "NULL" : got.quoted ? "\"" + escape(line.value.text, true) + "\"" : line.value.text;
+    const std::string want = want_null ? "NULL" : got.quoted ? quoted_text(line.value.text) : line.value.text;
     failed(line.number, what + "wanted " + want + ", got " + column_shown(got));
 }
 

@@ -63,7 +63,7 @@ bool is_password_field(const FieldDesc& field) {
 // A text as a field prints it, quoted: a password as stars, any other text
 // with the passwords of a statement in it masked.
 std::string quoted_field_text(const std::string& text, bool password, Masking masking) {
-    return "\"" + escape(password ? std::string(text.size(), '*') : mask_passwords(text, masking), true) + "\"";
+    return quoted_text(password ? password_shown(text) : mask_passwords(text, masking));
 }
 
 // A text behind a far pointer, as printed: quoted, null, or unreadable.
@@ -616,7 +616,7 @@ std::vector<std::string> Runner::dbparm_lines(DriverContext* ctx) const {
     for (HostListNode* node = list ? list->head : nullptr; node && count < MAX_LIST_ITEMS; node = node->next, ++count) {
         const auto* entry = static_cast<const DbParmEntry*>(node->item);
         std::string item = escape(entry->keyword ? entry->keyword : "", false) + " value=";
-        item += entry->value ? "\"" + escape(mask_passwords(entry->value, masking_), true) + "\"" : "null";
+        item += entry->value ? quoted_text(mask_passwords(entry->value, masking_)) : "null";
         lines.push_back(item + " number=" + std::to_string(entry->number));
     }
     if (list) {

@@ -128,7 +128,7 @@ void Runner::expect_sql(const Line& line) {
         return;
     }
     // Compared as sent; printed with the passwords masked.
-    const std::string want = "\"" + escape(mask_passwords(line.sql, masking_), true) + "\"";
+    const std::string want = quoted_text(mask_passwords(line.sql, masking_));
     if (sql_checked_ >= last_sql_.size()) {
         failed(line.number, "expect_sql: wanted " + want + ", got none");
         return;

@@ -98,6 +98,10 @@ std::string escape(const std::string& text, bool in_quotes) {
     return out;
 }
 
+std::string password_shown(const std::string& password) { return std::string(password.size(), '*'); }
+
+std::string quoted_text(const std::string& text) { return "\"" + escape(text, true) + "\""; }
+
 std::string format_word(uint32_t value) {
     const auto as_signed = static_cast<int32_t>(value);
     if (as_signed > -65536 && as_signed < 65536) return std::to_string(as_signed);

@@ -17,9 +17,14 @@ enum class Masking {
 // A statement as printed: each password the masking finds shown as ********.
 std::string mask_passwords(const std::string& statement, Masking masking = Masking::IdentifiedBy);
 
+// A password as a password edit shows it: one * per character.
+std::string password_shown(const std::string& password);
+
 // Text for a line of output: backslash, CR, LF and tab escaped as in a
 // script, and the double quote too when in_quotes.
 std::string escape(const std::string& text, bool in_quotes);
+// A text in double quotes, escaped.
+std::string quoted_text(const std::string& text);
 // A u32 answer as printed: signed decimal between -65535 and 65535,
 // 0x%08X otherwise.
 std::string format_word(uint32_t value);
