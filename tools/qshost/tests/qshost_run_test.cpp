@@ -65,6 +65,9 @@ protected:
     fs::path dir;
 };
 
+// The log-on of the test driver to a server.json that knows scott.
+const std::string LOG_ON = "server server.json\ndriver test\nset log_id scott\nset log_pass tiger\nsend LOGIN\n";
+
 bool has_line(const std::string& text, const std::string& line) {
     return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
 }
@@ -258,12 +261,7 @@ TEST_F(QshostRun, UnexpectedStatementsAndUnusedRulesFailTheRun) {
                         {"sql": "SELECT 2 FROM DUAL", "optional": true},
                         {"sql": "INSERT INTO T VALUES (1)", "uses": 2}]})json");
     const Result r = run_test_driver(
-        "server server.json\n"
-        "driver test\n"
-        "set log_id scott\n"
-        "set log_pass tiger\n"
-        "send LOGIN\n"
-        "set text \"INSERT INTO T VALUES (1);DELETE FROM T\"\n"
+        LOG_ON + "set text \"INSERT INTO T VALUES (1);DELETE FROM T\"\n"
         "send EXECUTE_IMMEDIATE\n"
         "expect return_code 20000\n");
     EXPECT_EQ(r.status, 1) << r.out << r.err;
@@ -281,7 +279,7 @@ TEST_F(QshostRun, ALenientServerFileDoesNotFailTheRun) {
           R"json({"matching": "lenient", "logins": [{"user": "scott", "password": "tiger"}],
               "rules": [{"sql": "SELECT 1 FROM DUAL"}]})json");
     const Result r = run_test_driver(
-        "server server.json\ndriver test\nset log_id scott\nset log_pass tiger\nsend LOGIN\n"
+        LOG_ON +
         "set text \"DELETE FROM T\"\nsend EXECUTE_IMMEDIATE\nexpect return_code 20000\n");
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.out.find("server misuse"), std::string::npos) << r.out;
@@ -435,7 +433,7 @@ TEST_F(QshostRun, CallsOfACommandAreShownNumberedAndCompared) {
     write("server.json", R"json({"logins": [{"user": "scott", "password": "tiger"}],
                                  "rules": [{"sql": "INSERT INTO T VALUES (1)"}]})json");
     const std::string script =
-        "server server.json\ndriver test\nset log_id scott\nset log_pass tiger\nsend LOGIN\n"
+        LOG_ON +
         "set text \"INSERT INTO T VALUES (1)\"\nsend EXECUTE_IMMEDIATE\nshow calls\n"
         "expect call 1 \"1 statement test s1 INSERT INTO T VALUES (1)\"\n"
         "expect call 1 \"1 statement test s1 INSERT INTO T VALUES (2)\"\n"
@@ -553,7 +551,7 @@ TEST_F(QshostRun, RecordFieldsTraceLinesAndMenusAreChecked) {
     write("server.json", R"json({"logins": [{"user": "scott", "password": "tiger"}],
                                  "rules": [{"sql": "INSERT INTO T VALUES (1)"}]})json");
     Result r = run_test_driver(
-        "server server.json\ndriver test\nset log_id scott\nset log_pass tiger\nsend LOGIN\n"
+        LOG_ON +
         "set text \"INSERT INTO T VALUES (1)\"\nsend EXECUTE_IMMEDIATE\nexpect trace 1 \"INSERT INTO T VALUES (1)\"\n"
         "expect trace 1 \"INSERT INTO T VALUES (2)\"\nexpect trace 2 x\n"
         "send LIST_TABLES\nexpect result list 2 AdminDialogRequest menu_id 4811\n"
