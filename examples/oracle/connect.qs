@@ -26,3 +26,7 @@ expect return_code 0
 
 send DISCONNECT
 expect return_code 0
+
+# Every call the client library made for the driver, as connect.calls keeps
+# them (a build whose calls differ would have connect.ora72.calls).
+expect calls file

@@ -30,6 +30,13 @@ expect result 0
 set first_arg record KeyEntry name=pk_dept2 column_count=1 columns=1 table=sixth_arg
 send SYNTAX_PRIMARY_KEY
 expect return_code 0
+# Handed over in three pieces, the last one committed as complete.
+show syntax
+expect syntax 1 piece 1 0 "ALTER TABLE SCOTT.DEPT2 ADD ( CONSTRAINT pk_dept2 PRIMARY KEY ("
+expect syntax 1 piece 2 0 "DEPTNO"
+expect syntax 1 piece 3 1 "))"
+expect syntax 1 "ALTER TABLE SCOTT.DEPT2 ADD ( CONSTRAINT pk_dept2 PRIMARY KEY (\r\nDEPTNO\r\n))"
+expect_sql none
 
 set second_arg record ForeignKeyEntry name=fk_dept2 column_count=1 columns=1 table=sixth_arg owner=scott referenced_table=dept referenced_owner=scott delete_restrict=1
 set first_arg list second_arg

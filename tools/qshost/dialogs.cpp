@@ -11,9 +11,7 @@ namespace {
 
 using Property = DialogLine::Property;
 
-std::string quoted(const std::string& text) { return "\"" + escape(text, true) + "\""; }
-
-std::string masked(const std::string& text, bool password) { return password ? std::string(text.size(), '*') : text; }
+std::string masked(const std::string& text, bool password) { return password ? password_shown(text) : text; }
 
 std::string hex16(unsigned value) {
     char text[8];
@@ -21,8 +19,8 @@ std::string hex16(unsigned value) {
     return text;
 }
 
-std::string box_line(const win16::MessageBoxRecord& box) {
-    return quoted(mask_passwords(box.text)) + " caption " + quoted(box.caption) + " style " + hex16(box.style) +
+std::string box_line(const win16::MessageBoxRecord& box, Masking masking) {
+    return quoted_text(mask_passwords(box.text, masking)) + " caption " + quoted_text(box.caption) + " style " + hex16(box.style) +
            " answered " + button_label(box.answer) +
            (box.answer_refused ? " (the scripted answer is no button of it)" : "");
 }
@@ -40,13 +38,13 @@ std::string selection_text(const win16::ControlState& c) {
 
 std::string control_line(const win16::ControlState& c) {
     std::string line = (c.id == IDC_STATIC ? std::string("-") : std::to_string(c.id)) + " " + c.class_name + " " +
-                       quoted(masked(c.text, c.password()));
+                       quoted_text(masked(c.text, c.password()));
     if (c.password()) line += " password";
     if (!c.enabled) line += " disabled";
     if (has_check(c)) line += " check=" + std::to_string(c.check);
     if (c.class_name == "LISTBOX" || c.class_name == "COMBOBOX") {
         line += " items=[";
-        for (size_t i = 0; i < c.items.size(); ++i) line += (i ? ", " : "") + quoted(c.items[i]);
+        for (size_t i = 0; i < c.items.size(); ++i) line += (i ? ", " : "") + quoted_text(c.items[i]);
         line += "] selected=[";
         for (size_t i = 0; i < c.selected.size(); ++i) line += (i ? "," : "") + std::to_string(c.selected[i]);
         line += "]";
@@ -64,16 +62,16 @@ void Runner::report_dialogs(size_t records_before, size_t boxes_before) {
     for (size_t i = records_before; i < records.size(); ++i) {
         const win16::DialogRecord& r = records[i];
         const std::string lead = "    dialog> " + std::string(2 * static_cast<size_t>(r.depth), ' ');
-        out_ << lead << r.template_id << " " << quoted(r.caption) << " ended with " << r.result
+        out_ << lead << r.template_id << " " << quoted_text(r.caption) << " ended with " << r.result
              << (r.ran_out ? " (its actions ran out: Cancel pressed)" : "")
              << (r.did_not_end ? " (it did not end: given up)" : "") << "\n";
-        for (int b : r.boxes) out_ << lead << "  box " << box_line(boxes[static_cast<size_t>(b)]) << "\n";
+        for (int b : r.boxes) out_ << lead << "  box " << box_line(boxes[static_cast<size_t>(b)], masking_) << "\n";
         for (const std::string& text : r.refused) out_ << lead << "  refused: " << escape(text, false) << "\n";
         for (const std::string& text : r.left_over) out_ << lead << "  not played: " << escape(text, false) << "\n";
         for (const std::string& name : r.properties_left) out_ << lead << "  property left: " << name << "\n";
     }
     for (size_t i = boxes_before; i < boxes.size(); ++i)
-        if (boxes[i].dialog_template == 0) out_ << "    box> " << box_line(boxes[i]) << "\n";
+        if (boxes[i].dialog_template == 0) out_ << "    box> " << box_line(boxes[i], masking_) << "\n";
 }
 
 // After a send or fetch line: what the scripted user could not do is a
@@ -90,7 +88,7 @@ void Runner::end_command(int line) {
     const std::vector<win16::MessageBoxRecord>& boxes = win16::message_boxes();
     for (size_t i = box_mark_; i < boxes.size(); ++i)
         if (boxes[i].dialog_template == 0 && boxes[i].answer_refused)
-            failed(line, "box " + quoted(mask_passwords(boxes[i].text)) + ": the scripted answer is no button of it");
+            failed(line, "box " + quoted_text(mask_passwords(boxes[i].text, masking_)) + ": the scripted answer is no button of it");
     for (UINT template_id : win16::discard_unused_dialog_scripts())
         failed(line, "dialog " + dialog_name(template_id) + ": it did not open, so its actions were not played");
     if (const int unused = win16::discard_unused_box_answers())
@@ -106,7 +104,7 @@ void Runner::show_dialogs() {
     for (size_t i = dialog_mark_; i < records.size(); ++i) {
         const win16::DialogRecord& r = records[i];
         const std::string lead(2 + 2 * static_cast<size_t>(r.depth), ' ');
-        out_ << lead << "dialog " << r.template_id << " " << quoted(r.caption) << ": ended with " << r.result << "\n";
+        out_ << lead << "dialog " << r.template_id << " " << quoted_text(r.caption) << ": ended with " << r.result << "\n";
         for (const win16::ControlState& c : r.at_end) out_ << lead << "  " << control_line(c) << "\n";
     }
 }
@@ -144,20 +142,20 @@ void Runner::expect_dialog(const Line& line) {
     switch (d.property) {
         case Property::Result: what += "result"; got = std::to_string(r->result); want = number; break;
         case Property::RanOut: what += "ran_out"; got = r->ran_out ? "1" : "0"; want = number; break;
-        case Property::Caption: what += "caption"; got = quoted(r->caption); want = quoted(line.value.text); break;
+        case Property::Caption: what += "caption"; got = quoted_text(r->caption); want = quoted_text(line.value.text); break;
         case Property::Text:
             what += "text";
             // Two passwords of one length print the same: compared as they are.
             if (c->text != line.value.text)
-                failed(line.number, what + ": wanted " + quoted(masked(line.value.text, password)) + ", got " +
-                                        quoted(masked(c->text, password)));
+                failed(line.number, what + ": wanted " + quoted_text(masked(line.value.text, password)) + ", got " +
+                                        quoted_text(masked(c->text, password)));
             return;
         case Property::Enabled: what += "enabled"; got = c->enabled ? "1" : "0"; want = number; break;
         case Property::Check: what += "check"; got = std::to_string(c->check); want = number; break;
         case Property::Selection:
             what += "selection";
-            got = quoted(selection_text(*c));
-            want = quoted(line.value.text);
+            got = quoted_text(selection_text(*c));
+            want = quoted_text(line.value.text);
             break;
         default: return;
     }
@@ -185,10 +183,10 @@ void Runner::expect_box(const Line& line) {
             what += "text";
             // Masked texts may look the same: compared as they are.
             if (box.text != line.value.text)
-                failed(line.number, what + ": wanted " + quoted(mask_passwords(line.value.text)) + ", got " +
-                                        quoted(mask_passwords(box.text)));
+                failed(line.number, what + ": wanted " + quoted_text(mask_passwords(line.value.text, masking_)) + ", got " +
+                                        quoted_text(mask_passwords(box.text, masking_)));
             return;
-        case Property::Caption: what += "caption"; got = quoted(box.caption); want = quoted(line.value.text); break;
+        case Property::Caption: what += "caption"; got = quoted_text(box.caption); want = quoted_text(line.value.text); break;
         case Property::Style: what += "style"; got = hex16(box.style); want = hex16(line.value.bits); break;
         case Property::Answer:
             what += "answer";

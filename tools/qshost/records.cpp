@@ -2,18 +2,20 @@
 // (show result TYPE): one row per record type, one entry per field the
 // driver reads or writes.  Host-only bytes are left out and stay zero.
 #include <cstddef>
+#include <iterator>
+#include <vector>
 
 #include "db/common/catalog_records.h"
 #include "db/common/context.h"
-#include "db/oracle/ora_column_key.h"
+#include "db/common/drv_profile.h"
+#include "db/common/host_services.h"
+#include "db/common/sql_records.h"
 #include "tools/qshost/tables.h"
 
 namespace qshost_tool {
 
 namespace {
 
-#define QS_RECORD_FIELD(record, name, kind) \
-    FieldDesc { #name, offsetof(record, name), FieldKind::kind, sizeof(record::name) }
 
 constexpr FieldDesc connect_request_fields[] = {
     QS_RECORD_FIELD(ConnectRequest, earlier_context, Context),
@@ -104,7 +106,7 @@ constexpr FieldDesc index_entry_fields[] = {
 };
 
 constexpr FieldDesc index_detail_entry_fields[] = {
-    QS_RECORD_FIELD(IndexDetailEntry, names, Chars),
+    QS_RECORD_FIELD(IndexDetailEntry, names, Texts),
 };
 
 constexpr FieldDesc key_entry_fields[] = {
@@ -137,15 +139,88 @@ constexpr FieldDesc data_type_entry_fields[] = {
     QS_RECORD_FIELD(DataTypeEntry, has_scale, Unsigned),
 };
 
-constexpr FieldDesc ora_column_key_fields[] = {
-    QS_RECORD_FIELD(OraColumnKey, column_name, Chars),
-    QS_RECORD_FIELD(OraColumnKey, table_name, Chars),
-    QS_RECORD_FIELD(OraColumnKey, owner, Chars),
-    QS_RECORD_FIELD(OraColumnKey, column, Word),
+// A display format, validation rule or edit style: the rows of the
+// repository commands and the items of their key tables.
+constexpr FieldDesc catalog_style_entry_fields[] = {
+    QS_RECORD_FIELD(CatalogStyleEntry, name, Text),
+    QS_RECORD_FIELD(CatalogStyleEntry, text, Text),
+    QS_RECORD_FIELD(CatalogStyleEntry, type, Unsigned),
+    QS_RECORD_FIELD(CatalogStyleEntry, counter, Signed),
+    QS_RECORD_FIELD(CatalogStyleEntry, flag, Signed),
+    QS_RECORD_FIELD(CatalogStyleEntry, sequence, Signed),
+    QS_RECORD_FIELD(CatalogStyleEntry, extra, Text),
+};
+
+// A host variable as the describe left it (expect variable N FIELD VALUE).
+constexpr FieldDesc host_column_entry_fields[] = {
+    QS_RECORD_FIELD(HostColumnEntry, length, Signed),
+    QS_RECORD_FIELD(HostColumnEntry, host_type, Unsigned),
+    QS_RECORD_FIELD(HostColumnEntry, kind, Unsigned),
+    QS_RECORD_FIELD(HostColumnEntry, scale, Unsigned),
+    QS_RECORD_FIELD(HostColumnEntry, defined_type, Unsigned),
+    QS_RECORD_FIELD(HostColumnEntry, returned_length, Signed),
+};
+
+constexpr FieldDesc host_date_time_fields[] = {
+    QS_RECORD_FIELD(HostDateTime, microseconds, Signed),
+    QS_RECORD_FIELD(HostDateTime, year, Signed),
+    QS_RECORD_FIELD(HostDateTime, month, Unsigned),
+    QS_RECORD_FIELD(HostDateTime, day, Unsigned),
+    QS_RECORD_FIELD(HostDateTime, hour, Unsigned),
+    QS_RECORD_FIELD(HostDateTime, minute, Unsigned),
+    QS_RECORD_FIELD(HostDateTime, second, Unsigned),
+};
+
+// The output is a buffer of the host's, given as "buffer N".
+constexpr FieldDesc outer_join_request_fields[] = {
+    QS_RECORD_FIELD(OuterJoinRequest, left, Text),
+    QS_RECORD_FIELD(OuterJoinRequest, right, Text),
+    QS_RECORD_FIELD(OuterJoinRequest, operator_text, Text),
+    QS_RECORD_FIELD(OuterJoinRequest, outer_column, Text),
+    QS_RECORD_FIELD(OuterJoinRequest, output, Word),
+    {"output_text", offsetof(OuterJoinRequest, output), FieldKind::TextAt, 4, true},
+    QS_RECORD_FIELD(OuterJoinRequest, join_kind, Signed),
+};
+
+constexpr FieldDesc where_predicate_fields[] = {
+    QS_RECORD_FIELD(WherePredicate, left, Text),
+    QS_RECORD_FIELD(WherePredicate, right, Text),
+    QS_RECORD_FIELD(WherePredicate, connector, Text),
+    QS_RECORD_FIELD(WherePredicate, operator_text, Text),
+    QS_RECORD_FIELD(WherePredicate, outer_mark, Unsigned),
+};
+
+// The profile editor's request and the driver's page tables it answers.
+constexpr FieldDesc profile_control_info_fields[] = {
+    QS_RECORD_FIELD(ProfileControlInfo, index, Unsigned),
+    QS_RECORD_FIELD(ProfileControlInfo, id, Unsigned),
+    QS_RECORD_FIELD(ProfileControlInfo, driver_number, Unsigned),
+    QS_RECORD_FIELD(ProfileControlInfo, page_window, Unsigned),
+    QS_RECORD_FIELD(ProfileControlInfo, host, Word),
+    QS_RECORD_FIELD(ProfileControlInfo, first_control_id, Unsigned),
+    QS_RECORD_FIELD(ProfileControlInfo, control_count, Unsigned),
+    QS_RECORD_FIELD(ProfileControlInfo, controls, Word),
+};
+
+constexpr FieldDesc profile_page_fields[] = {
+    QS_RECORD_FIELD(ProfilePage, template_id, Unsigned),
+    QS_RECORD_FIELD(ProfilePage, driver_number, Unsigned),
+    QS_RECORD_FIELD(ProfilePage, control_count, Unsigned),
+    QS_RECORD_FIELD(ProfilePage, first_control_id, Unsigned),
+    QS_RECORD_FIELD(ProfilePage, controls, Word),
+};
+
+constexpr FieldDesc profile_control_fields[] = {
+    QS_RECORD_FIELD(ProfileControl, page_id, Unsigned),
+    QS_RECORD_FIELD(ProfileControl, control_id, Unsigned),
+    QS_RECORD_FIELD(ProfileControl, keyword, Chars),
+    QS_RECORD_FIELD(ProfileControl, kind, Unsigned),
+    QS_RECORD_FIELD(ProfileControl, default_text, Chars),
+    QS_RECORD_FIELD(ProfileControl, value, Text),
+    {"callback", offsetof(ProfileControl, callback), FieldKind::Word, 4},
 };
 
 #undef QS_FONT_FIELDS
-#undef QS_RECORD_FIELD
 
 constexpr RecordType record_type_table[] = {
     {"ConnectRequest", sizeof(ConnectRequest), connect_request_fields},
@@ -157,11 +232,26 @@ constexpr RecordType record_type_table[] = {
     {"KeyEntry", sizeof(KeyEntry), key_entry_fields},
     {"ForeignKeyEntry", sizeof(ForeignKeyEntry), foreign_key_entry_fields},
     {"DataTypeEntry", sizeof(DataTypeEntry), data_type_entry_fields},
-    {"OraColumnKey", sizeof(OraColumnKey), ora_column_key_fields},
+    {"CatalogStyleEntry", sizeof(CatalogStyleEntry), catalog_style_entry_fields},
+    {"HostColumnEntry", sizeof(HostColumnEntry), host_column_entry_fields},
+    {"HostDateTime", sizeof(HostDateTime), host_date_time_fields},
+    {"OuterJoinRequest", sizeof(OuterJoinRequest), outer_join_request_fields},
+    {"WherePredicate", sizeof(WherePredicate), where_predicate_fields},
+    {"ProfileControlInfo", sizeof(ProfileControlInfo), profile_control_info_fields},
+    {"ProfilePage", sizeof(ProfilePage), profile_page_fields},
+    {"ProfileControl", sizeof(ProfileControl), profile_control_fields},
 };
 
 }  // namespace
 
-std::span<const RecordType> record_types() { return record_type_table; }
+// The host's records, then those that each driver's folder describes.
+std::span<const RecordType> record_types() {
+    static const std::vector<RecordType> all = [] {
+        std::vector<RecordType> types(std::begin(record_type_table), std::end(record_type_table));
+        for (const RecordType& type : oracle_record_types()) types.push_back(type);
+        return types;
+    }();
+    return all;
+}
 
 }  // namespace qshost_tool

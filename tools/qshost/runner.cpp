@@ -23,8 +23,6 @@ namespace qshost_tool {
 namespace {
 
 constexpr size_t MAX_READ_TEXT = 1u << 20;
-constexpr size_t MAX_LIST_ITEMS = 1u << 20;  // a list longer than this is taken as a loop
-constexpr size_t VARIABLE_MARGIN = 16;       // bytes past a variable's length, for a NUL a driver puts there
 constexpr size_t SHOWN_BLOB_BYTES = 16;
 
 uint32_t read_word(const void* base, uint32_t offset) {
@@ -64,16 +62,16 @@ bool is_password_field(const FieldDesc& field) {
 
 // A text as a field prints it, quoted: a password as stars, any other text
 // with the passwords of a statement in it masked.
-std::string quoted_field_text(const std::string& text, bool password) {
-    return "\"" + escape(password ? std::string(text.size(), '*') : mask_passwords(text), true) + "\"";
+std::string quoted_field_text(const std::string& text, bool password, Masking masking) {
+    return quoted_text(password ? password_shown(text) : mask_passwords(text, masking));
 }
 
 // A text behind a far pointer, as printed: quoted, null, or unreadable.
-std::string format_text_at(uint32_t address, bool password) {
+std::string format_text_at(uint32_t address, bool password, Masking masking, PointerNames& pointers) {
     if (address == 0) return "null";
     std::string text;
-    if (!read_text(address, &text)) return "<unreadable " + format_word(address) + ">";
-    return quoted_field_text(text, password);
+    if (!read_text(address, &text)) return "<unreadable " + pointers(address) + ">";
+    return quoted_field_text(text, password, masking);
 }
 
 // A u16 array as "1,2,3", up to its last non-zero number ("0" when all are).
@@ -87,9 +85,9 @@ std::string format_numbers(const void* base, const FieldDesc& field) {
     return text;
 }
 
-std::string format_chars(const void* base, const FieldDesc& field) {
+std::string format_chars(const void* base, const FieldDesc& field, Masking masking) {
     const char* chars = static_cast<const char*>(base) + field.offset;
-    return quoted_field_text(std::string(chars, strnlen(chars, field.width)), is_password_field(field));
+    return quoted_field_text(std::string(chars, strnlen(chars, field.width)), is_password_field(field), masking);
 }
 
 void write_bytes(void* base, uint32_t offset, const void* value, size_t size) {
@@ -136,101 +134,39 @@ bool read_blob(uint32_t address, bool want_bytes, uint32_t* length, std::vector<
     return true;
 }
 
-bool word_char(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#';
-}
-
-bool keyword_at(const std::string& text, size_t at, std::string_view word) {
-    if (at + word.size() > text.size()) return false;
-    for (size_t i = 0; i < word.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(text[at + i])) != word[i]) return false;
-    return (at == 0 || !word_char(text[at - 1])) && (at + word.size() == text.size() || !word_char(text[at + word.size()]));
-}
-
-bool white(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-size_t skip_white(const std::string& text, size_t at) {
-    while (at < text.size() && white(text[at])) ++at;
-    return at;
-}
-
-// The end of the password that starts at `start` (an identifier, or a text
-// in double or single quotes, where a doubled quote stays inside); `start`
-// when none starts there.
-size_t password_end(const std::string& text, size_t start) {
-    size_t end = start;
-    if (end < text.size() && (text[end] == '"' || text[end] == '\'')) {
-        const char quote = text[end++];
-        while (end < text.size()) {
-            if (text[end] != quote) ++end;
-            else if (end + 1 < text.size() && text[end + 1] == quote) end += 2;
-            else return end + 1;
-        }
-        return end;
+// Texts one after the other, each NUL-terminated, up to the empty one that
+// ends them.
+std::vector<std::string> in_place_texts(const void* base, const FieldDesc& field) {
+    const char* bytes = static_cast<const char*>(base) + field.offset;
+    std::vector<std::string> texts;
+    for (size_t at = 0; at < field.width && bytes[at];) {
+        const size_t length = strnlen(bytes + at, field.width - at);
+        texts.emplace_back(bytes + at, length);
+        at += length + 1;
     }
-    while (end < text.size() && word_char(text[end])) ++end;
-    return end;
+    return texts;
+}
+
+bool read_texts(uint32_t address, std::vector<std::string>* texts) {
+    texts->clear();
+    for (size_t n = 0; address && n < MAX_LIST_ITEMS; ++n) {
+        std::string text;
+        if (!read_text(address, &text)) return false;
+        if (text.empty()) return true;
+        address += static_cast<uint32_t>(text.size() + 1);
+        texts->push_back(std::move(text));
+    }
+    return false;
+}
+
+// The key of a catalog-style record: the text its first field points to.
+uint32_t key_at_start(void* item) {
+    uint32_t key = 0;
+    std::memcpy(&key, item, sizeof key);
+    return key;
 }
 
 }  // namespace
-
-std::string mask_passwords(const std::string& statement) {
-    std::string out;
-    size_t i = 0;
-    while (i < statement.size()) {
-        if (!keyword_at(statement, i, "IDENTIFIED")) {
-            out += statement[i++];
-            continue;
-        }
-        const size_t by = skip_white(statement, i + 10);
-        if (by == i + 10 || !keyword_at(statement, by, "BY")) {
-            out += statement.substr(i, 10);
-            i += 10;
-            continue;
-        }
-        // GRANT ... TO a, b IDENTIFIED BY p1, p2: one password per grantee.
-        size_t start = skip_white(statement, by + 2);
-        out += statement.substr(i, start - i);
-        i = start;
-        for (;;) {
-            const size_t end = password_end(statement, start);
-            if (end == start) break;
-            out += "********";
-            i = end;
-            const size_t comma = skip_white(statement, end);
-            if (comma >= statement.size() || statement[comma] != ',') break;
-            start = skip_white(statement, comma + 1);
-            // A grantee of the next IDENTIFIED BY is no password of this one.
-            if (keyword_at(statement, skip_white(statement, password_end(statement, start)), "IDENTIFIED")) break;
-            out += statement.substr(end, start - end);
-            i = start;
-        }
-    }
-    return out;
-}
-
-std::string escape(const std::string& text, bool in_quotes) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '"': out += in_quotes ? "\\\"" : "\""; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
-std::string format_word(uint32_t value) {
-    const auto as_signed = static_cast<int32_t>(value);
-    if (as_signed > -65536 && as_signed < 65536) return std::to_string(as_signed);
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "0x%08X", value);
-    return buffer;
-}
 
 // The kernel copies for us and reports a bad address instead of faulting.
 bool read_memory(uint32_t address, void* out, size_t size) {
@@ -338,6 +274,18 @@ bool Runner::run_line(const Line& line) {
         case Line::Kind::ShowArgs: show_args(line); return true;
         case Line::Kind::ExpectArg: expect_arg(line); return true;
         case Line::Kind::ExpectBlob: expect_blob(line); return true;
+        case Line::Kind::ShowCalls: show_calls(); return true;
+        case Line::Kind::ExpectCall:
+        case Line::Kind::ExpectNoCalls: expect_call(line); return true;
+        case Line::Kind::ExpectCallsFile: calls_file_line_ = line.number; return true;
+        case Line::Kind::ShowSyntax: show_syntax(); return true;
+        case Line::Kind::ExpectSyntax: expect_syntax(line); return true;
+        case Line::Kind::Ini: qshost::set_ini(line.name.c_str(), line.sql.c_str(), line.value.text.c_str()); return true;
+        case Line::Kind::ExpectTrace: expect_trace(line); return true;
+        case Line::Kind::ExpectRecord: expect_record(line); return true;
+        case Line::Kind::ShowMenus: show_menus(); return true;
+        case Line::Kind::ShowWindows: show_windows(); return true;
+        case Line::Kind::ShowTexts: show_texts(); return true;
     }
     return true;
 }
@@ -350,6 +298,8 @@ bool Runner::load_driver(const Line& line) {
     std::string why;
     if (!qshost::load_driver(path.c_str(), &driver_, &why))
         return error(line.number, "driver " + std::string(line.build->name) + ": " + why);
+    masking_ = line.build->masking;
+    build_name_ = line.build->name;
     switch_context("main");
     return true;
 }
@@ -360,6 +310,7 @@ bool Runner::load_server(const Line& line) {
     auto server = std::make_unique<sim::Server>();
     std::string why;
     if (!server->load_file(file.string(), &why)) return error(line.number, why);
+    collect_server_misuse();
     sim::install(server.get());
     server_ = std::move(server);
     return true;
@@ -378,7 +329,7 @@ std::string Runner::context_label(uint32_t address) const {
     if (address == 0) return "null";
     for (const NamedContext& c : contexts_)
         if (u32_from_ptr(c.ctx) == address) return "context " + c.name;
-    return format_word(address);
+    return pointers_(address);
 }
 
 bool Runner::set_field(const Line& line) {
@@ -405,8 +356,13 @@ bool Runner::set_field(const Line& line) {
             return true;
         case FieldKind::Unsigned:
         case FieldKind::Signed:
-            write_bytes(base, field.offset, &line.value.bits, field.width);
+        case FieldKind::Context: {
+            uint32_t word = line.value.bits;
+            if (line.value.form != Value::Form::Number && !resolve(line.value, ctx, &word))
+                return error(line.number, "the menu or window cannot be made");
+            write_bytes(base, field.offset, &word, field.width);
             return true;
+        }
         case FieldKind::Word: {
             uint32_t word = 0;
             if (!resolve(line.value, ctx, &word)) return error(line.number, "the context's pool has no memory left");
@@ -424,8 +380,9 @@ bool Runner::set_field(const Line& line) {
             variables_[ctx].push_back(std::move(v));
             return true;
         }
-        case FieldKind::Context:
         case FieldKind::TextAt:
+        case FieldKind::Texts:
+        case FieldKind::TextsAt:
         case FieldKind::Numbers:  // only in records
             break;
     }
@@ -487,6 +444,27 @@ bool Runner::resolve(const Value& value, DriverContext* ctx, uint32_t* word) {
             return true;
         }
         case Value::Form::Pool: *word = u32_from_ptr(ctx->pool); return true;
+        case Value::Form::Cache: {
+            StatementCache* cache = qshost::new_statement_cache(value.bits);
+            caches_.push_back(cache);
+            *word = u32_from_ptr(cache);
+            return cache != nullptr;
+        }
+        case Value::Form::Menu: {
+            const HMENU menu = win16::create_menu();
+            menus_.push_back(menu);
+            *word = menu;
+            return menu != 0;
+        }
+        case Value::Form::Window: return make_window(value, word);
+        case Value::Form::KeyTable: {
+            KeyTable* table = host_keytable_create(0, key_at_start, 0, 0, ctx->pool, 0);
+            if (!table) return false;
+            key_tables_.push_back(table);
+            for (uint32_t offset : value.items) host_keytable_insert(table, ptr_from_u32<void>(read_word(ctx, offset)));
+            *word = u32_from_ptr(table);
+            return true;
+        }
         case Value::Form::Variables: return false;  // column_array only
         case Value::Form::List: {
             // The items stay the blocks they are; the list only points to them.
@@ -510,9 +488,12 @@ void* Runner::build_record(const Value& value, DriverContext* ctx) {
         const FieldDesc& field = *given.field;
         switch (field.kind) {
             case FieldKind::Unsigned:
-            case FieldKind::Signed:
-                write_bytes(record, field.offset, &given.value.bits, field.width);
+            case FieldKind::Signed: {
+                uint32_t word = given.value.bits;
+                if (given.value.form != Value::Form::Number && !resolve(given.value, ctx, &word)) return nullptr;
+                write_bytes(record, field.offset, &word, field.width);
                 break;
+            }
             case FieldKind::Chars:
                 std::memcpy(record + field.offset, given.value.text.data(), given.value.text.size());
                 break;
@@ -543,6 +524,8 @@ void* Runner::build_record(const Value& value, DriverContext* ctx) {
                 break;
             }
             case FieldKind::TextAt:
+            case FieldKind::Texts:
+            case FieldKind::TextsAt:
             case FieldKind::Variables:  // context fields only
                 break;
         }
@@ -555,6 +538,9 @@ void* Runner::build_record(const Value& value, DriverContext* ctx) {
 void Runner::begin_command() {
     check_sql_left_over();
     last_sql_.clear();
+    last_calls_.clear();
+    syntax_mark_ = qshost::syntax_statements().size();
+    trace_mark_ = qshost::trace().size();
     sql_checked_ = 0;
     last_expect_sql_line_ = 0;
     for (auto& [template_id, actions] : pending_dialogs_) win16::queue_dialog(template_id, std::move(actions));
@@ -569,7 +555,7 @@ void Runner::check_sql_left_over() {
     if (!last_expect_sql_line_ || sql_checked_ >= last_sql_.size()) return;
     for (size_t i = sql_checked_; i < last_sql_.size(); ++i)
         out_ << script_name_ << ":" << last_expect_sql_line_ << ": expect_sql: statement not expected: \""
-             << escape(mask_passwords(last_sql_[i]), true) << "\"\n";
+             << escape(mask_passwords(last_sql_[i], masking_), true) << "\"\n";
     sql_checked_ = last_sql_.size();
     ++failures_;
 }
@@ -583,6 +569,8 @@ void Runner::send(uint16_t command) {
     const size_t records_before = win16::dialog_records().size();
     const size_t boxes_before = win16::message_boxes().size();
 
+    const std::vector<std::string> dbparm = (command == CMD_LOGIN || command == CMD_CONNECT) ? dbparm_lines(ctx)
+                                                                                              : std::vector<std::string>{};
     ctx->command = command;
     driver_.entry(ctx);
     ++commands_;
@@ -590,198 +578,56 @@ void Runner::send(uint16_t command) {
     attach_variables(ctx);
 
     out_ << "[" << current_.name << "] " << command_label(command) << " (" << command << "): return_code="
-         << ctx->return_code << " sql_code=" << ctx->sql_code << " result=" << format_word(ctx->result)
-         << " message=\"" << escape(mask_passwords(std::string(ctx->message, strnlen(ctx->message, MESSAGE_SIZE))), true)
+         << ctx->return_code << " sql_code=" << ctx->sql_code << " result=" << pointers_(ctx->result)
+         << " message=\"" << escape(mask_passwords(std::string(ctx->message, strnlen(ctx->message, MESSAGE_SIZE)), masking_), true)
          << "\"\n";
+    for (const std::string& item : dbparm) out_ << "    dbparm> " << item << "\n";
     if (server && server == sim::current()) {
         const std::vector<sim::JournalEntry>& journal = server->journal();
         for (size_t i = journal_before; i < journal.size(); ++i) {
+            last_calls_.push_back(journal[i]);
+            run_calls_.push_back(journal[i]);
             if (journal[i].kind == sim::JournalEntry::Kind::Statement) {
-                out_ << "    sql> " << escape(mask_passwords(journal[i].detail), false) << "\n";
+                out_ << "    sql> " << escape(mask_passwords(journal[i].detail, masking_), false) << "\n";
                 last_sql_.push_back(journal[i].detail);
             } else if (journal[i].kind == sim::JournalEntry::Kind::Violation) {
-                out_ << "    violation> " << escape(mask_passwords(journal[i].detail), false) << "\n";
+                out_ << "    violation> " << escape(mask_passwords(journal[i].detail, masking_), false) << "\n";
             }
         }
     }
     const std::vector<qshost::TraceEntry>& trace = qshost::trace();
     for (size_t i = trace_before; i < trace.size(); ++i)
-        out_ << "    trace> " << escape(mask_passwords(trace[i].text), false) << "\n";
+        out_ << "    trace> " << escape(mask_passwords(trace[i].text, masking_), false) << "\n";
     const std::vector<qshost::SyntaxStatement>& syntax = qshost::syntax_statements();
     for (size_t i = syntax_before; i < syntax.size(); ++i)
-        out_ << "    syntax> " << escape(mask_passwords(syntax[i].text), false) << "\n";
+        out_ << "    syntax> " << escape(mask_passwords(syntax[i].text, masking_), false) << "\n";
     report_dialogs(records_before, boxes_before);
 }
 
-// As a host does after a result description: every column entry without a
-// buffer gets one of max(length, 16) + 16 zero bytes and a status.  Buffers
-// of entries no longer in the list are freed (qshost keeps no statement
-// cache, so no other list can still point to them).
-void Runner::attach_columns(DriverContext* ctx) {
-    HostColumns& attached = host_columns_[ctx];
-    HostColumns kept;
+// The items of the context's DBParm as the host parses them for the
+// driver: keyword, value text (null for a bare number) and number.
+std::vector<std::string> Runner::dbparm_lines(DriverContext* ctx) const {
+    std::vector<std::string> lines;
+    if (!ctx->dbparm || !*ctx->dbparm) return lines;
+    const uint32_t saved_result = ctx->result, saved_first = ctx->first_arg;
+    host_dbparm_parse(ctx);
+    auto* list = ptr_from_u32<HostList>(ctx->result);
     size_t count = 0;
-    for (HostListNode* node = ctx->column_list ? ctx->column_list->head : nullptr; node && count < MAX_LIST_ITEMS;
-         node = node->next, ++count) {
-        auto* entry = static_cast<ColumnEntry*>(node->item);
-        void* buffer = entry->buffer;
-        if (!buffer) {
-            auto column = std::make_unique<HostColumn>();
-            column->entry = entry;
-            const int32_t length = entry->length;
-            column->buffer.assign(static_cast<size_t>(std::max(length, 16)) + 16, 0);
-            entry->buffer = column->buffer.data();
-            entry->indicator = &column->status;
-            kept.push_back(std::move(column));
-            continue;
-        }
-        for (std::unique_ptr<HostColumn>& column : attached)
-            if (column && column->entry == entry && column->buffer.data() == buffer) {
-                kept.push_back(std::move(column));
-                break;
-            }
+    for (HostListNode* node = list ? list->head : nullptr; node && count < MAX_LIST_ITEMS; node = node->next, ++count) {
+        const auto* entry = static_cast<const DbParmEntry*>(node->item);
+        std::string item = escape(entry->keyword ? entry->keyword : "", false) + " value=";
+        item += entry->value ? quoted_text(mask_passwords(entry->value, masking_)) : "null";
+        lines.push_back(item + " number=" + std::to_string(entry->number));
     }
-    attached = std::move(kept);
-    if (attached.empty()) host_columns_.erase(ctx);
+    if (list) {
+        ctx->first_arg = ctx->result;
+        host_dbparm_free(ctx);
+    }
+    ctx->result = saved_result;
+    ctx->first_arg = saved_first;
+    return lines;
 }
 
-// NULL when the context has no column buffers.
-const Runner::HostColumns* Runner::host_columns(const DriverContext* ctx) const {
-    const auto found = host_columns_.find(ctx);
-    return found == host_columns_.end() ? nullptr : &found->second;
-}
-
-std::string Runner::row_line(const DriverContext* ctx) const {
-    const HostColumns* columns = host_columns(ctx);
-    if (!columns) return "  row: null";
-    std::string text = "  row:";
-    for (const std::unique_ptr<HostColumn>& column : *columns) {
-        const ColumnEntry& entry = *column->entry;
-        text += " " + std::string(entry.name ? entry.name : "") + "=" +
-                column_shown(column_text(entry.host_type, column->buffer.data(), column->buffer.size(), column->status));
-    }
-    return text;
-}
-
-void Runner::expect_column(const Line& line) {
-    const HostColumns* columns = host_columns(current_.ctx);
-    const std::string what = "expect column " + line.name + ": ";
-    const bool want_null = line.value.form == Value::Form::Null;
-    if (!columns) {
-        failed(line.number, what + "there is no row");
-        return;
-    }
-    std::string names;
-    for (const std::unique_ptr<HostColumn>& column : *columns) {
-        const ColumnEntry& entry = *column->entry;
-        const std::string name = entry.name ? entry.name : "";
-        names += (names.empty() ? "" : ", ") + name;
-        if (name != line.name) continue;
-        const ColumnText got = column_text(entry.host_type, column->buffer.data(), column->buffer.size(), column->status);
-        // The value only: a cut value is compared with what arrived of it.
-        const bool same = want_null ? got.null : !got.null && got.value == line.value.text;
-        if (!same) {
-            const std::string want = want_null     ? "NULL"
-                                     : got.quoted ? "\"" + escape(line.value.text, true) + "\""
-                                                  : line.value.text;
-            failed(line.number, what + "wanted " + want + ", got " + column_shown(got));
-        }
-        return;
-    }
-    failed(line.number, what + "the row has no such column (its columns: " + names + ")");
-}
-
-// As a host does after a describe of its variables: every entry without
-// storage gets length + 16 zero bytes and an i32 indicator, owned by
-// qshost; so does one whose storage from qshost is now too small.
-void Runner::attach_variables(DriverContext* ctx) {
-    const auto found = variables_.find(ctx);
-    if (found == variables_.end() || ctx->column_array != found->second.back()->entries.data()) return;
-    HostVariables& v = *found->second.back();
-    for (size_t i = 0; i < v.entries.size(); ++i) {
-        HostColumnEntry& entry = v.entries[i];
-        const int32_t length = entry.length;
-        const void* value = entry.value;
-        if (length <= 0 || static_cast<uint32_t>(length) > MAX_BUFFER_SIZE) continue;
-        const size_t wanted = static_cast<size_t>(length) + VARIABLE_MARGIN;
-        const bool ours = v.block[i] >= 0 && v.blocks[static_cast<size_t>(v.block[i])].data() == value;
-        if (value && (!ours || v.blocks[static_cast<size_t>(v.block[i])].size() >= wanted)) continue;
-        v.blocks.emplace_back(wanted, 0);  // a moved block keeps its bytes where they are
-        v.block[i] = static_cast<int>(v.blocks.size() - 1);
-        entry.value = v.blocks.back().data();
-        entry.indicator = &v.indicators[i];
-    }
-}
-
-const Runner::HostVariables* Runner::variables(const DriverContext* ctx) const {
-    const auto found = variables_.find(ctx);
-    return found == variables_.end() ? nullptr : found->second.back().get();
-}
-
-// Variable i by its host type and its indicator; false when it has no storage.
-bool Runner::variable_value(const HostVariables& v, size_t i, ColumnText* value, int32_t* indicator) const {
-    const HostColumnEntry& entry = v.entries[i];
-    const void* storage = entry.value;
-    const int32_t* indicator_at = entry.indicator;
-    if (!storage) return false;
-    *indicator = indicator_at ? *indicator_at : 0;
-    std::vector<unsigned char> copy;
-    const unsigned char* bytes = nullptr;
-    size_t size = 0;
-    if (v.block[i] >= 0 && v.blocks[static_cast<size_t>(v.block[i])].data() == storage) {
-        bytes = v.blocks[static_cast<size_t>(v.block[i])].data();
-        size = v.blocks[static_cast<size_t>(v.block[i])].size();
-    } else {
-        const int32_t length = entry.length;
-        copy.resize(static_cast<size_t>(std::clamp<int32_t>(length, 0, static_cast<int32_t>(MAX_BUFFER_SIZE))));
-        if (!read_memory(u32_from_ptr(storage), copy.data(), copy.size())) return false;
-        bytes = copy.data();
-        size = copy.size();
-    }
-    *value = host_value_text(entry.host_type, bytes, size, *indicator == -1);
-    return true;
-}
-
-std::string Runner::variables_line(const DriverContext* ctx) const {
-    const HostVariables* v = variables(ctx);
-    if (!v) return "  variables: none";
-    std::string text = "  variables:";
-    for (size_t i = 0; i < v->entries.size(); ++i) {
-        ColumnText value;
-        int32_t indicator = 0;
-        text += " " + std::to_string(i + 1) + "=";
-        if (!variable_value(*v, i, &value, &indicator)) {
-            text += "<no storage>";
-            continue;
-        }
-        text += column_shown(value);
-        if (indicator != 0 && indicator != -1) text += " (indicator " + std::to_string(indicator) + ")";
-    }
-    return text;
-}
-
-void Runner::expect_variable(const Line& line) {
-    const std::string what = "expect variable " + std::to_string(line.index) + ": ";
-    const HostVariables* v = variables(current_.ctx);
-    if (!v) {
-        failed(line.number, what + "the context has no variables");
-        return;
-    }
-    if (line.index > v->entries.size()) {
-        failed(line.number, what + "there are " + std::to_string(v->entries.size()) + " variables");
-        return;
-    }
-    ColumnText got;
-    int32_t indicator = 0;
-    if (!variable_value(*v, line.index - 1, &got, &indicator)) {
-        failed(line.number, what + "it has no storage");
-        return;
-    }
-    const bool want_null = line.value.form == Value::Form::Null;
-    if (want_null ? got.null : !got.null && got.value == line.value.text) return;
-    const std::string want = want_null ? "NULL" : got.quoted ? "\"" + escape(line.value.text, true) + "\"" : line.value.text;
-    failed(line.number, what + "wanted " + want + ", got " + column_shown(got));
-}
 
 // The records of an args or arg value, registered under the address the field gets.
 bool Runner::make_args(const Value& value, DriverContext* ctx, uint32_t* word) {
@@ -856,10 +702,7 @@ void Runner::expect_arg(const Line& line) {
         failed(line.number, what + "its value cannot be read");
         return;
     }
-    const bool want_null = line.value.form == Value::Form::Null;
-    if (want_null ? got.null : !got.null && got.value == line.value.text) return;
-    const std::string want = want_null ? "NULL" : got.quoted ? "\"" + escape(line.value.text, true) + "\"" : line.value.text;
-    failed(line.number, what + "wanted " + want + ", got " + column_shown(got));
+    expect_shown(line, what, got);
 }
 
 void Runner::expect_blob(const Line& line) {
@@ -896,8 +739,10 @@ void Runner::expect_blob(const Line& line) {
     failed(line.number, what + wanted + ", got " + blob_summary(length, bytes) + difference);
 }
 
-void Runner::expect(const Line& line) {
-    const DriverContext* ctx = current_.ctx;
+void Runner::expect(const Line& line) { expect_field(line, current_.ctx, std::string(line.field->name)); }
+
+// A field of the record at base compared with the wanted value of the line.
+void Runner::expect_field(const Line& line, const void* ctx, const std::string& label) {
     const FieldDesc& field = *line.field;
     const Value& wanted = line.value;
     std::string want_text, got_text;
@@ -909,15 +754,27 @@ void Runner::expect(const Line& line) {
             std::string text;
             const bool readable = address != 0 && read_text(address, &text);
             same = wanted.form == Value::Form::Null ? address == 0 : readable && text == wanted.text;
-            want_text = wanted.form == Value::Form::Null ? "null" : quoted_field_text(wanted.text, is_password_field(field));
-            got_text = format_text_at(address, is_password_field(field));
+            want_text = wanted.form == Value::Form::Null ? "null" : quoted_field_text(wanted.text, is_password_field(field), masking_);
+            got_text = format_text_at(address, is_password_field(field), masking_, pointers_);
             break;
         }
         case FieldKind::Chars: {
-            const char* chars = reinterpret_cast<const char*>(ctx) + field.offset;
+            const char* chars = static_cast<const char*>(ctx) + field.offset;
             same = std::string(chars, strnlen(chars, field.width)) == wanted.text;
-            want_text = quoted_field_text(wanted.text, is_password_field(field));
-            got_text = format_chars(ctx, field);
+            want_text = quoted_field_text(wanted.text, is_password_field(field), masking_);
+            got_text = format_chars(ctx, field, masking_);
+            break;
+        }
+        case FieldKind::Texts:
+        case FieldKind::TextsAt: {
+            std::vector<std::string> texts;
+            const bool readable = field.kind == FieldKind::Texts ? (texts = in_place_texts(ctx, field), true)
+                                                                 : read_texts(read_word(ctx, field.offset), &texts);
+            std::string joined;
+            for (const std::string& t : texts) joined += (joined.empty() ? "" : "|") + t;
+            same = readable && joined == wanted.text;
+            want_text = quoted_field_text(wanted.text, false, masking_);
+            got_text = field.kind == FieldKind::Texts ? texts_line(texts) : texts_at(read_word(ctx, field.offset));
             break;
         }
         default: {
@@ -929,20 +786,7 @@ void Runner::expect(const Line& line) {
             break;
         }
     }
-    if (!same) failed(line.number, "expect " + std::string(field.name) + ": wanted " + want_text + ", got " + got_text);
-}
-
-void Runner::expect_sql(const Line& line) {
-    last_expect_sql_line_ = line.number;
-    // Compared as sent; printed with the passwords masked.
-    const std::string want = "\"" + escape(mask_passwords(line.sql), true) + "\"";
-    if (sql_checked_ >= last_sql_.size()) {
-        failed(line.number, "expect_sql: wanted " + want + ", got none");
-        return;
-    }
-    const std::string& got = last_sql_[sql_checked_++];
-    if (got != line.sql)
-        failed(line.number, "expect_sql: wanted " + want + ", got \"" + escape(mask_passwords(got), true) + "\"");
+    if (!same) failed(line.number, "expect " + label + ": wanted " + want_text + ", got " + got_text);
 }
 
 std::string Runner::record_line(const RecordType& type, const void* record) const {
@@ -950,11 +794,14 @@ std::string Runner::record_line(const RecordType& type, const void* record) cons
     for (const FieldDesc& field : type.fields) {
         text += " " + std::string(field.name) + "=";
         switch (field.kind) {
-            case FieldKind::Text: text += format_text_at(read_word(record, field.offset), is_password_field(field)); break;
-            case FieldKind::Chars: text += format_chars(record, field); break;
+            case FieldKind::Text: text += format_text_at(read_word(record, field.offset), is_password_field(field), masking_, pointers_); break;
+            case FieldKind::Chars: text += format_chars(record, field, masking_); break;
             case FieldKind::Context: text += context_label(read_word(record, field.offset)); break;
             case FieldKind::TextAt: break;
+            case FieldKind::Texts: text += texts_line(in_place_texts(record, field)); break;
+            case FieldKind::TextsAt: text += texts_at(read_word(record, field.offset)); break;
             case FieldKind::Numbers: text += format_numbers(record, field); break;
+            case FieldKind::Word: text += pointers_(read_bits(record, field)); break;
             default: text += format_integer(field, read_bits(record, field)); break;
         }
     }
@@ -972,7 +819,7 @@ void Runner::show(const Line& line) {
     auto print_record = [&](uint32_t at) {
         std::vector<char> bytes(type.size);
         if (!read_memory(at, bytes.data(), bytes.size()))
-            out_ << "  " << type.name << ": <unreadable " << format_word(at) << ">\n";
+            out_ << "  " << type.name << ": <unreadable " << pointers_(at) << ">\n";
         else
             out_ << record_line(type, bytes.data()) << "\n";
     };
@@ -982,14 +829,14 @@ void Runner::show(const Line& line) {
     }
     HostList list;
     if (!read_memory(address, &list, sizeof list)) {
-        out_ << label << "<unreadable " << format_word(address) << ">\n";
+        out_ << label << "<unreadable " << pointers_(address) << ">\n";
         return;
     }
     uint32_t node_address = u32_from_ptr(list.head);
     for (size_t n = 0; node_address && n < MAX_LIST_ITEMS; ++n) {
         HostListNode node;
         if (!read_memory(node_address, &node, sizeof node)) {
-            out_ << label << "<unreadable node " << format_word(node_address) << ">\n";
+            out_ << label << "<unreadable node " << pointers_(node_address) << ">\n";
             return;
         }
         print_record(u32_from_ptr(node.item));
@@ -997,10 +844,145 @@ void Runner::show(const Line& line) {
     }
 }
 
+// What a strict run fails on, read before the server goes.
+void Runner::collect_server_misuse() {
+    if (!server_) return;
+    const std::vector<std::string> violations = server_->violations();
+    server_violations_.insert(server_violations_.end(), violations.begin(), violations.end());
+    const std::vector<std::string> unused = server_->unused_rules();
+    unused_rules_.insert(unused_rules_.end(), unused.begin(), unused.end());
+}
+
+// A page window with its controls; a list or combo box gets its items.
+bool Runner::make_window(const Value& value, uint32_t* word) {
+    const HWND window = win16::create_dialog_window(0);
+    if (!window) return false;
+    windows_.push_back(window);
+    window_controls_.push_back(value.controls);
+    for (const WindowControl& c : value.controls) {
+        const HWND control = win16::create_control(window, c.id, c.class_name.c_str(), 0);
+        if (!control) return false;
+        const bool list = c.class_name == "LISTBOX", combo = c.class_name == "COMBOBOX";
+        if (!list && !combo) {
+            SetWindowText(control, c.text.c_str());
+            continue;
+        }
+        for (size_t start = 0; !c.text.empty() && start <= c.text.size();) {
+            const size_t bar = std::min(c.text.find('|', start), c.text.size());
+            const std::string item = c.text.substr(start, bar - start);
+            SendMessage(control, list ? LB_ADDSTRING : CB_ADDSTRING, 0,
+                               static_cast<LPARAM>(u32_from_ptr(item.c_str())));
+            start = bar + 1;
+        }
+    }
+    *word = window;
+    return true;
+}
+
+void Runner::show_menus() {
+    if (menus_.empty()) out_ << "  menus: none\n";
+    for (size_t m = 0; m < menus_.size(); ++m) {
+        const std::vector<win16::MenuItem> items = win16::menu_items(menus_[m]);
+        out_ << "  menu " << m + 1 << ":" << (items.empty() ? " empty" : "") << "\n";
+        for (const win16::MenuItem& item : items) {
+            out_ << "    item " << item.id << " \"" << escape(item.text, true) << "\"";
+            if (item.flags & MF_SEPARATOR) out_ << " separator";
+            if (item.flags & MF_GRAYED) out_ << " grayed";
+            if (item.flags & MF_DISABLED) out_ << " disabled";
+            out_ << "\n";
+        }
+    }
+}
+
+void Runner::show_windows() {
+    if (windows_.empty()) out_ << "  windows: none\n";
+    for (size_t w = 0; w < windows_.size(); ++w) {
+        out_ << "  window " << w + 1 << ":\n";
+        for (const WindowControl& c : window_controls_[w]) {
+            const HWND control = GetDlgItem(windows_[w], c.id);
+            char text[1024] = {};
+            GetWindowText(control, text, sizeof text);
+            out_ << "    control " << c.id << " " << c.class_name << " \"" << escape(text, true) << "\"";
+            const std::vector<std::string> items = win16::control_items(control);
+            for (const std::string& item : items) out_ << " [" << escape(item, false) << "]";
+            out_ << "\n";
+        }
+    }
+}
+
+// Each text quoted, "" for none: the block printed whole.
+std::string Runner::texts_line(const std::vector<std::string>& texts) const {
+    if (texts.empty()) return "\"\"";
+    std::string line;
+    for (const std::string& text : texts) line += (line.empty() ? "" : " ") + quoted_field_text(text, false, masking_);
+    return line;
+}
+
+std::string Runner::texts_at(uint32_t address) const {
+    if (address == 0) return "null";
+    std::vector<std::string> texts;
+    if (!read_texts(address, &texts)) return "<unreadable " + pointers_(address) + ">";
+    return texts_line(texts);
+}
+
+void Runner::show_texts() { out_ << "  texts: " << texts_at(current_.ctx->result) << "\n"; }
+
+
+// The record at result, item N of the list at result, or host variable N.
+void Runner::expect_record(const Line& line) {
+    const RecordType& type = *line.record;
+    const bool variable = line.name == "variable";
+    std::string label = variable ? "variable " + std::to_string(line.index)
+                                 : std::string(type.name) + (line.index ? " " + std::to_string(line.index) : "");
+    label += "." + std::string(line.field->name);
+    uint32_t address = 0;
+    if (variable) {
+        const HostVariables* v = variables(current_.ctx);
+        if (!v || line.index > v->entries.size()) {
+            failed(line.number, "expect " + label + ": the context has " + std::to_string(v ? v->entries.size() : 0) +
+                                    " variables");
+            return;
+        }
+        address = u32_from_ptr(&v->entries[line.index - 1]);
+    } else {
+        address = current_.ctx->result;
+        if (line.index) address = list_item(address, line.index);
+    }
+    std::vector<char> bytes(type.size);
+    if (address == 0 || !read_memory(address, bytes.data(), bytes.size())) {
+        failed(line.number, "expect " + label + ": there is no such record");
+        return;
+    }
+    expect_field(line, bytes.data(), label);
+}
+
+// Item n (from 1) of the host list at address, 0 when it has fewer.
+uint32_t Runner::list_item(uint32_t address, uint32_t n) const {
+    HostList list;
+    if (!read_memory(address, &list, sizeof list)) return 0;
+    uint32_t node_address = u32_from_ptr(list.head);
+    for (uint32_t i = 1; node_address && i < MAX_LIST_ITEMS; ++i) {
+        HostListNode node;
+        if (!read_memory(node_address, &node, sizeof node)) return 0;
+        if (i == n) return u32_from_ptr(node.item);
+        node_address = u32_from_ptr(node.next);
+    }
+    return 0;
+}
+
 // Everything the run made, in the order that leaves no dangling pointer.
 void Runner::release() {
     if (released_) return;
     released_ = true;
+    // A cache frees its cursors through the driver and the contexts.
+    for (StatementCache* cache : caches_)
+        if (cache) qshost::free_statement_cache(cache);
+    caches_.clear();
+    for (KeyTable* table : key_tables_) host_keytable_destroy(table);
+    key_tables_.clear();
+    for (HWND window : windows_) win16::destroy_window(window);
+    windows_.clear();
+    window_controls_.clear();
     for (auto& [ctx, list] : dbparm_lists_) {
         const uint32_t saved = ctx->first_arg;
         ctx->first_arg = u32_from_ptr(list);
@@ -1020,11 +1002,18 @@ void Runner::release() {
 
 int Runner::finish() {
     check_sql_left_over();
+    if (calls_file_line_) expect_calls_file(calls_file_line_);
     if (!pending_dialogs_.empty() || !pending_boxes_.empty())
         failed(pending_line_, "dialog and box lines after the last send or fetch: no command used them");
+    collect_server_misuse();
     release();
     out_ << commands_ << " commands, " << failures_ << " expectations failed\n";
     int status = failures_ ? EXIT_FAILED : EXIT_PASSED;
+    if (!server_violations_.empty() || !unused_rules_.empty()) {
+        out_ << "server misuse: " << server_violations_.size() << " violations\n";
+        for (const std::string& rule : unused_rules_) out_ << "  unused rule: " << escape(mask_passwords(rule, masking_), false) << "\n";
+        status = EXIT_FAILED;
+    }
     if (const int misuse = qshost::misuse_count()) {
         out_ << "host misuse: " << misuse << " refused calls\n";
         status = EXIT_FAILED;

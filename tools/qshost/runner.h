@@ -12,20 +12,26 @@
 #include "platform/host/host_control.h"
 #include "tools/qshost/host_values.h"
 #include "tools/qshost/script.h"
+#include "tools/qshost/text.h"
 
 struct ColumnEntry;
+struct StatementCache;
+struct KeyTable;
 struct ProcCallArgument;
 
 namespace sim {
 class Server;
+struct JournalEntry;
 }
 
 namespace qshost_tool {
 
 // Exit statuses of qshost.
 inline constexpr int EXIT_PASSED = 0;
-inline constexpr int EXIT_FAILED = 1;  // an expectation failed, or the host or Windows saw misuse
+inline constexpr int EXIT_FAILED = 1;  // an expectation failed, or the server, the host or Windows saw misuse
 inline constexpr int EXIT_ERROR = 2;   // a malformed script, server file or driver
+
+inline constexpr size_t MAX_LIST_ITEMS = 1u << 20;  // a list longer than this is taken as a loop
 
 class Runner {
 public:
@@ -97,12 +103,14 @@ private:
     bool resolve(const Value& value, DriverContext* ctx, uint32_t* word);
     void* build_record(const Value& value, DriverContext* ctx);
     void send(uint16_t command);
+    std::vector<std::string> dbparm_lines(DriverContext* ctx) const;
     void attach_columns(DriverContext* ctx);
     void attach_variables(DriverContext* ctx);
     std::string row_line(const DriverContext* ctx) const;
     std::string variables_line(const DriverContext* ctx) const;
     bool variable_value(const HostVariables& v, size_t i, ColumnText* value, int32_t* indicator) const;
     void expect_variable(const Line& line);
+    void expect_shown(const Line& line, const std::string& what, const ColumnText& got);
     bool make_args(const Value& value, DriverContext* ctx, uint32_t* word);
     bool arg_value(const MadeArg& arg, ColumnText* value, int16_t* indicator, uint16_t* length) const;
     void show_args(const Line& line);
@@ -111,7 +119,24 @@ private:
     void expect_column(const Line& line);
     void begin_command();
     void check_sql_left_over();
+    std::string masked_difference(const std::string& wanted, const std::string& got) const;
+    std::vector<std::string> call_lines(const std::vector<sim::JournalEntry>& entries) const;
+    void show_calls();
+    void expect_call(const Line& line);
+    void expect_calls_file(int line);
+    void show_syntax();
+    void expect_syntax(const Line& line);
     void expect(const Line& line);
+    void expect_field(const Line& line, const void* base, const std::string& label);
+    void expect_trace(const Line& line);
+    void expect_record(const Line& line);
+    uint32_t list_item(uint32_t address, uint32_t n) const;
+    bool make_window(const Value& value, uint32_t* word);
+    void show_menus();
+    void show_windows();
+    void show_texts();
+    std::string texts_line(const std::vector<std::string>& texts) const;
+    std::string texts_at(uint32_t address) const;
     void expect_sql(const Line& line);
     void show(const Line& line);
     void report_dialogs(size_t records_before, size_t boxes_before);
@@ -122,6 +147,7 @@ private:
     void expect_box(const Line& line);
     std::string record_line(const RecordType& type, const void* record) const;
     std::string context_label(uint32_t address) const;
+    void collect_server_misuse();
     void release();
     bool error(int line, const std::string& reason);
     void failed(int line, const std::string& what);
@@ -133,6 +159,8 @@ private:
     std::string script_folder_;
 
     qshost::Driver driver_{};
+    mutable PointerNames pointers_;
+    Masking masking_ = Masking::IdentifiedBy;  // the loaded build's, the most masking before
     std::vector<NamedContext> contexts_;
     NamedContext current_{"main", nullptr};
     std::vector<std::pair<DriverContext*, HostList*>> dbparm_lists_;
@@ -143,6 +171,9 @@ private:
     // Per context, the argument records the script made, in the order made.
     std::map<const DriverContext*, std::vector<MadeArgs>> made_args_;
     std::unique_ptr<sim::Server> server_;
+    // The violations and unused rules of every server of the run.
+    std::vector<std::string> server_violations_;
+    std::vector<std::string> unused_rules_;
 
     int commands_ = 0;
     int failures_ = 0;
@@ -151,6 +182,21 @@ private:
     std::vector<std::string> last_sql_;
     size_t sql_checked_ = 0;
     int last_expect_sql_line_ = 0;
+    // The journal entries of the last send or fetch line and of the whole
+    // run, and where the syntax statements of the last line begin.
+    std::vector<sim::JournalEntry> last_calls_;
+    std::vector<sim::JournalEntry> run_calls_;
+    size_t syntax_mark_ = 0;
+    size_t trace_mark_ = 0;
+    // What set lines made for the driver: statement caches, key tables, host menus,
+    // page windows and the controls each was given.
+    std::vector<StatementCache*> caches_;
+    std::vector<KeyTable*> key_tables_;
+    std::vector<HMENU> menus_;
+    std::vector<HWND> windows_;
+    std::vector<std::vector<WindowControl>> window_controls_;
+    int calls_file_line_ = 0;  // an expect calls file line, checked at the end
+    std::string build_name_;
     // Dialog scripts and box answers for the next send or fetch line, and
     // where the records of the last one begin.
     std::vector<std::pair<uint16_t, std::vector<win16::UserAction>>> pending_dialogs_;
@@ -161,16 +207,6 @@ private:
     bool released_ = false;
 };
 
-// A statement as printed: the password after each IDENTIFIED BY (an
-// identifier, or a text in double or single quotes) shown as ********.
-std::string mask_passwords(const std::string& statement);
-
-// Text for a line of output: backslash, CR, LF and tab escaped as in a
-// script, and the double quote too when in_quotes.
-std::string escape(const std::string& text, bool in_quotes);
-// A u32 answer as printed: signed decimal between -65535 and 65535,
-// 0x%08X otherwise.
-std::string format_word(uint32_t value);
 // Reads a NUL-terminated text at address without faulting on a bad
 // address; false when it cannot be read.
 bool read_text(uint32_t address, std::string* text);

@@ -2,10 +2,12 @@
 // before the first line runs, so a malformed script changes nothing.
 #include "tools/qshost/script.h"
 
+#include <algorithm>
 #include <cctype>
 #include <set>
 
 #include "db/common/commands.h"
+#include "tools/qshost/text.h"
 
 namespace qshost_tool {
 
@@ -102,6 +104,32 @@ bool parse_integer(const Token& token, std::string_view what, Range range, uint3
     return true;
 }
 
+std::vector<std::string> command_names() {
+    std::vector<std::string> names;
+    for (uint32_t code = 1; code <= CMD_HIGHEST; ++code)
+        if (const std::string_view name = command_name(static_cast<uint16_t>(code)); !name.empty())
+            names.emplace_back(name.substr(4));
+    return names;
+}
+
+std::vector<std::string> context_field_names() {
+    std::vector<std::string> names;
+    for (const FieldDesc& field : context_fields()) names.emplace_back(field.name);
+    return names;
+}
+
+std::vector<std::string> record_type_names() {
+    std::vector<std::string> names;
+    for (const RecordType& type : record_types()) names.emplace_back(type.name);
+    return names;
+}
+
+std::vector<std::string> record_field_names(const RecordType& type) {
+    std::vector<std::string> names;
+    for (const FieldDesc& field : type.fields) names.emplace_back(field.name);
+    return names;
+}
+
 // Reads the lines of a script one after the other, keeping what a later
 // line depends on: the driver, the contexts made so far, the last command.
 class Parser {
@@ -138,19 +166,43 @@ private:
     bool word_value(const FieldDesc& field, size_t* at, Value* value);
     bool record_value(size_t* at, Value* value);
     bool values_value(size_t* at, Value* value);
-    bool list_value(size_t* at, Value* value);
+    bool list_value(size_t* at, Value* value, bool key_table);
     bool args_value(size_t* at, Value* value, bool single);
     bool blob_value(size_t* at, Value* value);
+    bool handle_value(size_t* at, Value* value);
     bool argument_field(const Token& token, std::string_view what, const FieldDesc** field);
-    bool expect_value(const FieldDesc& field, Value* value);
+    bool expect_value(const FieldDesc& field, Value* value, size_t at);
+    bool expect_record(Line* out);
     bool template_id(const Token& token, uint16_t* id);
     bool control_id(const Token& token, int* id);
     bool button(const Token& token, int* answer);
     bool user_action(win16::UserAction* action);
     bool expect_dialog(Line* out);
     bool expect_box(Line* out);
+    bool expect_calls(Line* out);
+
+    struct KeywordRow {
+        std::string_view keyword;
+        bool (Parser::*parse)(Line* out);
+    };
+    static const std::vector<KeywordRow>& keyword_table();
+    static std::vector<std::string> keyword_names();
+    bool driver_line(Line* out);
+    bool server_line(Line* out);
+    bool ini_line(Line* out);
+    bool task_line(Line* out);
+    bool context_line(Line* out);
+    bool set_line(Line* out);
+    bool send_line(Line* out);
+    bool expect_line(Line* out);
+    bool expect_sql_line(Line* out);
+    bool show_line(Line* out);
+    bool dialog_line(Line* out);
+    bool user_line(Line* out);
+    bool box_line(Line* out);
 
     const std::string& name_;
+    int number_ = 0;  // of the line being read
     std::vector<Token> tokens_;
     std::string error_;
     int driver_line_ = 0;
@@ -314,6 +366,36 @@ bool Parser::expect_box(Line* out) {
     return end(5);
 }
 
+// expect call N TEXT, expect calls none, expect calls file,
+// expect syntax N TEXT, expect syntax N piece M COMPLETE TEXT.
+bool Parser::expect_calls(Line* out) {
+    const std::string& what = tokens_[1].raw;
+    if (!any_command_) return fail("expect " + what + " before any command");
+    if (what == "calls") {
+        if (!need(3, "\"expect calls none\" or \"expect calls file\"")) return false;
+        if (tokens_[2].raw == "none") out->kind = Line::Kind::ExpectNoCalls;
+        else if (tokens_[2].raw == "file") out->kind = Line::Kind::ExpectCallsFile;
+        else return fail("unknown calls check " + quoted(tokens_[2].raw) + " (none, file)");
+        return end(3);
+    }
+    const bool syntax = what == "syntax";
+    out->kind = syntax ? Line::Kind::ExpectSyntax : Line::Kind::ExpectCall;
+    if (!need(4, syntax ? "\"expect syntax N TEXT\" or \"expect syntax N piece M COMPLETE TEXT\""
+                        : "\"expect call N TEXT\""))
+        return false;
+    if (!number(tokens_[2], what, {1, INT32_MAX}, &out->index)) return false;
+    if (syntax && !tokens_[3].quoted && tokens_[3].raw == "piece") {
+        if (!need(7, "\"expect syntax N piece M COMPLETE TEXT\"") ||
+            !number(tokens_[4], "piece", {1, INT32_MAX}, &out->piece) ||
+            !number(tokens_[5], "complete", {0, 1}, &out->value.bits))
+            return false;
+        out->sql = tokens_[6].text;
+        return end(7);
+    }
+    out->sql = tokens_[3].text;
+    return end(4);
+}
+
 bool Parser::command(const Token& token, uint16_t* code) {
     const std::string& raw = token.raw;
     if (!raw.empty() && std::isdigit(static_cast<unsigned char>(raw[0]))) {
@@ -325,7 +407,7 @@ bool Parser::command(const Token& token, uint16_t* code) {
     std::string upper;
     for (char c : raw) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     *code = token.quoted ? 0 : command_code(upper);
-    if (*code == 0) return fail("unknown command " + quoted(raw));
+    if (*code == 0) return fail("unknown command " + quoted(raw) + did_you_mean(upper, command_names()));
     return true;
 }
 
@@ -357,6 +439,8 @@ bool Parser::field_value(const FieldDesc& field, size_t* at, std::string_view wh
             ++*at;
             return text_value(field, token, what, value);
         case FieldKind::Unsigned:
+            if (!token.quoted && (token.raw == "menu" || token.raw == "window")) return handle_value(at, value);
+            [[fallthrough]];
         case FieldKind::Signed:
             ++*at;
             value->form = Value::Form::Number;
@@ -399,6 +483,8 @@ bool Parser::field_value(const FieldDesc& field, size_t* at, std::string_view wh
             return true;
         }
         case FieldKind::TextAt:
+        case FieldKind::Texts:
+        case FieldKind::TextsAt:
             break;
     }
     return fail(std::string(what) + " cannot be set");
@@ -442,9 +528,9 @@ bool Parser::word_value(const FieldDesc& field, size_t* at, Value* value) {
         ++*at;
         return values_value(at, value);
     }
-    if (!form.quoted && raw == "list") {
+    if (!form.quoted && (raw == "list" || raw == "keytable")) {
         ++*at;
-        return list_value(at, value);
+        return list_value(at, value, raw == "keytable");
     }
     if (!form.quoted && (raw == "args" || raw == "arg")) {
         ++*at;
@@ -453,6 +539,12 @@ bool Parser::word_value(const FieldDesc& field, size_t* at, Value* value) {
     if (!form.quoted && raw == "blob") {
         ++*at;
         return blob_value(at, value);
+    }
+    if (!form.quoted && (raw == "menu" || raw == "window")) return handle_value(at, value);
+    if (!form.quoted && raw == "cache") {
+        const Token* size = operand("\"cache SIZE\"");
+        value->form = Value::Form::Cache;
+        return size && number(*size, "cache", {1, UINT16_MAX}, &value->bits);
     }
     if (!form.quoted && raw == "pool") {
         ++*at;
@@ -470,10 +562,41 @@ bool Parser::word_value(const FieldDesc& field, size_t* at, Value* value) {
     if (!numeric)
         return fail(std::string(field.name) + ": bad value " + quoted(raw) +
                     " (a number, an argument field, or context, dbparm, buffer, text, record, values, list, args, arg, "
-                    "blob or pool)");
+                    "blob, pool, cache, menu, window or keytable)");
     ++*at;
     value->form = Value::Form::Number;
     return number(form, field.name, range_of(field), &value->bits);
+}
+
+// menu, or window ID:CLASS[:TEXT] ...: a host menu, or a page window with
+// the given controls (every remaining token of the line); a list or combo
+// box takes its items from TEXT split at each '|'.
+bool Parser::handle_value(size_t* at, Value* value) {
+    const bool menu = tokens_[*at].raw == "menu";
+    ++*at;
+    value->form = menu ? Value::Form::Menu : Value::Form::Window;
+    if (menu) return true;
+    static const std::vector<std::string> classes = {"EDIT", "STATIC", "BUTTON", "COMBOBOX", "LISTBOX"};
+    for (; *at < tokens_.size(); ++*at) {
+        const std::string& text = tokens_[*at].text;
+        const size_t colon = text.find(':');
+        const size_t second = colon == std::string::npos ? colon : text.find(':', colon + 1);
+        WindowControl control;
+        Token id;
+        id.raw = text.substr(0, colon);
+        uint32_t bits = 0;
+        if (colon == std::string::npos || !number(id, "control", {1, UINT16_MAX}, &bits))
+            return fail("window: expected ID:CLASS[:TEXT], got " + quoted(tokens_[*at].raw));
+        control.id = static_cast<int>(bits);
+        for (char c : text.substr(colon + 1, second == std::string::npos ? std::string::npos : second - colon - 1))
+            control.class_name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (std::find(classes.begin(), classes.end(), control.class_name) == classes.end())
+            return fail("window: unknown control class " + quoted(control.class_name) +
+                        " (EDIT, STATIC, BUTTON, COMBOBOX, LISTBOX)");
+        if (second != std::string::npos) control.text = text.substr(second + 1);
+        value->controls.push_back(std::move(control));
+    }
+    return true;
 }
 
 // record TYPE name=value ...: every remaining token of the line.
@@ -484,7 +607,9 @@ bool Parser::record_value(size_t* at, Value* value) {
     if (!type) {
         std::string known;
         for (const RecordType& r : record_types()) known += (known.empty() ? "" : ", ") + std::string(r.name);
-        return fail("unknown record type " + quoted(type_name) + " (known: " + known + ")");
+        const std::string near = nearest_name(type_name, record_type_names());
+        return fail("unknown record type " + quoted(type_name) +
+                    (near.empty() ? " (known: " + known + ")" : " (did you mean " + near + "?)"));
     }
     value->form = Value::Form::Record;
     value->record = type;
@@ -497,7 +622,9 @@ bool Parser::record_value(size_t* at, Value* value) {
             return fail(std::string(type->name) + ": expected name=value, got " + quoted(raw));
         const std::string field_name = raw.substr(0, eq);
         const FieldDesc* field = find_record_field(*type, field_name);
-        if (!field) return fail(std::string(type->name) + " has no field " + quoted(field_name));
+        if (!field)
+            return fail(std::string(type->name) + " has no field " + quoted(field_name) +
+                        did_you_mean(field_name, record_field_names(*type)));
         for (const RecordValue& given : value->fields)
             if (given.field == field) return fail(std::string(type->name) + ": " + field_name + " given twice");
         Token token;
@@ -517,13 +644,15 @@ bool Parser::record_value(size_t* at, Value* value) {
 }
 
 // list FIELD ...: every remaining token of the line, each an argument field.
-bool Parser::list_value(size_t* at, Value* value) {
-    value->form = Value::Form::List;
+// keytable FIELD ...: the same for a key table.
+bool Parser::list_value(size_t* at, Value* value, bool key_table) {
+    value->form = key_table ? Value::Form::KeyTable : Value::Form::List;
+    const std::string what = key_table ? "keytable" : "list";
     for (; *at < tokens_.size(); ++*at) {
         const Token& token = tokens_[*at];
         const FieldDesc* source = token.quoted ? nullptr : find_context_field(token.raw);
         if (!source || source->kind != FieldKind::Word)
-            return fail("list: expected argument fields (first_arg ... sixth_arg, result), got " + quoted(token.raw));
+            return fail(what + ": expected argument fields (first_arg ... sixth_arg, result), got " + quoted(token.raw));
         value->items.push_back(source->offset);
     }
     return true;
@@ -644,14 +773,19 @@ bool Parser::argument_field(const Token& token, std::string_view what, const Fie
     return true;
 }
 
-bool Parser::expect_value(const FieldDesc& field, Value* value) {
-    if (tokens_.size() < 3) return fail("expected \"expect FIELD VALUE\"");
-    const Token& token = tokens_[2];
+bool Parser::expect_value(const FieldDesc& field, Value* value, size_t at) {
+    if (tokens_.size() <= at) return fail("expected a value for " + std::string(field.name));
+    const Token& token = tokens_[at];
     switch (field.kind) {
         case FieldKind::Text:
         case FieldKind::TextAt:
         case FieldKind::Chars:
             if (!text_value(field, token, field.name, value)) return false;
+            break;
+        case FieldKind::Texts:
+        case FieldKind::TextsAt:  // the texts joined by '|'
+            value->form = Value::Form::Text;
+            value->text = token.text;
             break;
         case FieldKind::Variables:
             return fail(std::string(field.name) + " cannot be expected: expect variable N VALUE compares a variable");
@@ -660,194 +794,308 @@ bool Parser::expect_value(const FieldDesc& field, Value* value) {
             if (!number(token, field.name, range_of(field), &value->bits)) return false;
             break;
     }
-    return end(3);
+    return end(at + 1);
+}
+
+// expect result [list N] RECORD FIELD VALUE, expect variable N FIELD VALUE:
+// a field of a record qshost prints.
+bool Parser::expect_record(Line* out) {
+    out->kind = Line::Kind::ExpectRecord;
+    size_t at = 2;
+    if (tokens_[1].raw == "variable") {
+        if (!number(tokens_[2], "variable", {1, MAX_VARIABLES}, &out->index)) return false;
+        out->record = find_record_type("HostColumnEntry");
+        out->name = "variable";
+        at = 3;
+    } else {
+        if (at < tokens_.size() && tokens_[at].raw == "list") {
+            if (!need(4, "\"expect result list N RECORD FIELD VALUE\"") ||
+                !number(tokens_[3], "list item", {1, INT32_MAX}, &out->index))
+                return false;
+            at = 4;
+        }
+        if (!need(at + 3, "\"expect result [list N] RECORD FIELD VALUE\"")) return false;
+        out->record = find_record_type(tokens_[at].raw);
+        if (!out->record)
+            return fail("unknown record type " + quoted(tokens_[at].raw) + did_you_mean(tokens_[at].raw, record_type_names()));
+        ++at;
+    }
+    const std::string& field_name = tokens_[at].raw;
+    out->field = find_record_field(*out->record, field_name);
+    if (!out->field)
+        return fail(std::string(out->record->name) + " has no field " + quoted(field_name) +
+                    did_you_mean(field_name, record_field_names(*out->record)));
+    if (out->field->kind == FieldKind::Numbers || out->field->kind == FieldKind::Context)
+        return fail(std::string(out->record->name) + "." + field_name + " cannot be expected: show prints it");
+    return expect_value(*out->field, &out->value, at + 1);
 }
 
 bool Parser::line(int number_of_line, std::string_view text, Line* out, bool* empty, std::string* error) {
     out->number = number_of_line;
+    number_ = number_of_line;
     *empty = false;
     const bool ok = [&] {
         if (!tokenize(text, &tokens_, &error_)) return false;
         *empty = tokens_.empty();
         if (tokens_.empty()) return true;
-        const std::string& keyword = tokens_[0].raw;
-        if (keyword == "driver") {
-            out->kind = Line::Kind::Driver;
-            if (driver_line_) return fail("a second driver line (the first is line " + std::to_string(driver_line_) + ")");
-            if (!need(2, "\"driver NAME\"") || !end(2)) return false;
-            out->build = find_driver_build(tokens_[1].raw);
-            if (!out->build) {
-                std::string known;
-                for (const DriverBuild& b : driver_builds()) known += (known.empty() ? "" : ", ") + std::string(b.name);
-                return fail("unknown driver build " + quoted(tokens_[1].raw) + " (known: " + known + ")");
-            }
-            driver_line_ = number_of_line;
-            return true;
-        }
-        if (keyword == "server") {
-            out->kind = Line::Kind::Server;
-            if (!need(2, "\"server FILE\"") || !end(2)) return false;
-            out->name = tokens_[1].text;
-            return true;
-        }
-        if (keyword == "task") {
-            out->kind = Line::Kind::Task;
-            uint32_t task = 0;
-            if (!need(2, "\"task NUMBER\"") || !number(tokens_[1], "task", {1, UINT16_MAX}, &task)) return false;
-            out->task = static_cast<uint16_t>(task);
-            return end(2);
-        }
-        if (keyword == "context") {
-            out->kind = Line::Kind::Context;
-            if (!need_driver() || !need(2, "\"context NAME\"") || !end(2)) return false;
-            out->name = tokens_[1].text;
-            contexts_.insert(out->name);
-            return true;
-        }
-        if (keyword == "set") {
-            out->kind = Line::Kind::Set;
-            if (!need_driver() || !need(3, "\"set FIELD VALUE\"")) return false;
-            out->field = find_context_field(tokens_[1].raw);
-            if (!out->field) return fail("unknown field " + quoted(tokens_[1].raw));
-            if (out->field->read_only) return fail(std::string(out->field->name) + " is the driver's answer: it cannot be set");
-            size_t at = 2;
-            // A record in place of a text, for a command that reads one there.
-            if (out->field->kind == FieldKind::Text && tokens_.size() > 3 && !tokens_[2].quoted &&
-                tokens_[2].raw == "record") {
-                at = 3;
-                return record_value(&at, &out->value);
-            }
-            if (!field_value(*out->field, &at, out->field->name, &out->value)) return false;
-            return end(at);
-        }
-        if (keyword == "send" || keyword == "fetch") {
-            out->kind = keyword == "send" ? Line::Kind::Send : Line::Kind::Fetch;
-            if (!need_driver() || !need(2, keyword == "send" ? "\"send COMMAND\"" : "\"fetch COMMAND [limit N]\"") ||
-                !command(tokens_[1], &out->command))
-                return false;
-            any_command_ = true;
-            in_dialog_ = false;
-            if (out->kind == Line::Kind::Send) return end(2);
-            out->limit = DEFAULT_FETCH_LIMIT;
-            if (tokens_.size() == 2) return true;
-            if (tokens_[2].raw != "limit" || tokens_.size() < 4) return fail("expected \"limit N\" after the command");
-            if (!number(tokens_[3], "limit", {1, INT32_MAX}, &out->limit)) return false;
-            return end(4);
-        }
-        if (keyword == "expect") {
-            out->kind = Line::Kind::Expect;
-            if (!need_driver() || !need(2, "\"expect FIELD VALUE\"")) return false;
-            if (tokens_[1].raw == "dialog") return expect_dialog(out);
-            if (tokens_[1].raw == "box") return expect_box(out);
-            if (tokens_[1].raw == "boxes") {
-                out->kind = Line::Kind::ExpectBoxes;
-                out->value.form = Value::Form::Number;
-                if (!need(3, "\"expect boxes N\"") || !number(tokens_[2], "boxes", {0, INT16_MAX}, &out->value.bits))
-                    return false;
-                return end(3);
-            }
-            if (tokens_[1].raw == "column") {
-                out->kind = Line::Kind::ExpectColumn;
-                if (!need(4, "\"expect column NAME VALUE\"")) return false;
-                out->name = tokens_[2].text;
-                const Token& wanted = tokens_[3];
-                const bool null = wanted.raw == "NULL" || wanted.raw == "null";
-                out->value.form = null ? Value::Form::Null : Value::Form::Text;
-                out->value.text = null ? "" : wanted.text;
-                return end(4);
-            }
-            if (tokens_[1].raw == "variable" || tokens_[1].raw == "arg") {
-                const bool variable = tokens_[1].raw == "variable";
-                out->kind = variable ? Line::Kind::ExpectVariable : Line::Kind::ExpectArg;
-                if (!need(4, variable ? "\"expect variable N VALUE\"" : "\"expect arg NAME VALUE\"")) return false;
-                if (variable && !number(tokens_[2], "variable", {1, MAX_VARIABLES}, &out->index)) return false;
-                if (!variable) out->name = tokens_[2].text;
-                const Token& wanted = tokens_[3];
-                const bool null = wanted.raw == "NULL" || wanted.raw == "null";
-                out->value.form = null ? Value::Form::Null : Value::Form::Text;
-                out->value.text = null ? "" : wanted.text;
-                return end(4);
-            }
-            if (tokens_[1].raw == "result_blob") {
-                out->kind = Line::Kind::ExpectBlob;
-                if (!need(4, "\"expect result_blob length N\" or \"expect result_blob same FIELD\"")) return false;
-                if (tokens_[2].raw == "length") {
-                    out->value.form = Value::Form::Number;
-                    if (!number(tokens_[3], "length", {0, MAX_BUFFER_SIZE}, &out->value.bits)) return false;
-                } else if (tokens_[2].raw == "same") {
-                    const FieldDesc* source = nullptr;
-                    if (!argument_field(tokens_[3], "same", &source)) return false;
-                    out->value.form = Value::Form::Field;
-                    out->value.bits = source->offset;
-                    out->name = tokens_[3].raw;
-                } else {
-                    return fail("unknown result_blob check " + quoted(tokens_[2].raw) + " (length, same)");
-                }
-                return end(4);
-            }
-            out->field = find_context_field(tokens_[1].raw);
-            if (!out->field) return fail("unknown field " + quoted(tokens_[1].raw));
-            return expect_value(*out->field, &out->value);
-        }
-        if (keyword == "expect_sql") {
-            out->kind = Line::Kind::ExpectSql;
-            if (!need_driver() || !need(2, "\"expect_sql TEXT\"")) return false;
-            if (!any_command_) return fail("expect_sql before any command");
-            out->sql = tokens_[1].text;
-            return end(2);
-        }
-        if (keyword == "show") {
-            out->kind = Line::Kind::Show;
-            if (!need_driver()) return false;
-            if (tokens_.size() >= 2 && tokens_[1].raw == "row") {
-                out->kind = Line::Kind::ShowRow;
-                return end(2);
-            }
-            if (tokens_.size() >= 2 && tokens_[1].raw == "dialogs") {
-                out->kind = Line::Kind::ShowDialogs;
-                return end(2);
-            }
-            if (tokens_.size() >= 2 && tokens_[1].raw == "variables") {
-                out->kind = Line::Kind::ShowVariables;
-                return end(2);
-            }
-            if (tokens_.size() >= 2 && tokens_[1].raw == "args") {
-                out->kind = Line::Kind::ShowArgs;
-                if (!need(3, "\"show args FIELD\"") || !argument_field(tokens_[2], "show args", &out->field)) return false;
-                return end(3);
-            }
-            out->show_list = tokens_.size() > 2 && tokens_[2].raw == "list";
-            const size_t type_at = out->show_list ? 3 : 2;
-            if (tokens_.size() <= type_at || tokens_[1].raw != "result")
-                return fail("expected \"show result RECORD\", \"show result list RECORD\", \"show row\", "
-                            "\"show variables\", \"show args FIELD\" or \"show dialogs\"");
-            out->record = find_record_type(tokens_[type_at].raw);
-            if (!out->record) return fail("unknown record type " + quoted(tokens_[type_at].raw));
-            return end(type_at + 1);
-        }
-        if (keyword == "dialog") {
-            out->kind = Line::Kind::Dialog;
-            if (!need_driver() || !need(2, "\"dialog TEMPLATE\" or \"dialog any\"") ||
-                !template_id(tokens_[1], &out->dialog.template_id))
-                return false;
-            in_dialog_ = true;
-            return end(2);
-        }
-        if (keyword == "user") {
-            out->kind = Line::Kind::User;
-            if (!need_driver()) return false;
-            if (!in_dialog_) return fail("a user line belongs to a dialog line before it, after the last send or fetch");
-            return user_action(&out->dialog.action);
-        }
-        if (keyword == "box") {
-            out->kind = Line::Kind::Box;
-            if (!need_driver() || !need(2, "\"box BUTTON\"") || !button(tokens_[1], &out->dialog.button)) return false;
-            return end(2);
-        }
-        return fail("unknown keyword " + quoted(tokens_[0].raw));
+        for (const KeywordRow& row : keyword_table())
+            if (tokens_[0].raw == row.keyword) return (this->*row.parse)(out);
+        return fail("unknown keyword " + quoted(tokens_[0].raw) + did_you_mean(tokens_[0].raw, keyword_names()));
     }();
     if (!ok) *error = name_ + ":" + std::to_string(number_of_line) + ": " + error_;
     return ok;
+}
+
+// The kinds of line by their first word; each reader fills in the Line that
+// Runner::run_line carries out by its kind.
+const std::vector<Parser::KeywordRow>& Parser::keyword_table() {
+    static const std::vector<KeywordRow> table = {
+        {"driver", &Parser::driver_line},
+        {"server", &Parser::server_line},
+        {"ini", &Parser::ini_line},
+        {"task", &Parser::task_line},
+        {"context", &Parser::context_line},
+        {"set", &Parser::set_line},
+        {"send", &Parser::send_line},
+        {"fetch", &Parser::send_line},
+        {"expect", &Parser::expect_line},
+        {"expect_sql", &Parser::expect_sql_line},
+        {"show", &Parser::show_line},
+        {"dialog", &Parser::dialog_line},
+        {"user", &Parser::user_line},
+        {"box", &Parser::box_line},
+    };
+    return table;
+}
+
+std::vector<std::string> Parser::keyword_names() {
+    std::vector<std::string> names;
+    for (const KeywordRow& row : keyword_table()) names.emplace_back(row.keyword);
+    return names;
+}
+
+bool Parser::driver_line(Line* out) {
+    out->kind = Line::Kind::Driver;
+    if (driver_line_) return fail("a second driver line (the first is line " + std::to_string(driver_line_) + ")");
+    if (!need(2, "\"driver NAME\"") || !end(2)) return false;
+    out->build = find_driver_build(tokens_[1].raw);
+    if (!out->build) {
+        std::string known;
+        for (const DriverBuild& b : driver_builds()) known += (known.empty() ? "" : ", ") + std::string(b.name);
+        return fail("unknown driver build " + quoted(tokens_[1].raw) + " (known: " + known + ")");
+    }
+    driver_line_ = number_;
+    return true;
+}
+
+bool Parser::server_line(Line* out) {
+    out->kind = Line::Kind::Server;
+    if (!need(2, "\"server FILE\"") || !end(2)) return false;
+    out->name = tokens_[1].text;
+    return true;
+}
+
+bool Parser::ini_line(Line* out) {
+    out->kind = Line::Kind::Ini;
+    if (!need(4, "\"ini SECTION KEY VALUE\"") || !end(4)) return false;
+    out->name = tokens_[1].text;
+    out->sql = tokens_[2].text;
+    out->value.form = tokens_[3].raw == "null" ? Value::Form::Null : Value::Form::Text;
+    out->value.text = tokens_[3].text;
+    return true;
+}
+
+bool Parser::task_line(Line* out) {
+    out->kind = Line::Kind::Task;
+    uint32_t task = 0;
+    if (!need(2, "\"task NUMBER\"") || !number(tokens_[1], "task", {1, UINT16_MAX}, &task)) return false;
+    out->task = static_cast<uint16_t>(task);
+    return end(2);
+}
+
+bool Parser::context_line(Line* out) {
+    out->kind = Line::Kind::Context;
+    if (!need_driver() || !need(2, "\"context NAME\"") || !end(2)) return false;
+    out->name = tokens_[1].text;
+    contexts_.insert(out->name);
+    return true;
+}
+
+bool Parser::set_line(Line* out) {
+    out->kind = Line::Kind::Set;
+    if (!need_driver() || !need(3, "\"set FIELD VALUE\"")) return false;
+    out->field = find_context_field(tokens_[1].raw);
+    if (!out->field)
+        return fail("unknown field " + quoted(tokens_[1].raw) + did_you_mean(tokens_[1].raw, context_field_names()));
+    if (out->field->read_only) return fail(std::string(out->field->name) + " is the driver's answer: it cannot be set");
+    size_t at = 2;
+    // A record in place of a text, for a command that reads one there.
+    if (out->field->kind == FieldKind::Text && tokens_.size() > 3 && !tokens_[2].quoted &&
+        tokens_[2].raw == "record") {
+        at = 3;
+        return record_value(&at, &out->value);
+    }
+    if (!field_value(*out->field, &at, out->field->name, &out->value)) return false;
+    return end(at);
+}
+
+bool Parser::send_line(Line* out) {
+    const std::string& keyword = tokens_[0].raw;
+    out->kind = keyword == "send" ? Line::Kind::Send : Line::Kind::Fetch;
+    if (!need_driver() || !need(2, keyword == "send" ? "\"send COMMAND\"" : "\"fetch COMMAND [limit N]\"") ||
+        !command(tokens_[1], &out->command))
+        return false;
+    any_command_ = true;
+    in_dialog_ = false;
+    if (out->kind == Line::Kind::Send) return end(2);
+    out->limit = DEFAULT_FETCH_LIMIT;
+    if (tokens_.size() == 2) return true;
+    if (tokens_[2].raw != "limit" || tokens_.size() < 4) return fail("expected \"limit N\" after the command");
+    if (!number(tokens_[3], "limit", {1, INT32_MAX}, &out->limit)) return false;
+    return end(4);
+}
+
+bool Parser::expect_line(Line* out) {
+    out->kind = Line::Kind::Expect;
+    if (!need_driver() || !need(2, "\"expect FIELD VALUE\"")) return false;
+    if (tokens_[1].raw == "dialog") return expect_dialog(out);
+    if (tokens_[1].raw == "box") return expect_box(out);
+    if (tokens_[1].raw == "boxes") {
+        out->kind = Line::Kind::ExpectBoxes;
+        out->value.form = Value::Form::Number;
+        if (!need(3, "\"expect boxes N\"") || !number(tokens_[2], "boxes", {0, INT16_MAX}, &out->value.bits))
+            return false;
+        return end(3);
+    }
+    if (tokens_[1].raw == "column") {
+        out->kind = Line::Kind::ExpectColumn;
+        if (!need(4, "\"expect column NAME VALUE\"")) return false;
+        out->name = tokens_[2].text;
+        const Token& wanted = tokens_[3];
+        const bool null = wanted.raw == "NULL" || wanted.raw == "null";
+        out->value.form = null ? Value::Form::Null : Value::Form::Text;
+        out->value.text = null ? "" : wanted.text;
+        return end(4);
+    }
+    if ((tokens_[1].raw == "variable" || tokens_[1].raw == "result") && tokens_.size() >= 5)
+        return expect_record(out);
+    if (tokens_[1].raw == "trace") {
+        out->kind = Line::Kind::ExpectTrace;
+        if (!any_command_) return fail("expect trace before any command");
+        if (!need(4, "\"expect trace N TEXT\"") || !number(tokens_[2], "trace", {1, INT32_MAX}, &out->index))
+            return false;
+        out->sql = tokens_[3].text;
+        return end(4);
+    }
+    if (tokens_[1].raw == "variable" || tokens_[1].raw == "arg") {
+        const bool variable = tokens_[1].raw == "variable";
+        out->kind = variable ? Line::Kind::ExpectVariable : Line::Kind::ExpectArg;
+        if (!need(4, variable ? "\"expect variable N VALUE\"" : "\"expect arg NAME VALUE\"")) return false;
+        if (variable && !number(tokens_[2], "variable", {1, MAX_VARIABLES}, &out->index)) return false;
+        if (!variable) out->name = tokens_[2].text;
+        const Token& wanted = tokens_[3];
+        const bool null = wanted.raw == "NULL" || wanted.raw == "null";
+        out->value.form = null ? Value::Form::Null : Value::Form::Text;
+        out->value.text = null ? "" : wanted.text;
+        return end(4);
+    }
+    if (tokens_[1].raw == "call" || tokens_[1].raw == "calls" || tokens_[1].raw == "syntax")
+        return expect_calls(out);
+    if (tokens_[1].raw == "result_blob") {
+        out->kind = Line::Kind::ExpectBlob;
+        if (!need(4, "\"expect result_blob length N\" or \"expect result_blob same FIELD\"")) return false;
+        if (tokens_[2].raw == "length") {
+            out->value.form = Value::Form::Number;
+            if (!number(tokens_[3], "length", {0, MAX_BUFFER_SIZE}, &out->value.bits)) return false;
+        } else if (tokens_[2].raw == "same") {
+            const FieldDesc* source = nullptr;
+            if (!argument_field(tokens_[3], "same", &source)) return false;
+            out->value.form = Value::Form::Field;
+            out->value.bits = source->offset;
+            out->name = tokens_[3].raw;
+        } else {
+            return fail("unknown result_blob check " + quoted(tokens_[2].raw) + " (length, same)");
+        }
+        return end(4);
+    }
+    out->field = find_context_field(tokens_[1].raw);
+    if (!out->field)
+        return fail("unknown field " + quoted(tokens_[1].raw) + did_you_mean(tokens_[1].raw, context_field_names()));
+    return expect_value(*out->field, &out->value, 2);
+}
+
+bool Parser::expect_sql_line(Line* out) {
+    out->kind = Line::Kind::ExpectSql;
+    if (!need_driver() || !need(2, "\"expect_sql TEXT\" or \"expect_sql none\"")) return false;
+    if (!any_command_) return fail("expect_sql before any command");
+    out->no_sql = !tokens_[1].quoted && tokens_[1].raw == "none";
+    out->sql = tokens_[1].text;
+    return end(2);
+}
+
+bool Parser::show_line(Line* out) {
+    out->kind = Line::Kind::Show;
+    if (!need_driver()) return false;
+    if (tokens_.size() >= 2 && tokens_[1].raw == "row") {
+        out->kind = Line::Kind::ShowRow;
+        return end(2);
+    }
+    if (tokens_.size() >= 2 && tokens_[1].raw == "dialogs") {
+        out->kind = Line::Kind::ShowDialogs;
+        return end(2);
+    }
+    if (tokens_.size() >= 2 && tokens_[1].raw == "variables") {
+        out->kind = Line::Kind::ShowVariables;
+        return end(2);
+    }
+    if (tokens_.size() >= 2 && (tokens_[1].raw == "menus" || tokens_[1].raw == "windows" || tokens_[1].raw == "texts")) {
+        out->kind = tokens_[1].raw == "menus"     ? Line::Kind::ShowMenus
+                    : tokens_[1].raw == "windows" ? Line::Kind::ShowWindows
+                                                  : Line::Kind::ShowTexts;
+        return end(2);
+    }
+    if (tokens_.size() >= 2 && (tokens_[1].raw == "calls" || tokens_[1].raw == "syntax")) {
+        out->kind = tokens_[1].raw == "calls" ? Line::Kind::ShowCalls : Line::Kind::ShowSyntax;
+        return end(2);
+    }
+    if (tokens_.size() >= 2 && tokens_[1].raw == "args") {
+        out->kind = Line::Kind::ShowArgs;
+        if (!need(3, "\"show args FIELD\"") || !argument_field(tokens_[2], "show args", &out->field)) return false;
+        return end(3);
+    }
+    out->show_list = tokens_.size() > 2 && tokens_[2].raw == "list";
+    const size_t type_at = out->show_list ? 3 : 2;
+    if (tokens_.size() <= type_at || tokens_[1].raw != "result")
+        return fail("expected \"show result RECORD\", \"show result list RECORD\", \"show row\", "
+                    "\"show variables\", \"show args FIELD\", \"show calls\", \"show syntax\", \"show menus\", \"show windows\", \"show texts\" or "
+                    "\"show dialogs\"");
+    out->record = find_record_type(tokens_[type_at].raw);
+    if (!out->record)
+        return fail("unknown record type " + quoted(tokens_[type_at].raw) +
+                    did_you_mean(tokens_[type_at].raw, record_type_names()));
+    return end(type_at + 1);
+}
+
+bool Parser::dialog_line(Line* out) {
+    out->kind = Line::Kind::Dialog;
+    if (!need_driver() || !need(2, "\"dialog TEMPLATE\" or \"dialog any\"") ||
+        !template_id(tokens_[1], &out->dialog.template_id))
+        return false;
+    in_dialog_ = true;
+    return end(2);
+}
+
+bool Parser::user_line(Line* out) {
+    out->kind = Line::Kind::User;
+    if (!need_driver()) return false;
+    if (!in_dialog_) return fail("a user line belongs to a dialog line before it, after the last send or fetch");
+    return user_action(&out->dialog.action);
+}
+
+bool Parser::box_line(Line* out) {
+    out->kind = Line::Kind::Box;
+    if (!need_driver() || !need(2, "\"box BUTTON\"") || !button(tokens_[1], &out->dialog.button)) return false;
+    return end(2);
 }
 
 }  // namespace
@@ -880,6 +1128,7 @@ bool tokenize(std::string_view line, std::vector<Token>* tokens, std::string* er
 bool parse_script(std::string_view text, const std::string& name, Script* script, std::string* error) {
     script->name = name;
     script->lines.clear();
+    error->clear();
     Parser parser(name);
     int number = 0;
     size_t pos = 0;
@@ -891,11 +1140,15 @@ bool parse_script(std::string_view text, const std::string& name, Script* script
         ++number;
         Line line;
         bool empty = false;
-        if (!parser.line(number, body, &line, &empty, error)) return false;
-        if (!empty) script->lines.push_back(std::move(line));
+        std::string line_error;
+        // Every bad line is reported, so that one run shows them all.
+        if (!parser.line(number, body, &line, &empty, &line_error))
+            *error += (error->empty() ? "" : "\n") + line_error;
+        else if (!empty)
+            script->lines.push_back(std::move(line));
         pos = eol + 1;
     }
-    return true;
+    return error->empty();
 }
 
 std::string button_label(int button) {

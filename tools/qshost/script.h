@@ -26,6 +26,13 @@ bool tokenize(std::string_view line, std::vector<Token>* tokens, std::string* er
 
 struct RecordValue;
 
+// A control of a window value: "ID:CLASS[:TEXT]".
+struct WindowControl {
+    int id = 0;
+    std::string class_name;  // upper case
+    std::string text;        // a list or combo box: its items, separated by '|'
+};
+
 // The value of a set, an expect or a record field.
 struct Value {
     enum class Form {
@@ -40,11 +47,15 @@ struct Value {
         Values,    // binds: a host list of BindValue records
         Field,     // bits: the offset of the argument field whose value it takes when the line runs
         List,      // items: the offsets of the argument fields whose values the list holds when the line runs
+        KeyTable,  // items: the same for a key table, keyed by the text each record points to at its start
         Variables, // bits: how many host variables
         Args,      // args: a host list of ProcCallArgument records
         Arg,       // args: one ProcCallArgument record, args[0]
         Blob,      // bits: the length; text: the bytes repeated to fill it (empty: zeros)
         Pool,      // the context's pool
+        Cache,     // bits: the size of a new statement cache
+        Menu,      // a new host menu
+        Window,    // controls: a new page window with these controls
     };
     Form form = Form::Number;
     uint32_t bits = 0;
@@ -54,6 +65,7 @@ struct Value {
     std::vector<BindSpec> binds;
     std::vector<uint32_t> items;
     std::vector<ArgSpec> args;
+    std::vector<WindowControl> controls;
 };
 
 struct RecordValue {
@@ -78,23 +90,29 @@ struct Line {
     enum class Kind {
         Driver, Server, Context, Task, Set, Send, Fetch, Expect, ExpectColumn, ExpectSql, Show, ShowRow,
         Dialog, User, Box, ShowDialogs, ExpectDialog, ExpectBox, ExpectBoxes,
-        ShowVariables, ExpectVariable, ShowArgs, ExpectArg, ExpectBlob
+        ShowVariables, ExpectVariable, ShowArgs, ExpectArg, ExpectBlob,
+        ShowCalls, ExpectCall, ExpectNoCalls, ExpectCallsFile, ShowSyntax, ExpectSyntax,
+        Ini, ExpectTrace, ExpectRecord, ShowMenus, ShowWindows, ShowTexts
     };
     Kind kind = Kind::Driver;
     int number = 0;
     const DriverBuild* build = nullptr;  // Driver
-    std::string name;                    // Server: the file as written; Context: the name; ExpectColumn: the column;
+    std::string name;                    // Server: the file as written; Ini: the section; ExpectRecord: "variable" or empty; Context: the name; ExpectColumn: the column;
                                          // ExpectArg: the argument
-    uint32_t index = 0;                  // ExpectVariable: from 1
+    uint32_t index = 0;                  // ExpectVariable, ExpectCall, ExpectSyntax, ExpectTrace: from 1;
+                                         // ExpectRecord: the list item or variable from 1, 0 for the record at result
+    uint32_t piece = 0;                  // ExpectSyntax: the piece from 1, 0 for the statement's text
     uint16_t task = 0;
     uint16_t command = 0;                // Send, Fetch
     uint32_t limit = 0;                  // Fetch
     const FieldDesc* field = nullptr;    // Set, Expect; ShowArgs: the argument field
     Value value;                         // Set, Expect; ExpectColumn, ExpectVariable, ExpectArg: Null or Text;
                                          // ExpectBlob: Number (length) or Field (same)
-    std::string sql;                     // ExpectSql
+    std::string sql;                     // ExpectSql (none: no_sql); ExpectCall, ExpectSyntax, ExpectTrace: the wanted
+                                         // text; Ini: the key
+    bool no_sql = false;                 // ExpectSql: expect_sql none
     bool show_list = false;              // Show
-    const RecordType* record = nullptr;  // Show
+    const RecordType* record = nullptr;  // Show, ExpectRecord
     DialogLine dialog;                   // the dialog lines; the wanted value of an expect is in value
 };
 
@@ -107,8 +125,8 @@ inline constexpr uint32_t DEFAULT_FETCH_LIMIT = 10000;
 inline constexpr uint32_t MAX_BUFFER_SIZE = 16u << 20;  // also the longest blob
 inline constexpr uint32_t MAX_VARIABLES = 65535;
 
-// Reads a whole script.  On the first malformed line answers false with
-// "NAME:LINE: reason" in error.
+// Reads a whole script.  When a line is malformed answers false with one
+// "NAME:LINE: reason" line in error for each malformed line.
 bool parse_script(std::string_view text, const std::string& name, Script* script, std::string* error);
 
 // "LOGIN", or the number for a code no driver acts on.

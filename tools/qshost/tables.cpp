@@ -46,22 +46,33 @@ constexpr FieldDesc context_field_table[] = {
     QS_FIELD(sixth_arg, Word),
     QS_FIELD(result, Word),
     QS_FIELD(column_array, Variables),
+    QS_FIELD(dbms_handle, Word),
+    QS_FIELD(stmt_cache, Word),
+    QS_FIELD(lookup_table, Word),
+    QS_FIELD(edit_style_table, Word),
+    QS_FIELD(parent, Context),
+    QS_FIELD(second_connection, Context),
+    QS_FIELD(syntax_window, Unsigned),
+    QS_FIELD(decimal_separator, Unsigned),
+    QS_FIELD(serial_text, Text),
     // Answers only: what the driver writes for the host to read.
     {"message", offsetof(DriverContext, message), FieldKind::Chars, MESSAGE_SIZE, true},
     {"result_text", offsetof(DriverContext, result), FieldKind::TextAt, 4, true},
     {"first_arg_text", offsetof(DriverContext, first_arg), FieldKind::TextAt, 4, true},
     // The list a describe answers there, to be shown through result.
     {"column_list", offsetof(DriverContext, column_list), FieldKind::Word, 4, true},
+    {"command", offsetof(DriverContext, command), FieldKind::Unsigned, 2, true},
+    {"connection", offsetof(DriverContext, connection), FieldKind::Word, 4, true},
+    {"syntax_list", offsetof(DriverContext, syntax_list), FieldKind::Word, 4, true},
+    {"column_count", offsetof(DriverContext, column_count), FieldKind::Unsigned, 2, true},
 };
 
 #undef QS_FIELD
 
 // The builds of each driver module, below the modules folder of the build
-// tree.  Keep the list of driver targets in CMakeLists.txt in step.
+// tree, as CMake knows them.
 constexpr DriverBuild driver_build_table[] = {
-    {"ora73", "ora73/qsora7.so"},
-    {"ora72", "ora72/qsora7.so"},
-    {"ora71", "ora71/qsora71.so"},
+#include "driver_builds.inc"
 };
 
 }  // namespace

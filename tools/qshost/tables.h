@@ -7,6 +7,8 @@
 #include <span>
 #include <string_view>
 
+#include "tools/qshost/text.h"
+
 namespace qshost_tool {
 
 enum class FieldKind {
@@ -18,6 +20,8 @@ enum class FieldKind {
     Context,   // far pointer to a DriverContext
     TextAt,    // read only: the Word at `offset` read as a text pointer
     Numbers,   // u16 array of `width` bytes, written "1,2,3"
+    Texts,     // read only: NUL-terminated texts one after the other, ended by an empty one, in `width` bytes
+    TextsAt,   // read only: a far pointer to such texts
     Variables, // column_array: host variables that qshost gives storage (set only, as "variables N")
 };
 
@@ -35,9 +39,15 @@ struct RecordType {
     std::span<const FieldDesc> fields;
 };
 
+// A field of a record described by its member.
+#define QS_RECORD_FIELD(record, name, kind) \
+    ::qshost_tool::FieldDesc { #name, offsetof(record, name), ::qshost_tool::FieldKind::kind, sizeof(record::name) }
+
 struct DriverBuild {
     std::string_view name;  // as a script names it
     std::string_view path;  // below the modules folder
+    std::string_view face;  // the client library it calls
+    Masking masking;        // the passwords its statements can hold
 };
 
 // NULL when the name is unknown.
@@ -49,5 +59,9 @@ const DriverBuild* find_driver_build(std::string_view name);
 std::span<const FieldDesc> context_fields();
 std::span<const RecordType> record_types();
 std::span<const DriverBuild> driver_builds();
+
+// The records of the Oracle driver's own that a script may build or print,
+// described in its folder (db/oracle/ora_records_table.cpp).
+std::span<const RecordType> oracle_record_types();
 
 }  // namespace qshost_tool

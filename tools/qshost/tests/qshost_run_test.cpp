@@ -45,10 +45,14 @@ protected:
     }
 
     // Runs qshost on the script t.qs in the test folder, from that folder.
-    Result run(const std::string& script, const std::string& modules = "") {
+    Result run(const std::string& script, const std::string& modules = "", const std::string& flags = "") {
         write("t.qs", script);
+        return run_qshost(modules, flags + " t.qs");
+    }
+    // Runs qshost with args alone, from the test folder.
+    Result run_qshost(const std::string& modules, const std::string& args) {
         const std::string env = modules.empty() ? "" : "QS_MODULES_DIR='" + modules + "' ";
-        const std::string command = "cd '" + dir.string() + "' && " + env + "'" QSHOST_PATH "' t.qs >out.txt 2>err.txt";
+        const std::string command = "cd '" + dir.string() + "' && " + env + "'" QSHOST_PATH "' " + args + " >out.txt 2>err.txt";
         const int raw = std::system(command.c_str());
         Result r;
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -56,10 +60,13 @@ protected:
         r.err = read_file(dir / "err.txt");
         return r;
     }
-    Result run_test_driver(const std::string& script) { return run(script, QSHOST_TEST_MODULES_DIR); }
+    Result run_test_driver(const std::string& script, const std::string& flags = "") { return run(script, "", flags); }
 
     fs::path dir;
 };
+
+// The log-on of the test driver to a server.json that knows scott.
+const std::string LOG_ON = "server server.json\ndriver test\nset log_id scott\nset log_pass tiger\nsend LOGIN\n";
 
 bool has_line(const std::string& text, const std::string& line) {
     return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
@@ -173,7 +180,7 @@ TEST_F(QshostRun, DialogsOfACommandArePrintedCheckedAndNeverShowAPassword) {
 
 TEST_F(QshostRun, BoxesOutsideDialogsTakeTheBoxAnswers) {
     const Result r = run_test_driver(
-        "driver ora73\n"
+        "driver test\n"
         "box NO\n"
         "send OPEN_ADMIN_DIALOG\n"
         "expect result 7\n"
@@ -207,7 +214,7 @@ TEST_F(QshostRun, StatementsAndTraceOfACommandArePrintedAndChecked) {
                         {"sql": "DELETE FROM T", "error": {"number": 942, "text": "no\ntable"}}]})json");
     const Result r = run_test_driver(
         "server server.json\n"
-        "driver ora73\n"
+        "driver test\n"
         "set log_id scott\n"
         "set log_pass tiger\n"
         "send LOGIN\n"
@@ -235,7 +242,7 @@ TEST_F(QshostRun, StatementsAndTraceOfACommandArePrintedAndChecked) {
         "    sql> SELECT 1 FROM DUAL\n"
         "    trace> INSERT INTO T VALUES (1)\n"
         "    trace> SELECT 1 FROM DUAL\n"
-        "t.qs:11: expect_sql: wanted \"INSERT INTO T VALUES (2)\", got \"INSERT INTO T VALUES (1)\"\n"
+        "t.qs:11: expect_sql: wanted \"INSERT INTO T VALUES (2)\", got \"INSERT INTO T VALUES (1)\": first difference at character 23\n"
         "t.qs:11: expect_sql: statement not expected: \"SELECT 1 FROM DUAL\"\n"
         "[main] EXECUTE_IMMEDIATE (88): return_code=942 sql_code=-1 result=0 message=\"no\\ntable\"\n"
         "    sql> DELETE FROM T\n"
@@ -245,13 +252,46 @@ TEST_F(QshostRun, StatementsAndTraceOfACommandArePrintedAndChecked) {
     EXPECT_EQ(r.out, expected);
 }
 
+// A run is strict: a statement no rule expects and a rule that never
+// answered fail it, each named, though every expectation held.
+TEST_F(QshostRun, UnexpectedStatementsAndUnusedRulesFailTheRun) {
+    write("server.json",
+          R"json({"logins": [{"user": "scott", "password": "tiger"}],
+              "rules": [{"sql": "SELECT 1 FROM DUAL", "columns": [{"type": "integer"}], "rows": [[1]]},
+                        {"sql": "SELECT 2 FROM DUAL", "optional": true},
+                        {"sql": "INSERT INTO T VALUES (1)", "uses": 2}]})json");
+    const Result r = run_test_driver(
+        LOG_ON + "set text \"INSERT INTO T VALUES (1);DELETE FROM T\"\n"
+        "send EXECUTE_IMMEDIATE\n"
+        "expect return_code 20000\n");
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(has_line(r.out, "2 commands, 0 expectations failed")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "server misuse: 1 violations")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "    violation> unmatched statement: DELETE FROM T")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "  unused rule: exact \"SELECT 1 FROM DUAL\": never answered")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "  unused rule: exact \"INSERT INTO T VALUES (1)\": 1 of 2 uses left")) << r.out;
+    EXPECT_EQ(r.out.find("SELECT 2 FROM DUAL"), std::string::npos) << r.out;
+}
+
+// A server file that asks for lenient matching lets both pass.
+TEST_F(QshostRun, ALenientServerFileDoesNotFailTheRun) {
+    write("server.json",
+          R"json({"matching": "lenient", "logins": [{"user": "scott", "password": "tiger"}],
+              "rules": [{"sql": "SELECT 1 FROM DUAL"}]})json");
+    const Result r = run_test_driver(
+        LOG_ON +
+        "set text \"DELETE FROM T\"\nsend EXECUTE_IMMEDIATE\nexpect return_code 20000\n");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("server misuse"), std::string::npos) << r.out;
+}
+
 TEST_F(QshostRun, PasswordsInStatementsAreMaskedInTheOutputButComparedAsSent) {
     write("server.json",
           R"json({"logins": [{"user": "scott", "password": "tiger"}],
               "rules": [{"pattern": "(CREATE|ALTER) USER .*"}]})json");
     const Result r = run_test_driver(
         "server server.json\n"
-        "driver ora73\n"
+        "driver test\n"
         "set log_id scott\n"
         "set log_pass tiger\n"
         "send LOGIN\n"
@@ -268,7 +308,7 @@ TEST_F(QshostRun, PasswordsInStatementsAreMaskedInTheOutputButComparedAsSent) {
         "    trace> CREATE USER \"CLERK\" IDENTIFIED BY ********\n"
         "    trace> ALTER USER clerk IDENTIFIED BY ********\n"
         "t.qs:9: expect_sql: wanted \"ALTER USER clerk IDENTIFIED BY ********\", got \"ALTER USER clerk IDENTIFIED BY "
-        "********\"\n"
+        "********\": they differ in a masked password\n"
         "2 commands, 1 expectations failed\n";
     EXPECT_EQ(r.out, expected);
 }
@@ -280,7 +320,7 @@ TEST_F(QshostRun, NoLineOfTheOutputShowsAPassword) {
     write("server.json", R"json({"logins": [{"user": "scott", "password": "tiger"}]})json");
     const Result r = run_test_driver(
         "server server.json\n"
-        "driver ora73\n"
+        "driver test\n"
         "set log_id scott\n"
         "set log_pass tiger\n"
         "send LOGIN\n"
@@ -315,7 +355,7 @@ TEST_F(QshostRun, NoLineOfTheOutputShowsAPassword) {
 
 TEST_F(QshostRun, RecordsAndListsAtResultArePrinted) {
     const Result r = run_test_driver(
-        "driver ora73\n"
+        "driver test\n"
         "context old\n"
         "context main\n"
         "set first_arg record ConnectRequest earlier_context=context old user=\"sc\\\"ott\" mode=4\n"
@@ -349,7 +389,7 @@ TEST_F(QshostRun, RecordsAndListsAtResultArePrinted) {
 
 TEST_F(QshostRun, CatalogRecordsAreBuiltAndPrintedByFieldName) {
     const Result r = run_test_driver(
-        "driver ora73\n"
+        "driver test\n"
         "set first_arg record IndexEntry name=emp_pk column_count=2 columns=3,1 is_unique=1\n"
         "send CONNECT\n"
         "show result IndexEntry\n"
@@ -366,14 +406,14 @@ TEST_F(QshostRun, CatalogRecordsAreBuiltAndPrintedByFieldName) {
               std::string::npos)
         << r.out;
 
-    const Result bad = run_test_driver("driver ora73\nset first_arg record IndexEntry columns=1,x\n");
+    const Result bad = run_test_driver("driver test\nset first_arg record IndexEntry columns=1,x\n");
     EXPECT_EQ(bad.status, 2);
     EXPECT_NE(bad.err.find("t.qs:2:"), std::string::npos) << bad.err;
 }
 
 TEST_F(QshostRun, FetchSendsUntilTheReturnCodeIsNotZeroOrTheLimit) {
     const Result r = run_test_driver(
-        "driver ora73\n"
+        "driver test\n"
         "set word_arg 2\n"
         "fetch FETCH\n"
         "expect return_code 1\n"
@@ -386,8 +426,152 @@ TEST_F(QshostRun, FetchSendsUntilTheReturnCodeIsNotZeroOrTheLimit) {
     EXPECT_EQ(r.out, zero + zero + done + zero + zero + "5 commands, 0 expectations failed\n");
 }
 
+// The calls of the last command print numbered from 1, so that a line of
+// show calls can be copied into an expectation; the file of a build comes
+// before the file of every build.
+TEST_F(QshostRun, CallsOfACommandAreShownNumberedAndCompared) {
+    write("server.json", R"json({"logins": [{"user": "scott", "password": "tiger"}],
+                                 "rules": [{"sql": "INSERT INTO T VALUES (1)"}]})json");
+    const std::string script =
+        LOG_ON +
+        "set text \"INSERT INTO T VALUES (1)\"\nsend EXECUTE_IMMEDIATE\nshow calls\n"
+        "expect call 1 \"1 statement test s1 INSERT INTO T VALUES (1)\"\n"
+        "expect call 1 \"1 statement test s1 INSERT INTO T VALUES (2)\"\n"
+        "expect call 2 x\n"
+        "send MAX_NAME_LENGTH\nexpect calls none\nexpect_sql none\nexpect calls file\n";
+    write("t.calls", "1 logon test s1 scott@*\n2 statement test s1 INSERT INTO T VALUES (1)\n");
+    Result r = run_test_driver(script);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(has_line(r.out, "  call 1 statement test s1 INSERT INTO T VALUES (1)")) << r.out;
+    EXPECT_TRUE(has_line(r.out,
+                         "t.qs:10: expect call 1: wanted \"1 statement test s1 INSERT INTO T VALUES (2)\", got "
+                         "\"1 statement test s1 INSERT INTO T VALUES (1)\": first difference at character 43"))
+        << r.out;
+    EXPECT_TRUE(has_line(r.out, "t.qs:11: expect call 2: the last command made 1 calls")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "3 commands, 2 expectations failed")) << r.out;
+
+    write("t.test.calls", "1 logon test s1 scott@*\n2 statement test s1 INSERT INTO T VALUES (9)\n");
+    r = run_test_driver(script);
+    EXPECT_TRUE(has_line(r.out, "t.qs:15: expect calls file: the calls differ from t.test.calls (- wanted, + got):"))
+        << r.out;
+    EXPECT_TRUE(has_line(r.out, " 1 logon test s1 scott@*\n-2 statement test s1 INSERT INTO T VALUES (9)\n"
+                                "+2 statement test s1 INSERT INTO T VALUES (1)"))
+        << r.out;
+    EXPECT_TRUE(has_line(r.out, "3 commands, 3 expectations failed")) << r.out;
+}
+
+TEST_F(QshostRun, NothingReachingTheServerIsCheckedByExpectSqlNone) {
+    write("server.json", R"json({"logins": [{"user": "scott", "password": "tiger"}],
+                                 "rules": [{"sql": "INSERT INTO T VALUES (1)"}]})json");
+    const Result r = run_test_driver(
+        "server server.json\ndriver test\nset log_id scott\nset log_pass tiger\nsend LOGIN\nexpect_sql none\n"
+        "set text \"INSERT INTO T VALUES (1)\"\nsend EXECUTE_IMMEDIATE\nexpect_sql none\nexpect calls none\n");
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(has_line(r.out, "t.qs:9: expect_sql none: got \"INSERT INTO T VALUES (1)\"")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "t.qs:10: expect calls none: got 1, the first \"1 statement test s1 INSERT INTO T VALUES (1)\""))
+        << r.out;
+    EXPECT_TRUE(has_line(r.out, "2 commands, 2 expectations failed")) << r.out;
+}
+
+// Addresses change from run to run: they print numbered in the order they
+// first show, so two runs print the same.
+TEST_F(QshostRun, AddressesPrintNumberedSoThatRunsCompareEqual) {
+    const std::string script =
+        "driver test\nsend GET_PUBLIC_NAME\nexpect result_text PUBLIC\nsend LIST_TABLES\nshow result list AdminDialogRequest\n"
+        "send GET_PUBLIC_NAME\n";
+    const Result first = run_test_driver(script);
+    EXPECT_EQ(first.status, 0) << first.out << first.err;
+    EXPECT_TRUE(has_line(first.out, "[main] GET_PUBLIC_NAME (270): return_code=0 sql_code=0 result=<ptr 1> message=\"\""))
+        << first.out;
+    EXPECT_TRUE(has_line(first.out, "[main] LIST_TABLES (7): return_code=0 sql_code=0 result=<ptr 2> message=\"\""))
+        << first.out;
+    EXPECT_TRUE(has_line(first.out, "[main] GET_PUBLIC_NAME (270): return_code=0 sql_code=0 result=<ptr 3> message=\"\""))
+        << first.out;
+    EXPECT_EQ(first.out.find("0x"), std::string::npos) << first.out;
+    EXPECT_EQ(run_test_driver(script).out, first.out);
+}
+
+// The whole output against a file kept beside the script: the output as
+// ever on stdout, a difference as a diff on stderr and a failed run.
+TEST_F(QshostRun, ExpectedOutputIsComparedAndADifferenceShownAsADiff) {
+    const std::string script = "driver test\nsend MAX_NAME_LENGTH\nsend MAX_OWNER_LENGTH\n";
+    const std::string output = run_test_driver(script).out;
+    write("t.out", output);
+    Result r = run_test_driver(script, "--expect-output t.out");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, output);
+    EXPECT_EQ(r.err, "");
+
+    write("t.out", "[main] MAX_NAME_LENGTH (122): return_code=0 sql_code=0 result=0 message=\"\"\n"
+                   "[main] MAX_OWNER_LENGTH (123): return_code=0 sql_code=0 result=30 message=\"\"\n"
+                   "2 commands, 0 expectations failed\n");
+    r = run_test_driver(script, "--expect-output t.out");
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(r.out, output);
+    EXPECT_EQ(r.err,
+              "qshost: the output differs from t.out (- expected, + got):\n"
+              " [main] MAX_NAME_LENGTH (122): return_code=0 sql_code=0 result=0 message=\"\"\n"
+              "-[main] MAX_OWNER_LENGTH (123): return_code=0 sql_code=0 result=30 message=\"\"\n"
+              "+[main] MAX_OWNER_LENGTH (123): return_code=0 sql_code=0 result=0 message=\"\"\n"
+              " 2 commands, 0 expectations failed\n");
+}
+
+TEST_F(QshostRun, HelpListsTheCommandsWithTheFieldsTheyRead) {
+    Result r = run_qshost("", "--help LIST_COLUMNS");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "LIST_COLUMNS (9)\n  reads:   first_arg: the TableEntry\n  answers: HostList of ColumnEntry, or NULL\n");
+    r = run_qshost("", "--help LIST_COLUMS");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "qshost: no command LIST_COLUMS (did you mean LIST_COLUMNS?)\n");
+    r = run_qshost("", "--commands");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\nEXECUTE_IMMEDIATE (88)\n  reads:   text"), std::string::npos) << r.out;
+}
+
+// The login shows the DBParm items as the host parsed them for the driver:
+// a bare number has no value text, a quoted one keeps it.
+TEST_F(QshostRun, TheParsedDbParmItemsAreShownUnderTheLogin) {
+    write("server.json", R"json({"logins": [{"user": "scott", "password": "tiger"}]})json");
+    const Result r = run_test_driver(
+        "server server.json\ndriver test\nset log_id scott\nset log_pass tiger\n"
+        "set dbparm \"Block=50,StaticBind='No',Async=1,TableCriteria='%,SCOTT'\"\nsend LOGIN\nsend COMMIT\n");
+    EXPECT_NE(r.out.find("[main] LOGIN (35): return_code=0 sql_code=0 result=0 message=\"\"\n"
+                         "    dbparm> Block value=null number=50\n"
+                         "    dbparm> StaticBind value=\"No\" number=0\n"
+                         "    dbparm> Async value=null number=1\n"
+                         "    dbparm> TableCriteria value=\"%,SCOTT\" number=0\n"
+                         "[main] COMMIT"),
+              std::string::npos)
+        << r.out;
+}
+
+// A field of a printed record, a trace line and the driver's menu items
+// are checked where they are printed.
+TEST_F(QshostRun, RecordFieldsTraceLinesAndMenusAreChecked) {
+    write("server.json", R"json({"logins": [{"user": "scott", "password": "tiger"}],
+                                 "rules": [{"sql": "INSERT INTO T VALUES (1)"}]})json");
+    Result r = run_test_driver(
+        LOG_ON +
+        "set text \"INSERT INTO T VALUES (1)\"\nsend EXECUTE_IMMEDIATE\nexpect trace 1 \"INSERT INTO T VALUES (1)\"\n"
+        "expect trace 1 \"INSERT INTO T VALUES (2)\"\nexpect trace 2 x\n"
+        "send LIST_TABLES\nexpect result list 2 AdminDialogRequest menu_id 4811\n"
+        "expect result list 1 AdminDialogRequest menu_id 4811\nexpect result list 3 AdminDialogRequest menu_id 1\n");
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(has_line(r.out, "t.qs:9: expect trace 1: wanted \"INSERT INTO T VALUES (2)\", got "
+                                "\"INSERT INTO T VALUES (1)\": first difference at character 23"))
+        << r.out;
+    EXPECT_TRUE(has_line(r.out, "t.qs:10: expect trace 2: the last command wrote 1 trace lines")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "t.qs:13: expect AdminDialogRequest 1.menu_id: wanted 4811, got 4810")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "t.qs:14: expect AdminDialogRequest 3.menu_id: there is no such record")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "3 commands, 4 expectations failed")) << r.out;
+
+    r = run("driver ora73\nset word_arg menu\nsend ADD_ADMIN_MENU\nshow menus\n");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("  menu 1:\n    item "), std::string::npos) << r.out;
+}
+
 TEST_F(QshostRun, MisuseOfTheHostFailsTheRun) {
-    const Result r = run_test_driver("driver ora73\nsend COMMIT\n");
+    const Result r = run_test_driver("driver test\nsend COMMIT\n");
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_TRUE(has_line(r.out, "1 commands, 0 expectations failed")) << r.out;
     EXPECT_TRUE(has_line(r.out, "host misuse: 1 refused calls")) << r.out;

@@ -32,7 +32,7 @@ struct ScriptRun {
     int execute(const std::string& lines) {
         qshost_tool::Script script;
         std::string error;
-        if (!qshost_tool::parse_script("driver ora73\n" + lines, "t.qs", &script, &error)) {
+        if (!qshost_tool::parse_script("driver test\n" + lines, "t.qs", &script, &error)) {
             ADD_FAILURE() << error;
             return -1;
         }
@@ -43,7 +43,7 @@ struct ScriptRun {
     DriverContext* main() { return runner.context("main"); }
 
     std::ostringstream out, err;
-    Runner runner{out, err, QSHOST_TEST_MODULES_DIR};
+    Runner runner{out, err, QS_MODULES_DIR};
     bool loaded = false;
 };
 
@@ -185,6 +185,45 @@ TEST_F(RunnerTest, ATextFieldMayHoldARecordThatALaterTextReplaces) {
     EXPECT_EQ(text_of(main()->text), "dept");
     EXPECT_EQ(qshost::pool_stats(main()->pool).live_blocks, 2);  // the owner copy stays with the pool
     EXPECT_EQ(qshost::misuse_count(), 0);
+}
+
+// What a command reads from the host besides the context: the INI file, a
+// statement cache, another context, a host menu and a page window.
+TEST_F(RunnerTest, SetUpLinesGiveTheHostsPartsToTheDriver) {
+    ASSERT_EQ(execute("ini \"Profile Test\" DBParm \"Block=5\"\ncontext other\ncontext main\n"
+                      "set stmt_cache cache 4\nset parent context other\nset word_arg menu\n"
+                      "set first_arg window 10:EDIT:scott 11:COMBOBOX:a|b\nshow menus\nshow windows\n"),
+              0)
+        << err.str();
+    char value[32] = {};
+    EXPECT_EQ(host_ini_get_string("PROFILE TEST", "dbparm", "", value, sizeof value), 7);
+    EXPECT_STREQ(value, "Block=5");
+    const DriverContext* ctx = main();
+    EXPECT_NE(ctx->stmt_cache, nullptr);
+    EXPECT_EQ(ctx->parent, runner.context("other"));
+    EXPECT_NE(ctx->word_arg, 0);
+    EXPECT_EQ(out.str(),
+              "  menu 1: empty\n"
+              "  window 1:\n"
+              "    control 10 EDIT \"scott\"\n"
+              "    control 11 COMBOBOX \"\" [a] [b]\n");
+    EXPECT_EQ(win16::control_items(GetDlgItem(static_cast<HWND>(ctx->first_arg), 11)),
+              (std::vector<std::string>{"a", "b"}));
+}
+
+// The repository commands look their rows up by name in a key table.
+TEST_F(RunnerTest, AKeyTableFindsItsRecordsByTheTextAtTheirStart) {
+    ASSERT_EQ(execute("set first_arg record CatalogStyleEntry name=money text=\"#,##0.00\"\n"
+                      "set second_arg record CatalogStyleEntry name=date text=DD/MM/YY\n"
+                      "set lookup_table keytable first_arg second_arg\n"),
+              0)
+        << err.str();
+    DriverContext* ctx = main();
+    ASSERT_NE(ctx->lookup_table, nullptr);
+    const auto* date = static_cast<const CatalogStyleEntry*>(host_keytable_find(ctx->lookup_table, "date"));
+    ASSERT_EQ(date, ptr_from_u32<CatalogStyleEntry>(ctx->second_arg));
+    EXPECT_EQ(text_of(date->text), "DD/MM/YY");
+    EXPECT_EQ(host_keytable_find(ctx->lookup_table, "time"), nullptr);
 }
 
 TEST_F(RunnerTest, BufferIsZeroedAndOfTheContextPool) {
@@ -359,19 +398,19 @@ protected:
         std::ofstream(server_file) << R"json({
   "logins": [{"user": "scott", "password": "tiger"}],
   "rules": [
-    {"sql": "SELECT A, B, C FROM T",
+    {"sql": "SELECT A, B, C FROM T", "optional": true,
      "columns": [{"name": "A", "type": "text", "size": 10}, {"name": "B", "type": "long_text"},
                  {"name": "C", "type": "number", "precision": 7, "scale": 2}],
      "rows": [["x", "long one", {"decimal": "1.50"}]]},
-    {"sql": "SELECT N, S FROM U",
+    {"sql": "SELECT N, S FROM U", "optional": true,
      "columns": [{"name": "N", "type": "number", "precision": 4, "scale": 0}, {"name": "S", "type": "text", "size": 5}],
      "rows": [[1, "one"], [2, "toolong"], [3, null], [4, "NULL"]]},
-    {"sql": "INSERT INTO T VALUES (:1, :2, :3, :4, :5, :6, :7, :8)", "rows_affected": 1},
-    {"sql": "SELECT N, S FROM W",
+    {"sql": "INSERT INTO T VALUES (:1, :2, :3, :4, :5, :6, :7, :8)", "optional": true, "rows_affected": 1},
+    {"sql": "SELECT N, S FROM W", "optional": true,
      "columns": [{"name": "N", "type": "number", "precision": 4, "scale": 0}, {"name": "S", "type": "text", "size": 5}],
      "rows": [[1, "one"], [3, null]]},
-    {"sql": "BEGIN GET_EMP( :0,:1,:2); END;", "outputs": {":1": "KING", ":2": {"decimal": "5000.50"}}},
-    {"sql": "BEGIN :rc := HIRED( :0); END;", "outputs": {":rc": {"date": "1981-11-17 00:00:00"}}}
+    {"sql": "BEGIN GET_EMP( :0,:1,:2); END;", "optional": true, "outputs": {":1": "KING", ":2": {"decimal": "5000.50"}}},
+    {"sql": "BEGIN :rc := HIRED( :0); END;", "optional": true, "outputs": {":rc": {"date": "1981-11-17 00:00:00"}}}
   ],
   "procedures": [
     {"name": "GET_EMP", "arguments": [
@@ -506,6 +545,25 @@ TEST_F(OracleRun, BoundValuesReachTheServerAsWritten) {
               ":1=7934 :2='O''Brien' :3='-1300.50' :4=-7 :5=2.5 :6=DATE '1982-01-23 00:00:00' "
               ":7=DATE '1996-03-05 14:07:09' :8=NULL");
     EXPECT_EQ(runner.finish(), 0) << out.str();
+}
+
+// The describe's answer in each entry: its type, kind and lengths.
+TEST_F(OracleRun, TheEntriesOfHostVariablesAreCheckedByField) {
+    ASSERT_EQ(execute("set text \"SELECT N, S FROM W\"\nset word_arg 1\nsend PREPARE_SELECT\nsend GET_COLUMN_COUNT\n"
+                      "set column_array variables 2\nsend DESCRIBE_COLUMNS\n"),
+              0)
+        << err.str();
+    const HostColumnEntry& text = runner.variables(main())->entries[1];
+    const int32_t length = text.length;
+    const unsigned host_type = text.host_type, kind = text.kind;
+    out.str("");
+    ASSERT_EQ(execute("expect variable 2 length " + std::to_string(length) + "\nexpect variable 2 host_type " +
+                      std::to_string(host_type) + "\nexpect variable 2 kind " + std::to_string(kind) +
+                      "\nexpect variable 2 length 99\nexpect variable 3 kind 0\n"),
+              0);
+    EXPECT_EQ(out.str(), "t.qs:5: expect variable 2.length: wanted 99, got " + std::to_string(length) +
+                             "\nt.qs:6: expect variable 3.kind: the context has 2 variables\n");
+    EXPECT_EQ(length, 6);
 }
 
 TEST_F(OracleRun, HostVariablesGetStorageAfterTheDescribeAndEachFetchedRowIsPrinted) {

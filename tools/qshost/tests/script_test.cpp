@@ -339,10 +339,10 @@ TEST(ScriptLines, MalformedLinesNameFileLineAndReason) {
         {d + "set dbms_name " + std::string(128, 'x'), "t.qs:2: dbms_name: the text is longer than 127 characters"},
         {d + "expect message null", "t.qs:2: message holds its text in place: it cannot be null"},
         {d + "set first_arg frob",
-         "t.qs:2: first_arg: bad value \"frob\" (a number, an argument field, or context, dbparm, buffer, text, record, values, list, args, arg, blob or pool)"},
+         "t.qs:2: first_arg: bad value \"frob\" (a number, an argument field, or context, dbparm, buffer, text, record, values, list, args, arg, blob, pool, cache, menu, window or keytable)"},
         {d + "set first_arg result_text",
-         "t.qs:2: first_arg: bad value \"result_text\" (a number, an argument field, or context, dbparm, buffer, text, record, values, list, args, arg, blob or pool)"},
-        {d + "set text record Nope x=1", "t.qs:2: unknown record type \"Nope\" (known: ConnectRequest, AdminDialogRequest, TableEntry, ColumnEntry, IndexEntry, IndexDetailEntry, KeyEntry, ForeignKeyEntry, DataTypeEntry, OraColumnKey)"},
+         "t.qs:2: first_arg: bad value \"result_text\" (a number, an argument field, or context, dbparm, buffer, text, record, values, list, args, arg, blob, pool, cache, menu, window or keytable)"},
+        {d + "set text record Nope x=1", "t.qs:2: unknown record type \"Nope\" (known: ConnectRequest, AdminDialogRequest, TableEntry, ColumnEntry, IndexEntry, IndexDetailEntry, KeyEntry, ForeignKeyEntry, DataTypeEntry, CatalogStyleEntry, HostColumnEntry, HostDateTime, OuterJoinRequest, WherePredicate, ProfileControlInfo, ProfilePage, ProfileControl, OraColumnKey)"},
         {d + "set first_arg values", "t.qs:2: values: expected NAME:TYPE=VALUE"},
         {d + "set first_arg list result text",
          "t.qs:2: list: expected argument fields (first_arg ... sixth_arg, result), got \"text\""},
@@ -366,7 +366,7 @@ TEST(ScriptLines, MalformedLinesNameFileLineAndReason) {
         {d + "set first_arg context", "t.qs:2: first_arg: expected \"context NAME\""},
         {d + "set first_arg buffer 0", "t.qs:2: buffer: 0 is out of range (1 to 16777216)"},
         {d + "set first_arg dbparm null", "t.qs:2: first_arg: dbparm takes a text, not null"},
-        {d + "set first_arg record Nope", "t.qs:2: unknown record type \"Nope\" (known: ConnectRequest, AdminDialogRequest, TableEntry, ColumnEntry, IndexEntry, IndexDetailEntry, KeyEntry, ForeignKeyEntry, DataTypeEntry, OraColumnKey)"},
+        {d + "set first_arg record Nope", "t.qs:2: unknown record type \"Nope\" (known: ConnectRequest, AdminDialogRequest, TableEntry, ColumnEntry, IndexEntry, IndexDetailEntry, KeyEntry, ForeignKeyEntry, DataTypeEntry, CatalogStyleEntry, HostColumnEntry, HostDateTime, OuterJoinRequest, WherePredicate, ProfileControlInfo, ProfilePage, ProfileControl, OraColumnKey)"},
         {d + "set first_arg record", "t.qs:2: record: expected a record type"},
         {d + "set first_arg record ConnectRequest nope=1", "t.qs:2: ConnectRequest has no field \"nope\""},
         {d + "set first_arg record ConnectRequest user", "t.qs:2: ConnectRequest: expected name=value, got \"user\""},
@@ -379,17 +379,17 @@ TEST(ScriptLines, MalformedLinesNameFileLineAndReason) {
         {"send LOGIN", "t.qs:1: no driver: a driver line must come before this one"},
         {"set log_id scott", "t.qs:1: no driver: a driver line must come before this one"},
         {"context other", "t.qs:1: no driver: a driver line must come before this one"},
-        {"driver ora99", "t.qs:1: unknown driver build \"ora99\" (known: ora73, ora72, ora71)"},
+        {"driver ora99", "t.qs:1: unknown driver build \"ora99\" (known: ora73, ora72, ora71, test)"},
         {d + "driver ora73", "t.qs:2: a second driver line (the first is line 1)"},
         {d + "expect_sql \"SELECT 1\"", "t.qs:2: expect_sql before any command"},
         {d + "fetch FETCH limit 0", "t.qs:2: limit: 0 is out of range (1 to 2147483647)"},
         {d + "fetch FETCH upto 3", "t.qs:2: expected \"limit N\" after the command"},
         {d + "show result",
          "t.qs:2: expected \"show result RECORD\", \"show result list RECORD\", \"show row\", \"show variables\", "
-         "\"show args FIELD\" or \"show dialogs\""},
+         "\"show args FIELD\", \"show calls\", \"show syntax\", \"show menus\", \"show windows\", \"show texts\" or \"show dialogs\""},
         {d + "show first_arg ConnectRequest",
          "t.qs:2: expected \"show result RECORD\", \"show result list RECORD\", \"show row\", \"show variables\", "
-         "\"show args FIELD\" or \"show dialogs\""},
+         "\"show args FIELD\", \"show calls\", \"show syntax\", \"show menus\", \"show windows\", \"show texts\" or \"show dialogs\""},
         {d + "user click 1", "t.qs:2: a user line belongs to a dialog line before it, after the last send or fetch"},
         {d + "dialog 1103\nsend CONNECT\nuser click 1",
          "t.qs:4: a user line belongs to a dialog line before it, after the last send or fetch"},
@@ -456,6 +456,54 @@ TEST(ScriptLines, MalformedLinesNameFileLineAndReason) {
         EXPECT_FALSE(qshost_tool::parse_script(c.text, "t.qs", &script, &error)) << c.text;
         EXPECT_EQ(error, c.message) << c.text;
     }
+}
+
+// One run shows every bad line, and a slip of the keys gets the name it
+// probably meant.
+TEST(ScriptLines, EveryMalformedLineIsReportedWithTheNearestName) {
+    qshost_tool::Script script;
+    std::string error;
+    EXPECT_FALSE(qshost_tool::parse_script("driver ora73\nsend LOGN\nset log_id scott\nst log_pass tiger\n"
+                                           "expect server_nme x\nsend COMMIT\nexpect calls maybe\n"
+                                           "set first_arg record ConnectRequest uesr=1\n",
+                                           "t.qs", &script, &error));
+    EXPECT_EQ(error,
+              "t.qs:2: unknown command \"LOGN\" (did you mean LOGIN?)\n"
+              "t.qs:4: unknown keyword \"st\" (did you mean set?)\n"
+              "t.qs:5: unknown field \"server_nme\" (did you mean server_name?)\n"
+              "t.qs:7: unknown calls check \"maybe\" (none, file)\n"
+              "t.qs:8: ConnectRequest has no field \"uesr\" (did you mean user?)");
+}
+
+// The call and syntax checks read their numbers and texts; they need a
+// command before them.
+TEST(ScriptLines, CallAndSyntaxChecksAreRead) {
+    using Kind = qshost_tool::Line::Kind;
+    qshost_tool::Script script;
+    std::string error;
+    ASSERT_TRUE(qshost_tool::parse_script("driver ora73\nsend COMMIT\nshow calls\nexpect call 2 \"2 commit\"\n"
+                                          "expect calls none\nexpect calls file\nexpect_sql none\nexpect_sql \"none\"\n"
+                                          "show syntax\nexpect syntax 1 \"A\\r\\nB\"\nexpect syntax 1 piece 2 1 B\n",
+                                          "t.qs", &script, &error))
+        << error;
+    const std::vector<qshost_tool::Line>& l = script.lines;
+    ASSERT_EQ(l.size(), 11u);
+    EXPECT_EQ(l[2].kind, Kind::ShowCalls);
+    EXPECT_EQ(l[3].kind, Kind::ExpectCall);
+    EXPECT_EQ(l[3].index, 2u);
+    EXPECT_EQ(l[3].sql, "2 commit");
+    EXPECT_EQ(l[4].kind, Kind::ExpectNoCalls);
+    EXPECT_EQ(l[5].kind, Kind::ExpectCallsFile);
+    EXPECT_TRUE(l[6].no_sql);
+    EXPECT_FALSE(l[7].no_sql);  // a quoted none is a statement
+    EXPECT_EQ(l[8].kind, Kind::ShowSyntax);
+    EXPECT_EQ(l[9].sql, "A\r\nB");
+    EXPECT_EQ(l[9].piece, 0u);
+    EXPECT_EQ(l[10].piece, 2u);
+    EXPECT_EQ(l[10].value.bits, 1u);
+    EXPECT_EQ(l[10].sql, "B");
+    EXPECT_FALSE(qshost_tool::parse_script("driver ora73\nexpect call 1 x\n", "t.qs", &script, &error));
+    EXPECT_EQ(error, "t.qs:2: expect call before any command");
 }
 
 // Whatever bytes a script holds, reading it answers; it never crashes.
