@@ -9,7 +9,6 @@
 
 #include "db/common/host_services.h"
 #include "db/common/sql_records.h"
-#include "db/oracle/ora_bind.h"
 #include "platform/host/host_control.h"
 #include "tools/qshost/host_values.h"
 
