@@ -36,6 +36,7 @@ expect syntax 1 piece 1 0 "ALTER TABLE SCOTT.DEPT2 ADD ( CONSTRAINT pk_dept2 PRI
 expect syntax 1 piece 2 0 "DEPTNO"
 expect syntax 1 piece 3 1 "))"
 expect syntax 1 "ALTER TABLE SCOTT.DEPT2 ADD ( CONSTRAINT pk_dept2 PRIMARY KEY (\r\nDEPTNO\r\n))"
+expect syntax 1 lines 4
 expect_sql none
 
 set second_arg record ForeignKeyEntry name=fk_dept2 column_count=1 columns=1 table=sixth_arg owner=scott referenced_table=dept referenced_owner=scott delete_restrict=1

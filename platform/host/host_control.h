@@ -136,6 +136,7 @@ struct SyntaxPiece {
 struct SyntaxStatement {
     std::vector<SyntaxPiece> pieces;  // in order; empty when handed over by host_syntax_end alone
     std::string text;                 // the pieces joined with CR LF
+    uint16_t lines = 0;               // the begin hint of its stream: lines of 120 characters
 };
 QS_HOST_CONTROL const std::vector<SyntaxStatement>& syntax_statements();
 

@@ -38,6 +38,7 @@ struct SyntaxStream {
     char* text;     // the buffer; SyntaxBuffer.start and .end are copies the driver may not change
     uint32_t size;
     std::vector<SyntaxPiece> pieces;
+    uint16_t lines;  // the begin hint
 };
 
 struct CacheSlot {

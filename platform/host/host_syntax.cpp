@@ -51,7 +51,7 @@ SyntaxBuffer* host_syntax_begin(DriverContext* ctx, uint16_t lines) {
     buffer->window = ctx->word_arg;
     buffer->position = static_cast<uint16_t>(ctx->fourth_arg);
     SyntaxStream& s = state().streams[buffer];
-    s = SyntaxStream{pool, text, size, {}};
+    s = SyntaxStream{pool, text, size, {}, lines};
     reset(buffer, s);
     return buffer;
 }
@@ -73,6 +73,7 @@ void host_syntax_end(DriverContext* ctx, SyntaxBuffer* buffer) {
     SyntaxStream* s = find_stream(buffer, "host_syntax_end");
     if (!s || !ctx) return;
     qshost::SyntaxStatement statement;
+    statement.lines = s->lines;
     if (!s->pieces.empty()) {
         statement.pieces = std::move(s->pieces);
         for (std::size_t i = 0; i < statement.pieces.size(); ++i) {

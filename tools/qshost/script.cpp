@@ -367,7 +367,8 @@ bool Parser::expect_box(Line* out) {
 }
 
 // expect call N TEXT, expect calls none, expect calls file,
-// expect syntax N TEXT, expect syntax N piece M COMPLETE TEXT.
+// expect syntax N TEXT, expect syntax N piece M COMPLETE TEXT,
+// expect syntax N lines K.
 bool Parser::expect_calls(Line* out) {
     const std::string& what = tokens_[1].raw;
     if (!any_command_) return fail("expect " + what + " before any command");
@@ -380,7 +381,8 @@ bool Parser::expect_calls(Line* out) {
     }
     const bool syntax = what == "syntax";
     out->kind = syntax ? Line::Kind::ExpectSyntax : Line::Kind::ExpectCall;
-    if (!need(4, syntax ? "\"expect syntax N TEXT\" or \"expect syntax N piece M COMPLETE TEXT\""
+    if (!need(4, syntax ? "\"expect syntax N TEXT\", \"expect syntax N piece M COMPLETE TEXT\" or "
+                          "\"expect syntax N lines K\""
                         : "\"expect call N TEXT\""))
         return false;
     if (!number(tokens_[2], what, {1, INT32_MAX}, &out->index)) return false;
@@ -391,6 +393,12 @@ bool Parser::expect_calls(Line* out) {
             return false;
         out->sql = tokens_[6].text;
         return end(7);
+    }
+    if (syntax && !tokens_[3].quoted && tokens_[3].raw == "lines") {
+        if (!need(5, "\"expect syntax N lines K\"") || !number(tokens_[4], "lines", {0, UINT16_MAX}, &out->value.bits))
+            return false;
+        out->begin_hint = true;
+        return end(5);
     }
     out->sql = tokens_[3].text;
     return end(4);

@@ -102,6 +102,7 @@ struct Line {
     uint32_t index = 0;                  // ExpectVariable, ExpectCall, ExpectSyntax, ExpectTrace: from 1;
                                          // ExpectRecord: the list item or variable from 1, 0 for the record at result
     uint32_t piece = 0;                  // ExpectSyntax: the piece from 1, 0 for the statement's text
+    bool begin_hint = false;             // ExpectSyntax: value.bits is the stream's begin hint
     uint16_t task = 0;
     uint16_t command = 0;                // Send, Fetch
     uint32_t limit = 0;                  // Fetch

@@ -84,6 +84,7 @@ void Runner::show_syntax() {
     for (size_t i = syntax_mark_; i < syntax.size(); ++i) {
         const size_t n = i - syntax_mark_ + 1;
         out_ << "  syntax " << n << " \"" << escape(mask_passwords(syntax[i].text, masking_), true) << "\"\n";
+        out_ << "  syntax " << n << " lines " << syntax[i].lines << "\n";
         for (size_t p = 0; p < syntax[i].pieces.size(); ++p)
             out_ << "  syntax " << n << " piece " << p + 1 << " " << syntax[i].pieces[p].complete << " \""
                  << escape(mask_passwords(syntax[i].pieces[p].text, masking_), true) << "\"\n";
@@ -101,6 +102,12 @@ void Runner::expect_syntax(const Line& line) {
         return;
     }
     const qshost::SyntaxStatement& statement = syntax[syntax_mark_ + line.index - 1];
+    if (line.begin_hint) {
+        if (statement.lines != line.value.bits)
+            failed(line.number, what + "wanted a begin hint of " + std::to_string(line.value.bits) + " lines, got " +
+                                    std::to_string(statement.lines));
+        return;
+    }
     std::string got = statement.text;
     if (line.piece) {
         if (line.piece > statement.pieces.size()) {

@@ -76,6 +76,8 @@ TEST_F(SyntaxTest, CommittedPiecesMakeOneStatementJoinedByLineBreaks) {
     EXPECT_EQ(statements[0].text, "DELETE FROM qs.qscattbl WHERE \r\nqst_tnam = 'T' AND qst_ownr = 'O'");
     EXPECT_EQ(pieces(statements[1]), (Pieces{{"DELETE FROM qs.qscatcol", 1}}));
     EXPECT_EQ(handed_over(), (std::vector<std::string>{statements[0].text, statements[1].text}));
+    EXPECT_EQ(statements[0].lines, 30) << "each statement keeps the begin hint of its stream";
+    EXPECT_EQ(statements[1].lines, 30);
 }
 
 TEST_F(SyntaxTest, StatementWithoutCommitsIsTakenWhole) {
