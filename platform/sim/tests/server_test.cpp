@@ -247,7 +247,9 @@ TEST_F(Rules, LenientMatchingAnswersTheErrorWithoutAViolation) {
     EXPECT_TRUE(server.unused_rules().empty());
     server.set_lenient(false);
     EXPECT_EQ(answer("SELECT 3"), -1);
-    EXPECT_EQ(server.violations(), std::vector<std::string>{"unmatched statement: SELECT 3"});
+    EXPECT_EQ(server.violations(),
+              std::vector<std::string>{
+                  "unmatched statement: SELECT 3; nearest rule 1 \"SELECT 1\" differs at position 8: \"3\" against \"1\""});
     EXPECT_EQ(server.unused_rules().size(), 1u);
 }
 
@@ -266,7 +268,8 @@ TEST_F(Rules, JournalEntriesAreNumberedAndFormattedOneLineEach) {
               "3 call ora73 " + s + " oexec cursor 1 -> -1 error 1017\n"
               "4 call ora73 opinit\n"
               "5 statement ora73 " + s + " SELECT 2\n"
-              "6 violation ora73 " + s + " unmatched statement: SELECT 2\n")
+              "6 violation ora73 " + s +
+                  " unmatched statement: SELECT 2; nearest rule 1 \"SELECT 1\" differs at position 8: \"2\" against \"1\"\n")
         << "numbers go on counting after clear_journal (the logon was 1)";
 }
 
