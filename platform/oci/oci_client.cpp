@@ -246,13 +246,17 @@ const sim::ResultSet* result_of(const Cursor& c) { return c.reply().results.empt
 
 using namespace oci::detail;
 
-static int16_t orlon_work(OciArea* lda, const char* logon_text, int32_t logon_length, const char* password, int32_t password_length) {
+static int16_t orlon_work(OciArea* lda, const char* logon_text, int32_t logon_length, const char* password,
+                          int32_t password_length) {
     LogonParts parts = split_logon(text_of(logon_text, logon_length));
     if (password) parts.password = text_of(password, password_length);
     return logon("orlon", lda, parts);
 }
-int16_t orlon(OciArea* lda, uint8_t*, const char* logon_text, int32_t logon_length, const char* password, int32_t password_length, int16_t) {
-    return journaled("orlon", lda, [&] { return orlon_work(lda, logon_text, logon_length, password, password_length); });
+int16_t orlon(OciArea* lda, uint8_t*, const char* logon_text, int32_t logon_length, const char* password,
+              int32_t password_length, int16_t) {
+    return journaled("orlon", lda, [&] {
+        return orlon_work(lda, logon_text, logon_length, password, password_length);
+    });
 }
 
 #if ORA_CLIENT_VERSION >= 73
@@ -264,14 +268,18 @@ int16_t opinit(int32_t mode) {
     return journaled("opinit", nullptr, [&] { return opinit_work(mode); });
 }
 
-static int16_t olog_work(OciArea* lda, const char* logon_text, int32_t logon_length, const char* password, int32_t password_length, const char* connect, int32_t connect_length) {
+static int16_t olog_work(OciArea* lda, const char* logon_text, int32_t logon_length, const char* password,
+                         int32_t password_length, const char* connect, int32_t connect_length) {
     LogonParts parts = split_logon(text_of(logon_text, logon_length));
     if (password) parts.password = text_of(password, password_length);
     if (connect) parts.connect = text_of(connect, connect_length);
     return logon("olog", lda, parts);
 }
-int16_t olog(OciArea* lda, uint8_t*, const char* logon_text, int32_t logon_length, const char* password, int32_t password_length, const char* connect, int32_t connect_length, uint32_t) {
-    return journaled("olog", lda, [&] { return olog_work(lda, logon_text, logon_length, password, password_length, connect, connect_length); });
+int16_t olog(OciArea* lda, uint8_t*, const char* logon_text, int32_t logon_length, const char* password,
+             int32_t password_length, const char* connect, int32_t connect_length, uint32_t) {
+    return journaled("olog", lda, [&] {
+        return olog_work(lda, logon_text, logon_length, password, password_length, connect, connect_length);
+    });
 }
 #endif
 
@@ -436,7 +444,9 @@ Cursor* parsed_cursor(const char* call, OciArea* cda, int16_t* answer) {
 
 }  // namespace oci::detail
 
-static int16_t odescr_work(OciArea* cda, int32_t position, int32_t* size, int16_t* type, char* name, int32_t* name_length, int32_t* display_size, int16_t* precision, int16_t* scale, int16_t* nullable) {
+static int16_t odescr_work(OciArea* cda, int32_t position, int32_t* size, int16_t* type, char* name,
+                           int32_t* name_length, int32_t* display_size, int16_t* precision, int16_t* scale,
+                           int16_t* nullable) {
     int16_t answer = 0;
     Cursor* c = parsed_cursor("odescr", cda, &answer);
     if (!c) return answer;
@@ -460,11 +470,15 @@ static int16_t odescr_work(OciArea* cda, int32_t position, int32_t* size, int16_
     }
     return succeed(cda);
 }
-int16_t odescr(OciArea* cda, int32_t position, int32_t* size, int16_t* type, char* name, int32_t* name_length, int32_t* display_size, int16_t* precision, int16_t* scale, int16_t* nullable) {
-    return journaled("odescr", cda, [&] { return odescr_work(cda, position, size, type, name, name_length, display_size, precision, scale, nullable); });
+int16_t odescr(OciArea* cda, int32_t position, int32_t* size, int16_t* type, char* name, int32_t* name_length,
+               int32_t* display_size, int16_t* precision, int16_t* scale, int16_t* nullable) {
+    return journaled("odescr", cda, [&] {
+        return odescr_work(cda, position, size, type, name, name_length, display_size, precision, scale, nullable);
+    });
 }
 
-static int16_t odefin_work(OciArea* cda, int32_t position, void* buffer, int32_t buffer_length, int32_t type, int16_t* indicators, uint16_t* return_lengths, uint16_t* return_codes) {
+static int16_t odefin_work(OciArea* cda, int32_t position, void* buffer, int32_t buffer_length, int32_t type,
+                           int16_t* indicators, uint16_t* return_lengths, uint16_t* return_codes) {
     Cursor* c = cda ? cursor_of(cda) : nullptr;
     if (!c || !c->parsed) {
         violation(c ? session_id(*c) : 0, "odefin on a cursor that is not parsed");
@@ -480,8 +494,11 @@ static int16_t odefin_work(OciArea* cda, int32_t position, void* buffer, int32_t
                " length=" + std::to_string(buffer_length));
     return succeed(cda);
 }
-int16_t odefin(OciArea* cda, int32_t position, void* buffer, int32_t buffer_length, int32_t type, int32_t, int16_t* indicators, const char*, int32_t, int32_t, uint16_t* return_lengths, uint16_t* return_codes) {
-    return journaled("odefin", cda, [&] { return odefin_work(cda, position, buffer, buffer_length, type, indicators, return_lengths, return_codes); });
+int16_t odefin(OciArea* cda, int32_t position, void* buffer, int32_t buffer_length, int32_t type, int32_t,
+               int16_t* indicators, const char*, int32_t, int32_t, uint16_t* return_lengths, uint16_t* return_codes) {
+    return journaled("odefin", cda, [&] {
+        return odefin_work(cda, position, buffer, buffer_length, type, indicators, return_lengths, return_codes);
+    });
 }
 
 namespace oci::detail {
@@ -529,7 +546,9 @@ int16_t execute(const char* call, Cursor& c, OciArea* cda) {
 
 namespace {
 
-bool is_name_char(char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || ch == '$' || ch == '#'; }
+bool is_name_char(char ch) {
+    return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || ch == '$' || ch == '#';
+}
 
 // The placeholders of a statement in order: ":name" or ":n" outside quoted
 // literals, quoted names and comments; ":=" is an assignment.
@@ -576,12 +595,7 @@ bool takes_binds(const std::string& text) {
 std::string unbound_placeholder(const Cursor& c) {
     if (!takes_binds(c.text)) return {};
     for (const std::string& name : placeholders(c.text)) {
-        auto same = [&](const Bind& b) {
-            return b.name.size() == name.size() &&
-                   std::equal(name.begin(), name.end(), b.name.begin(), [](char x, char y) {
-                       return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-                   });
-        };
+        auto same = [&](const Bind& b) { return same_name(b.name, name); };
         if (std::none_of(c.binds.begin(), c.binds.end(), same)) return name;
     }
     return {};
@@ -699,7 +713,8 @@ int16_t oexfet(OciArea* cda, int32_t rows, int32_t, int32_t) {
     return journaled("oexfet", cda, [&] { return oexfet_work(cda, rows); });
 }
 
-static int16_t obndrv_work(OciArea* cda, const char* name, int32_t name_length, void* buffer, int32_t size, int32_t type, int16_t* indicator) {
+static int16_t obndrv_work(OciArea* cda, const char* name, int32_t name_length, void* buffer, int32_t size,
+                           int32_t type, int16_t* indicator) {
     Cursor* c = cda ? cursor_of(cda) : nullptr;
     if (!c || !c->parsed) {
         violation(c ? session_id(*c) : 0, "obndrv on a cursor that is not parsed");
@@ -722,7 +737,8 @@ static int16_t obndrv_work(OciArea* cda, const char* name, int32_t name_length, 
     else c->binds.push_back(bind);
     return succeed(cda);
 }
-int16_t obndrv(OciArea* cda, const char* name, int32_t name_length, void* buffer, int32_t size, int32_t type, int32_t, int16_t* indicator, const char*, int32_t, int32_t) {
+int16_t obndrv(OciArea* cda, const char* name, int32_t name_length, void* buffer, int32_t size, int32_t type, int32_t,
+               int16_t* indicator, const char*, int32_t, int32_t) {
     return journaled("obndrv", cda, [&] { return obndrv_work(cda, name, name_length, buffer, size, type, indicator); });
 }
 

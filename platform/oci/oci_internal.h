@@ -122,6 +122,8 @@ std::vector<sim::Input> bind_inputs(const Cursor& c);
 int16_t execute(const char* call, Cursor& c, OciArea* cda);
 // Up to `rows` rows into the defines.
 int16_t fetch(Cursor& c, OciArea* cda, int32_t rows);
+// Placeholder and output names compare without regard to case.
+bool same_name(const std::string& a, const std::string& b);
 // Whether the statement names the placeholder (case ignored, whole name).
 bool names_placeholder(const std::string& text, const std::string& name);
 // A bind's input value as the journal shows it (oci_procedures.cpp).

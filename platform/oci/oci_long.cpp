@@ -315,7 +315,8 @@ void set_long_options(const LongOptions& o) {
 
 }  // namespace oci
 
-static int16_t oflng_work(OciArea* cda, int32_t position, void* buffer, int32_t buffer_length, int32_t type, uint32_t* returned_length, int32_t offset) {
+static int16_t oflng_work(OciArea* cda, int32_t position, void* buffer, int32_t buffer_length, int32_t type,
+                          uint32_t* returned_length, int32_t offset) {
     int16_t answer = 0;
     Cursor* c = parsed_cursor("oflng", cda, &answer);
     if (!c) return answer;
@@ -350,8 +351,11 @@ static int16_t oflng_work(OciArea* cda, int32_t position, void* buffer, int32_t 
                std::to_string(offset) + " length=" + std::to_string(buffer_length) + " returned=" + std::to_string(n));
     return succeed(cda);
 }
-int16_t oflng(OciArea* cda, int32_t position, void* buffer, int32_t buffer_length, int32_t type, uint32_t* returned_length, int32_t offset) {
-    return journaled("oflng", cda, [&] { return oflng_work(cda, position, buffer, buffer_length, type, returned_length, offset); });
+int16_t oflng(OciArea* cda, int32_t position, void* buffer, int32_t buffer_length, int32_t type,
+              uint32_t* returned_length, int32_t offset) {
+    return journaled("oflng", cda, [&] {
+        return oflng_work(cda, position, buffer, buffer_length, type, returned_length, offset);
+    });
 }
 
 static int16_t obndrn_work(OciArea* cda, int32_t number, void* buffer, int32_t size, int32_t type, int16_t* indicator) {
@@ -378,12 +382,15 @@ static int16_t obndrn_work(OciArea* cda, int32_t number, void* buffer, int32_t s
     if (p.piecewise_name == name) p.piecewise_name.clear();
     return succeed(cda);
 }
-int16_t obndrn(OciArea* cda, int32_t number, void* buffer, int32_t size, int32_t type, int32_t, int16_t* indicator, const char*, int32_t, int32_t) {
+int16_t obndrn(OciArea* cda, int32_t number, void* buffer, int32_t size, int32_t type, int32_t, int16_t* indicator,
+               const char*, int32_t, int32_t) {
     return journaled("obndrn", cda, [&] { return obndrn_work(cda, number, buffer, size, type, indicator); });
 }
 
 #if ORA_CLIENT_VERSION >= 73
-static int16_t odefinps_work(OciArea* cda, uint8_t operation, int32_t position, void* context, int32_t buffer_length, int32_t type, int32_t scale, int16_t* indicator, uint32_t* returned_length, uint16_t* return_code) {
+static int16_t odefinps_work(OciArea* cda, uint8_t operation, int32_t position, void* context, int32_t buffer_length,
+                             int32_t type, int32_t scale, int16_t* indicator, uint32_t* returned_length,
+                             uint16_t* return_code) {
     int16_t answer = 0;
     Cursor* c = parsed_for("odefinps", cda, &answer);
     if (!c) return answer;
@@ -404,11 +411,17 @@ static int16_t odefinps_work(OciArea* cda, uint8_t operation, int32_t position, 
     p.value = nullptr;
     return succeed(cda);
 }
-int16_t odefinps(OciArea* cda, uint8_t operation, int32_t position, void* context, int32_t buffer_length, int32_t type, int32_t scale, int16_t* indicator, const char*, int32_t, int32_t, uint32_t* returned_length, uint16_t* return_code) {
-    return journaled("odefinps", cda, [&] { return odefinps_work(cda, operation, position, context, buffer_length, type, scale, indicator, returned_length, return_code); });
+int16_t odefinps(OciArea* cda, uint8_t operation, int32_t position, void* context, int32_t buffer_length, int32_t type,
+                 int32_t scale, int16_t* indicator, const char*, int32_t, int32_t, uint32_t* returned_length,
+                 uint16_t* return_code) {
+    return journaled("odefinps", cda, [&] {
+        return odefinps_work(cda, operation, position, context, buffer_length, type, scale, indicator, returned_length,
+                             return_code);
+    });
 }
 
-static int16_t obindps_work(OciArea* cda, uint8_t operation, const char* name, int32_t name_length, void* context, int32_t value_length, int32_t type, int32_t scale, int16_t* indicator) {
+static int16_t obindps_work(OciArea* cda, uint8_t operation, const char* name, int32_t name_length, void* context,
+                            int32_t value_length, int32_t type, int32_t scale, int16_t* indicator) {
     int16_t answer = 0;
     Cursor* c = parsed_for("obindps", cda, &answer);
     if (!c) return answer;
@@ -436,8 +449,11 @@ static int16_t obindps_work(OciArea* cda, uint8_t operation, const char* name, i
     p.inserting = false;
     return succeed(cda);
 }
-int16_t obindps(OciArea* cda, uint8_t operation, const char* name, int32_t name_length, void* context, int32_t value_length, int32_t type, int32_t scale, int16_t* indicator, const char*, int32_t, int32_t) {
-    return journaled("obindps", cda, [&] { return obindps_work(cda, operation, name, name_length, context, value_length, type, scale, indicator); });
+int16_t obindps(OciArea* cda, uint8_t operation, const char* name, int32_t name_length, void* context,
+                int32_t value_length, int32_t type, int32_t scale, int16_t* indicator, const char*, int32_t, int32_t) {
+    return journaled("obindps", cda, [&] {
+        return obindps_work(cda, operation, name, name_length, context, value_length, type, scale, indicator);
+    });
 }
 
 static int16_t ogetpi_work(OciArea* cda, uint8_t* piece, void** context, uint32_t* iteration, uint32_t* index) {

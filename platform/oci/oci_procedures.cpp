@@ -29,13 +29,6 @@
 
 namespace oci::detail {
 
-namespace {
-
-constexpr int kLongVarchar = 94;
-constexpr int kLongVarraw = 95;
-constexpr int kObjectMissing = 4043;
-constexpr int kValueError = 6502;
-
 bool same_name(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
@@ -43,6 +36,13 @@ bool same_name(const std::string& a, const std::string& b) {
             return false;
     return true;
 }
+
+namespace {
+
+constexpr int kLongVarchar = 94;
+constexpr int kLongVarraw = 95;
+constexpr int kObjectMissing = 4043;
+constexpr int kValueError = 6502;
 
 template <typename Map>
 const typename Map::mapped_type* find_named(const Map& map, const std::string& name) {
@@ -234,7 +234,8 @@ static int16_t obndra_work(OciArea* cda, const char* name, int32_t name_length, 
     return succeed(cda);
 }
 
-static int16_t odessp_work(OciArea* lda, const char* name, int32_t name_length, uint16_t* overloads, uint16_t* positions, uint16_t* levels, char (*names)[30], uint16_t* name_lengths,
+static int16_t odessp_work(OciArea* lda, const char* name, int32_t name_length, uint16_t* overloads,
+                           uint16_t* positions, uint16_t* levels, char (*names)[30], uint16_t* name_lengths,
                uint16_t* types, uint8_t* has_default, uint8_t* modes, uint32_t* sizes, int16_t* precisions,
                int16_t* scales, uint8_t* radixes, uint32_t* spares, uint32_t* count) {
     int16_t answer = 0;

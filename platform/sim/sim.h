@@ -157,8 +157,8 @@ public:
     const Reply& reply() const { return *reply_; }
     const std::shared_ptr<const Reply>& shared_reply() const { return reply_; }
 
-    // The request was sent at `now`: pending until the reply is ready.
-    void send(int64_t now = 0);
+    // The request was sent: pending until the reply is ready.
+    void send();
     bool pending() const { return pending_; }
     // A poll at `now` (-1: the face has no clock, and ready_at is not
     // looked at): true once the reply is ready, which ends pending.

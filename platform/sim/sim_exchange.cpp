@@ -14,7 +14,7 @@ Exchange::Exchange() : reply_(std::make_shared<const Reply>()) {}
 Exchange::Exchange(std::shared_ptr<const Reply> reply)
     : reply_(reply ? std::move(reply) : std::make_shared<const Reply>()) {}
 
-void Exchange::send(int64_t) {
+void Exchange::send() {
     pending_ = true;
     polls_left_ = reply_->polls;
     started_ = false;

@@ -39,7 +39,8 @@ bool same_ignoring_case(const std::string& a, const std::string& b) {
 std::atomic<Server*> installed{nullptr};
 
 bool is_word_char(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' || c == '#';
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return letter || (c >= '0' && c <= '9') || c == '_' || c == '$' || c == '#';
 }
 
 // Whether the text holds the word, case ignored, not inside a longer word.
@@ -454,7 +455,8 @@ std::optional<Error> Server::end_transaction(int session, const std::string& fac
     }
     state_->server_entry(kind, face, session, {});
     State::Session& ending = state_->sessions[session];
-    if (kind == JournalEntry::Kind::Commit) state_->committed.insert(ending.uncommitted.begin(), ending.uncommitted.end());
+    if (kind == JournalEntry::Kind::Commit)
+        state_->committed.insert(ending.uncommitted.begin(), ending.uncommitted.end());
     ending.uncommitted.clear();
     if (const State::ScriptedRule* scripted = state_->answer(text, face, session)) return scripted->reply->error;
     return std::nullopt;

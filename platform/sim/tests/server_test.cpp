@@ -522,7 +522,7 @@ TEST(Exchange, ReadinessAtATimeOnTheFacesClock) {
     reply->polls = -1;  // ignored when the time is given
     sim::Exchange exchange(reply);
     EXPECT_FALSE(exchange.never_ready());
-    exchange.send(0);
+    exchange.send();
     EXPECT_FALSE(exchange.poll(999));
     EXPECT_TRUE(exchange.poll(1000));
 
