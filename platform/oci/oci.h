@@ -42,6 +42,7 @@ inline constexpr uint16_t ORA_ERR_NO_DATA = 1403;
 inline constexpr uint16_t ORA_ERR_NULL_FETCHED = 1405;
 inline constexpr uint16_t ORA_ERR_TRUNCATED = 1406;
 inline constexpr uint16_t ORA_ERR_NO_SUCH_ITEM = 1007;
+inline constexpr uint16_t ORA_ERR_NOT_ALL_BOUND = 1008;
 inline constexpr uint16_t ORA_ERR_NOT_LOGGED_ON = 1012;
 inline constexpr uint16_t ORA_ERR_CANCELLED = 1013;
 inline constexpr uint16_t ORA_ERR_WOULD_BLOCK = 3123;

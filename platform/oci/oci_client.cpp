@@ -37,8 +37,71 @@ uint32_t next_area_id = 1;
 
 sim::Server* server() { return sim::current(); }
 
-void record(const char* call, int session, const std::string& detail) {
-    if (sim::Server* s = server()) s->record({sim::JournalEntry::Kind::Call, kFace, session, call, detail});
+namespace {
+
+// The calls running now, innermost last; each entry waits for its outcome.
+struct CallFrame {
+    sim::JournalEntry entry;
+    bool described = false;  // the call's own record() came
+};
+std::vector<CallFrame> frames;
+
+}  // namespace
+
+void record(const char* call, int session, const std::string& detail, std::vector<sim::Input> inputs) {
+    if (!frames.empty() && !frames.back().described && frames.back().entry.name == call) {
+        sim::JournalEntry& entry = frames.back().entry;
+        entry.session = session;
+        entry.detail = detail;
+        entry.inputs = std::move(inputs);
+        frames.back().described = true;
+        return;
+    }
+    if (sim::Server* s = server()) {
+        sim::JournalEntry entry{sim::JournalEntry::Kind::Call, kFace, session, call, detail};
+        entry.inputs = std::move(inputs);
+        s->record(std::move(entry));
+    }
+}
+
+void begin_call(const char* call) {
+    frames.push_back({sim::JournalEntry{sim::JournalEntry::Kind::Call, kFace, 0, call, {}}, false});
+}
+
+namespace {
+
+// The session an area belongs to, for calls that did not say.
+int session_behind(const OciArea* area) {
+    if (!area) return 0;
+    if (const Session* s = session_of(area)) return s->id;
+    if (const Cursor* c = cursor_of(area)) return session_id(*c);
+    return 0;
+}
+
+}  // namespace
+
+void end_call(int16_t answer, const OciArea* area) {
+    CallFrame frame = std::move(frames.back());
+    frames.pop_back();
+    sim::JournalEntry& entry = frame.entry;
+    if (!frame.described) entry.session = session_behind(area);
+    // The area's code is the error the call reports, also beside a 0 answer
+    // (a fetch that truncated); without an area, the negated answer is.
+    int32_t error = answer < 0 ? -answer : 0;
+    if (area) error = area->return_code;
+    entry.outcome = sim::Outcome{answer, error};
+    if (sim::Server* s = server()) s->record(std::move(entry));
+}
+
+bool call_faulted(const char* call, OciArea* area, int16_t* answer) {
+    sim::Server* s = server();
+    if (!s) return false;
+    const std::optional<sim::Error> error = s->call_fault(call);
+    if (!error) return false;
+    record(call, session_behind(area), "fault");
+    const Cursor* c = area ? cursor_of(area) : nullptr;
+    *answer = area ? fail(area, c ? c->lda : area, *error) : static_cast<int16_t>(-error->number);
+    return true;
 }
 
 void violation(int session, const std::string& detail) {
@@ -152,40 +215,75 @@ Described describe(const sim::Column& c) {
         case sim::Kind::LongText: d = {8, 0, 0, 0}; break;
         case sim::Kind::LongRaw: d = {24, 0, 0, 0}; break;
         case sim::Kind::RowId: d = {11, 18, 0, 0}; break;
+        // The other faces' kinds, as this server's nearest type.
+        case sim::Kind::Int1:
+        case sim::Kind::Int2:
+        case sim::Kind::Int4:
+        case sim::Kind::Bit:
+        case sim::Kind::Serial: d = {2, 22, c.precision ? c.precision : int16_t(38), 0}; break;
+        case sim::Kind::Float4:
+        case sim::Kind::Float8: d = {2, 22, c.precision, -127}; break;
+        case sim::Kind::Money:
+        case sim::Kind::SmallMoney: d = {2, 22, c.precision ? c.precision : int16_t(19), 4}; break;
+        case sim::Kind::FineDate:
+        case sim::Kind::SmallDateTime:
+        case sim::Kind::Time:
+        case sim::Kind::TimeStamp: d = {12, 7, 0, 0}; break;
+        case sim::Kind::RowVersion: d = {23, 8, 0, 0}; break;
+        case sim::Kind::PagedText: d = {8, 0, 0, 0}; break;
+        case sim::Kind::Image: d = {24, 0, 0, 0}; break;
+        case sim::Kind::Graphic: d.type = 96; break;
+        case sim::Kind::VarGraphic:
+        case sim::Kind::Interval: d.type = 1; break;
     }
     if (c.native_type >= 0) d.type = static_cast<int16_t>(c.native_type);
     return d;
 }
 
-const sim::ResultSet* result_of(const Cursor& c) { return c.reply->results.empty() ? nullptr : &c.reply->results[0]; }
+const sim::ResultSet* result_of(const Cursor& c) { return c.reply().results.empty() ? nullptr : &c.reply().results[0]; }
 
 }  // namespace oci::detail
 
 using namespace oci::detail;
 
-int16_t orlon(OciArea* lda, uint8_t*, const char* logon_text, int32_t logon_length, const char* password,
-              int32_t password_length, int16_t) {
+static int16_t orlon_work(OciArea* lda, const char* logon_text, int32_t logon_length, const char* password,
+                          int32_t password_length) {
     LogonParts parts = split_logon(text_of(logon_text, logon_length));
     if (password) parts.password = text_of(password, password_length);
     return logon("orlon", lda, parts);
 }
+int16_t orlon(OciArea* lda, uint8_t*, const char* logon_text, int32_t logon_length, const char* password,
+              int32_t password_length, int16_t) {
+    return journaled("orlon", lda, [&] {
+        return orlon_work(lda, logon_text, logon_length, password, password_length);
+    });
+}
 
 #if ORA_CLIENT_VERSION >= 73
-int16_t opinit(int32_t mode) {
+static int16_t opinit_work(int32_t mode) {
     record("opinit", 0, "mode=" + std::to_string(mode));
     return 0;
 }
+int16_t opinit(int32_t mode) {
+    return journaled("opinit", nullptr, [&] { return opinit_work(mode); });
+}
 
-int16_t olog(OciArea* lda, uint8_t*, const char* logon_text, int32_t logon_length, const char* password,
-             int32_t password_length, const char* connect, int32_t connect_length, uint32_t) {
+static int16_t olog_work(OciArea* lda, const char* logon_text, int32_t logon_length, const char* password,
+                         int32_t password_length, const char* connect, int32_t connect_length) {
     LogonParts parts = split_logon(text_of(logon_text, logon_length));
     if (password) parts.password = text_of(password, password_length);
     if (connect) parts.connect = text_of(connect, connect_length);
     return logon("olog", lda, parts);
 }
+int16_t olog(OciArea* lda, uint8_t*, const char* logon_text, int32_t logon_length, const char* password,
+             int32_t password_length, const char* connect, int32_t connect_length, uint32_t) {
+    return journaled("olog", lda, [&] {
+        return olog_work(lda, logon_text, logon_length, password, password_length, connect, connect_length);
+    });
+}
 #endif
 
-int16_t ologof(OciArea* lda) {
+static int16_t ologof_work(OciArea* lda) {
     int16_t answer = 0;
     Session* s = logged_on("ologof", lda, &answer);
     if (!s) return answer;
@@ -206,6 +304,9 @@ int16_t ologof(OciArea* lda) {
     lda->tag = 0;
     return succeed(lda);
 }
+int16_t ologof(OciArea* lda) {
+    return journaled("ologof", lda, [&] { return ologof_work(lda); });
+}
 
 namespace {
 
@@ -221,10 +322,16 @@ int16_t end_transaction(const char* call, OciArea* lda, bool commit) {
 
 }  // namespace
 
-int16_t ocom(OciArea* lda) { return end_transaction("ocom", lda, true); }
-int16_t orol(OciArea* lda) { return end_transaction("orol", lda, false); }
+static int16_t ocom_work(OciArea* lda) { return end_transaction("ocom", lda, true); }
+int16_t ocom(OciArea* lda) {
+    return journaled("ocom", lda, [&] { return ocom_work(lda); });
+}
+static int16_t orol_work(OciArea* lda) { return end_transaction("orol", lda, false); }
+int16_t orol(OciArea* lda) {
+    return journaled("orol", lda, [&] { return orol_work(lda); });
+}
 
-int16_t oerhms(OciArea* lda, int16_t code, char* buffer, int32_t size) {
+static int16_t oerhms_work(OciArea* lda, int16_t code, char* buffer, int32_t size) {
     if (!buffer || size <= 0) return 0;
     const int number = static_cast<uint16_t>(code);
     std::string text;
@@ -243,8 +350,11 @@ int16_t oerhms(OciArea* lda, int16_t code, char* buffer, int32_t size) {
     buffer[n] = '\0';
     return static_cast<int16_t>(n);
 }
+int16_t oerhms(OciArea* lda, int16_t code, char* buffer, int32_t size) {
+    return journaled("oerhms", nullptr, [&] { return oerhms_work(lda, code, buffer, size); });
+}
 
-int16_t oopen(OciArea* cda, OciArea* lda, const char*, int32_t, int32_t, const char*, int32_t) {
+static int16_t oopen_work(OciArea* cda, OciArea* lda) {
     if (!cda) return -ORA_ERR_NOT_LOGGED_ON;
     int16_t answer = 0;
     Session* s = logged_on("oopen", lda, &answer);
@@ -257,8 +367,11 @@ int16_t oopen(OciArea* cda, OciArea* lda, const char*, int32_t, int32_t, const c
     record("oopen", s->id, "cursor " + std::to_string(cda->id));
     return succeed(cda);
 }
+int16_t oopen(OciArea* cda, OciArea* lda, const char*, int32_t, int32_t, const char*, int32_t) {
+    return journaled("oopen", cda, [&] { return oopen_work(cda, lda); });
+}
 
-int16_t oclose(OciArea* cda) {
+static int16_t oclose_work(OciArea* cda) {
     int16_t answer = 0;
     Cursor* c = open_cursor("oclose", cda, &answer);
     if (!c) return answer;
@@ -267,19 +380,24 @@ int16_t oclose(OciArea* cda) {
     cda->tag = 0;
     return succeed(cda);
 }
+int16_t oclose(OciArea* cda) {
+    return journaled("oclose", cda, [&] { return oclose_work(cda); });
+}
 
-int16_t ocan(OciArea* cda) {
+static int16_t ocan_work(OciArea* cda) {
     int16_t answer = 0;
     Cursor* c = open_cursor("ocan", cda, &answer);
     if (!c) return answer;
     record("ocan", session_id(*c), "cursor " + std::to_string(cda->id));
-    c->executed = false;
-    c->pending = false;
+    c->exchange.cancel();
     if (Session* s = session_of(c->lda)) s->broken = false;
     return succeed(cda);
 }
+int16_t ocan(OciArea* cda) {
+    return journaled("ocan", cda, [&] { return ocan_work(cda); });
+}
 
-int16_t oparse(OciArea* cda, const char* text, int32_t text_length, int32_t deferred, uint32_t language) {
+static int16_t oparse_work(OciArea* cda, const char* text, int32_t text_length, int32_t deferred, uint32_t language) {
     int16_t answer = 0;
     Cursor* c = open_cursor("oparse", cda, &answer);
     if (!c) return answer;
@@ -289,15 +407,18 @@ int16_t oparse(OciArea* cda, const char* text, int32_t text_length, int32_t defe
     fresh.lda = c->lda;
     fresh.text = text_of(text, text_length);
     record("oparse", id, "deferred=" + std::to_string(deferred) + " language=" + std::to_string(language));
-    fresh.reply = server()->respond_shared(id, kFace, fresh.text);
+    fresh.exchange = sim::Exchange(server()->respond_shared(id, kFace, fresh.text));
     fresh.parsed = true;
     *c = std::move(fresh);
-    if (c->reply->parse_error) {
-        if (!deferred) return fail(cda, c->lda, *c->reply->parse_error);
-        c->held_error = c->reply->parse_error;
+    if (c->reply().parse_error) {
+        if (!deferred) return fail(cda, c->lda, *c->reply().parse_error);
+        c->held_error = c->reply().parse_error;
     }
     cda->rows_processed = 0;
     return succeed(cda);
+}
+int16_t oparse(OciArea* cda, const char* text, int32_t text_length, int32_t deferred, uint32_t language) {
+    return journaled("oparse", cda, [&] { return oparse_work(cda, text, text_length, deferred, language); });
 }
 
 namespace oci::detail {
@@ -323,8 +444,9 @@ Cursor* parsed_cursor(const char* call, OciArea* cda, int16_t* answer) {
 
 }  // namespace oci::detail
 
-int16_t odescr(OciArea* cda, int32_t position, int32_t* size, int16_t* type, char* name, int32_t* name_length,
-               int32_t* display_size, int16_t* precision, int16_t* scale, int16_t* nullable) {
+static int16_t odescr_work(OciArea* cda, int32_t position, int32_t* size, int16_t* type, char* name,
+                           int32_t* name_length, int32_t* display_size, int16_t* precision, int16_t* scale,
+                           int16_t* nullable) {
     int16_t answer = 0;
     Cursor* c = parsed_cursor("odescr", cda, &answer);
     if (!c) return answer;
@@ -348,9 +470,15 @@ int16_t odescr(OciArea* cda, int32_t position, int32_t* size, int16_t* type, cha
     }
     return succeed(cda);
 }
+int16_t odescr(OciArea* cda, int32_t position, int32_t* size, int16_t* type, char* name, int32_t* name_length,
+               int32_t* display_size, int16_t* precision, int16_t* scale, int16_t* nullable) {
+    return journaled("odescr", cda, [&] {
+        return odescr_work(cda, position, size, type, name, name_length, display_size, precision, scale, nullable);
+    });
+}
 
-int16_t odefin(OciArea* cda, int32_t position, void* buffer, int32_t buffer_length, int32_t type, int32_t,
-               int16_t* indicators, const char*, int32_t, int32_t, uint16_t* return_lengths, uint16_t* return_codes) {
+static int16_t odefin_work(OciArea* cda, int32_t position, void* buffer, int32_t buffer_length, int32_t type,
+                           int16_t* indicators, uint16_t* return_lengths, uint16_t* return_codes) {
     Cursor* c = cda ? cursor_of(cda) : nullptr;
     if (!c || !c->parsed) {
         violation(c ? session_id(*c) : 0, "odefin on a cursor that is not parsed");
@@ -365,6 +493,12 @@ int16_t odefin(OciArea* cda, int32_t position, void* buffer, int32_t buffer_leng
            "position=" + std::to_string(position) + " type=" + std::to_string(type) +
                " length=" + std::to_string(buffer_length));
     return succeed(cda);
+}
+int16_t odefin(OciArea* cda, int32_t position, void* buffer, int32_t buffer_length, int32_t type, int32_t,
+               int16_t* indicators, const char*, int32_t, int32_t, uint16_t* return_lengths, uint16_t* return_codes) {
+    return journaled("odefin", cda, [&] {
+        return odefin_work(cda, position, buffer, buffer_length, type, indicators, return_lengths, return_codes);
+    });
 }
 
 namespace oci::detail {
@@ -383,55 +517,114 @@ std::string bound_values(const Cursor& c) {
 int16_t execute(const char* call, Cursor& c, OciArea* cda) {
     Session* s = session_of(c.lda);
     const int id = s ? s->id : 0;
-    if (!c.pending) {
-        c.pending = true;
-        c.polls_left = c.reply->polls;
-        c.executed = false;
-        record(call, id, bound_values(c));
+    if (!c.exchange.pending()) {
+        record(call, id, bound_values(c), bind_inputs(c));
+        if (!unbound_placeholder(c).empty()) return refuse_unbound(c, cda);
+        c.exchange.send();
     } else {
         record(call, id, "poll");
     }
     if (s && s->broken) {
         s->broken = false;
-        c.pending = false;
+        c.exchange.cancel();
         return fail(cda, c.lda, ORA_ERR_CANCELLED, "ORA-01013: user requested cancel of current operation");
     }
-    if (c.polls_left != 0) {
-        if (s && s->non_blocking) {
-            if (c.polls_left > 0) --c.polls_left;
-            return fail(cda, c.lda, ORA_ERR_WOULD_BLOCK, "ORA-03123: operation would block");
-        }
-        if (c.polls_left < 0) {
-            // A blocking call on a reply that never comes would hang.
-            c.pending = false;
-            violation(id, std::string(call) + " in blocking mode on a statement that never finishes");
-            return fail(cda, c.lda, 3113, "ORA-03113: end-of-file on communication channel");
+    if (s && s->non_blocking) {
+        if (!c.exchange.poll()) return fail(cda, c.lda, ORA_ERR_WOULD_BLOCK, "ORA-03123: operation would block");
+    } else if (c.exchange.never_ready()) {
+        // A blocking call on a reply that never comes would hang.
+        c.exchange.cancel();
+        violation(id, std::string(call) + " in blocking mode on a statement that never finishes");
+        return fail(cda, c.lda, 3113, "ORA-03113: end-of-file on communication channel");
+    }
+    c.exchange.cancel();
+    if (c.reply().error) return fail(cda, c.lda, *c.reply().error);
+    c.exchange.start_results();
+    cda->rows_processed = result_of(c) ? 0 : static_cast<int32_t>(c.reply().rows_affected);
+    return write_outputs(c, cda);
+}
+
+namespace {
+
+bool is_name_char(char ch) {
+    return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || ch == '$' || ch == '#';
+}
+
+// The placeholders of a statement in order: ":name" or ":n" outside quoted
+// literals, quoted names and comments; ":=" is an assignment.
+std::vector<std::string> placeholders(const std::string& text) {
+    std::vector<std::string> names;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
+        if (ch == '\'' || ch == '"') {
+            const size_t end = text.find(ch, i + 1);
+            if (end == std::string::npos) break;
+            i = end;
+        } else if (ch == '-' && i + 1 < text.size() && text[i + 1] == '-') {
+            i = text.find('\n', i);
+            if (i == std::string::npos) break;
+        } else if (ch == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+            i = text.find("*/", i + 2);
+            if (i == std::string::npos) break;
+            ++i;
+        } else if (ch == ':' && i + 1 < text.size() && is_name_char(text[i + 1])) {
+            size_t end = i + 1;
+            while (end < text.size() && is_name_char(text[end])) ++end;
+            names.push_back(text.substr(i, end - i));
+            i = end - 1;
         }
     }
-    c.pending = false;
-    if (c.reply->error) return fail(cda, c.lda, *c.reply->error);
-    c.executed = true;
-    c.next_row = 0;
-    cda->rows_processed = result_of(c) ? 0 : static_cast<int32_t>(c.reply->rows_affected);
-    return write_outputs(c, cda);
+    return names;
+}
+
+// Statements that take binds; DDL text (a trigger's :NEW) takes none.
+bool takes_binds(const std::string& text) {
+    static const char* const verbs[] = {"SELECT", "INSERT", "UPDATE", "DELETE", "BEGIN", "DECLARE", "LOCK", "WITH"};
+    size_t at = 0;
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+    while (at < text.size() && text[at] == '(') ++at;
+    size_t end = at;
+    while (end < text.size() && std::isalpha(static_cast<unsigned char>(text[end]))) ++end;
+    std::string verb = text.substr(at, end - at);
+    for (char& ch : verb) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return std::find(std::begin(verbs), std::end(verbs), verb) != std::end(verbs);
+}
+
+}  // namespace
+
+std::string unbound_placeholder(const Cursor& c) {
+    if (!takes_binds(c.text)) return {};
+    for (const std::string& name : placeholders(c.text)) {
+        auto same = [&](const Bind& b) { return same_name(b.name, name); };
+        if (std::none_of(c.binds.begin(), c.binds.end(), same)) return name;
+    }
+    return {};
+}
+
+// The real client refuses it without a word to the server, so no violation:
+// the driver sees the error.
+int16_t refuse_unbound(Cursor& c, OciArea* cda) {
+    return fail(cda, c.lda, ORA_ERR_NOT_ALL_BOUND, "ORA-01008: not all variables bound");
 }
 
 // Up to `rows` rows into the defines; rows processed grows by the rows delivered.
 int16_t fetch(Cursor& c, OciArea* cda, int32_t rows) {
     const int id = session_id(c);
-    const sim::ResultSet* rs = result_of(c);
-    if (!c.executed || !rs || c.defines.empty() || rows <= 0) {
+    if (!c.exchange.result() || c.defines.empty() || rows <= 0) {
         violation(id, "fetch on a cursor without an executed query and defines");
         return fail(cda, c.lda, 1002, "ORA-01002: fetch out of sequence");
     }
     int worst = 0;  // 1406 wins over 1405
     int32_t delivered = 0;
-    while (delivered < rows && c.next_row < rs->rows.size()) {
-        if (rs->fetch_error_after >= 0 && c.next_row >= static_cast<size_t>(rs->fetch_error_after)) {
+    while (delivered < rows) {
+        const sim::Error* failure = nullptr;
+        const sim::Row* next = c.exchange.peek_row(&failure);
+        if (failure) {
             cda->rows_processed += delivered;
-            return fail(cda, c.lda, rs->fetch_error);
+            return fail(cda, c.lda, *failure);
         }
-        const sim::Row& row = rs->rows[c.next_row];
+        if (!next) break;
+        const sim::Row& row = *next;
         for (const auto& [position, define] : c.defines) {
             if (static_cast<size_t>(position) > row.size()) continue;
             const int code = oci::store(row[static_cast<size_t>(position - 1)], define, delivered);
@@ -445,7 +638,7 @@ int16_t fetch(Cursor& c, OciArea* cda, int32_t rows) {
             worst = std::max(worst, code == ORA_ERR_TRUNCATED ? 2 : code == ORA_ERR_NULL_FETCHED ? 1 : 0);
         }
         ++delivered;
-        ++c.next_row;
+        c.exchange.take_row();
     }
     cda->rows_processed += delivered;
     if (worst == 2) return fail(cda, c.lda, ORA_ERR_TRUNCATED, "ORA-01406: fetched column value was truncated");
@@ -470,23 +663,29 @@ bool names_placeholder(const std::string& text, const std::string& name) {
 
 }  // namespace oci::detail
 
-int16_t oexec(OciArea* cda) {
+static int16_t oexec_work(OciArea* cda) {
     int16_t answer = 0;
     Cursor* c = parsed_cursor("oexec", cda, &answer);
     if (!c) return answer;
     if (execute_long(*c, cda, &answer)) return answer;
     return execute("oexec", *c, cda);
 }
+int16_t oexec(OciArea* cda) {
+    return journaled("oexec", cda, [&] { return oexec_work(cda); });
+}
 
-int16_t ofen(OciArea* cda, int32_t rows) {
+static int16_t ofen_work(OciArea* cda, int32_t rows) {
     int16_t answer = 0;
     Cursor* c = parsed_cursor("ofen", cda, &answer);
     if (!c) return answer;
     record("ofen", session_id(*c), "rows=" + std::to_string(rows));
     return fetch(*c, cda, rows);
 }
+int16_t ofen(OciArea* cda, int32_t rows) {
+    return journaled("ofen", cda, [&] { return ofen_work(cda, rows); });
+}
 
-int16_t ofetch(OciArea* cda) {
+static int16_t ofetch_work(OciArea* cda) {
     int16_t answer = 0;
     Cursor* c = parsed_cursor("ofetch", cda, &answer);
     if (!c) return answer;
@@ -497,8 +696,11 @@ int16_t ofetch(OciArea* cda) {
     if (cda->return_code == ORA_ERR_TRUNCATED || cda->return_code == ORA_ERR_NULL_FETCHED) return 0;
     return answer;
 }
+int16_t ofetch(OciArea* cda) {
+    return journaled("ofetch", cda, [&] { return ofetch_work(cda); });
+}
 
-int16_t oexfet(OciArea* cda, int32_t rows, int32_t, int32_t) {
+static int16_t oexfet_work(OciArea* cda, int32_t rows) {
     int16_t answer = 0;
     Cursor* c = parsed_cursor("oexfet", cda, &answer);
     if (!c) return answer;
@@ -507,9 +709,12 @@ int16_t oexfet(OciArea* cda, int32_t rows, int32_t, int32_t) {
     if (answer != 0) return answer;
     return fetch(*c, cda, rows);
 }
+int16_t oexfet(OciArea* cda, int32_t rows, int32_t, int32_t) {
+    return journaled("oexfet", cda, [&] { return oexfet_work(cda, rows); });
+}
 
-int16_t obndrv(OciArea* cda, const char* name, int32_t name_length, void* buffer, int32_t size, int32_t type, int32_t,
-               int16_t* indicator, const char*, int32_t, int32_t) {
+static int16_t obndrv_work(OciArea* cda, const char* name, int32_t name_length, void* buffer, int32_t size,
+                           int32_t type, int16_t* indicator) {
     Cursor* c = cda ? cursor_of(cda) : nullptr;
     if (!c || !c->parsed) {
         violation(c ? session_id(*c) : 0, "obndrv on a cursor that is not parsed");
@@ -532,6 +737,10 @@ int16_t obndrv(OciArea* cda, const char* name, int32_t name_length, void* buffer
     else c->binds.push_back(bind);
     return succeed(cda);
 }
+int16_t obndrv(OciArea* cda, const char* name, int32_t name_length, void* buffer, int32_t size, int32_t type, int32_t,
+               int16_t* indicator, const char*, int32_t, int32_t) {
+    return journaled("obndrv", cda, [&] { return obndrv_work(cda, name, name_length, buffer, size, type, indicator); });
+}
 
 #if ORA_CLIENT_VERSION >= 72
 namespace {
@@ -547,19 +756,28 @@ int16_t set_blocking(const char* call, OciArea* lda, bool non_blocking) {
 
 }  // namespace
 
-int16_t onbset(OciArea* lda) { return set_blocking("onbset", lda, true); }
-int16_t onbclr(OciArea* lda) { return set_blocking("onbclr", lda, false); }
+static int16_t onbset_work(OciArea* lda) { return set_blocking("onbset", lda, true); }
+int16_t onbset(OciArea* lda) {
+    return journaled("onbset", lda, [&] { return onbset_work(lda); });
+}
+static int16_t onbclr_work(OciArea* lda) { return set_blocking("onbclr", lda, false); }
+int16_t onbclr(OciArea* lda) {
+    return journaled("onbclr", lda, [&] { return onbclr_work(lda); });
+}
 
 // Breaks the call pending on the logon: its next poll answers 1013.
-int16_t obreak(OciArea* lda) {
+static int16_t obreak_work(OciArea* lda) {
     int16_t answer = 0;
     Session* s = logged_on("obreak", lda, &answer);
     if (!s) return answer;
     bool pending = false;
-    for (const auto& [area, cursor] : cursors) pending |= cursor.lda == lda && cursor.pending;
+    for (const auto& [area, cursor] : cursors) pending |= cursor.lda == lda && cursor.exchange.pending();
     record("obreak", s->id, pending ? "pending call broken" : "nothing pending");
     if (pending) s->broken = true;
     if (sim::Server* server_now = server()) server_now->record({sim::JournalEntry::Kind::Cancel, kFace, s->id, "", "break"});
     return succeed(lda);
+}
+int16_t obreak(OciArea* lda) {
+    return journaled("obreak", lda, [&] { return obreak_work(lda); });
 }
 #endif

@@ -1,6 +1,7 @@
 // Test control of the client stand-in: what the server received at the
-// latest execution, and the long-value behaviour a test may ask of the
-// server.  Each client library (7.3, 7.2, 7.1) keeps its own.
+// latest execution (read from the journal, which keeps every execution's
+// inputs), and the long-value behaviour a test may ask of the server.  Each
+// client library (7.3, 7.2, 7.1) keeps its own.
 #pragma once
 
 #include <cstdint>

@@ -41,14 +41,15 @@ struct Cursor {
     std::string text;
     bool parsed = false;
     std::optional<sim::Error> held_error;  // a deferred parse reports at the next server call
-    std::shared_ptr<const sim::Reply> reply = std::make_shared<const sim::Reply>();
-    bool executed = false;
-    size_t next_row = 0;
+    // The reply and how far it was read; pending while an execution sent in
+    // non-blocking mode is not answered yet.
+    sim::Exchange exchange;
     std::map<int, Define> defines;
     std::vector<Bind> binds;
-    bool pending = false;  // an execution sent in non-blocking mode and not answered yet
-    int polls_left = 0;    // "still working" answers before it is; -1 never
     std::shared_ptr<PieceState> pieces;  // none until a long-value call
+
+    const sim::Reply& reply() const { return exchange.reply(); }
+    bool executed() const { return exchange.started(); }
 };
 
 struct Session {
@@ -70,8 +71,10 @@ extern std::map<const OciArea*, Cursor> cursors;
 extern const char kFace[];
 
 sim::Server* server();
-// Journal entries of this face.
-void record(const char* call, int session, const std::string& detail);
+// Journal entries of this face.  A call's own entry (the first record of
+// its name while it runs) is written once the call did its work, with its
+// outcome and the input values of an execution.
+void record(const char* call, int session, const std::string& detail, std::vector<sim::Input> inputs = {});
 void violation(int session, const std::string& detail);
 // Call outcomes: 0, or the negated error number with the area's return code
 // set (and the error text kept for oerhms of the logon area).
@@ -93,10 +96,34 @@ void mark(OciArea* area);
 Described describe(const sim::Column& c);
 const sim::ResultSet* result_of(const Cursor& c);
 std::string bound_values(const Cursor& c);
+// The frame of an exported call (see journaled).
+void begin_call(const char* call);
+void end_call(int16_t answer, const OciArea* area);
+// A scripted fault of the call: true with the failed call's answer.
+bool call_faulted(const char* call, OciArea* area, int16_t* answer);
+
+// Every exported call runs its work through this.
+template <typename Work>
+int16_t journaled(const char* call, OciArea* area, Work&& work) {
+    begin_call(call);
+    int16_t answer = 0;
+    if (!call_faulted(call, area, &answer)) answer = work();
+    end_call(answer, area);
+    return answer;
+}
+
+// The first placeholder of the statement that no bind gives a value, or
+// empty; its execution is refused with 1008.
+std::string unbound_placeholder(const Cursor& c);
+int16_t refuse_unbound(Cursor& c, OciArea* cda);
+// The input values of the binds as the server reads them at execution.
+std::vector<sim::Input> bind_inputs(const Cursor& c);
 // Runs a parsed statement (non-blocking protocol when the session asks).
 int16_t execute(const char* call, Cursor& c, OciArea* cda);
 // Up to `rows` rows into the defines.
 int16_t fetch(Cursor& c, OciArea* cda, int32_t rows);
+// Placeholder and output names compare without regard to case.
+bool same_name(const std::string& a, const std::string& b);
 // Whether the statement names the placeholder (case ignored, whole name).
 bool names_placeholder(const std::string& text, const std::string& name);
 // A bind's input value as the journal shows it (oci_procedures.cpp).

@@ -15,7 +15,7 @@
 //
 // Statements with a long bind (obndrn, obindps) are executed here: each
 // value is read once, shown in the journal by its length and first bytes,
-// and kept for last_received().  They have no outputs and no non-blocking
+// and recorded whole with the call's journal entry.  They have no outputs and no non-blocking
 // protocol (the driver runs blob statements blocking).
 #include <algorithm>
 #include <cstring>
@@ -55,10 +55,7 @@ namespace {
 
 oci::LongOptions options;
 int pieces_counted = 0;  // toward options.fail_at_piece
-oci::Received received;
-// Parallel to received.values: the pieces of a value sent piecewise, joined
-// only when a test asks for it, so that sending costs one copy.
-std::vector<std::vector<std::string>> received_pieces;
+oci::Received received;  // what last_received answers, read from the journal
 
 PieceState& pieces_of(Cursor& c) {
     if (!c.pieces) c.pieces = std::make_shared<PieceState>();
@@ -123,13 +120,10 @@ std::string joined(const std::vector<std::string>& pieces) {
 
 // The statement runs: every bound value read once, shown and kept.
 int16_t run_with_long_binds(Cursor& c, OciArea* cda, PieceState& p, const std::string& detail) {
-    oci::Received now;
-    now.statement = c.text;
-    std::vector<std::vector<std::string>> now_pieces;
+    std::vector<sim::Input> inputs;
     std::string shown;
     for (const Bind& b : c.binds) {
         sim::Value value;
-        std::vector<std::string> pieces;
         if (b.name == p.piecewise_name) {
             size_t total = 0;
             for (const std::string& piece : p.pieces) total += piece.size();
@@ -137,23 +131,20 @@ int16_t run_with_long_binds(Cursor& c, OciArea* cda, PieceState& p, const std::s
             const bool text = p.piecewise_type != OCI_TYPE_LONG_RAW && p.piecewise_type != OCI_TYPE_RAW;
             value.type = text ? sim::Value::Type::Text : sim::Value::Type::Bytes;
             shown += (shown.empty() ? "" : " ") + b.name + "=" + oci::show_bytes(text, first, total);
-            pieces = std::move(p.pieces);
+            value.text = joined(p.pieces);
             p.pieces.clear();
         } else {
             value = oci::load(b.buffer, b.size, b.type, b.indicator);
             shown += (shown.empty() ? "" : " ") + b.name + "=" + oci::show(value);
         }
-        now.values.emplace_back(b.name, std::move(value));
-        now_pieces.push_back(std::move(pieces));
+        inputs.push_back({b.name, std::move(value)});
     }
-    record("oexec", session_id(c), detail.empty() ? shown : detail + " " + shown);
-    received = std::move(now);
-    received_pieces = std::move(now_pieces);
-    c.pending = false;
-    if (c.reply->error) return fail(cda, c.lda, *c.reply->error);
-    c.executed = true;
-    c.next_row = 0;
-    cda->rows_processed = result_of(c) ? 0 : static_cast<int32_t>(c.reply->rows_affected);
+    record("oexec", session_id(c), detail.empty() ? shown : detail + " " + shown, std::move(inputs));
+    if (!unbound_placeholder(c).empty()) return refuse_unbound(c, cda);
+    c.exchange.cancel();
+    if (c.reply().error) return fail(cda, c.lda, *c.reply().error);
+    c.exchange.start_results();
+    cda->rows_processed = result_of(c) ? 0 : static_cast<int32_t>(c.reply().rows_affected);
     return succeed(cda);
 }
 
@@ -163,21 +154,27 @@ bool fetch_long(Cursor& c, OciArea* cda, int16_t* answer) {
     PieceState* p = c.pieces.get();
     if (!p || !p->define_position) return false;
     const int id = session_id(c);
-    const sim::ResultSet* rs = result_of(c);
-    if (!c.executed || !rs) {
+    if (!c.exchange.result()) {
         violation(id, "ofetch on a cursor without an executed query");
         *answer = fail(cda, c.lda, 1002, "ORA-01002: fetch out of sequence");
         return true;
     }
     if (!p->value) {
         // A new row: its value goes out in pieces.
-        if (c.next_row >= rs->rows.size()) {
+        const sim::Error* failure = nullptr;
+        const sim::Row* next = c.exchange.peek_row(&failure);
+        if (failure) {
+            record("ofetch", id, "failed");
+            *answer = fail(cda, c.lda, *failure);
+            return true;
+        }
+        if (!next) {
             record("ofetch", id, "no row");
             fail(cda, c.lda, ORA_ERR_NO_DATA, "ORA-01403: no data found");
             *answer = 2;
             return true;
         }
-        const sim::Row& row = rs->rows[c.next_row];
+        const sim::Row& row = *next;
         if (static_cast<size_t>(p->define_position) > row.size()) {
             violation(id, "piecewise define past the row's columns");
             *answer = fail(cda, c.lda, ORA_ERR_NO_SUCH_ITEM, "ORA-01007: variable not in select list");
@@ -188,7 +185,7 @@ bool fetch_long(Cursor& c, OciArea* cda, int16_t* answer) {
             if (p->define_indicator) *p->define_indicator = -1;
             if (p->define_code) *p->define_code = ORA_ERR_NULL_FETCHED;
             if (p->define_length) *p->define_length = 0;
-            ++c.next_row;
+            c.exchange.take_row();
             ++cda->rows_processed;
             record("ofetch", id, "NULL");
             fail(cda, c.lda, ORA_ERR_NULL_FETCHED, "ORA-01405: fetched column value is NULL");
@@ -235,7 +232,7 @@ bool fetch_long(Cursor& c, OciArea* cda, int16_t* answer) {
     if (p->define_code) *p->define_code = 0;
     p->value = nullptr;
     p->wanted = 0;
-    ++c.next_row;
+    c.exchange.take_row();
     ++cda->rows_processed;
     *answer = succeed(cda);
     return true;
@@ -293,10 +290,20 @@ using namespace oci::detail;
 namespace oci {
 
 const Received& last_received() {
-    for (size_t i = 0; i < received_pieces.size() && i < received.values.size(); ++i) {
-        if (received_pieces[i].empty()) continue;
-        received.values[i].second.text = joined(received_pieces[i]);
-        received_pieces[i].clear();
+    received = {};
+    sim::Server* s = server();
+    if (!s) return received;
+    const std::vector<sim::JournalEntry>& journal = s->journal();
+    for (auto it = journal.rbegin(); it != journal.rend(); ++it) {
+        if (it->kind != sim::JournalEntry::Kind::Call || it->face != kFace || it->inputs.empty()) continue;
+        for (auto statement = it; statement != journal.rend(); ++statement) {
+            if (statement->kind == sim::JournalEntry::Kind::Statement && statement->session == it->session) {
+                received.statement = statement->detail;
+                break;
+            }
+        }
+        for (const sim::Input& input : it->inputs) received.values.emplace_back(input.name, input.value);
+        break;
     }
     return received;
 }
@@ -308,19 +315,19 @@ void set_long_options(const LongOptions& o) {
 
 }  // namespace oci
 
-int16_t oflng(OciArea* cda, int32_t position, void* buffer, int32_t buffer_length, int32_t type,
-              uint32_t* returned_length, int32_t offset) {
+static int16_t oflng_work(OciArea* cda, int32_t position, void* buffer, int32_t buffer_length, int32_t type,
+                          uint32_t* returned_length, int32_t offset) {
     int16_t answer = 0;
     Cursor* c = parsed_cursor("oflng", cda, &answer);
     if (!c) return answer;
     const int id = session_id(*c);
     if (returned_length) *returned_length = 0;
-    const sim::ResultSet* rs = result_of(*c);
-    if (!c->executed || !rs || c->next_row == 0 || c->next_row > rs->rows.size()) {
+    const sim::Row* fetched = c->exchange.last_row();
+    if (!fetched) {
         violation(id, "oflng without a fetched row");
         return fail(cda, c->lda, 1002, "ORA-01002: fetch out of sequence");
     }
-    const sim::Row& row = rs->rows[c->next_row - 1];
+    const sim::Row& row = *fetched;
     if (position < 1 || static_cast<size_t>(position) > row.size() || !buffer || buffer_length < 0 || offset < 0 ||
         !returned_length) {
         violation(id, "oflng with a bad position, buffer, length or offset");
@@ -344,9 +351,14 @@ int16_t oflng(OciArea* cda, int32_t position, void* buffer, int32_t buffer_lengt
                std::to_string(offset) + " length=" + std::to_string(buffer_length) + " returned=" + std::to_string(n));
     return succeed(cda);
 }
+int16_t oflng(OciArea* cda, int32_t position, void* buffer, int32_t buffer_length, int32_t type,
+              uint32_t* returned_length, int32_t offset) {
+    return journaled("oflng", cda, [&] {
+        return oflng_work(cda, position, buffer, buffer_length, type, returned_length, offset);
+    });
+}
 
-int16_t obndrn(OciArea* cda, int32_t number, void* buffer, int32_t size, int32_t type, int32_t, int16_t* indicator,
-               const char*, int32_t, int32_t) {
+static int16_t obndrn_work(OciArea* cda, int32_t number, void* buffer, int32_t size, int32_t type, int16_t* indicator) {
     int16_t answer = 0;
     Cursor* c = parsed_for("obndrn", cda, &answer);
     if (!c) return answer;
@@ -370,11 +382,15 @@ int16_t obndrn(OciArea* cda, int32_t number, void* buffer, int32_t size, int32_t
     if (p.piecewise_name == name) p.piecewise_name.clear();
     return succeed(cda);
 }
+int16_t obndrn(OciArea* cda, int32_t number, void* buffer, int32_t size, int32_t type, int32_t, int16_t* indicator,
+               const char*, int32_t, int32_t) {
+    return journaled("obndrn", cda, [&] { return obndrn_work(cda, number, buffer, size, type, indicator); });
+}
 
 #if ORA_CLIENT_VERSION >= 73
-int16_t odefinps(OciArea* cda, uint8_t operation, int32_t position, void* context, int32_t buffer_length, int32_t type,
-                 int32_t scale, int16_t* indicator, const char*, int32_t, int32_t, uint32_t* returned_length,
-                 uint16_t* return_code) {
+static int16_t odefinps_work(OciArea* cda, uint8_t operation, int32_t position, void* context, int32_t buffer_length,
+                             int32_t type, int32_t scale, int16_t* indicator, uint32_t* returned_length,
+                             uint16_t* return_code) {
     int16_t answer = 0;
     Cursor* c = parsed_for("odefinps", cda, &answer);
     if (!c) return answer;
@@ -395,9 +411,17 @@ int16_t odefinps(OciArea* cda, uint8_t operation, int32_t position, void* contex
     p.value = nullptr;
     return succeed(cda);
 }
+int16_t odefinps(OciArea* cda, uint8_t operation, int32_t position, void* context, int32_t buffer_length, int32_t type,
+                 int32_t scale, int16_t* indicator, const char*, int32_t, int32_t, uint32_t* returned_length,
+                 uint16_t* return_code) {
+    return journaled("odefinps", cda, [&] {
+        return odefinps_work(cda, operation, position, context, buffer_length, type, scale, indicator, returned_length,
+                             return_code);
+    });
+}
 
-int16_t obindps(OciArea* cda, uint8_t operation, const char* name, int32_t name_length, void* context,
-                int32_t value_length, int32_t type, int32_t scale, int16_t* indicator, const char*, int32_t, int32_t) {
+static int16_t obindps_work(OciArea* cda, uint8_t operation, const char* name, int32_t name_length, void* context,
+                            int32_t value_length, int32_t type, int32_t scale, int16_t* indicator) {
     int16_t answer = 0;
     Cursor* c = parsed_for("obindps", cda, &answer);
     if (!c) return answer;
@@ -425,8 +449,14 @@ int16_t obindps(OciArea* cda, uint8_t operation, const char* name, int32_t name_
     p.inserting = false;
     return succeed(cda);
 }
+int16_t obindps(OciArea* cda, uint8_t operation, const char* name, int32_t name_length, void* context,
+                int32_t value_length, int32_t type, int32_t scale, int16_t* indicator, const char*, int32_t, int32_t) {
+    return journaled("obindps", cda, [&] {
+        return obindps_work(cda, operation, name, name_length, context, value_length, type, scale, indicator);
+    });
+}
 
-int16_t ogetpi(OciArea* cda, uint8_t* piece, void** context, uint32_t* iteration, uint32_t* index) {
+static int16_t ogetpi_work(OciArea* cda, uint8_t* piece, void** context, uint32_t* iteration, uint32_t* index) {
     int16_t answer = 0;
     Cursor* c = open_cursor("ogetpi", cda, &answer);
     if (!c) return answer;
@@ -442,8 +472,11 @@ int16_t ogetpi(OciArea* cda, uint8_t* piece, void** context, uint32_t* iteration
     record("ogetpi", session_id(*c), "piece=" + std::to_string(p->wanted));
     return succeed(cda);
 }
+int16_t ogetpi(OciArea* cda, uint8_t* piece, void** context, uint32_t* iteration, uint32_t* index) {
+    return journaled("ogetpi", cda, [&] { return ogetpi_work(cda, piece, context, iteration, index); });
+}
 
-int16_t osetpi(OciArea* cda, uint8_t piece, void* buffer, uint32_t* length) {
+static int16_t osetpi_work(OciArea* cda, uint8_t piece, void* buffer, uint32_t* length) {
     int16_t answer = 0;
     Cursor* c = open_cursor("osetpi", cda, &answer);
     if (!c) return answer;
@@ -457,5 +490,8 @@ int16_t osetpi(OciArea* cda, uint8_t piece, void* buffer, uint32_t* length) {
     p->length = length;
     record("osetpi", session_id(*c), "piece=" + std::to_string(piece) + " length=" + std::to_string(*length));
     return succeed(cda);
+}
+int16_t osetpi(OciArea* cda, uint8_t piece, void* buffer, uint32_t* length) {
+    return journaled("osetpi", cda, [&] { return osetpi_work(cda, piece, buffer, length); });
 }
 #endif

@@ -29,13 +29,6 @@
 
 namespace oci::detail {
 
-namespace {
-
-constexpr int kLongVarchar = 94;
-constexpr int kLongVarraw = 95;
-constexpr int kObjectMissing = 4043;
-constexpr int kValueError = 6502;
-
 bool same_name(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
@@ -43,6 +36,13 @@ bool same_name(const std::string& a, const std::string& b) {
             return false;
     return true;
 }
+
+namespace {
+
+constexpr int kLongVarchar = 94;
+constexpr int kLongVarraw = 95;
+constexpr int kObjectMissing = 4043;
+constexpr int kValueError = 6502;
 
 template <typename Map>
 const typename Map::mapped_type* find_named(const Map& map, const std::string& name) {
@@ -126,7 +126,7 @@ bool is_column_code(int code) { return code == 0 || code == ORA_ERR_NULL_FETCHED
 // A bound cursor variable that the reply opens becomes an open cursor of
 // the session, its query executed and positioned before the first row.
 void open_cursor_variable(const Cursor& block, const Bind& b) {
-    const sim::ResultSet* rows = find_named(block.reply->cursors, b.name);
+    const sim::ResultSet* rows = find_named(block.reply().cursors, b.name);
     if (!rows) return;
     auto* area = static_cast<OciArea*>(b.buffer);
     mark(area);
@@ -136,8 +136,8 @@ void open_cursor_variable(const Cursor& block, const Bind& b) {
     opened.parsed = true;
     auto reply = std::make_shared<sim::Reply>();
     reply->results.push_back(*rows);
-    opened.reply = std::move(reply);
-    opened.executed = true;
+    opened.exchange = sim::Exchange(std::move(reply));
+    opened.exchange.start_results();
     cursors[area] = std::move(opened);
     area->rows_processed = 0;
     area->return_code = 0;
@@ -162,6 +162,23 @@ std::string shown_bind(const Bind& b) {
     return text;
 }
 
+std::vector<sim::Input> bind_inputs(const Cursor& c) {
+    std::vector<sim::Input> inputs;
+    for (const Bind& b : c.binds) {
+        if (b.type == OCI_TYPE_CURSOR) continue;
+        if (!b.current) {
+            inputs.push_back({b.name, input_value(b, 0)});
+            continue;
+        }
+        uint32_t current;
+        std::memcpy(&current, b.current, sizeof current);
+        const uint32_t elements = std::min<uint32_t>(current, b.max_elements);
+        for (uint32_t i = 0; i < elements; ++i)
+            inputs.push_back({b.name + "[" + std::to_string(i + 1) + "]", input_value(b, i)});
+    }
+    return inputs;
+}
+
 int16_t write_outputs(Cursor& c, OciArea* cda) {
     for (const Bind& b : c.binds) {
         if (b.type == OCI_TYPE_CURSOR) {
@@ -170,16 +187,16 @@ int16_t write_outputs(Cursor& c, OciArea* cda) {
         }
         int code = 0;
         if (b.current) {
-            const std::vector<sim::Value>* values = find_named(c.reply->output_arrays, b.name);
+            const std::vector<sim::Value>* values = find_named(c.reply().output_arrays, b.name);
             if (!values) continue;
             const uint32_t n = static_cast<uint32_t>(std::min<size_t>(values->size(), b.max_elements));
             for (uint32_t i = 0; i < n && is_column_code(code); ++i) code = store_element(b, i, (*values)[i]);
             std::memcpy(b.current, &n, sizeof n);
-        } else if (const sim::Value* value = find_named(c.reply->outputs, b.name)) {
+        } else if (const sim::Value* value = find_named(c.reply().outputs, b.name)) {
             code = store_element(b, 0, *value);
         }
         if (!is_column_code(code)) {
-            c.executed = false;
+            c.exchange.cancel();
             return fail(cda, c.lda, kValueError, "ORA-06502: PL/SQL: numeric or value error in " + b.name);
         }
     }
@@ -190,9 +207,9 @@ int16_t write_outputs(Cursor& c, OciArea* cda) {
 
 using namespace oci::detail;
 
-int16_t obndra(OciArea* cda, const char* name, int32_t name_length, void* buffer, int32_t size, int32_t type, int32_t,
-               int16_t* indicators, uint16_t* lengths, uint16_t* codes, uint32_t max_elements, uint32_t* current_count,
-               const char*, int32_t, int32_t) {
+static int16_t obndra_work(OciArea* cda, const char* name, int32_t name_length, void* buffer, int32_t size,
+                           int32_t type, int16_t* indicators, uint16_t* lengths, uint16_t* codes,
+                           uint32_t max_elements, uint32_t* current_count) {
     Cursor* c = cda ? cursor_of(cda) : nullptr;
     if (!c || !c->parsed) {
         violation(c ? session_id(*c) : 0, "obndra on a cursor that is not parsed");
@@ -217,8 +234,8 @@ int16_t obndra(OciArea* cda, const char* name, int32_t name_length, void* buffer
     return succeed(cda);
 }
 
-int16_t odessp(OciArea* lda, const char* name, int32_t name_length, const uint8_t*, int32_t, const uint8_t*, int32_t,
-               uint16_t* overloads, uint16_t* positions, uint16_t* levels, char (*names)[30], uint16_t* name_lengths,
+static int16_t odessp_work(OciArea* lda, const char* name, int32_t name_length, uint16_t* overloads,
+                           uint16_t* positions, uint16_t* levels, char (*names)[30], uint16_t* name_lengths,
                uint16_t* types, uint8_t* has_default, uint8_t* modes, uint32_t* sizes, int16_t* precisions,
                int16_t* scales, uint8_t* radixes, uint32_t* spares, uint32_t* count) {
     int16_t answer = 0;
@@ -262,4 +279,23 @@ int16_t odessp(OciArea* lda, const char* name, int32_t name_length, const uint8_
     }
     *count = n;
     return succeed(lda);
+}
+
+int16_t obndra(OciArea* cda, const char* name, int32_t name_length, void* buffer, int32_t size, int32_t type, int32_t,
+               int16_t* indicators, uint16_t* lengths, uint16_t* codes, uint32_t max_elements, uint32_t* current_count,
+               const char*, int32_t, int32_t) {
+    return journaled("obndra", cda, [&] {
+        return obndra_work(cda, name, name_length, buffer, size, type, indicators, lengths, codes, max_elements,
+                           current_count);
+    });
+}
+
+int16_t odessp(OciArea* lda, const char* name, int32_t name_length, const uint8_t*, int32_t, const uint8_t*, int32_t,
+               uint16_t* overloads, uint16_t* positions, uint16_t* levels, char (*names)[30], uint16_t* name_lengths,
+               uint16_t* types, uint8_t* has_default, uint8_t* modes, uint32_t* sizes, int16_t* precisions,
+               int16_t* scales, uint8_t* radixes, uint32_t* spares, uint32_t* count) {
+    return journaled("odessp", lda, [&] {
+        return odessp_work(lda, name, name_length, overloads, positions, levels, names, name_lengths, types,
+                           has_default, modes, sizes, precisions, scales, radixes, spares, count);
+    });
 }

@@ -31,6 +31,26 @@ enum class Kind {
     LongText,
     LongRaw,
     RowId,
+    // The kinds the other faces add.
+    Int1,            // 1-, 2- and 4-byte integers
+    Int2,
+    Int4,
+    Float4,          // 4- and 8-byte floating point
+    Float8,
+    Money,           // money and small money: fixed four decimals
+    SmallMoney,
+    FineDate,        // date and time with a fraction of a second (DB-Library: 1/300 s)
+    SmallDateTime,   // date and time to the minute
+    Time,            // time of day only
+    TimeStamp,       // date and time to the microsecond
+    Bit,
+    RowVersion,      // a row's change stamp: 8 bytes the server sets
+    PagedText,       // long text stored apart from the row, reached by a text pointer
+    Image,           // long bytes stored apart from the row
+    Graphic,         // fixed double-byte text
+    VarGraphic,      // variable double-byte text
+    Interval,        // a span of time, with the face's qualifier in precision and scale
+    Serial,          // an integer the server numbers
 };
 
 struct Column {
@@ -46,6 +66,7 @@ struct Column {
 struct DateTime {
     int year = 0, month = 1, day = 1;  // month 1 to 12
     int hour = 0, minute = 0, second = 0;
+    int microsecond = 0;  // the fraction of the second, 0 to 999999
 };
 
 struct SIM_API Value {
@@ -71,12 +92,23 @@ struct SIM_API Value {
 
 using Row = std::vector<Value>;
 
+// Who raised an error: the server, or the client library on its own.
+enum class Origin { Server, Library };
+
 struct Error {
     int32_t number = 0;
     std::string text;
     int severity = 0;  // faces that have severities
     int state = 0;
+    Origin origin = Origin::Server;
+    std::string sqlstate = {};             // five characters, for faces that report one
+    int32_t secondary = 0;            // a second number: an ISAM code, or the operating system's error
+    std::vector<std::string> tokens = {};  // the values inserted into the message text, in order
 };
+
+// When a face hands a message to the driver: with the execution, before a
+// result's first row, at a given row of it, or after the last result.
+enum class Phase { Execute, Result, Row, End };
 
 // A message the server sends besides the outcome (DB-Library faces).
 struct Message {
@@ -84,6 +116,10 @@ struct Message {
     int severity = 0;
     int state = 0;
     std::string text;
+    Phase phase = Phase::Execute;
+    int result = 0;  // Result and Row: the result set, counted from 0
+    int row = 0;     // Row: delivered with this row, counted from 0
+    Origin origin = Origin::Server;
 };
 
 struct ResultSet {
@@ -91,6 +127,7 @@ struct ResultSet {
     std::vector<Row> rows;
     int fetch_error_after = -1;  // deliver this many rows, then fetch_error; -1 never
     Error fetch_error;
+    int64_t rows_affected = -1;  // the count a face reports for this result; -1: the rows delivered
 };
 
 // What the server answers to one statement.
@@ -105,6 +142,63 @@ struct Reply {
     std::map<std::string, ResultSet> cursors;  // cursor variables the statement opens, by placeholder
     std::optional<int32_t> return_status;
     int polls = 0;  // "still working" answers before the reply is ready; -1 never ready
+    int64_t ready_at = -1;  // or: ready at this time on the face's clock (milliseconds); -1 none
+};
+
+// The progress of one request through its reply, as every face needs it:
+// waiting for readiness, the current result, the next row and the failure
+// point.  A face keeps one per statement or command and maps its own calls
+// onto it.
+class SIM_API Exchange {
+public:
+    Exchange();
+    explicit Exchange(std::shared_ptr<const Reply> reply);
+
+    const Reply& reply() const { return *reply_; }
+    const std::shared_ptr<const Reply>& shared_reply() const { return reply_; }
+
+    // The request was sent: pending until the reply is ready.
+    void send();
+    bool pending() const { return pending_; }
+    // A poll at `now` (-1: the face has no clock, and ready_at is not
+    // looked at): true once the reply is ready, which ends pending.
+    // Until then each poll uses up one "still working" answer.
+    bool poll(int64_t now = -1);
+    // Whether the reply never becomes ready.
+    bool never_ready() const;
+    // The request was dropped: not pending, no result, no rows.
+    void cancel();
+
+    // After the reply was ready and ran: positioned before the first row of
+    // the first result.
+    void start_results();
+    bool started() const { return started_; }
+    const ResultSet* result() const;  // the current one; NULL when none
+    size_t result_index() const { return result_; }
+    // Moves to the next result; false when there is none.
+    bool next_result();
+
+    // The current result's next row without moving: NULL at the end of the
+    // rows, and at the failure point, with *failure then set.
+    const Row* peek_row(const Error** failure = nullptr) const;
+    void take_row() { ++row_; }
+    size_t rows_taken() const { return row_; }
+    // The row taken last, NULL before the first.
+    const Row* last_row() const;
+    // The rows affected that a face reports for the current result, or the
+    // reply's when it has no result.
+    int64_t rows_affected() const;
+    // The messages of a phase; Result and Row ones of the current result,
+    // Row ones of the row at `row`.
+    std::vector<Message> messages(Phase phase, size_t row = 0) const;
+
+private:
+    std::shared_ptr<const Reply> reply_;
+    bool pending_ = false;
+    int polls_left_ = 0;
+    bool started_ = false;
+    size_t result_ = 0;
+    size_t row_ = 0;
 };
 
 // One entry of a stored procedure's description: an argument, a function's
@@ -142,6 +236,14 @@ struct Rule {
     Reply reply;
     int uses = -1;          // times it may answer; -1 always
     bool optional = false;  // may go unused without being reported
+    // Set: the rule answers only once a statement with this text (folded,
+    // compared exactly) ran without an error on the server; a rollback of
+    // the session that ran it, before a commit, undoes that.
+    std::string after = {};
+    // "file:line" of a rule read from a server file; empty for one scripted
+    // in code.  A file's rule whose reply names an output ":NAME" that the
+    // statement does not name records a Violation.
+    std::string origin = {};
 };
 
 struct Login {
@@ -149,6 +251,29 @@ struct Login {
     std::string password;  // compared exactly
     std::string server;    // connect string or server name, compared exactly; "*" accepts any
     std::optional<Error> refusal;  // set: this login is refused with this error
+    std::string database = {};  // the session's first current database; empty: the server's default
+};
+
+// A server known by name, with the databases a session may use.
+struct NamedServer {
+    std::string name;                    // compared without regard to case
+    std::vector<std::string> databases;  // compared without regard to case
+    std::string default_database;        // empty: the first of databases
+};
+
+// A face call that fails on purpose: the nth use of the call (counted from
+// 1 once scripted), only then or from then on.
+struct Fault {
+    std::string call;
+    int nth = 1;
+    bool from_then_on = false;
+    Error error;
+};
+
+// An input value of an execution, as the server received it.
+struct Input {
+    std::string name;  // placeholder or parameter name, or ":n" by number
+    Value value;
 };
 
 // What a client call answered: its return value and, when it failed, the
@@ -172,6 +297,7 @@ struct JournalEntry {
     std::string name;    // call name for Kind::Call
     std::string detail;  // decoded arguments, or the statement text; never a password nor an address
     std::optional<Outcome> outcome;  // a call's, recorded once the call did its work
+    std::vector<Input> inputs = {};       // an execution's input values, long ones whole
     int seq = 0;         // 1, 2, ... in the order of recording; set by the server
 };
 
@@ -223,6 +349,10 @@ public:
     // Reads a server file (format in the README); on failure answers false
     // with "file:line: reason" in error and scripts nothing.
     bool load_file(const std::string& path, std::string* error);
+    // A server by name; a later one of the same name replaces an earlier one.
+    void add_server(NamedServer named);
+    // A call of a face fails as the fault says; see call_fault.
+    void add_fault(Fault fault);
     bool load_text(const std::string& json, const std::string& name, std::string* error);
 
     // Sessions.  logon answers a new session id (> 0), or 0 with the error:
@@ -232,6 +362,16 @@ public:
               const std::string& server, const Error& face_refusal, Error* error);
     void logoff(int session);
     bool session_open(int session) const;
+    // The session's current database: the login's, else the named server's
+    // default, else empty.
+    std::string current_database(int session) const;
+    // Makes the database current when the session's server has it (any
+    // name when the server is not a named one); else the error, unchanged.
+    std::optional<Error> use_database(int session, const std::string& database);
+
+    // The scripted fault of this call now, counting the call's uses; the
+    // face fails the call with it instead of doing its work.
+    std::optional<Error> call_fault(const std::string& call);
 
     // The reply to a statement, recorded as a Statement entry.  An unmatched
     // statement answers an execution error (number unmatched_error_number)
@@ -250,6 +390,8 @@ public:
     const std::vector<JournalEntry>& journal() const;
     // The statement texts in the order they reached the server, exactly as sent.
     std::vector<std::string> statements() const;
+    // The input values of every execution that had any, in order.
+    std::vector<std::vector<Input>> executions() const;
     // Every rule that is not optional and still had a use left or never
     // answered at all, one line each naming it.
     std::vector<std::string> unused_rules() const;

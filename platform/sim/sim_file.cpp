@@ -334,10 +334,11 @@ bool valid_decimal(const std::string& text) {
     return digits > 0;
 }
 
-// "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS".
+// "YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS" or that with a fraction of one to
+// six digits, "YYYY-MM-DD HH:MM:SS.ffffff".
 bool parse_date(const std::string& text, DateTime* date) {
-    static const char shape[] = "dddd-dd-dd dd:dd:dd";
-    if (text.size() != 10 && text.size() != 19) return false;
+    static const char shape[] = "dddd-dd-dd dd:dd:dd.dddddd";
+    if (text.size() != 10 && text.size() != 19 && (text.size() < 21 || text.size() > 26)) return false;
     for (size_t i = 0; i < text.size(); ++i) {
         const bool digit = text[i] >= '0' && text[i] <= '9';
         if (shape[i] == 'd' ? !digit : text[i] != shape[i]) return false;
@@ -347,10 +348,15 @@ bool parse_date(const std::string& text, DateTime* date) {
     d.year = number(0, 4);
     d.month = number(5, 2);
     d.day = number(8, 2);
-    if (text.size() == 19) {
+    if (text.size() >= 19) {
         d.hour = number(11, 2);
         d.minute = number(14, 2);
         d.second = number(17, 2);
+    }
+    if (text.size() > 20) {
+        std::string digits = text.substr(20);
+        digits.resize(6, '0');
+        d.microsecond = std::stoi(digits);
     }
     static const int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (d.month < 1 || d.month > 12 || d.day < 1 || d.day > days[d.month - 1]) return false;
@@ -413,7 +419,7 @@ Value read_value(const Node& node, const std::string& where) {
     if (name == "date") {
         DateTime date;
         if (!parse_date(text, &date))
-            fail(text_node, where, "\"date\" is not a date \"YYYY-MM-DD[ HH:MM:SS]\": " + quoted(text));
+            fail(text_node, where, "\"date\" is not a date \"YYYY-MM-DD[ HH:MM:SS[.ffffff]]\": " + quoted(text));
         return Value::of_date(date);
     }
     std::string unit = text;
@@ -432,10 +438,17 @@ Value read_value(const Node& node, const std::string& where) {
     return name == "repeat" ? Value::of_text(std::move(repeated_text)) : Value::of_bytes(std::move(repeated_text));
 }
 
+Origin read_origin(const Node& node, const std::string& where) {
+    const std::string origin = read_string(node, where, "\"origin\"");
+    if (origin == "server") return Origin::Server;
+    if (origin == "library") return Origin::Library;
+    fail(node, where, "\"origin\" is \"server\" or \"library\", not " + quoted(origin));
+}
+
 Error read_error(const Node& node, const std::string& where, const std::string& what) {
     expect(node, Node::Type::Object, where, what);
     const std::string inner = where + what + ": ";
-    check_keys(node, inner, {"number", "text", "severity", "state"});
+    check_keys(node, inner, {"number", "text", "severity", "state", "origin", "sqlstate", "secondary", "tokens"});
     Error error;
     const Node* number = find(node, "number");
     if (!number) fail(node, inner, "needs \"number\"");
@@ -443,12 +456,46 @@ Error read_error(const Node& node, const std::string& where, const std::string& 
     if (const Node* n = find(node, "text")) error.text = read_string(*n, inner, "\"text\"");
     if (const Node* n = find(node, "severity")) error.severity = read_int<int>(*n, inner, "\"severity\"");
     if (const Node* n = find(node, "state")) error.state = read_int<int>(*n, inner, "\"state\"");
+    if (const Node* n = find(node, "origin")) error.origin = read_origin(*n, inner);
+    if (const Node* n = find(node, "sqlstate")) {
+        error.sqlstate = read_string(*n, inner, "\"sqlstate\"");
+        if (error.sqlstate.size() != 5) fail(*n, inner, "\"sqlstate\" has five characters");
+    }
+    if (const Node* n = find(node, "secondary")) error.secondary = read_int<int32_t>(*n, inner, "\"secondary\"");
+    if (const Node* n = find(node, "tokens")) {
+        expect(*n, Node::Type::Array, inner, "\"tokens\"");
+        for (const Node& token : n->items) error.tokens.push_back(read_string(token, inner, "a token"));
+    }
     return error;
 }
 
 Message read_message(const Node& node, const std::string& where) {
-    const Error error = read_error(node, where, "");
-    return Message{error.number, error.severity, error.state, error.text};
+    expect(node, Node::Type::Object, where, "");
+    const std::string inner = where + ": ";
+    check_keys(node, inner, {"number", "text", "severity", "state", "origin", "phase", "result", "row"});
+    Node as_error = node;  // the keys an error has, read as one
+    as_error.keys.clear();
+    as_error.items.clear();
+    for (size_t i = 0; i < node.keys.size(); ++i) {
+        if (node.keys[i] == "phase" || node.keys[i] == "result" || node.keys[i] == "row") continue;
+        as_error.keys.push_back(node.keys[i]);
+        as_error.items.push_back(node.items[i]);
+    }
+    const Error error = read_error(as_error, where, "");
+    Message message{error.number, error.severity, error.state, error.text};
+    message.origin = error.origin;
+    if (const Node* n = find(node, "phase")) {
+        static const std::pair<const char*, Phase> phases[] = {
+            {"execute", Phase::Execute}, {"result", Phase::Result}, {"row", Phase::Row}, {"end", Phase::End}};
+        const std::string phase = read_string(*n, inner, "\"phase\"");
+        bool known = false;
+        for (const auto& [name, value] : phases)
+            if (phase == name) message.phase = value, known = true;
+        if (!known) fail(*n, inner, "\"phase\" is \"execute\", \"result\", \"row\" or \"end\", not " + quoted(phase));
+    }
+    if (const Node* n = find(node, "result")) message.result = read_int<int>(*n, inner, "\"result\"", 0);
+    if (const Node* n = find(node, "row")) message.row = read_int<int>(*n, inner, "\"row\"", 0);
+    return message;
 }
 
 Column read_column(const Node& node, const std::string& where) {
@@ -456,7 +503,13 @@ Column read_column(const Node& node, const std::string& where) {
         {"text", Kind::Text},       {"fixed_text", Kind::FixedText}, {"number", Kind::Number},
         {"float", Kind::Float},     {"integer", Kind::Integer},      {"date", Kind::Date},
         {"raw", Kind::Raw},         {"long_text", Kind::LongText},   {"long_raw", Kind::LongRaw},
-        {"rowid", Kind::RowId},
+        {"rowid", Kind::RowId},     {"int1", Kind::Int1},            {"int2", Kind::Int2},
+        {"int4", Kind::Int4},       {"float4", Kind::Float4},        {"float8", Kind::Float8},
+        {"money", Kind::Money},     {"small_money", Kind::SmallMoney}, {"datetime", Kind::FineDate},
+        {"small_datetime", Kind::SmallDateTime}, {"time", Kind::Time}, {"timestamp", Kind::TimeStamp},
+        {"bit", Kind::Bit},         {"row_version", Kind::RowVersion}, {"paged_text", Kind::PagedText},
+        {"image", Kind::Image},     {"graphic", Kind::Graphic},      {"vargraphic", Kind::VarGraphic},
+        {"interval", Kind::Interval}, {"serial", Kind::Serial},
     };
     expect(node, Node::Type::Object, where, "a column");
     check_keys(node, where, {"name", "type", "size", "precision", "scale", "nullable", "native_type"});
@@ -481,7 +534,62 @@ Column read_column(const Node& node, const std::string& where) {
 }
 
 // The result-set keys of an object: a rule's own, or an entry of "results".
-ResultSet read_result_set(const Node& object, const std::string& where) {
+// Whether a value can stand in a column of that kind: numbers in numeric
+// columns (integers whole and within range), dates in date columns, no
+// numbers nor dates in byte columns.  Text columns take any value.
+const char* misfit(const Value& value, Kind kind) {
+    using T = Value::Type;
+    if (value.type == T::Null) return nullptr;
+    auto whole_in = [&](int64_t low, int64_t high) -> const char* {
+        int64_t n = 0;
+        if (value.type == T::Int) n = value.integer;
+        else if (value.type == T::Decimal || value.type == T::Text) {
+            if (!valid_decimal(value.text) || value.text.find('.') != std::string::npos) return "a whole number";
+            try {
+                n = std::stoll(value.text);
+            } catch (const std::exception&) {
+                return "a whole number in range";
+            }
+        } else return "a whole number";
+        return n < low || n > high ? "a whole number in range" : nullptr;
+    };
+    switch (kind) {
+    case Kind::Int1: return whole_in(0, 255);
+    case Kind::Int2: return whole_in(-32768, 32767);
+    case Kind::Int4:
+    case Kind::Serial: return whole_in(std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+    case Kind::Bit: return whole_in(0, 1);
+    case Kind::Integer: return whole_in(std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max());
+    case Kind::Number:
+    case Kind::Float:
+    case Kind::Float4:
+    case Kind::Float8:
+    case Kind::Money:
+    case Kind::SmallMoney:
+        if (value.type == T::Int || value.type == T::Float || value.type == T::Decimal) return nullptr;
+        return value.type == T::Text && valid_decimal(value.text) ? nullptr : "a number";
+    case Kind::Date:
+    case Kind::FineDate:
+    case Kind::SmallDateTime:
+    case Kind::TimeStamp:
+    case Kind::Time:
+        return value.type == T::Date ? nullptr : "a date ({\"date\": ...})";
+    case Kind::Raw:
+    case Kind::LongRaw:
+    case Kind::Image:
+    case Kind::RowVersion:
+        return value.type == T::Bytes || value.type == T::Text ? nullptr : "bytes or text";
+    default: return nullptr;
+    }
+}
+
+void check_fits(const Value& value, const Column& column, const Node& node, const std::string& where) {
+    if (const char* wanted = misfit(value, column.kind))
+        fail(node, where, "does not fit column " + quoted(column.name) + ", which takes " + wanted);
+}
+
+// in_rule: the object is the rule itself, whose "rows_affected" is the reply's.
+ResultSet read_result_set(const Node& object, const std::string& where, bool in_rule = false) {
     ResultSet set;
     const Node* columns = find(object, "columns");
     const Node* rows = find(object, "rows");
@@ -504,8 +612,11 @@ ResultSet read_result_set(const Node& object, const std::string& where) {
                      "has " + std::to_string(row.items.size()) + " values for " +
                          std::to_string(set.columns.size()) + " columns");
             Row values;
-            for (size_t v = 0; v < row.items.size(); ++v)
-                values.push_back(read_value(row.items[v], at + "value " + std::to_string(v + 1) + ": "));
+            for (size_t v = 0; v < row.items.size(); ++v) {
+                const std::string value_at = at + "value " + std::to_string(v + 1) + ": ";
+                values.push_back(read_value(row.items[v], value_at));
+                check_fits(values.back(), set.columns[v], row.items[v], value_at);
+            }
             set.rows.push_back(std::move(values));
         }
     }
@@ -514,6 +625,8 @@ ResultSet read_result_set(const Node& object, const std::string& where) {
         set.fetch_error_after = read_int<int>(*after, where, "\"fetch_error_after\"", 0);
         set.fetch_error = read_error(*error, where, "\"fetch_error\"");
     }
+    if (const Node* n = find(object, "rows_affected"); n && !in_rule)
+        set.rows_affected = read_int<int64_t>(*n, where, "\"rows_affected\"", 0);
     return set;
 }
 
@@ -522,7 +635,7 @@ Rule read_rule(const Node& node, const std::string& where) {
     check_keys(node, where,
                {"sql", "pattern", "uses", "parse_error", "error", "columns", "rows", "fetch_error_after",
                 "fetch_error", "results", "rows_affected", "messages", "outputs", "return_status", "polls",
-                "optional"});
+                "optional", "ready_at", "after"});
     Rule rule;
     const Node* sql = find(node, "sql");
     const Node* pattern = find(node, "pattern");
@@ -558,11 +671,11 @@ Rule read_rule(const Node& node, const std::string& where) {
             const Node& entry = results->items[i];
             const std::string at = where + "result " + std::to_string(i + 1) + ": ";
             expect(entry, Node::Type::Object, at, "a result");
-            check_keys(entry, at, {"columns", "rows", "fetch_error_after", "fetch_error"});
+            check_keys(entry, at, {"columns", "rows", "fetch_error_after", "fetch_error", "rows_affected"});
             reply.results.push_back(read_result_set(entry, at));
         }
     } else if (single) {
-        reply.results.push_back(read_result_set(node, where));
+        reply.results.push_back(read_result_set(node, where, true));
     }
 
     if (const Node* n = find(node, "rows_affected")) reply.rows_affected = read_int<int64_t>(*n, where, "\"rows_affected\"");
@@ -592,12 +705,14 @@ Rule read_rule(const Node& node, const std::string& where) {
     }
     if (const Node* n = find(node, "return_status")) reply.return_status = read_int<int32_t>(*n, where, "\"return_status\"");
     if (const Node* n = find(node, "polls")) reply.polls = read_int<int>(*n, where, "\"polls\"", -1);
+    if (const Node* n = find(node, "ready_at")) reply.ready_at = read_int<int64_t>(*n, where, "\"ready_at\"", 0);
+    if (const Node* n = find(node, "after")) rule.after = read_string(*n, where, "\"after\"");
     return rule;
 }
 
 Login read_login(const Node& node, const std::string& where) {
     expect(node, Node::Type::Object, where, "a login");
-    check_keys(node, where, {"user", "password", "server", "refusal"});
+    check_keys(node, where, {"user", "password", "server", "refusal", "database"});
     Login login;
     const Node* user = find(node, "user");
     const Node* password = find(node, "password");
@@ -608,6 +723,7 @@ Login read_login(const Node& node, const std::string& where) {
     login.server = "*";
     if (const Node* n = find(node, "server")) login.server = read_string(*n, where, "\"server\"");
     if (const Node* n = find(node, "refusal")) login.refusal = read_error(*n, where, "\"refusal\"");
+    if (const Node* n = find(node, "database")) login.database = read_string(*n, where, "\"database\"");
     return login;
 }
 
@@ -669,13 +785,58 @@ struct Script {
     std::vector<Login> logins;
     std::optional<Error> login_refusal;
     std::vector<Rule> rules;
+    std::vector<int> rule_lines;  // parallel to rules
     std::vector<Procedure> procedures;
     std::optional<bool> lenient;
+    std::vector<NamedServer> servers;
+    std::vector<Fault> faults;
 };
+
+std::vector<std::string> read_strings(const Node& node, const std::string& where, const std::string& what) {
+    expect(node, Node::Type::Array, where, what);
+    std::vector<std::string> texts;
+    for (const Node& item : node.items) texts.push_back(read_string(item, where, "an element of " + what));
+    return texts;
+}
+
+NamedServer read_server(const Node& node, const std::string& where) {
+    expect(node, Node::Type::Object, where, "a server");
+    check_keys(node, where, {"name", "databases", "default_database"});
+    NamedServer named;
+    const Node* name = find(node, "name");
+    if (!name) fail(node, where, "needs \"name\"");
+    named.name = read_string(*name, where, "\"name\"");
+    if (const Node* n = find(node, "databases")) named.databases = read_strings(*n, where, "\"databases\"");
+    if (const Node* n = find(node, "default_database")) {
+        named.default_database = read_string(*n, where, "\"default_database\"");
+        bool listed = false;
+        for (const std::string& database : named.databases) listed = listed || database == named.default_database;
+        if (!listed) fail(*n, where, "\"default_database\" is not one of \"databases\"");
+    }
+    return named;
+}
+
+Fault read_fault(const Node& node, const std::string& where) {
+    expect(node, Node::Type::Object, where, "a fault");
+    check_keys(node, where, {"call", "nth", "from_then_on", "error"});
+    Fault fault;
+    const Node* call = find(node, "call");
+    const Node* error = find(node, "error");
+    if (!call) fail(node, where, "needs \"call\"");
+    if (!error) fail(node, where, "needs \"error\"");
+    fault.call = read_string(*call, where, "\"call\"");
+    fault.error = read_error(*error, where, "\"error\"");
+    if (const Node* n = find(node, "nth")) fault.nth = read_int<int>(*n, where, "\"nth\"", 1);
+    if (const Node* n = find(node, "from_then_on")) {
+        expect(*n, Node::Type::Boolean, where, "\"from_then_on\"");
+        fault.from_then_on = n->boolean;
+    }
+    return fault;
+}
 
 Script read_script(const Node& root) {
     expect(root, Node::Type::Object, "", "the file");
-    check_keys(root, "", {"matching", "logins", "login_refusal", "rules", "procedures"});
+    check_keys(root, "", {"matching", "logins", "login_refusal", "rules", "procedures", "servers", "faults"});
     Script script;
     if (const Node* n = find(root, "matching")) {
         const std::string how = read_string(*n, "", "\"matching\"");
@@ -691,7 +852,20 @@ Script read_script(const Node& root) {
     if (const Node* rules = find(root, "rules")) {
         expect(*rules, Node::Type::Array, "", "\"rules\"");
         for (size_t i = 0; i < rules->items.size(); ++i)
+        {
             script.rules.push_back(read_rule(rules->items[i], "rule " + std::to_string(i + 1) + ": "));
+            script.rule_lines.push_back(rules->items[i].line);
+        }
+    }
+    if (const Node* servers = find(root, "servers")) {
+        expect(*servers, Node::Type::Array, "", "\"servers\"");
+        for (size_t i = 0; i < servers->items.size(); ++i)
+            script.servers.push_back(read_server(servers->items[i], "server " + std::to_string(i + 1) + ": "));
+    }
+    if (const Node* faults = find(root, "faults")) {
+        expect(*faults, Node::Type::Array, "", "\"faults\"");
+        for (size_t i = 0; i < faults->items.size(); ++i)
+            script.faults.push_back(read_fault(faults->items[i], "fault " + std::to_string(i + 1) + ": "));
     }
     if (const Node* procedures = find(root, "procedures")) {
         expect(*procedures, Node::Type::Array, "", "\"procedures\"");
@@ -722,8 +896,13 @@ bool Server::load_text(const std::string& json, const std::string& name, std::st
         for (Login& login : script.logins) add_login(std::move(login));
         if (script.login_refusal) set_login_refusal(*script.login_refusal);
         if (script.lenient) set_lenient(*script.lenient);
-        for (Rule& rule : script.rules) add_rule(std::move(rule));
+        for (size_t i = 0; i < script.rules.size(); ++i) {
+            script.rules[i].origin = name + ":" + std::to_string(script.rule_lines[i]);
+            add_rule(std::move(script.rules[i]));
+        }
         for (Procedure& procedure : script.procedures) add_procedure(std::move(procedure));
+        for (NamedServer& named : script.servers) add_server(std::move(named));
+        for (Fault& fault : script.faults) add_fault(std::move(fault));
         if (error) error->clear();
         return true;
     } catch (const Failure& failure) {

@@ -16,6 +16,7 @@
 // - A Server is not safe for concurrent use; the faces call it from one thread.
 #include "platform/sim/sim.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <set>
@@ -36,6 +37,21 @@ bool same_ignoring_case(const std::string& a, const std::string& b) {
 }
 
 std::atomic<Server*> installed{nullptr};
+
+bool is_word_char(char c) {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return letter || (c >= '0' && c <= '9') || c == '_' || c == '$' || c == '#';
+}
+
+// Whether the text holds the word, case ignored, not inside a longer word.
+bool names_word(const std::string& text, const std::string& word) {
+    for (size_t at = 0; at + word.size() <= text.size(); ++at) {
+        if (!same_ignoring_case(text.substr(at, word.size()), word)) continue;
+        const size_t end = at + word.size();
+        if (end == text.size() || !is_word_char(text[end])) return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -72,6 +88,14 @@ std::string Value::as_text() const {
     case Type::Date:
         std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", date.year, date.month, date.day,
                       date.hour, date.minute, date.second);
+        if (date.microsecond != 0) {
+            // Trailing zeros of the fraction say nothing.
+            char fraction[8];
+            std::snprintf(fraction, sizeof fraction, ".%06d", date.microsecond);
+            std::string digits = fraction;
+            while (digits.back() == '0') digits.pop_back();
+            return buffer + digits;
+        }
         return buffer;
     }
     return {};
@@ -89,6 +113,13 @@ struct Server::State {
     struct Session {
         std::string face;
         std::string who;  // "user@server"
+        std::string server;
+        std::string database;
+        std::vector<std::string> uncommitted;  // folded texts that ran since the last commit
+    };
+    struct ScriptedFault {
+        Fault fault;
+        int used = 0;  // uses of the call since the fault was scripted
     };
 
     std::vector<Login> logins;
@@ -100,6 +131,27 @@ struct Server::State {
     std::vector<JournalEntry> journal;
     int last_seq = 0;
     bool lenient = false;
+    std::vector<NamedServer> servers;
+    std::vector<ScriptedFault> faults;
+    std::set<std::string> committed;  // folded texts that ran and were not rolled back
+
+    const NamedServer* named(const std::string& name) const {
+        for (const NamedServer& known : servers)
+            if (same_ignoring_case(known.name, name)) return &known;
+        return nullptr;
+    }
+
+    bool ran(const std::string& folded) const {
+        if (committed.count(folded)) return true;
+        for (const auto& [id, session] : sessions)
+            for (const std::string& text : session.uncommitted)
+                if (text == folded) return true;
+        return false;
+    }
+
+    bool ready(const ScriptedRule& scripted) const {
+        return scripted.rule.after.empty() || ran(fold_white_space(scripted.rule.after));
+    }
 
     void append(JournalEntry entry) {
         entry.seq = ++last_seq;
@@ -121,7 +173,7 @@ struct Server::State {
 
     ScriptedRule* answer(const std::string& folded, const std::string& face, int session) {
         for (ScriptedRule& scripted : rules) {
-            if (scripted.rule.uses == 0 || !matches(scripted, folded, face, session)) continue;
+            if (scripted.rule.uses == 0 || !ready(scripted) || !matches(scripted, folded, face, session)) continue;
             if (scripted.rule.uses > 0) --scripted.rule.uses;
             ++scripted.answered;
             return &scripted;
@@ -140,7 +192,61 @@ struct Server::State {
             return false;
         }
     }
+
+    std::string why_unmatched(const std::string& folded, const std::string& face, int session);
+
+    void check_outputs(const ScriptedRule& scripted, const std::string& folded, const std::string& face, int session) {
+        auto check = [&](const auto& outputs) {
+            for (const auto& [name, value] : outputs)
+                if (!name.empty() && name[0] == ':' && !names_word(folded, name))
+                    violation(face, session, "rule at " + scripted.rule.origin + ": output " + name +
+                                                 " is not a placeholder of the statement: " + folded);
+        };
+        check(scripted.reply->outputs);
+        check(scripted.reply->output_arrays);
+        check(scripted.reply->cursors);
+    }
 };
+
+namespace {
+
+std::string rule_name(size_t index, const Rule& rule) {
+    return "rule " + std::to_string(index + 1) + " \"" + rule.match.text + "\"";
+}
+
+std::string excerpt(const std::string& text, size_t at) {
+    const size_t length = 16;
+    return "\"" + text.substr(at, length) + (text.size() > at + length ? "...\"" : "\"");
+}
+
+}  // namespace
+
+// Why no rule answered: a rule whose text fits but that may not answer now,
+// one that differs only in case, or the exact rule that starts most alike.
+// Empty when no rule comes near.
+std::string Server::State::why_unmatched(const std::string& folded, const std::string& face, int session) {
+    for (size_t i = 0; i < rules.size(); ++i) {
+        const ScriptedRule& scripted = rules[i];
+        if (!matches(scripted, folded, face, session)) continue;
+        if (scripted.rule.uses == 0) return rule_name(i, scripted.rule) + " fits, but its uses are spent";
+        return rule_name(i, scripted.rule) + " fits, but answers only after \"" + scripted.rule.after + "\" ran";
+    }
+    size_t best = 0, best_length = 0;
+    for (size_t i = 0; i < rules.size(); ++i) {
+        const ScriptedRule& scripted = rules[i];
+        if (scripted.rule.match.how != Match::How::Exact) continue;
+        if (same_ignoring_case(scripted.folded, folded))
+            return rule_name(i, scripted.rule) + " differs only in case";
+        size_t common = 0;
+        while (common < folded.size() && common < scripted.folded.size() && folded[common] == scripted.folded[common])
+            ++common;
+        if (common > best_length) best = i, best_length = common;
+    }
+    if (best_length == 0) return {};
+    const std::string& near = rules[best].folded;
+    return "nearest " + rule_name(best, rules[best].rule) + " differs at position " + std::to_string(best_length + 1) +
+           ": " + excerpt(folded, best_length) + " against " + excerpt(near, best_length);
+}
 
 Server::Server() : state_(std::make_unique<State>()) {}
 
@@ -213,7 +319,13 @@ int Server::logon(const std::string& face, const std::string& user, const std::s
     Error refusal;
     if (found && !found->refusal) {
         const int session = ++state_->last_session;
-        state_->sessions[session] = {face, who};
+        State::Session opened{face, who, server, found->database, {}};
+        if (opened.database.empty())
+            if (const NamedServer* known = state_->named(server))
+                opened.database = !known->default_database.empty() ? known->default_database
+                                  : known->databases.empty()       ? std::string()
+                                                                   : known->databases.front();
+        state_->sessions[session] = std::move(opened);
         state_->server_entry(JournalEntry::Kind::Logon, face, session, who);
         if (error) *error = Error{};
         return session;
@@ -240,10 +352,58 @@ void Server::logoff(int session) {
         return;
     }
     state_->server_entry(JournalEntry::Kind::Logoff, it->second.face, session, it->second.who);
+    state_->committed.insert(it->second.uncommitted.begin(), it->second.uncommitted.end());
     state_->sessions.erase(it);
 }
 
 bool Server::session_open(int session) const { return state_->sessions.count(session) != 0; }
+
+std::string Server::current_database(int session) const {
+    auto it = state_->sessions.find(session);
+    return it == state_->sessions.end() ? std::string() : it->second.database;
+}
+
+std::optional<Error> Server::use_database(int session, const std::string& database) {
+    auto it = state_->sessions.find(session);
+    if (it == state_->sessions.end()) {
+        state_->violation({}, session, "use of database " + database + " on session " + std::to_string(session) +
+                                           ", which is not open");
+        return Error{unmatched_error_number, "no session"};
+    }
+    if (const NamedServer* known = state_->named(it->second.server)) {
+        auto has = [&](const std::string& name) { return same_ignoring_case(name, database); };
+        auto found = std::find_if(known->databases.begin(), known->databases.end(), has);
+        if (found == known->databases.end())
+            return Error{unmatched_error_number, "server " + known->name + " has no database " + database};
+        it->second.database = *found;
+    } else {
+        it->second.database = database;
+    }
+    return std::nullopt;
+}
+
+void Server::add_server(NamedServer named) {
+    for (NamedServer& known : state_->servers) {
+        if (same_ignoring_case(known.name, named.name)) {
+            known = std::move(named);
+            return;
+        }
+    }
+    state_->servers.push_back(std::move(named));
+}
+
+void Server::add_fault(Fault fault) { state_->faults.push_back({std::move(fault), 0}); }
+
+std::optional<Error> Server::call_fault(const std::string& call) {
+    std::optional<Error> error;
+    for (State::ScriptedFault& scripted : state_->faults) {
+        if (scripted.fault.call != call) continue;
+        const int use = ++scripted.used;
+        const bool hit = scripted.fault.from_then_on ? use >= scripted.fault.nth : use == scripted.fault.nth;
+        if (hit && !error) error = scripted.fault.error;
+    }
+    return error;
+}
 
 std::shared_ptr<const Reply> Server::respond_shared(int session, const std::string& face, const std::string& text) {
     if (!session_open(session)) {
@@ -256,11 +416,19 @@ std::shared_ptr<const Reply> Server::respond_shared(int session, const std::stri
     state_->server_entry(JournalEntry::Kind::Statement, face, session, text);
 
     const std::string folded = fold_white_space(text);
-    if (const State::ScriptedRule* scripted = state_->answer(folded, face, session)) return scripted->reply;
+    if (const State::ScriptedRule* scripted = state_->answer(folded, face, session)) {
+        if (!scripted->rule.origin.empty()) state_->check_outputs(*scripted, folded, face, session);
+        if (!scripted->reply->parse_error && !scripted->reply->error)
+            state_->sessions[session].uncommitted.push_back(folded);
+        return scripted->reply;
+    }
 
-    if (!state_->lenient) state_->violation(face, session, "unmatched statement: " + folded);
+    std::string complaint = "unmatched statement: " + folded;
+    const std::string why = state_->why_unmatched(folded, face, session);
+    if (!why.empty()) complaint += "; " + why;
+    if (!state_->lenient) state_->violation(face, session, complaint);
     auto reply = std::make_shared<Reply>();
-    reply->error = Error{unmatched_error_number, "unmatched statement: " + folded};
+    reply->error = Error{unmatched_error_number, complaint};
     return reply;
 }
 
@@ -286,6 +454,10 @@ std::optional<Error> Server::end_transaction(int session, const std::string& fac
         return Error{unmatched_error_number, "no session"};
     }
     state_->server_entry(kind, face, session, {});
+    State::Session& ending = state_->sessions[session];
+    if (kind == JournalEntry::Kind::Commit)
+        state_->committed.insert(ending.uncommitted.begin(), ending.uncommitted.end());
+    ending.uncommitted.clear();
     if (const State::ScriptedRule* scripted = state_->answer(text, face, session)) return scripted->reply->error;
     return std::nullopt;
 }
@@ -299,6 +471,13 @@ std::vector<std::string> Server::statements() const {
     for (const JournalEntry& entry : state_->journal)
         if (entry.kind == JournalEntry::Kind::Statement) texts.push_back(entry.detail);
     return texts;
+}
+
+std::vector<std::vector<Input>> Server::executions() const {
+    std::vector<std::vector<Input>> all;
+    for (const JournalEntry& entry : state_->journal)
+        if (!entry.inputs.empty()) all.push_back(entry.inputs);
+    return all;
 }
 
 std::vector<std::string> Server::unused_rules() const {

@@ -278,6 +278,92 @@ TEST_F(OciTest, BindsAreReadAtExecution) {
     EXPECT_EQ(executions, (std::vector<std::string>{":a='second' :b=2", ":a='second' :b=NULL"}));
 }
 
+TEST_F(OciTest, EachCallIsJournaledAfterItsWorkWithItsOutcome) {
+    add_query("SELECT A FROM T", {column("A", sim::Kind::Integer)}, {{sim::Value::of_int(5)}});
+    logon_and_open();
+    server_.clear_journal();
+    ASSERT_EQ(oparse(cda(), "SELECT A FROM T", -1, 0, 1), 0);
+    int32_t a = 0;
+    ASSERT_EQ(odefin(cda(), 1, &a, 4, OCI_TYPE_INTEGER, -1, nullptr, nullptr, -1, -1, nullptr, nullptr), 0);
+    ASSERT_EQ(oexfet(cda(), 2, 0, 0), -ORA_ERR_NO_DATA);
+    ASSERT_EQ(ofen(nullptr, 1), -1001);
+    const std::string s = "s" + std::to_string(server_.journal().front().session);  // logon, orlon, oopen were 1 to 3
+    std::string lines = sim::format_journal(server_.journal());
+    EXPECT_EQ(lines,
+              "4 statement ora73 " + s + " SELECT A FROM T\n"
+              "5 call ora73 " + s + " oparse deferred=0 language=1 -> 0\n"
+              "6 call ora73 " + s + " odefin position=1 type=3 length=4 -> 0\n"
+              "7 call ora73 " + s + " oexfet -> -1403 error 1403\n"
+              "8 violation ora73 ofen on a cursor that is not parsed\n"
+              "9 call ora73 ofen -> -1001 error 1001\n")
+        << "the statement reached the server before oparse answered; a refused call is journaled too";
+    EXPECT_EQ(lines.find("0x"), std::string::npos) << "no addresses";
+}
+
+TEST_F(OciTest, AnExecutionWithAPlaceholderLeftUnboundIsRefused) {
+    sim::Rule insert;
+    insert.match = {sim::Match::How::Pattern, ".*"};
+    insert.reply.rows_affected = 1;
+    server_.add_rule(insert);
+    logon_and_open();
+    int32_t number = 1;
+    struct Case {
+        const char* sql;
+        const char* bound;  // bound with obndrv, NULL none
+        int16_t bind_answer;
+        int16_t answer;
+    };
+    const Case cases[] = {
+        {"INSERT INTO T VALUES (:a, :b)", ":a", 0, -ORA_ERR_NOT_ALL_BOUND},
+        {"INSERT INTO T VALUES (:a)", nullptr, 0, -ORA_ERR_NOT_ALL_BOUND},
+        {"INSERT INTO T VALUES (:a)", ":x", -1036, -ORA_ERR_NOT_ALL_BOUND},  // after a failed bind
+        {"INSERT INTO T VALUES (:A)", ":a", 0, 0},
+        {"INSERT INTO T VALUES (':a', \":b\") -- :c\n/* :d */", nullptr, 0, 0},
+        {"BEGIN x := 1; END;", nullptr, 0, 0},
+        {"CREATE TRIGGER TR BEFORE INSERT ON T FOR EACH ROW BEGIN :NEW.A := 1; END;", nullptr, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        ASSERT_EQ(oparse(cda(), c.sql, -1, 0, 1), 0);
+        if (c.bound) {
+            EXPECT_EQ(obndrv(cda(), c.bound, -1, &number, 4, OCI_TYPE_INTEGER, -1, nullptr, nullptr, -1, -1),
+                      c.bind_answer);
+        }
+        EXPECT_EQ(oexec(cda()), c.answer);
+        if (c.answer == 0) continue;
+        EXPECT_EQ(cda()->return_code, ORA_ERR_NOT_ALL_BOUND);
+        EXPECT_EQ(error_text(ORA_ERR_NOT_ALL_BOUND), "ORA-01008: not all variables bound");
+        EXPECT_EQ(cda()->rows_processed, 0) << "no row reported";
+    }
+}
+
+TEST_F(OciTest, TheJournalKeepsTheInputsOfEachExecutionAndAFaultFailsTheNthCall) {
+    sim::Rule insert;
+    insert.match.text = "INSERT INTO T VALUES (:a)";
+    insert.reply.rows_affected = 1;
+    server_.add_rule(insert);
+    server_.add_fault({"oexec", 2, false, sim::Error{3113, "ORA-03113: end-of-file on communication channel"}});
+    logon_and_open();
+    ASSERT_EQ(oparse(cda(), "INSERT INTO T VALUES (:a)", -1, 0, 1), 0);
+    char text[8] = "one";
+    ASSERT_EQ(obndrv(cda(), ":a", -1, text, 8, OCI_TYPE_STRING, -1, nullptr, nullptr, -1, -1), 0);
+    EXPECT_EQ(oexec(cda()), 0);
+    std::strcpy(text, "two");
+    EXPECT_EQ(oexec(cda()), -3113) << "the second use fails";
+    EXPECT_EQ(error_text(3113), "ORA-03113: end-of-file on communication channel");
+    std::strcpy(text, "three");
+    EXPECT_EQ(oexec(cda()), 0) << "once";
+    const std::vector<std::vector<sim::Input>> executions = server_.executions();
+    ASSERT_EQ(executions.size(), 2u) << "the failed call sent nothing";
+    EXPECT_EQ(executions[0].at(0).name, ":a");
+    EXPECT_EQ(executions[0].at(0).value.text, "one");
+    EXPECT_EQ(executions[1].at(0).value.text, "three");
+    std::vector<std::string> outcomes;
+    for (const sim::JournalEntry& e : server_.journal())
+        if (e.name == "oexec") outcomes.push_back(e.detail + " -> " + std::to_string(e.outcome->answer));
+    EXPECT_EQ(outcomes, (std::vector<std::string>{":a='one' -> 0", "fault -> -3113", ":a='three' -> 0"}));
+}
+
 TEST_F(OciTest, NonBlockingCallsAnswerWouldBlockUntilTheServerIsDone) {
     sim::Rule slow = sim::query_rule("SELECT A FROM T", {column("A", sim::Kind::Integer)}, {{sim::Value::of_int(5)}});
     slow.reply.polls = 2;

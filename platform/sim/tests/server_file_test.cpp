@@ -353,6 +353,37 @@ TEST(ServerFileErrors, EachNamesTheFileTheLineAndTheReason) {
         {"bad array element", "{\"rules\": [{\"sql\": \"a\", \"outputs\": {\":l\": [\n true]}}]}", 2,
          "rule 1: output \":l\": element 1: a value must be"},
         {"nested too deeply", deep.c_str(), 2, "nested too deeply"},
+        {"text in a number column", "{\"rules\": [{\"sql\": \"a\", \"columns\": [{\"name\": \"N\", \"type\": \"number\"}],\n"
+                                    "\"rows\": [[1],\n [\"ten\"]]}]}",
+         3, "rule 1: row 2: value 1: does not fit column \"N\", which takes a number"},
+        {"fraction in an integer column", "{\"rules\": [{\"sql\": \"a\", \"columns\": [{\"name\": \"I\", \"type\": \"int2\"}],\n"
+                                          "\"rows\": [[1.5]]}]}",
+         2, "does not fit column \"I\", which takes a whole number"},
+        {"integer out of range", "{\"rules\": [{\"sql\": \"a\", \"columns\": [{\"name\": \"B\", \"type\": \"int1\"}],\n"
+                                 "\"rows\": [[256]]}]}",
+         2, "does not fit column \"B\", which takes a whole number in range"},
+        {"text in a date column", "{\"rules\": [{\"sql\": \"a\", \"columns\": [{\"name\": \"D\", \"type\": \"date\"}],\n"
+                                  "\"rows\": [[\"1995-03-07\"]]}]}",
+         2, "does not fit column \"D\", which takes a date"},
+        {"number in a raw column", "{\"rules\": [{\"sql\": \"a\", \"results\": [{\"columns\": [{\"name\": \"R\", \"type\": \"raw\"}],\n"
+                                   "\"rows\": [[7]]}]}]}",
+         2, "rule 1: result 1: row 1: value 1: does not fit column \"R\", which takes bytes or text"},
+        {"misfit in a cursor output", "{\"rules\": [{\"sql\": \"a\", \"outputs\": {\":rs\": {\"columns\": [{\"name\": \"N\", \"type\": \"integer\"}],\n"
+                                      "\"rows\": [[\"x\"]]}}}]}",
+         2, "rule 1: output \":rs\": row 1: value 1: does not fit column \"N\""},
+        {"unknown origin", "{\"rules\": [{\"sql\": \"a\", \"error\": {\"number\": 1,\n\"origin\": \"client\"}}]}", 2,
+         "rule 1: \"error\": \"origin\" is \"server\" or \"library\""},
+        {"short sqlstate", "{\"rules\": [{\"sql\": \"a\", \"error\": {\"number\": 1,\n\"sqlstate\": \"42\"}}]}", 2,
+         "\"sqlstate\" has five characters"},
+        {"unknown phase", "{\"rules\": [{\"sql\": \"a\", \"messages\": [{\"number\": 1,\n\"phase\": \"later\"}]}]}", 2,
+         "rule 1: message 1: \"phase\" is \"execute\", \"result\", \"row\" or \"end\""},
+        {"fraction too long", "{\"rules\": [{\"sql\": \"a\", \"outputs\": {\":d\": {\n\"date\": \"1995-03-07 10:20:30.1234567\"}}}]}",
+         2, "\"date\" is not a date"},
+        {"default database not listed", "{\"servers\": [{\"name\": \"S\", \"databases\": [\"a\"],\n\"default_database\": \"b\"}]}",
+         2, "server 1: \"default_database\" is not one of \"databases\""},
+        {"fault without error", "{\"faults\": [\n{\"call\": \"oexec\"}]}", 2, "fault 1: needs \"error\""},
+        {"fault at use 0", "{\"faults\": [{\"call\": \"oexec\", \"error\": {\"number\": 1},\n\"nth\": 0}]}", 2,
+         "fault 1: \"nth\" must be from 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -363,6 +394,94 @@ TEST(ServerFileErrors, EachNamesTheFileTheLineAndTheReason) {
         EXPECT_EQ(error.substr(0, prefix.size()), prefix) << error;
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
+}
+
+// The keys the other faces use: error details, messages by phase, rows
+// affected per result, readiness at a time, named servers with databases,
+// faults and rule state.
+const char* const faces_file = R"json({
+  "servers": [{"name": "SALES", "databases": ["master", "sales"], "default_database": "sales"}],
+  "logins": [{"user": "sa", "password": "pw", "server": "SALES"},
+             {"user": "sa", "password": "pw", "server": "OTHER", "database": "work"}],
+  "faults": [{"call": "dbsqlexec", "nth": 2, "error": {"number": 10005, "origin": "library", "secondary": 32}},
+             {"call": "dbresults", "from_then_on": true, "error": {"number": 1}}],
+  "rules": [
+    {"sql": "CREATE TABLE T (A INT)"},
+    {"sql": "SELECT COUNT(*) FROM T", "after": "CREATE  TABLE T (A INT)", "rows_affected": 1},
+    {"sql": "exec p", "ready_at": 2500,
+     "error": {"number": -911, "text": "deadlock", "origin": "server", "sqlstate": "40001", "secondary": -154,
+               "tokens": ["T", "A"], "severity": 13, "state": 2},
+     "results": [
+       {"columns": [{"name": "M", "type": "money"}, {"name": "W", "type": "datetime"}, {"name": "F", "type": "bit"}],
+        "rows": [[{"decimal": "12.3400"}, {"date": "1999-12-31 23:59:59.997"}, 1]], "rows_affected": 7},
+       {"columns": [{"name": "G", "type": "graphic", "size": 4}, {"name": "S", "type": "serial"}], "rows": [["ab", 3]]}
+     ],
+     "messages": [{"number": 5701, "text": "context", "phase": "execute"},
+                  {"number": 3, "phase": "row", "result": 0, "row": 0, "origin": "library"},
+                  {"number": 4, "phase": "end"}]}
+  ]
+})json";
+
+TEST_F(ServerFile, TheKeysOfTheOtherFaces) {
+    std::string error;
+    ASSERT_TRUE(server.load_text(faces_file, "faces.json", &error)) << error;
+    Error refused;
+    const int sales = server.logon("mssql", "sa", "pw", "SALES", Error{}, &refused);
+    const int other = server.logon("mssql", "sa", "pw", "OTHER", Error{}, &refused);
+    ASSERT_GT(sales, 0);
+    ASSERT_GT(other, 0);
+    EXPECT_EQ(server.current_database(sales), "sales") << "the named server's default";
+    EXPECT_EQ(server.current_database(other), "work") << "the login's own";
+
+    EXPECT_FALSE(server.call_fault("dbsqlexec"));
+    const std::optional<Error> fault = server.call_fault("dbsqlexec");
+    ASSERT_TRUE(fault);
+    EXPECT_EQ(fault->origin, sim::Origin::Library);
+    EXPECT_EQ(fault->secondary, 32);
+    EXPECT_FALSE(server.call_fault("dbsqlexec")) << "once";
+    EXPECT_TRUE(server.call_fault("dbresults"));
+    EXPECT_TRUE(server.call_fault("dbresults")) << "from then on";
+
+    const Reply reply = server.respond(sales, "mssql", "exec p");
+    ASSERT_TRUE(reply.error);
+    EXPECT_EQ(reply.error->number, -911);
+    EXPECT_EQ(reply.error->sqlstate, "40001");
+    EXPECT_EQ(reply.error->secondary, -154);
+    EXPECT_EQ(reply.error->tokens, (std::vector<std::string>{"T", "A"}));
+    EXPECT_EQ(reply.ready_at, 2500);
+    ASSERT_EQ(reply.results.size(), 2u);
+    EXPECT_EQ(reply.results[0].rows_affected, 7);
+    EXPECT_EQ(reply.results[1].rows_affected, -1) << "the rows delivered";
+    EXPECT_EQ(reply.results[0].columns[0].kind, Kind::Money);
+    EXPECT_EQ(reply.results[0].columns[1].kind, Kind::FineDate);
+    EXPECT_EQ(reply.results[0].rows[0][1].date.microsecond, 997000);
+    EXPECT_EQ(reply.results[0].rows[0][1].as_text(), "1999-12-31 23:59:59.997");
+    EXPECT_EQ(reply.results[1].columns[0].kind, Kind::Graphic);
+    ASSERT_EQ(reply.messages.size(), 3u);
+    EXPECT_EQ(reply.messages[1].phase, sim::Phase::Row);
+    EXPECT_EQ(reply.messages[1].origin, sim::Origin::Library);
+    EXPECT_EQ(reply.messages[2].phase, sim::Phase::End);
+
+    EXPECT_TRUE(server.respond(sales, "mssql", "SELECT COUNT(*) FROM T").error) << "before its statement ran";
+    server.respond(sales, "mssql", "CREATE TABLE T (A INT)");
+    EXPECT_EQ(server.respond(other, "mssql", "SELECT COUNT(*) FROM T").rows_affected, 1);
+}
+
+TEST_F(ServerFile, AnOutputTheStatementDoesNotNameIsAViolation) {
+    std::string error;
+    ASSERT_TRUE(server.load_text("{\"logins\": [{\"user\": \"u\", \"password\": \"p\"}],\n"
+                                 "\"rules\": [{\"pattern\": \"BEGIN p\\\\(.*\\\\); END;\",\n"
+                                 "  \"outputs\": {\":rc\": 1, \":Count\": 2, \"@status\": 3}}]}",
+                                 "out.json", &error))
+        << error;
+    const int id = server.logon("ora73", "u", "p", "x", Error{}, nullptr);
+    server.respond(id, "ora73", "BEGIN p(:rc, :COUNT); END;");
+    EXPECT_TRUE(server.violations().empty()) << "names compared without regard to case; @ names are parameters";
+    server.respond(id, "ora73", "BEGIN p(:rcx); END;");
+    EXPECT_EQ(server.violations(),
+              (std::vector<std::string>{
+                  "rule at out.json:2: output :Count is not a placeholder of the statement: BEGIN p(:rcx); END;",
+                  "rule at out.json:2: output :rc is not a placeholder of the statement: BEGIN p(:rcx); END;"}));
 }
 
 TEST(ServerFileErrors, AFileThatFailsScriptsNothing) {

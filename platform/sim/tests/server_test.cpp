@@ -46,6 +46,8 @@ TEST(ValueText, ConvertsEachTypeAsAServerWouldForATextBuffer) {
         {Value::of_text("O'Brien  "), "O'Brien  "},
         {Value::of_date({1995, 3, 7, 10, 20, 30}), "1995-03-07 10:20:30"},
         {Value::of_date({2000, 12, 31, 0, 0, 0}), "2000-12-31 00:00:00"},
+        {Value::of_date({1999, 12, 31, 23, 59, 59, 997000}), "1999-12-31 23:59:59.997"},
+        {Value::of_date({2001, 1, 2, 3, 4, 5, 1}), "2001-01-02 03:04:05.000001"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.value.as_text(), c.text) << static_cast<int>(c.value.type);
     EXPECT_EQ(Value::of_bytes(std::string("\0\xff", 2)).as_text(), std::string("\0\xff", 2)) << "bytes as they are";
@@ -247,7 +249,9 @@ TEST_F(Rules, LenientMatchingAnswersTheErrorWithoutAViolation) {
     EXPECT_TRUE(server.unused_rules().empty());
     server.set_lenient(false);
     EXPECT_EQ(answer("SELECT 3"), -1);
-    EXPECT_EQ(server.violations(), std::vector<std::string>{"unmatched statement: SELECT 3"});
+    EXPECT_EQ(server.violations(),
+              std::vector<std::string>{
+                  "unmatched statement: SELECT 3; nearest rule 1 \"SELECT 1\" differs at position 8: \"3\" against \"1\""});
     EXPECT_EQ(server.unused_rules().size(), 1u);
 }
 
@@ -266,7 +270,8 @@ TEST_F(Rules, JournalEntriesAreNumberedAndFormattedOneLineEach) {
               "3 call ora73 " + s + " oexec cursor 1 -> -1 error 1017\n"
               "4 call ora73 opinit\n"
               "5 statement ora73 " + s + " SELECT 2\n"
-              "6 violation ora73 " + s + " unmatched statement: SELECT 2\n")
+              "6 violation ora73 " + s +
+                  " unmatched statement: SELECT 2; nearest rule 1 \"SELECT 1\" differs at position 8: \"2\" against \"1\"\n")
         << "numbers go on counting after clear_journal (the logon was 1)";
 }
 
@@ -344,6 +349,191 @@ TEST_F(Rules, APatternThatDoesNotCompileIsAViolationAndNeverMatches) {
     ASSERT_EQ(kinds(server), std::vector<JournalEntry::Kind>{JournalEntry::Kind::Violation});
     EXPECT_NE(server.journal()[0].detail.find("SELECT ("), std::string::npos);
     EXPECT_EQ(answer("SELECT ("), -1);
+}
+
+TEST_F(Rules, AnUnmatchedStatementSaysWhyNoRuleAnswered) {
+    server.add_rule(exact("SELECT A FROM T WHERE B = 1"));
+    server.add_rule(exact("DELETE FROM T", 1));
+    server.add_rule(pattern("UPDATE T SET .*", 0));
+    Rule waiting = exact("SELECT COUNT(*) FROM NEW_T");
+    waiting.after = "CREATE TABLE NEW_T (A INT)";
+    server.add_rule(waiting);
+    EXPECT_EQ(answer("DELETE FROM T"), 0);
+    struct Case {
+        const char* text;
+        const char* why;  // after "unmatched statement: TEXT"
+    };
+    const Case cases[] = {
+        {"SELECT A FROM T WHERE B = 2", "; nearest rule 1 \"SELECT A FROM T WHERE B = 1\" differs at position 27: \"2\" against \"1\""},
+        {"SELECT A FROM T  WHERE C = 1 AND D = 22",
+         "; nearest rule 1 \"SELECT A FROM T WHERE B = 1\" differs at position 23: \"C = 1 AND D = 22\" against \"B = 1\""},
+        {"select a from t where b = 1", "; rule 1 \"SELECT A FROM T WHERE B = 1\" differs only in case"},
+        {"DELETE FROM T", "; rule 2 \"DELETE FROM T\" fits, but its uses are spent"},
+        {"UPDATE T SET A = 1", "; rule 3 \"UPDATE T SET .*\" fits, but its uses are spent"},
+        {"SELECT COUNT(*) FROM NEW_T",
+         "; rule 4 \"SELECT COUNT(*) FROM NEW_T\" fits, but answers only after \"CREATE TABLE NEW_T (A INT)\" ran"},
+        {"INSERT INTO T VALUES (1)", ""},  // nothing near: nothing to add
+    };
+    for (const Case& c : cases) {
+        server.clear_journal();
+        const sim::Reply reply = server.respond(session, "ora73", c.text);
+        const std::string expected = "unmatched statement: " + sim::fold_white_space(c.text) + c.why;
+        ASSERT_TRUE(reply.error) << c.text;
+        EXPECT_EQ(reply.error->text, expected);
+        EXPECT_EQ(server.violations(), std::vector<std::string>{expected});
+    }
+}
+
+TEST_F(Rules, ARuleWithStateAnswersOnlyAfterItsStatementRanAndARollbackUndoesIt) {
+    Rule create = exact("CREATE TABLE T (A INT)");
+    server.add_rule(create);
+    server.add_rule(exact("INSERT INTO T VALUES (1)", -1, 5));
+    Rule failing = exact("DROP TABLE T");
+    failing.reply.error = Error{942, "no such table", 0, 0};
+    server.add_rule(failing);
+    Rule found = exact("SELECT * FROM T", -1, 1);
+    found.after = "INSERT INTO T  VALUES (1)";
+    server.add_rule(found);
+    Rule dropped = exact("SELECT * FROM T", -1, 2);
+    dropped.after = "DROP TABLE T";
+    dropped.optional = true;
+    server.add_rule(dropped);
+    server.add_rule(exact("SELECT * FROM T", -1, 3));  // before any of them
+
+    EXPECT_EQ(answer("SELECT * FROM T"), 3);
+    EXPECT_EQ(answer("INSERT INTO T VALUES (1)"), 5);
+    EXPECT_EQ(answer("SELECT * FROM T"), 1) << "the session's own uncommitted statement counts";
+    ASSERT_FALSE(server.rollback(session, "ora73"));
+    EXPECT_EQ(answer("SELECT * FROM T"), 3) << "rolled back";
+    answer("INSERT INTO T VALUES (1)");
+    ASSERT_FALSE(server.commit(session, "ora73"));
+    ASSERT_FALSE(server.rollback(session, "ora73"));
+    EXPECT_EQ(answer("SELECT * FROM T"), 1) << "committed before the rollback";
+    answer("DROP TABLE T");
+    EXPECT_EQ(answer("SELECT * FROM T"), 1) << "a statement that failed did not run";
+    answer("CREATE TABLE T (A INT)");
+}
+
+TEST_F(Rules, ExecutionsListTheInputsOfEveryEntryThatHasThem) {
+    JournalEntry call{JournalEntry::Kind::Call, "ora73", session, "oexec", ":A=1"};
+    call.inputs = {{":A", Value::of_int(1)}, {":B", Value::of_text(std::string(70000, 'x'))}};
+    server.record(call);
+    server.record({JournalEntry::Kind::Call, "ora73", session, "ofen", "rows=1"});
+    call.inputs = {{":A", Value::null()}};
+    server.record(call);
+    const std::vector<std::vector<sim::Input>> executions = server.executions();
+    ASSERT_EQ(executions.size(), 2u);
+    ASSERT_EQ(executions[0].size(), 2u);
+    EXPECT_EQ(executions[0][1].value.text.size(), 70000u) << "long values whole";
+    EXPECT_TRUE(executions[1][0].value.is_null());
+}
+
+TEST_F(Rules, FaultsFailTheNthUseOfACallOnceOrFromThenOn) {
+    server.add_fault({"oexec", 2, false, Error{1013, "cancelled", 0, 0}});
+    server.add_fault({"ofen", 3, true, Error{3113, "end-of-file", 0, 0}});
+    std::string seen;
+    for (int i = 0; i < 5; ++i) {
+        const std::optional<Error> exec = server.call_fault("oexec");
+        const std::optional<Error> fetch = server.call_fault("ofen");
+        seen += std::to_string(exec ? exec->number : 0) + "/" + std::to_string(fetch ? fetch->number : 0) + " ";
+    }
+    EXPECT_EQ(seen, "0/0 1013/0 0/3113 0/3113 0/3113 ");
+    EXPECT_FALSE(server.call_fault("oparse")) << "other calls never fail";
+}
+
+TEST(Databases, ASessionUsesTheDatabasesOfItsNamedServer) {
+    Server server;
+    server.add_server({"Sales", {"master", "Orders"}, ""});
+    server.add_login({"sa", "pw", "*", {}});
+    Error error;
+    const int named = server.logon("mssql", "sa", "pw", "SALES", Error{}, &error);
+    const int unnamed = server.logon("mssql", "sa", "pw", "elsewhere", Error{}, &error);
+    EXPECT_EQ(server.current_database(named), "master") << "the first when no default is named";
+    EXPECT_FALSE(server.use_database(named, "orders"));
+    EXPECT_EQ(server.current_database(named), "Orders") << "as the server spells it";
+    const std::optional<Error> refused = server.use_database(named, "payroll");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->text, "server Sales has no database payroll");
+    EXPECT_EQ(server.current_database(named), "Orders");
+    EXPECT_EQ(server.current_database(unnamed), "");
+    EXPECT_FALSE(server.use_database(unnamed, "anything"));
+    EXPECT_EQ(server.current_database(unnamed), "anything");
+    EXPECT_TRUE(server.use_database(99, "master"));
+    EXPECT_EQ(server.violations().size(), 1u) << "a session that is not open";
+}
+
+// One reply walked as every face does: readiness, results, rows, the
+// failure point, rows affected and messages by phase.
+TEST(Exchange, WalksAReplyResultByResultAndRowByRow) {
+    auto reply = std::make_shared<sim::Reply>();
+    sim::ResultSet first;
+    first.rows = {{Value::of_int(1)}, {Value::of_int(2)}, {Value::of_int(3)}};
+    first.fetch_error_after = 2;
+    first.fetch_error = Error{1013, "cancelled", 0, 0};
+    sim::ResultSet second;
+    second.rows = {{Value::of_int(4)}};
+    second.rows_affected = 9;
+    reply->results = {first, second};
+    reply->polls = 2;
+    reply->messages = {sim::Message{1, 0, 0, "exec"},
+                       sim::Message{2, 0, 0, "row 1 of result 1", sim::Phase::Row, 0, 1},
+                       sim::Message{3, 0, 0, "before result 2", sim::Phase::Result, 1},
+                       sim::Message{4, 0, 0, "end", sim::Phase::End}};
+    sim::Exchange exchange(reply);
+    exchange.send();
+    EXPECT_TRUE(exchange.pending());
+    EXPECT_FALSE(exchange.poll());
+    EXPECT_FALSE(exchange.poll());
+    EXPECT_TRUE(exchange.poll());
+    EXPECT_FALSE(exchange.pending());
+    EXPECT_EQ(exchange.result(), nullptr) << "no result before the results start";
+    exchange.start_results();
+
+    const Error* failure = nullptr;
+    ASSERT_NE(exchange.peek_row(&failure), nullptr);
+    EXPECT_EQ((*exchange.peek_row())[0].integer, 1);
+    exchange.take_row();
+    EXPECT_EQ(exchange.messages(sim::Phase::Row, 1).at(0).number, 2);
+    EXPECT_TRUE(exchange.messages(sim::Phase::Row, 0).empty());
+    exchange.take_row();
+    EXPECT_EQ((*exchange.last_row())[0].integer, 2);
+    EXPECT_EQ(exchange.peek_row(&failure), nullptr);
+    ASSERT_NE(failure, nullptr) << "the failure point";
+    EXPECT_EQ(failure->number, 1013);
+    EXPECT_EQ(exchange.rows_affected(), 2) << "the rows delivered";
+
+    ASSERT_TRUE(exchange.next_result());
+    EXPECT_EQ(exchange.result_index(), 1u);
+    EXPECT_EQ(exchange.messages(sim::Phase::Result).at(0).number, 3);
+    EXPECT_EQ(exchange.rows_affected(), 9) << "scripted per result";
+    EXPECT_EQ(exchange.last_row(), nullptr);
+    exchange.take_row();
+    EXPECT_EQ(exchange.peek_row(&failure), nullptr);
+    EXPECT_EQ(failure, nullptr) << "the end of the rows";
+    EXPECT_FALSE(exchange.next_result());
+    EXPECT_EQ(exchange.messages(sim::Phase::End).at(0).number, 4);
+    EXPECT_EQ(exchange.messages(sim::Phase::Execute).at(0).number, 1);
+    EXPECT_EQ(exchange.rows_affected(), reply->rows_affected) << "past the last result: the reply's";
+}
+
+TEST(Exchange, ReadinessAtATimeOnTheFacesClock) {
+    auto reply = std::make_shared<sim::Reply>();
+    reply->ready_at = 1000;
+    reply->polls = -1;  // ignored when the time is given
+    sim::Exchange exchange(reply);
+    EXPECT_FALSE(exchange.never_ready());
+    exchange.send();
+    EXPECT_FALSE(exchange.poll(999));
+    EXPECT_TRUE(exchange.poll(1000));
+
+    auto never = std::make_shared<sim::Reply>();
+    never->polls = -1;
+    sim::Exchange stuck(never);
+    stuck.send();
+    for (int i = 0; i < 100; ++i) ASSERT_FALSE(stuck.poll());
+    EXPECT_TRUE(stuck.never_ready());
+    stuck.cancel();
+    EXPECT_FALSE(stuck.pending());
 }
 
 TEST(Install, CurrentIsTheInstalledServer) {
