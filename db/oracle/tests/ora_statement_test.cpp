@@ -169,9 +169,9 @@ TEST_F(OraStatementTest, OracleErrorsMapOntoReturnCodesSqlCodesAndMessages) {
         {"a duplicate key on commit", Stage::Commit, "COMMIT",
          {1, "ORA-00001: unique constraint (SCOTT.PK_EMP) violated"}, 1, -1,
          "ORA-00001: unique constraint (SCOTT.PK_EMP) violated"},
-        {"no data on execute", Stage::Execute, "BEGIN SELECT 1 INTO :X FROM EMP; END;",
+        {"no data on execute", Stage::Execute, "BEGIN emp_lookup; END;",
          {1403, "ORA-01403: no data found"}, STATUS_NO_MORE_ROWS, 100, ""},
-        {"a value cut on execute", Stage::Execute, "BEGIN :X := 'LONGER'; END;",
+        {"a value cut on execute", Stage::Execute, "BEGIN emp_cut; END;",
          {1406, "ORA-01406: fetched column value was truncated"}, STATUS_ROW_WARNING, -1, ""},
     };
     connect();
@@ -202,7 +202,8 @@ TEST_F(OraStatementTest, AStatementNoRuleExpectsAndARuleNeverUsedAreReported) {
     prepare(CMD_EXECUTE_IMMEDIATE, "SELECT  2 FROM DUAL");
     EXPECT_EQ(ctx_->return_code, 20000);
     EXPECT_EQ(strict_report(),
-              "\n  violation: unmatched statement: SELECT 2 FROM DUAL"
+              "\n  violation: unmatched statement: SELECT 2 FROM DUAL; nearest rule 1 \"SELECT 1 FROM DUAL\" differs "
+              "at position 8: \"2 FROM DUAL\" against \"1 FROM DUAL\""
               "\n  unused: exact \"SELECT 1 FROM DUAL\": never answered");
     server_.clear_journal();
     EXPECT_NE(strict_report().find("violation: unmatched statement"), std::string::npos)
