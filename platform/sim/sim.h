@@ -395,9 +395,13 @@ public:
     // Every rule that is not optional and still had a use left or never
     // answered at all, one line each naming it.
     std::vector<std::string> unused_rules() const;
-    // The texts of the Violation entries: misuse that fails a strict run.
-    std::vector<std::string> violations() const;
-    // Clears the journal; the sequence numbers go on counting.
+    // The texts of every Violation entry since the server was made, also of
+    // those a cleared journal no longer holds: misuse that fails a strict run.
+    const std::vector<std::string>& violations() const;
+    // Forgets them, for a test that caused them on purpose.
+    void forget_violations();
+    // Clears the journal, but not the violations; the sequence numbers go
+    // on counting.
     void clear_journal();
 
     // Lenient matching: an unmatched statement still answers the error

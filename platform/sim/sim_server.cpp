@@ -129,6 +129,7 @@ struct Server::State {
     int last_session = 0;
     std::map<int, Session> sessions;  // the open ones
     std::vector<JournalEntry> journal;
+    std::vector<std::string> violations;  // kept when the journal is cleared
     int last_seq = 0;
     bool lenient = false;
     std::vector<NamedServer> servers;
@@ -155,6 +156,7 @@ struct Server::State {
 
     void append(JournalEntry entry) {
         entry.seq = ++last_seq;
+        if (entry.kind == JournalEntry::Kind::Violation) violations.push_back(entry.detail);
         journal.push_back(std::move(entry));
     }
 
@@ -498,12 +500,9 @@ std::vector<std::string> Server::unused_rules() const {
     return lines;
 }
 
-std::vector<std::string> Server::violations() const {
-    std::vector<std::string> texts;
-    for (const JournalEntry& entry : state_->journal)
-        if (entry.kind == JournalEntry::Kind::Violation) texts.push_back(entry.detail);
-    return texts;
-}
+const std::vector<std::string>& Server::violations() const { return state_->violations; }
+
+void Server::forget_violations() { state_->violations.clear(); }
 
 void Server::clear_journal() { state_->journal.clear(); }
 

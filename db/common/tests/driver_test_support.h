@@ -44,28 +44,6 @@ struct AllocationFailureCase {
 
 // The fixture's server: clearing its journal, as tests do between steps,
 // keeps the violations journaled so far for the strict checks.
-class StrictServer : public sim::Server {
-public:
-    void clear_journal() {
-        for (std::string& v : sim::Server::violations()) earlier_violations_.push_back(std::move(v));
-        sim::Server::clear_journal();
-    }
-    // Every violation since the server was made, cleared journals included.
-    std::vector<std::string> violations() const {
-        std::vector<std::string> all = earlier_violations_;
-        for (std::string& v : sim::Server::violations()) all.push_back(std::move(v));
-        return all;
-    }
-    // Forgets the violations so far, for a test that caused them on purpose.
-    void forget_violations() {
-        earlier_violations_.clear();
-        sim::Server::clear_journal();
-    }
-
-private:
-    std::vector<std::string> earlier_violations_;
-};
-
 class DriverTest : public ::testing::Test {
 protected:
     explicit DriverTest(qshost::DispatchEntry entry) : entry_(entry) {}
@@ -175,7 +153,7 @@ protected:
 
     HINSTANCE instance_ = 0;
     DriverContext* ctx_ = nullptr;
-    StrictServer server_;
+    sim::Server server_;
 
 private:
     // The strict checks, once per test.

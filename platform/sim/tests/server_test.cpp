@@ -375,13 +375,22 @@ TEST_F(Rules, AnUnmatchedStatementSaysWhyNoRuleAnswered) {
         {"INSERT INTO T VALUES (1)", ""},  // nothing near: nothing to add
     };
     for (const Case& c : cases) {
-        server.clear_journal();
+        server.forget_violations();
         const sim::Reply reply = server.respond(session, "ora73", c.text);
         const std::string expected = "unmatched statement: " + sim::fold_white_space(c.text) + c.why;
         ASSERT_TRUE(reply.error) << c.text;
         EXPECT_EQ(reply.error->text, expected);
         EXPECT_EQ(server.violations(), std::vector<std::string>{expected});
     }
+}
+
+TEST_F(Rules, ClearingTheJournalKeepsItsViolations) {
+    answer("SELECT 9");
+    server.clear_journal();
+    EXPECT_TRUE(server.journal().empty());
+    EXPECT_EQ(server.violations(), std::vector<std::string>{"unmatched statement: SELECT 9"});
+    server.forget_violations();
+    EXPECT_TRUE(server.violations().empty());
 }
 
 TEST_F(Rules, ARuleWithStateAnswersOnlyAfterItsStatementRanAndARollbackUndoesIt) {
