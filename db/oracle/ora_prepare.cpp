@@ -1,10 +1,10 @@
 // Statement preparation: the trace, the host statement cache, the ROWID
 // rewrite of a context that borrows another's logon, deferred and immediate
 // parse; rows affected, and cancel.
-#include <cctype>
 #include <cstring>
 #include <string>
 
+#include "db/common/drv_secrets.h"
 #include "db/common/drv_text.h"
 #include "db/common/host_services.h"
 #include "db/oracle/ora_bind.h"
@@ -20,47 +20,6 @@ namespace {
 constexpr uint32_t kAreaSize = 64;
 
 OciArea* area(void* p) { return static_cast<OciArea*>(p); }
-
-// A statement that sets a password is reported with the password masked:
-// a quoted one whole (a doubled quote stays inside), and every one of
-// GRANT ... TO a, b IDENTIFIED BY p1, p2.
-std::string without_password(const char* text) {
-    std::string out = text;
-    std::string upper = out;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    auto skip_space = [&upper](size_t p) {
-        while (p < upper.size() && std::isspace(static_cast<unsigned char>(upper[p]))) ++p;
-        return p;
-    };
-    auto password_end = [&out](size_t p) {
-        if (p < out.size() && out[p] == '"') {
-            for (++p; p < out.size(); ++p) {
-                if (out[p] != '"') continue;
-                if (p + 1 == out.size() || out[p + 1] != '"') return p + 1;
-                ++p;
-            }
-            return p;
-        }
-        while (p < out.size() && !std::isspace(static_cast<unsigned char>(out[p])) && out[p] != ';' && out[p] != ',')
-            ++p;
-        return p;
-    };
-    for (size_t at = upper.find("IDENTIFIED"); at != std::string::npos; at = upper.find("IDENTIFIED", at + 1)) {
-        size_t p = skip_space(at + 10);
-        if (upper.compare(p, 2, "BY") != 0) continue;
-        p = skip_space(p + 2);
-        for (size_t end = password_end(p); end > p; end = password_end(p)) {
-            out.replace(p, end - p, "********");
-            upper.replace(p, end - p, "********");
-            const size_t comma = skip_space(p + 8);
-            if (comma >= upper.size() || upper[comma] != ',') break;
-            p = skip_space(comma + 1);
-            // A grantee of the next IDENTIFIED BY is no password of this one.
-            if (upper.compare(skip_space(password_end(p)), 10, "IDENTIFIED") == 0) break;
-        }
-    }
-    return out;
-}
 
 void* new_cursor_area(DriverContext* ctx, const OraConnection* conn) {
     void* cursor = host_mem_alloc(ctx->pool, kAreaSize, 0);
@@ -98,7 +57,8 @@ struct PrepareTexts {
 }  // namespace
 
 void ora_report_statement(DriverContext* ctx, const char* text) {
-    const std::string reported = without_password(text ? text : "");
+    // A statement that sets a password is reported with the password masked.
+    const std::string reported = drv::mask_passwords(drv_or_empty(text), drv::Masking::IdentifiedBy);
     ora_notify_sql(ctx, reported.c_str());
 }
 

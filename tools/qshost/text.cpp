@@ -1,5 +1,5 @@
-// Texts as qshost prints them: escaped as in a script, with the passwords
-// of a statement masked.
+// Texts as qshost prints them: escaped as in a script, compared, and names
+// matched to what was meant.
 #include "tools/qshost/text.h"
 
 #include <algorithm>
@@ -7,81 +7,6 @@
 #include <cstdio>
 
 namespace qshost_tool {
-
-namespace {
-
-bool word_char(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#';
-}
-
-bool keyword_at(const std::string& text, size_t at, std::string_view word) {
-    if (at + word.size() > text.size()) return false;
-    for (size_t i = 0; i < word.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(text[at + i])) != word[i]) return false;
-    return (at == 0 || !word_char(text[at - 1])) && (at + word.size() == text.size() || !word_char(text[at + word.size()]));
-}
-
-bool white(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-size_t skip_white(const std::string& text, size_t at) {
-    while (at < text.size() && white(text[at])) ++at;
-    return at;
-}
-
-// The end of the password that starts at `start` (an identifier, or a text
-// in double or single quotes, where a doubled quote stays inside); `start`
-// when none starts there.
-size_t password_end(const std::string& text, size_t start) {
-    size_t end = start;
-    if (end < text.size() && (text[end] == '"' || text[end] == '\'')) {
-        const char quote = text[end++];
-        while (end < text.size()) {
-            if (text[end] != quote) ++end;
-            else if (end + 1 < text.size() && text[end + 1] == quote) end += 2;
-            else return end + 1;
-        }
-        return end;
-    }
-    while (end < text.size() && word_char(text[end])) ++end;
-    return end;
-}
-
-}  // namespace
-
-std::string mask_passwords(const std::string& statement, Masking) {
-    std::string out;
-    size_t i = 0;
-    while (i < statement.size()) {
-        if (!keyword_at(statement, i, "IDENTIFIED")) {
-            out += statement[i++];
-            continue;
-        }
-        const size_t by = skip_white(statement, i + 10);
-        if (by == i + 10 || !keyword_at(statement, by, "BY")) {
-            out += statement.substr(i, 10);
-            i += 10;
-            continue;
-        }
-        // GRANT ... TO a, b IDENTIFIED BY p1, p2: one password per grantee.
-        size_t start = skip_white(statement, by + 2);
-        out += statement.substr(i, start - i);
-        i = start;
-        for (;;) {
-            const size_t end = password_end(statement, start);
-            if (end == start) break;
-            out += "********";
-            i = end;
-            const size_t comma = skip_white(statement, end);
-            if (comma >= statement.size() || statement[comma] != ',') break;
-            start = skip_white(statement, comma + 1);
-            // A grantee of the next IDENTIFIED BY is no password of this one.
-            if (keyword_at(statement, skip_white(statement, password_end(statement, start)), "IDENTIFIED")) break;
-            out += statement.substr(end, start - end);
-            i = start;
-        }
-    }
-    return out;
-}
 
 std::string escape(const std::string& text, bool in_quotes) {
     std::string out;

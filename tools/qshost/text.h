@@ -5,17 +5,22 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "db/common/drv_secrets.h"
 
 namespace qshost_tool {
 
-// Which passwords a dialect's statements can hold.
-enum class Masking {
-    IdentifiedBy,  // the word or quoted text after each IDENTIFIED BY
-};
+// The drivers' own rules: qshost masks what the driver's trace masks.
+using Masking = drv::Masking;
 
-// A statement as printed: each password the masking finds shown as ********.
-std::string mask_passwords(const std::string& statement, Masking masking = Masking::IdentifiedBy);
+// A statement as printed: each password the masking finds shown as ********;
+// without a masking, by the IDENTIFIED BY rule.
+using drv::mask_passwords;
+inline std::string mask_passwords(std::string_view statement) {
+    return drv::mask_passwords(statement, Masking::IdentifiedBy);
+}
 
 // A password as a password edit shows it: one * per character.
 std::string password_shown(const std::string& password);

@@ -1,0 +1,29 @@
+// Passwords masked in a statement before anyone may see it: in a driver's
+// trace and in what a host prints.  Needs nothing but the standard library,
+// so that a host tool compiles it without a driver's parts.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace drv {
+
+// What shows in place of each password.
+inline constexpr std::string_view kPasswordMask = "********";
+
+// Where the statements of a dialect hold passwords; each driver build names
+// its own.
+enum class Masking {
+    // The operand of each IDENTIFIED BY, and each further one of a comma
+    // list (GRANT CONNECT TO a, b IDENTIFIED BY p1, p2).
+    IdentifiedBy,
+    // The SQL Server dialect's forms (the password arguments of sp_addlogin
+    // and sp_password) join here, with their driver's build.
+};
+
+// The statement with every password the dialect's rule finds shown as
+// kPasswordMask; comments, line breaks and quotes around or inside a
+// password do not hide it.
+std::string mask_passwords(std::string_view statement, Masking masking);
+
+}  // namespace drv

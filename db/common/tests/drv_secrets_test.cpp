@@ -1,0 +1,88 @@
+// Password masking: the forms a statement can give IDENTIFIED BY's operand.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "db/common/drv_secrets.h"
+
+namespace {
+
+std::string masked(const std::string& statement) { return drv::mask_passwords(statement, drv::Masking::IdentifiedBy); }
+
+TEST(DrvSecrets, EveryFormOfIdentifiedByShowsItsPasswordsMasked) {
+    const struct {
+        const char* statement;
+        const char* shown;
+    } cases[] = {
+        // words, cases, blanks and line breaks
+        {"ALTER USER u IDENTIFIED BY secret", "ALTER USER u IDENTIFIED BY ********"},
+        {"alter user u identified by tiger2 default tablespace users",
+         "alter user u identified by ******** default tablespace users"},
+        {"CREATE USER a IDENTIFIED\n  BY\tpw_2$#;", "CREATE USER a IDENTIFIED\n  BY\t********;"},
+        {"ALTER USER u IDENTIFIED BY\r\n\r\nsecret", "ALTER USER u IDENTIFIED BY\r\n\r\n********"},
+        {"ALTER USER u IDENTIFIED BY pass-word!", "ALTER USER u IDENTIFIED BY ********"},
+        // comments before the password, and stuck to it
+        {"ALTER USER u IDENTIFIED /* c */ BY secret", "ALTER USER u IDENTIFIED /* c */ BY ********"},
+        {"ALTER USER u IDENTIFIED BY -- c\nsecret", "ALTER USER u IDENTIFIED BY -- c\n********"},
+        {"ALTER USER u IDENTIFIED -- c\n BY /* a */ /* b */ -- d\n secret x",
+         "ALTER USER u IDENTIFIED -- c\n BY /* a */ /* b */ -- d\n ******** x"},
+        {"ALTER USER u IDENTIFIED/**/BY/**/secret;", "ALTER USER u IDENTIFIED/**/BY/**/********;"},
+        {"ALTER USER u IDENTIFIED BY sec/* c */ret x", "ALTER USER u IDENTIFIED BY ******** x"},
+        {"ALTER USER u IDENTIFIED BY secret-- c\nx", "ALTER USER u IDENTIFIED BY ********\nx"},
+        {"ALTER USER u IDENTIFIED BY secret /* c */ x", "ALTER USER u IDENTIFIED BY ******** /* c */ x"},
+        // quoted identifiers and string literals, whole
+        {"CREATE USER \"CLERK\" IDENTIFIED BY \"ON DUTY\"", "CREATE USER \"CLERK\" IDENTIFIED BY ********"},
+        {"ALTER USER u IDENTIFIED BY 'two words' x", "ALTER USER u IDENTIFIED BY ******** x"},
+        {"ALTER USER u IDENTIFIED BY 'it''s mine' DEFAULT TABLESPACE t", "ALTER USER u IDENTIFIED BY ******** DEFAULT TABLESPACE t"},
+        {"CREATE USER \"A\"\"B\" IDENTIFIED BY \"p\"\"w\" x", "CREATE USER \"A\"\"B\" IDENTIFIED BY ******** x"},
+        {"ALTER USER u IDENTIFIED BY\"pw\"", "ALTER USER u IDENTIFIED BY********"},
+        {"ALTER USER u IDENTIFIED BY 'two\nlines' x", "ALTER USER u IDENTIFIED BY ******** x"},
+        {"ALTER USER u IDENTIFIED BY \"a -- b\" x", "ALTER USER u IDENTIFIED BY ******** x"},
+        {"ALTER USER u IDENTIFIED BY 'a /* b' x", "ALTER USER u IDENTIFIED BY ******** x"},
+        {"ALTER USER u IDENTIFIED BY \"a;b,c\" x", "ALTER USER u IDENTIFIED BY ******** x"},
+        {"ALTER USER u IDENTIFIED BY 'a'\"b\" x", "ALTER USER u IDENTIFIED BY ******** x"},
+        {"ALTER USER u IDENTIFIED BY \"open to the end", "ALTER USER u IDENTIFIED BY ********"},
+        // one password per grantee, and several statements
+        {"GRANT CONNECT TO a, b IDENTIFIED BY p1, p2", "GRANT CONNECT TO a, b IDENTIFIED BY ********, ********"},
+        {"GRANT CONNECT TO a, b, c IDENTIFIED BY p1, \"p,\"\"2\" ,'p''3'",
+         "GRANT CONNECT TO a, b, c IDENTIFIED BY ********, ******** ,********"},
+        {"GRANT CONNECT TO a, b IDENTIFIED BY p1 /* one */ , -- two\n 'p 2'",
+         "GRANT CONNECT TO a, b IDENTIFIED BY ******** /* one */ , -- two\n ********"},
+        {"GRANT CONNECT TO a IDENTIFIED BY 'se''cret', b IDENTIFIED BY pw",
+         "GRANT CONNECT TO a IDENTIFIED BY ********, b IDENTIFIED BY ********"},
+        {"CREATE USER a IDENTIFIED BY x; ALTER USER b IDENTIFIED BY y",
+         "CREATE USER a IDENTIFIED BY ********; ALTER USER b IDENTIFIED BY ********"},
+        // no password
+        {"CREATE USER ops$x IDENTIFIED EXTERNALLY", "CREATE USER ops$x IDENTIFIED EXTERNALLY"},
+        {"SELECT UNIDENTIFIED BY X FROM T", "SELECT UNIDENTIFIED BY X FROM T"},
+        {"SELECT IDENTIFIED_BY FROM T", "SELECT IDENTIFIED_BY FROM T"},
+        {"SELECT X FROM T WHERE IDENTIFIED BYTES", "SELECT X FROM T WHERE IDENTIFIED BYTES"},
+        {"ALTER USER a IDENTIFIED BY", "ALTER USER a IDENTIFIED BY"},
+        {"ALTER USER a IDENTIFIED BY -- c", "ALTER USER a IDENTIFIED BY -- c"},
+        {"ALTER USER a IDENTIFIED BY , x", "ALTER USER a IDENTIFIED BY , x"},
+        {"IDENTIFIED", "IDENTIFIED"},
+        {"SELECT 1 FROM DUAL", "SELECT 1 FROM DUAL"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(masked(c.statement), c.shown) << c.statement;
+}
+
+// Where the words stand inside names, literals or comments, a mask too many
+// is the safe side: the password never shows.
+TEST(DrvSecrets, TheWordsInsideNamesOrCommentsNeverShowThePassword) {
+    const char* cases[] = {
+        "CREATE USER \"X IDENTIFIED BY\" IDENTIFIED BY SECRET",
+        "CREATE USER \"X IDENTIFIED BY Y\" IDENTIFIED BY 'A SECRET'",
+        "/* IDENTIFIED BY */ ALTER USER u IDENTIFIED BY SECRET",
+        "ALTER USER u -- IDENTIFIED BY\n IDENTIFIED BY SECRET",
+        "SELECT 'IDENTIFIED BY' FROM DUAL; ALTER USER u IDENTIFIED BY \"SECRET\"",
+        "ALTER USER u IDENTIFIED BY a'x IDENTIFIED BY' SECRET",
+    };
+    for (const char* statement : cases) {
+        const std::string shown = masked(statement);
+        EXPECT_EQ(shown.find("SECRET"), std::string::npos) << statement << "\nshown: " << shown;
+        EXPECT_NE(shown.find("********"), std::string::npos) << statement;
+    }
+}
+
+}  // namespace
