@@ -84,10 +84,15 @@ size_t password_end(std::string_view text, size_t at) {
 }
 
 // The start of the password after the IDENTIFIED at `at`, or npos when no
-// BY follows it.
+// BY follows it.  BY VALUES gives the password's hash, as secret as the
+// password itself.
 size_t password_after_identified(std::string_view text, size_t at) {
     const size_t by = skip_gap(text, at + std::string_view("IDENTIFIED").size());
-    return keyword_at(text, by, "BY") ? skip_gap(text, by + 2) : npos;
+    if (!keyword_at(text, by, "BY")) return npos;
+    const size_t password = skip_gap(text, by + 2);
+    if (!keyword_at(text, password, "VALUES")) return password;
+    const size_t hash = skip_gap(text, password + std::string_view("VALUES").size());
+    return hash < text.size() && text[hash] == '\'' ? hash : password;
 }
 
 // Hides the passwords of the IDENTIFIED at `at`.

@@ -21,6 +21,9 @@ TEST(DrvSecrets, EveryFormOfIdentifiedByShowsItsPasswordsMasked) {
         {"CREATE USER a IDENTIFIED\n  BY\tpw_2$#;", "CREATE USER a IDENTIFIED\n  BY\t********;"},
         {"ALTER USER u IDENTIFIED BY\r\n\r\nsecret", "ALTER USER u IDENTIFIED BY\r\n\r\n********"},
         {"ALTER USER u IDENTIFIED BY pass-word!", "ALTER USER u IDENTIFIED BY ********"},
+        {"ALTER USER u IDENTIFIED BY VALUES 'A1B2C3D4E5F6'", "ALTER USER u IDENTIFIED BY VALUES ********"},
+        {"ALTER USER u IDENTIFIED BY values /* h */ '0''1'", "ALTER USER u IDENTIFIED BY values /* h */ ********"},
+        {"ALTER USER u IDENTIFIED BY VALUES", "ALTER USER u IDENTIFIED BY ********"},
         // comments before the password, and stuck to it
         {"ALTER USER u IDENTIFIED /* c */ BY secret", "ALTER USER u IDENTIFIED /* c */ BY ********"},
         {"ALTER USER u IDENTIFIED BY -- c\nsecret", "ALTER USER u IDENTIFIED BY -- c\n********"},
