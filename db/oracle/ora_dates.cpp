@@ -85,7 +85,10 @@ void ora_date_literal(DriverContext* ctx) {
         drv_load_message(ctx, ORA_STR_NOT_CONNECTED, 254);
         return fail(ctx);
     }
-    if (!value) return fail(ctx);
+    if (!value) {
+        drv_load_message(ctx, ORA_STR_NO_DATE_VALUE, 254);
+        return fail(ctx);
+    }
 
     HostDateTime v;
     std::memcpy(&v, value, sizeof v);
