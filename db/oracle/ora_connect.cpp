@@ -345,6 +345,9 @@ void ora_share_connection(DriverContext* ctx) {
 void ora_open_cursor(DriverContext* ctx) {
     OraConnection* conn = require_connection(ctx);
     if (!conn) return;
+    // Open already: a second open would reopen the host's cursor and count
+    // the context twice in the local connection.
+    if (conn->cursor_open) return;
     OraLocalConnection& local = ora_local_connection;
     if (conn->local && !conn->shared_logon && local.share_count != 0 && conn->lda == local.lda) {
         ctx->dbms_handle = u32_from_ptr(local.default_cursor);

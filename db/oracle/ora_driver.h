@@ -73,6 +73,7 @@ enum OraString : UINT {
     ORA_STR_NO_DATE_VALUE = 153,
     ORA_STR_BLOB_NO_POOL = 154,
     ORA_STR_ARGUMENT_MISSING = 155,
+    ORA_STR_NO_STATEMENT = 156,
     // The profile editor: DBMS identifier texts and window titles of every
     // Oracle version; each build answers with its own pair.
     ORA_STR_DBMS_ID_6 = 7020,

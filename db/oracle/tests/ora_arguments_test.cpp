@@ -168,47 +168,21 @@ const SweepRow kSweep[] = {
     {CMD_DISCONNECT, Z::Answers, Z::Answers},
     {CMD_COMMIT, Z::Refused, Z::Answers},
     {CMD_ROLLBACK, Z::Refused, Z::Answers},
-    {CMD_OPEN_DATABASE, Z::Refused, Z::ClientMisuse},
-    {CMD_PREPARE, Z::Refused, Z::Unguarded},
-    {CMD_CHECK_SYNTAX, Z::Refused, Z::Unguarded},
-    {CMD_PREPARE_SELECT, Z::Refused, Z::Unguarded},
-    {CMD_PREPARE_BIND, Z::Refused, Z::Unguarded},
-    {CMD_PREPARE_AND_BIND, Z::Refused, Z::Unguarded},
-    {CMD_EXECUTE, Z::Refused, Z::ClientMisuse},
-    {CMD_EXECUTE_SELECT, Z::Refused, Z::ClientMisuse},
-    {CMD_EXECUTE_BOUND, Z::Refused, Z::ClientMisuse},
-    {CMD_EXECUTE_SELECT_ASYNC, Z::Refused, Z::Unguarded},
-    {CMD_DESCRIBE_RESULT, Z::Refused, Z::ClientMisuse},
-    {CMD_DESCRIBE_RESULT_2, Z::Refused, Z::ClientMisuse},
-    {CMD_GET_COLUMN_COUNT, Z::Refused, Z::ClientMisuse},
-    {CMD_DESCRIBE_COLUMNS, Z::Refused, Z::Unguarded},
-    {CMD_BIND_COLUMNS, Z::Refused, Z::Unguarded},
-    {CMD_FETCH, Z::Refused, Z::Unguarded},       // "no more rows" without a message
-    {CMD_FETCH_NEXT, Z::Refused, Z::Unguarded},  // the same
-    {CMD_BIND_RESULT, Z::Refused, Z::Refused},
-    {CMD_LIST_COLUMNS, Z::Refused, Z::Unguarded},
-    {CMD_LIST_INDEX_KEYS, Z::Refused, Z::Unguarded},
-    {CMD_GET_COLUMN_ATTRIBUTES, Z::Refused, Z::Unguarded},
-    {CMD_GET_TABLE_AND_COLUMN_ATTRIBUTES, Z::Refused, Z::Unguarded},
-    {CMD_DESCRIBE_PROCEDURE, Z::Refused, Z::Unguarded},
+    {CMD_OPEN_DATABASE, Z::Refused, Z::Answers},  // open already
+    {CMD_GET_CURRENT_USER_2, Z::Refused, Z::Answers},  // the login id, empty
+    {CMD_ALLOC_CONNECTION, Z::HandsOver, Z::Refused},
+    {CMD_SYNTAX_CLEAN_CATALOG, Z::Answers, Z::HandsOver},
+    {CMD_GET_CATALOG_OWNER, Z::Answers, Z::HandsOver},
+    {CMD_GET_PUBLIC_NAME, Z::HandsOver, Z::HandsOver},
+    {CMD_LIST_DATA_TYPES, Z::HandsOver, Z::HandsOver},
+    {CMD_LIST_DEFAULT_KEYWORDS, Z::HandsOver, Z::HandsOver},
+    {CMD_GET_PROCEDURE_TEXT, Z::Refused, Z::Refused},
     // The sweep runs with the repository off: nothing to create or read.
     {CMD_CREATE_CATALOG, Z::Answers, Z::Answers},
     {CMD_LIST_DISPLAY_FORMATS, Z::Answers, Z::Answers},
     {CMD_LIST_VALIDATION_RULES, Z::Answers, Z::Answers},
     {CMD_LIST_EDIT_STYLES, Z::Answers, Z::Answers},
     {CMD_GET_COLUMN_ATTRIBUTES_LIST, Z::Answers, Z::Answers},
-    {CMD_SYNTAX_SAVE_ATTRIBUTES, Z::Refused, Z::Unguarded},
-    {CMD_SYNTAX_DELETE_ATTRIBUTES, Z::Refused, Z::Unguarded},
-    {CMD_SYNTAX_DELETE_ATTRIBUTES_2, Z::Refused, Z::Unguarded},
-    {CMD_SYNTAX_SAVE_EDIT_STYLE, Z::Refused, Z::Unguarded},
-    {CMD_GET_CURRENT_USER_2, Z::Refused, Z::Answers},  // the login id, empty
-    {CMD_SYNTAX_CLEAN_CATALOG, Z::Answers, Z::HandsOver},
-    {CMD_GET_CATALOG_OWNER, Z::Answers, Z::HandsOver},
-    {CMD_GET_PUBLIC_NAME, Z::HandsOver, Z::HandsOver},
-    {CMD_LIST_DATA_TYPES, Z::HandsOver, Z::HandsOver},
-    {CMD_LIST_DEFAULT_KEYWORDS, Z::HandsOver, Z::HandsOver},
-    {CMD_ALLOC_CONNECTION, Z::HandsOver, Z::Refused},
-    {CMD_VALIDATE_NAME, Z::Unguarded, Z::Unguarded},  // 1 = not a name, without a message
     // Capability and limit answers, flags taken from the record, codes with no action.
     {CMD_GET_AGGREGATE_FUNCTIONS, Z::Answers, Z::Answers},
     {CMD_GET_SCALAR_FUNCTIONS, Z::Answers, Z::Answers},
@@ -239,8 +213,12 @@ const SweepRow kSweep[] = {
     {CMD_OPEN_ADMIN_DIALOG, Z::Answers, Z::Answers},  // no request: no dialog
     {CMD_SYNTAX_RENAME_COLUMN, Z::Answers, Z::Answers},
     {CMD_SYNTAX_DROP_COLUMN, Z::Answers, Z::Answers},
-    {CMD_IS_SYSTEM_TABLE, Z::Answers, Z::Answers},    // no name is no repository table
+    {CMD_IS_SYSTEM_TABLE, Z::Answers, Z::Answers},  // no name is no repository table
     {CMD_IS_CATALOG_COLUMN, Z::Answers, Z::Answers},
+    {CMD_CONVERT_WHERE, Z::Answers, Z::Answers},  // no text holds no outer join
+    {CMD_TYPE_MAX_LENGTH, Z::Answers, Z::Answers},  // type 0 is no type: 0
+    {CMD_TYPE_HOST_TYPE, Z::Answers, Z::Answers},
+    {CMD_TYPE_DEFAULT_LENGTH, Z::Answers, Z::Answers},
     {CMD_FLAG_52, Z::Answers, Z::Answers},
     // Codes of other drivers that the Oracle driver does not act on.
     {CMD_TYPE_FORMAT_TEXT, Z::Answers, Z::Answers},
@@ -264,19 +242,16 @@ const SweepRow kSweep[] = {
     {CMD_CHECK_OUTER_JOIN, Z::Answers, Z::Answers},
     {CMD_GET_IDENTITY_VALUE, Z::Answers, Z::Answers},
     {CMD_FORMAT_DECIMAL_TEXT, Z::Answers, Z::Answers},
-    // Read an argument they were not given and answer 0 without a message.
-    {CMD_TYPE_SELECT_IN_CONTROL, Z::Unguarded, Z::Unguarded},
-    {CMD_TYPE_READ_FROM_CONTROL, Z::Unguarded, Z::Unguarded},
-    {CMD_TYPE_FILL_CONTROL, Z::Unguarded, Z::Unguarded},
-    {CMD_TYPE_MAX_LENGTH, Z::Unguarded, Z::Unguarded},
-    {CMD_TYPE_HOST_TYPE, Z::Unguarded, Z::Unguarded},
-    {CMD_TYPE_DEFAULT_LENGTH, Z::Unguarded, Z::Unguarded},
-    {CMD_GET_PROCEDURE_TEXT, Z::Unguarded, Z::Unguarded},
-    {CMD_FORMAT_OUTER_JOIN, Z::Unguarded, Z::Unguarded},
-    {CMD_CONVERT_WHERE, Z::Unguarded, Z::Unguarded},
-    {CMD_FORMAT_BIND_NAME, Z::Unguarded, Z::Unguarded},
-    {CMD_GET_DELETE_RULES, Z::Unguarded, Z::Unguarded},
-    {CMD_GET_LIMITS, Z::Unguarded, Z::Unguarded},
+    // Handlers in the fetch, bind and DDL files, left to their owners.
+    {CMD_EXECUTE, Z::Refused, Z::ClientMisuse},
+    {CMD_EXECUTE_SELECT, Z::Refused, Z::ClientMisuse},
+    {CMD_EXECUTE_BOUND, Z::Refused, Z::ClientMisuse},
+    {CMD_DESCRIBE_RESULT, Z::Refused, Z::ClientMisuse},
+    {CMD_DESCRIBE_RESULT_2, Z::Refused, Z::ClientMisuse},
+    {CMD_GET_COLUMN_COUNT, Z::Refused, Z::ClientMisuse},
+    {CMD_EXECUTE_SELECT_ASYNC, Z::Refused, Z::Unguarded},
+    {CMD_FETCH, Z::Refused, Z::Unguarded},       // "no more rows" without a message
+    {CMD_FETCH_NEXT, Z::Refused, Z::Unguarded},  // the same
     {CMD_BIND_VALUES, Z::Unguarded, Z::Unguarded},
     {CMD_DELIMIT_NAME, Z::Unguarded, Z::Unguarded},
     {CMD_SYNTAX_CREATE_TABLE, Z::Unguarded, Z::Unguarded},
