@@ -73,6 +73,28 @@ TEST_F(OraArgumentsTest, ASecondConnectionOnALiveOneIsRefusedAndTheFirstStaysUsa
     qshost::free_context(borrower);
 }
 
+// A second open of an open database keeps the cursor the host holds and,
+// on the local connection, counts the context once.
+TEST_F(OraArgumentsTest, ASecondOpenKeepsTheOpenCursor) {
+    for (const char* dbparm : {"", "local=1"}) {
+        SCOPED_TRACE(dbparm);
+        server_.clear_journal();
+        connect(dbparm);
+        const uint32_t cursor = ctx_->dbms_handle;
+        const uint16_t shares = ora_local_connection.share_count;
+        send(CMD_OPEN_DATABASE);
+        EXPECT_EQ(ctx_->return_code, 0) << ctx_->message;
+        EXPECT_EQ(ctx_->dbms_handle, cursor);
+        EXPECT_EQ(ora_local_connection.share_count, shares);
+        EXPECT_EQ(count_calls("oopen"), 1);
+        send(CMD_DISCONNECT);
+        EXPECT_EQ(ora_local_connection.share_count, 0);
+        EXPECT_EQ(count_calls("ologof"), 1);
+        EXPECT_EQ(leaked_blocks(ctx_), 0);
+        EXPECT_EQ(win16::stats().global_blocks, 0);
+    }
+}
+
 // A record that holds no logon (a refused login's, a bare one) is released
 // as a disconnect would release it, and the next try logs on.
 TEST_F(OraArgumentsTest, ARecordWithoutALogonMakesRoomForTheNextTry) {
