@@ -554,6 +554,7 @@ void ora_delete_edit_style(DriverContext* ctx) {
         return;
     }
     char* name = ctx->text;
+    if (!name) return drv_fail_with(ctx, ORA_STR_ARGUMENT_MISSING);  // a delete that names no style
     // Sized from the quoted name, however long the host's text is.
     std::string statement = format("DELETE FROM %.30s.qscatedt where qse_name = '", conn->catalog_owner);
     const uint32_t first_arg = ctx->first_arg;

@@ -134,40 +134,6 @@ TEST_F(OraArgumentsTest, ARecordWithoutALogonMakesRoomForTheNextTry) {
     EXPECT_EQ(count_calls("ologof"), static_cast<int>(std::size(cases)));
 }
 
-// The commands the host sends with a record it must give; without it each
-// answers the driver's own message, and nothing reaches the host's menu or
-// pool services.
-TEST_F(OraArgumentsTest, AMissingRecordAnswersAMessage) {
-    struct Case {
-        uint16_t command;
-        const char* message;
-    };
-    const Case cases[] = {
-        {CMD_ADD_ADMIN_MENU, "The administration menu needs a menu handle."},
-        {CMD_FORMAT_DATETIME, "The date literal needs a date value."},
-        {CMD_CONNECT, "CONNECT needs a connect request; nothing was done."},
-        {CMD_READ_BLOB, "READBLOB needs a pool for the value; nothing was read."},
-    };
-    connect();
-    qshost::set_text(ctx_, &ctx_->text, "FROM EMP WHERE EMPNO = 1");
-    ctx_->second_arg = u32_from_ptr("PHOTO");
-    server_.clear_journal();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(command_name(c.command));
-        ctx_->word_arg = 0;
-        ctx_->first_arg = ctx_->fourth_arg = 0;
-        send(c.command);
-        EXPECT_EQ(ctx_->return_code, STATUS_MESSAGE);
-        EXPECT_EQ(ctx_->sql_code, -1);
-        EXPECT_STREQ(ctx_->message, c.message);
-        EXPECT_EQ(ctx_->result, 0u);
-    }
-    EXPECT_TRUE(calls().empty());
-    EXPECT_TRUE(win16::dialog_records().empty());
-    EXPECT_EQ(win16::stats().misuse, 0);
-    EXPECT_EQ(qshost::misuse_count(), 0);
-}
-
 // What the sweep found for a command sent with every argument zero.
 enum class ZeroArguments {
     Refused,      // a non-zero return code and a message
@@ -307,6 +273,45 @@ void zero_arguments(DriverContext* ctx) {
     ctx->word_arg = 0;
     ctx->first_arg = ctx->second_arg = ctx->third_arg = ctx->fourth_arg = ctx->fifth_arg = ctx->sixth_arg = 0;
     qshost::set_text(ctx, &ctx->text, nullptr);
+}
+
+// The commands the host sends with a record, a name or a statement it must
+// give; without it each answers the driver's own message, and nothing
+// reaches the client or the host's menu and pool services.
+TEST_F(OraArgumentsTest, AMissingArgumentAnswersAMessage) {
+    const char kMissing[] = "A required argument of the command is missing.";
+    const char kNoStatement[] = "There is no statement text to prepare.";
+    struct Case {
+        uint16_t command;
+        const char* message;
+    };
+    const Case cases[] = {
+        {CMD_ADD_ADMIN_MENU, "The administration menu needs a menu handle."},
+        {CMD_FORMAT_DATETIME, "The date literal needs a date value."},
+        {CMD_CONNECT, "CONNECT needs a connect request; nothing was done."},
+        {CMD_READ_BLOB, "READBLOB needs a pool for the value; nothing was read."},
+        {CMD_EXECUTE_IMMEDIATE, kNoStatement},
+        {CMD_PREPARE_AND_BIND, kNoStatement},
+        {CMD_CALL_PROCEDURE, kMissing},
+        {CMD_DELETE_EDIT_STYLE, kMissing},
+        {CMD_LIST_COLUMNS, kMissing},
+        {CMD_GET_LIMITS, kMissing},
+    };
+    connect();
+    server_.clear_journal();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(command_name(c.command));
+        zero_arguments(ctx_);
+        send(c.command);
+        EXPECT_EQ(ctx_->return_code, STATUS_MESSAGE);
+        EXPECT_EQ(ctx_->sql_code, -1);
+        EXPECT_STREQ(ctx_->message, c.message);
+        EXPECT_EQ(ctx_->result, 0u);
+    }
+    EXPECT_TRUE(calls().empty());
+    EXPECT_TRUE(win16::dialog_records().empty());
+    EXPECT_EQ(win16::stats().misuse, 0);
+    EXPECT_EQ(qshost::misuse_count(), 0);
 }
 
 // Every code once with every argument zero, on a fresh context that is
