@@ -72,7 +72,7 @@ void build_to_date(char* out, std::size_t size, const HostDateTime& v, bool has_
 void ora_check_identifier(DriverContext* ctx) {
     ctx->return_code = 1;
     const auto* p = ptr_from_u32<const unsigned char>(ctx->first_arg);
-    if (!p) return drv_load_message(ctx, ORA_STR_ARGUMENT_MISSING, 254);  // not a name either
+    if (!p) return drv_load_message(ctx, ORA_STR_ARGUMENT_MISSING, 254);  // answered as no name, saying why
     if (!identifier_start(*p)) return;
     for (++p; *p; ++p)
         if (!identifier_part(*p)) return;

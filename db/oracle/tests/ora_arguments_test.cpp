@@ -1,8 +1,6 @@
 // Zero and NULL arguments, and a second connection on a connected context.
-#include <algorithm>
 #include <functional>
 #include <iterator>
-#include <set>
 #include <string>
 #include <vector>
 
