@@ -26,6 +26,7 @@ void insert_item(HMENU menu, UINT id) {
 
 void ora_admin_menu_items(DriverContext* ctx) {
     const HMENU menu = ctx->word_arg;
+    if (!menu) return drv_fail_with(ctx, ORA_STR_NO_MENU);
     insert_item(menu, ORA_MENU_USERS);
     insert_item(menu, ORA_MENU_TABLE_SECURITY);
 }

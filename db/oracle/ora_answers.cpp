@@ -102,18 +102,20 @@ void ora_can_read_view_text(DriverContext* ctx) {
 
 void ora_format_bind_name(DriverContext* ctx) {
     char* buffer = ptr_from_u32<char>(ctx->first_arg);
-    if (!buffer) return;
+    if (!buffer) return drv_fail_with(ctx, ORA_STR_ARGUMENT_MISSING);
     wsprintf(buffer, ":%i", static_cast<int16_t>(ctx->word_arg));
     ctx->result = ctx->first_arg;
 }
 
 void ora_get_delete_rules(DriverContext* ctx) {
-    if (void* record = ptr_from_u32<void>(ctx->first_arg)) std::memcpy(record, &delete_rules, sizeof delete_rules);
+    void* record = ptr_from_u32<void>(ctx->first_arg);
+    if (!record) return drv_fail_with(ctx, ORA_STR_ARGUMENT_MISSING);
+    std::memcpy(record, &delete_rules, sizeof delete_rules);
 }
 
 void ora_get_limits(DriverContext* ctx) {
     auto* words = ptr_from_u32<unsigned char>(ctx->first_arg);
-    if (!words) return;
+    if (!words) return drv_fail_with(ctx, ORA_STR_ARGUMENT_MISSING);
     // Twelve u16 words; word 7 is the host's and stays as it is.
     auto put = [words](int index, uint16_t value) { std::memcpy(words + 2 * index, &value, 2); };
     for (int i = 0; i <= 6; ++i) put(i, 1);

@@ -434,6 +434,10 @@ void ora_select_blob(DriverContext* ctx) {
         return;
     }
     HostPool* pool = ptr_from_u32<HostPool>(ctx->fourth_arg);
+    if (!pool) {
+        fail_with(ctx, ORA_STR_BLOB_NO_POOL, STATUS_MESSAGE);
+        return;
+    }
     void* blob = host_mem_alloc(pool, kAreaSize, 0);
     if (!blob) {
         fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, STATUS_MESSAGE);

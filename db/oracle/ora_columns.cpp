@@ -175,7 +175,8 @@ void ora_describe_table(DriverContext* ctx, TableEntry* entry) {
 
 void ora_list_columns(DriverContext* ctx) {
     TableEntry* table = ptr_from_u32<TableEntry>(ctx->first_arg);
-    if (!ora_catalog_connected(ctx) || !table) return;
+    if (!ora_catalog_connected(ctx)) return;
+    if (!table) return drv_fail_with(ctx, ORA_STR_ARGUMENT_MISSING);
     if (table->is_synonym == 1) {
         ora_describe_table(ctx, table);
         return;
@@ -246,7 +247,7 @@ void ora_table_column_attributes(DriverContext* ctx) {
     const uint32_t result = ctx->result;  // left as the host had it
     if (!ora_catalog_connected(ctx)) return;
     ctx->result = result;
-    if (!entry) return;
+    if (!entry) return drv_fail_with(ctx, ORA_STR_ARGUMENT_MISSING);
     char* const caller_owner = ctx->owner;
     char* const owner = entry->owner;
     ctx->owner = owner;
@@ -280,7 +281,7 @@ void ora_column_attributes(DriverContext* ctx) {
     ctx->return_code = 0;
     if (!ora_catalog_connected(ctx)) return;
     const auto* host_entry = ptr_from_u32<const ColumnEntry>(ctx->first_arg);
-    if (!host_entry) return;
+    if (!host_entry) return drv_fail_with(ctx, ORA_STR_ARGUMENT_MISSING);
     char table[CATALOG_NAME_SIZE];
     drv_copy_bounded(table, sizeof table, ctx->text);
 

@@ -246,19 +246,39 @@ bool ora_apply_dbparm(DriverContext* ctx, HostList* options, const char* logon_t
     return go_on;
 }
 
-void ora_alloc_connection(DriverContext* ctx) {
+namespace {
+
+// A context holds one connection.  A live logon stays and the new record is
+// refused: the host's open transaction and primary cursor and every context
+// that borrowed the logon hang on it.  A record without a logon (that of a
+// failed login, or a bare one) holds nothing the host uses; it goes as a
+// disconnect would, so that a failed login can be tried again.
+bool make_room_for_record(DriverContext* ctx) {
+    const OraConnection* conn = ora_connection(ctx);
+    if (!conn) return true;
+    if (conn->logged_on) return fail_with(ctx, ORA_STR_ALREADY_CONNECTED);
+    ora_disconnect(ctx);
+    return true;
+}
+
+OraConnection* attach_record(DriverContext* ctx) {
+    if (!make_room_for_record(ctx)) return nullptr;
     void* conn = host_mem_alloc(ctx->pool, sizeof(OraConnection), 0);
     if (!conn) {
         fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY);
-        return;
+        return nullptr;
     }
     std::memset(conn, 0, sizeof(OraConnection));
     ctx->connection = conn;
+    return ora_connection(ctx);
 }
 
+}  // namespace
+
+void ora_alloc_connection(DriverContext* ctx) { attach_record(ctx); }
+
 void ora_connect(DriverContext* ctx) {
-    ora_alloc_connection(ctx);
-    OraConnection* conn = ora_connection(ctx);
+    OraConnection* conn = attach_record(ctx);
     if (!conn) return;
     conn->shared_logon = 0;
 
@@ -302,8 +322,7 @@ void ora_share_connection(DriverContext* ctx) {
         fail_with(ctx, ORA_STR_NOT_CONNECTED);
         return;
     }
-    ora_alloc_connection(ctx);
-    OraConnection* conn = ora_connection(ctx);
+    OraConnection* conn = attach_record(ctx);
     if (!conn) return;
     conn->shared_logon = 1;
     conn->logged_on = 1;
@@ -326,6 +345,9 @@ void ora_share_connection(DriverContext* ctx) {
 void ora_open_cursor(DriverContext* ctx) {
     OraConnection* conn = require_connection(ctx);
     if (!conn) return;
+    // Open already: a second open would reopen the host's cursor and count
+    // the context twice in the local connection.
+    if (conn->cursor_open) return;
     OraLocalConnection& local = ora_local_connection;
     if (conn->local && !conn->shared_logon && local.share_count != 0 && conn->lda == local.lda) {
         ctx->dbms_handle = u32_from_ptr(local.default_cursor);

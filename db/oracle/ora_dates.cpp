@@ -72,7 +72,8 @@ void build_to_date(char* out, std::size_t size, const HostDateTime& v, bool has_
 void ora_check_identifier(DriverContext* ctx) {
     ctx->return_code = 1;
     const auto* p = ptr_from_u32<const unsigned char>(ctx->first_arg);
-    if (!p || !identifier_start(*p)) return;
+    if (!p) return drv_load_message(ctx, ORA_STR_ARGUMENT_MISSING, 254);  // answered as no name, saying why
+    if (!identifier_start(*p)) return;
     for (++p; *p; ++p)
         if (!identifier_part(*p)) return;
     ctx->return_code = 0;
@@ -85,7 +86,10 @@ void ora_date_literal(DriverContext* ctx) {
         drv_load_message(ctx, ORA_STR_NOT_CONNECTED, 254);
         return fail(ctx);
     }
-    if (!value) return fail(ctx);
+    if (!value) {
+        drv_load_message(ctx, ORA_STR_NO_DATE_VALUE, 254);
+        return fail(ctx);
+    }
 
     HostDateTime v;
     std::memcpy(&v, value, sizeof v);

@@ -66,6 +66,14 @@ enum OraString : UINT {
     ORA_STR_EDIT_STYLE_TABLE_FAILED = 131,
     ORA_STR_BLOB_NO_CONDITION = 140,
     ORA_STR_BLOB_UPDATE_UNDONE = 141,
+    // Refusals of a command that lacks what it works on.
+    ORA_STR_ALREADY_CONNECTED = 150,
+    ORA_STR_NO_CONNECT_REQUEST = 151,
+    ORA_STR_NO_MENU = 152,
+    ORA_STR_NO_DATE_VALUE = 153,
+    ORA_STR_BLOB_NO_POOL = 154,
+    ORA_STR_ARGUMENT_MISSING = 155,
+    ORA_STR_NO_STATEMENT = 156,
     // The profile editor: DBMS identifier texts and window titles of every
     // Oracle version; each build answers with its own pair.
     ORA_STR_DBMS_ID_6 = 7020,

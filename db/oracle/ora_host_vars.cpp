@@ -249,7 +249,8 @@ void ora_result_column_count(DriverContext* ctx) {
 
 void ora_describe_result_columns(DriverContext* ctx) {
     OraConnection* conn = require_connection(ctx);
-    if (!conn || !ctx->column_array) return;
+    if (!conn) return;
+    if (!ctx->column_array) return drv_fail_with(ctx, ORA_STR_ARGUMENT_MISSING);
     const bool values = conn->out_params_open && conn->out_params_position == 0;
     HostList* list = values ? conn->out_params : nullptr;
     if (values && !list) return;
@@ -301,6 +302,7 @@ void ora_define_result_buffers(DriverContext* ctx) {
     OraConnection* conn = require_connection(ctx);
     if (!conn) return;
     if (conn->out_params_open && conn->out_params_position == 0) return;  // output values: nothing to fetch
+    if (!ctx->column_array) return drv_fail_with(ctx, ORA_STR_ARGUMENT_MISSING);
     if (conn->shared_logon) {
         ora_define_host_variables(ctx);
         return;

@@ -277,7 +277,8 @@ void ora_get_unique_key(DriverContext* ctx) {
 void ora_list_index_keys(DriverContext* ctx) {
     auto* index = ptr_from_u32<IndexEntry>(ctx->first_arg);
     const auto* table = reinterpret_cast<const TableEntry*>(ctx->text);
-    if (!ora_catalog_connected(ctx) || !index || !table) return;
+    if (!ora_catalog_connected(ctx)) return;
+    if (!index || !table) return drv_fail_with(ctx, ORA_STR_ARGUMENT_MISSING);
     std::string sql = ora_with_names(
         "SELECT COLUMN_NAME, COLUMN_POSITION  FROM SYS.ALL_IND_COLUMNS WHERE INDEX_NAME = '%s' AND TABLE_NAME = '%s' "
         "AND TABLE_OWNER = '%s'",

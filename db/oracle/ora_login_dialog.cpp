@@ -190,6 +190,10 @@ void ora_login_dialog(DriverContext* ctx) {
 
 void ora_connect_with_prompt(DriverContext* ctx) {
     const uint32_t request_arg = ctx->first_arg;
+    if (!request_arg) return drv_fail_with(ctx, ORA_STR_NO_CONNECT_REQUEST);
+    // Refused before the dialog: the user would type a login that cannot be used.
+    const OraConnection* conn = ora_connection(ctx);
+    if (conn && conn->logged_on) return drv_fail_with(ctx, ORA_STR_ALREADY_CONNECTED);
     connect_and_open(ctx, ptr_from_u32<ConnectRequest>(request_arg));
     ctx->first_arg = request_arg;
 }

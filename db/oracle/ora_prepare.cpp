@@ -68,6 +68,10 @@ void ora_prepare(DriverContext* ctx, bool defer, bool cache) {
         load_error(ctx, ORA_STR_NOT_CONNECTED);
         return;
     }
+    if (!ctx->text) {
+        load_error(ctx, ORA_STR_NO_STATEMENT);
+        return;
+    }
     bool caching = cache && ora_cache_in_use(ctx);
 
     if (conn->sql_trace) ora_report_statement(ctx, ctx->text);

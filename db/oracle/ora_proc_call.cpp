@@ -442,7 +442,7 @@ void ora_rpc_call(DriverContext* ctx) {
         return;
     }
     const char* name = ptr_from_u32<char>(ctx->second_arg);
-    if (!name) name = "";
+    if (!name) return drv_fail_with(ctx, ORA_STR_ARGUMENT_MISSING);
     const std::vector<ProcCallArgument*> items = arguments_of(ptr_from_u32<HostList>(ctx->first_arg));
     ProcCallArgument* result = ptr_from_u32<ProcCallArgument>(ctx->third_arg);
 

@@ -222,7 +222,8 @@ void ora_list_procedures(DriverContext* ctx) {
 
 void ora_procedure_source(DriverContext* ctx) {
     const auto* key = ptr_from_u32<KeyEntry>(ctx->first_arg);
-    if (!key || !ora_catalog_connected(ctx)) return;
+    if (!ora_catalog_connected(ctx)) return;
+    if (!key) return drv_fail_with(ctx, ORA_STR_ARGUMENT_MISSING);
     std::string sql = "SELECT TEXT FROM SYS.ALL_SOURCE WHERE NAME = '";
     drv_append_literal(sql, std::string_view(key->name, strnlen(key->name, sizeof key->name)));
     sql += "' AND OWNER = '";
@@ -274,7 +275,7 @@ void ora_describe_proc_args(DriverContext* ctx) {
     auto* key = ptr_from_u32<KeyEntry>(ctx->first_arg);
     if (!ora_catalog_connected(ctx)) return;
     host_reset_statement(ctx);
-    if (!key) return;
+    if (!key) return drv_fail_with(ctx, ORA_STR_ARGUMENT_MISSING);
     std::string name;
     if (key->procedure_owner && key->procedure_owner[0]) name = std::string(key->procedure_owner) + ".";
     name.append(key->name, strnlen(key->name, sizeof key->name));

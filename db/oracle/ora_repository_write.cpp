@@ -440,7 +440,7 @@ void ora_save_catalog_attributes(DriverContext* ctx) {
     OraConnection* conn = stream_of(ctx);
     if (!conn) return;
     TableEntry* table = first_table(ctx);
-    if (!table) return;
+    if (!table) return drv_fail_with(ctx, ORA_STR_ARGUMENT_MISSING);
     const char* owner = conn->catalog_owner;
     SyntaxWriter w(ctx, conn->syntax_buffer);
     const bool ask = ctx->dbms_handle != 0 && ctx->fifth_arg != kSkipExistenceQueries;
@@ -470,7 +470,7 @@ void ora_delete_catalog_attributes(DriverContext* ctx, int old_name) {
     OraConnection* conn = stream_of(ctx);
     if (!conn) return;
     TableEntry* table = first_table(ctx);
-    if (!table) return;
+    if (!table) return drv_fail_with(ctx, ORA_STR_ARGUMENT_MISSING);
     const char* catalog_owner = conn->catalog_owner;
     const char* previous = table->old_name;
     const char* owner = table->owner;
@@ -510,6 +510,7 @@ void ora_syntax_delete_catalog_attributes(DriverContext* ctx, int old_name) {
 void ora_save_edit_styles(DriverContext* ctx) {
     ctx->return_code = STATUS_OK;
     const HostList* rows = ptr_from_u32<HostList>(ctx->first_arg);
+    if (!rows) return drv_fail_with(ctx, ORA_STR_ARGUMENT_MISSING);
     KeyTable* stored_rows = ctx->edit_style_table;
     ora_syntax_begin(ctx, edit_style_lines(rows));
     OraConnection* conn = stream_of(ctx);
@@ -553,6 +554,7 @@ void ora_delete_edit_style(DriverContext* ctx) {
         return;
     }
     char* name = ctx->text;
+    if (!name) return drv_fail_with(ctx, ORA_STR_ARGUMENT_MISSING);  // a delete that names no style
     // Sized from the quoted name, however long the host's text is.
     std::string statement = format("DELETE FROM %.30s.qscatedt where qse_name = '", conn->catalog_owner);
     const uint32_t first_arg = ctx->first_arg;

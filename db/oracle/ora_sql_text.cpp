@@ -16,6 +16,7 @@
 #include "db/common/drv_text.h"
 #include "db/common/host_services.h"
 #include "db/common/sql_records.h"
+#include "db/oracle/ora_driver.h"
 #include "db/oracle/ora_text.h"
 
 namespace {
@@ -342,10 +343,10 @@ void WhereScan::set_operator(const char* from, const char* to) {
 }  // namespace
 
 void ora_outer_join_text(DriverContext* ctx) {
-    if (!ctx->text) return;
+    if (!ctx->text) return drv_fail_with(ctx, ORA_STR_ARGUMENT_MISSING);
     OuterJoinRequest request;
     std::memcpy(&request, ctx->text, sizeof request);
-    if (!request.output) return;
+    if (!request.output) return drv_fail_with(ctx, ORA_STR_ARGUMENT_MISSING);
     auto text = [](const char* p) { return p ? p : ""; };
     const bool left_is_outer = std::strcmp(text(request.left), text(request.outer_column)) == 0;
     const bool mark_left = left_is_outer != (request.join_kind > 300);

@@ -47,6 +47,7 @@ void out_of_memory(DriverContext* ctx, HostList* list) {
 }  // namespace
 
 void ora_type_list_fill(DriverContext* ctx) {
+    if (!ctx->first_arg) return drv_fail_with(ctx, ORA_STR_ARGUMENT_MISSING);
     const OraTypeComboList* row = nullptr;
     HWND box = combo_box(ctx, &row);
     if (!box) return;
@@ -58,6 +59,7 @@ void ora_type_list_fill(DriverContext* ctx) {
 }
 
 void ora_type_list_select(DriverContext* ctx) {
+    if (!ctx->first_arg) return drv_fail_with(ctx, ORA_STR_ARGUMENT_MISSING);
     const OraTypeComboList* row = nullptr;
     HWND box = combo_box(ctx, &row);
     if (!box || ctx->word_arg < row->first_type || ctx->word_arg > row->last_type) return;
@@ -69,6 +71,7 @@ void ora_type_list_select(DriverContext* ctx) {
 }
 
 void ora_type_list_read(DriverContext* ctx) {
+    if (!ctx->first_arg) return drv_fail_with(ctx, ORA_STR_ARGUMENT_MISSING);
     ctx->result = 0;
     const OraTypeComboList* row = nullptr;
     HWND box = combo_box(ctx, &row);
