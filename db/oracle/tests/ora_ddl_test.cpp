@@ -373,12 +373,12 @@ TEST_F(OraKeyDdlTest, PrimaryKey) {
     KeyEntry old = primary("", {});
     mark_ = qshost::syntax_statements().size();
     ora_primary_key_ddl(ctx_, &key, nullptr);
-    const Pieces add = {"ALTER TABLE SCOTT.EMP ADD ( CONSTRAINT pk_emp PRIMARY KEY (", "EMPNO,", "ENAME", "))"};
+    const Pieces add = {"ALTER TABLE SCOTT.\"EMP\" ADD ( CONSTRAINT pk_emp PRIMARY KEY (", "EMPNO,", "ENAME", "))"};
     EXPECT_EQ(statements(), (std::vector<Pieces>{add}));
 
     mark_ = qshost::syntax_statements().size();
     ora_primary_key_ddl(ctx_, &key, &old);
-    EXPECT_EQ(statements(), (std::vector<Pieces>{{"ALTER TABLE scott.EMP DROP PRIMARY KEY", ""}, add}));
+    EXPECT_EQ(statements(), (std::vector<Pieces>{{"ALTER TABLE scott.\"EMP\" DROP PRIMARY KEY", ""}, add}));
 
     // No constraint name; an owner to delimit; compact: one text each.
     KeyEntry unnamed = primary("", {2});
@@ -388,8 +388,8 @@ TEST_F(OraKeyDdlTest, PrimaryKey) {
     ora_primary_key_ddl(ctx_, &unnamed, &old);
     EXPECT_EQ(statements(), (std::vector<Pieces>{{}, {}}));
     const auto& all = qshost::syntax_statements();
-    EXPECT_EQ(all[all.size() - 2].text, "ALTER TABLE \"MY OWNER\".EMP DROP PRIMARY KEY");
-    EXPECT_EQ(all.back().text, "ALTER TABLE \"MY OWNER\".EMP ADD ( PRIMARY KEY (ENAME))");
+    EXPECT_EQ(all[all.size() - 2].text, "ALTER TABLE \"MY OWNER\".\"EMP\" DROP PRIMARY KEY");
+    EXPECT_EQ(all.back().text, "ALTER TABLE \"MY OWNER\".\"EMP\" ADD ( PRIMARY KEY (ENAME))");
 }
 
 TEST_F(OraKeyDdlTest, PrimaryKeyWithoutColumnsOrTable) {
@@ -411,9 +411,9 @@ TEST_F(OraKeyDdlTest, ForeignKeyStatements) {
     ora_add_foreign_key_ddl(ctx_, key);
     ora_drop_foreign_key_ddl(ctx_, key);
     const std::vector<Pieces> expected = {
-        {"ALTER TABLE SCOTT.EMP ADD ( CONSTRAINT fk_dept FOREIGN KEY  (", "ENAME", ") REFERENCES scott.DEPT",
+        {"ALTER TABLE SCOTT.\"EMP\" ADD ( CONSTRAINT fk_dept FOREIGN KEY  (", "ENAME", ") REFERENCES scott.\"DEPT\"",
          "ON DELETE CASCADE )", ""},
-        {"ALTER TABLE SCOTT.EMP DROP CONSTRAINT FK_DEPT", ""}};
+        {"ALTER TABLE SCOTT.\"EMP\" DROP CONSTRAINT FK_DEPT", ""}};
     EXPECT_EQ(statements(), expected);
 
     // Names that are no plain identifiers are delimited; an empty owner is left out.
@@ -423,15 +423,15 @@ TEST_F(OraKeyDdlTest, ForeignKeyStatements) {
     ora_add_foreign_key_ddl(ctx_, odd);
     ora_drop_foreign_key_ddl(ctx_, odd);
     EXPECT_EQ(statements(),
-              (std::vector<Pieces>{{"ALTER TABLE SCOTT.EMP ADD ( CONSTRAINT \"FK\"\"X\" FOREIGN KEY  (", "EMPNO",
-                                    ") REFERENCES DEPT", " )", ""},
-                                   {"ALTER TABLE SCOTT.EMP DROP CONSTRAINT \"FK\"\"X\"", ""}}));
+              (std::vector<Pieces>{{"ALTER TABLE SCOTT.\"EMP\" ADD ( CONSTRAINT \"FK\"\"X\" FOREIGN KEY  (", "EMPNO",
+                                    ") REFERENCES \"DEPT\"", " )", ""},
+                                   {"ALTER TABLE SCOTT.\"EMP\" DROP CONSTRAINT \"FK\"\"X\"", ""}}));
 }
 
 TEST_F(OraKeyDdlTest, ReconcileForeignKeys) {
     emp();
-    const std::string add_a = "ALTER TABLE SCOTT.EMP ADD ( CONSTRAINT fk_a FOREIGN KEY  (";
-    const std::string add_b = "ALTER TABLE SCOTT.EMP ADD ( CONSTRAINT fk_b FOREIGN KEY  (";
+    const std::string add_a = "ALTER TABLE SCOTT.\"EMP\" ADD ( CONSTRAINT fk_a FOREIGN KEY  (";
+    const std::string add_b = "ALTER TABLE SCOTT.\"EMP\" ADD ( CONSTRAINT fk_b FOREIGN KEY  (";
     struct Case {
         const char* what;
         std::vector<std::string> heads;  // first piece of each statement, in order
@@ -468,27 +468,27 @@ TEST_F(OraKeyDdlTest, ReconcileForeignKeys) {
         EXPECT_TRUE(statements().empty());
         std::strcpy(now->name, "FK_A");  // the records now differ: drop and add
         keys(list_of({now}), list_of({before}));
-        EXPECT_EQ(heads(), (std::vector<std::string>{"ALTER TABLE SCOTT.EMP DROP CONSTRAINT FK_A",
-                                                     "ALTER TABLE SCOTT.EMP ADD ( CONSTRAINT FK_A FOREIGN KEY  ("}));
+        EXPECT_EQ(heads(), (std::vector<std::string>{"ALTER TABLE SCOTT.\"EMP\" DROP CONSTRAINT FK_A",
+                                                     "ALTER TABLE SCOTT.\"EMP\" ADD ( CONSTRAINT FK_A FOREIGN KEY  ("}));
     }
     {
         SCOPED_TRACE("renamed: the old one dropped first, the new one added");
         keys(list_of({foreign("fk_b", 1)}), list_of({foreign("fk_a", 1)}));
-        EXPECT_EQ(heads(), (std::vector<std::string>{"ALTER TABLE SCOTT.EMP DROP CONSTRAINT FK_A", add_b}));
+        EXPECT_EQ(heads(), (std::vector<std::string>{"ALTER TABLE SCOTT.\"EMP\" DROP CONSTRAINT FK_A", add_b}));
     }
     {
         SCOPED_TRACE("changed column or flag: dropped and re-added");
         ForeignKeyEntry* flagged = foreign("fk_a", 1);
         flagged->changed = 1;
         keys(list_of({flagged, foreign("fk_b", 2, "dept", 1)}), list_of({foreign("fk_a", 1), foreign("fk_b", 2)}));
-        EXPECT_EQ(heads(), (std::vector<std::string>{"ALTER TABLE SCOTT.EMP DROP CONSTRAINT FK_A", add_a,
-                                                     "ALTER TABLE SCOTT.EMP DROP CONSTRAINT FK_B", add_b}));
+        EXPECT_EQ(heads(), (std::vector<std::string>{"ALTER TABLE SCOTT.\"EMP\" DROP CONSTRAINT FK_A", add_a,
+                                                     "ALTER TABLE SCOTT.\"EMP\" DROP CONSTRAINT FK_B", add_b}));
         EXPECT_EQ(flagged->changed, 0);
     }
     {
         SCOPED_TRACE("a key removed and one kept");
         keys(list_of({foreign("fk_b", 2)}), list_of({foreign("fk_a", 1), foreign("fk_b", 2)}));
-        EXPECT_EQ(heads(), (std::vector<std::string>{"ALTER TABLE SCOTT.EMP DROP CONSTRAINT FK_A"}));
+        EXPECT_EQ(heads(), (std::vector<std::string>{"ALTER TABLE SCOTT.\"EMP\" DROP CONSTRAINT FK_A"}));
     }
 }
 
