@@ -37,11 +37,6 @@ protected:
         send_to(ctx_, CMD_EXECUTE_SELECT_ASYNC);
         return GetTickCount() - start_tick;
     }
-    int polls() const {
-        int n = 0;
-        for (const std::string& d : call_details("oexec")) n += d == "poll";
-        return n;
-    }
     // The quit messages waiting in the queue, taken out.
     std::vector<WPARAM> quits_waiting() {
         std::vector<WPARAM> codes;
@@ -99,12 +94,12 @@ TEST_F(OraWaitLoopTest, QuitMessageKeepsThePaceAndIsGivenBackOnce) {
         int polls;
         const char* dbparm;
         DWORD took;
-        int polled;  // the polls after the execution's first call
+        int calls;  // oexec: the execution's first call and one per poll
     };
     const Case cases[] = {
-        {"quit before the wait", 0, 5, "Async=1,StaticBind=0", 500, 5},
-        {"quit during the wait", 250, 5, "Async=1,StaticBind=0", 500, 5},
-        {"quit, then the deadline", 150, kOutlasting, "Async=1,StaticBind=0,DbGetTime=1", 1100, 10},
+        {"quit before the wait", 0, 5, "Async=1,StaticBind=0", 500, 6},
+        {"quit during the wait", 250, 5, "Async=1,StaticBind=0", 500, 6},
+        {"quit, then the deadline", 150, kOutlasting, "Async=1,StaticBind=0,DbGetTime=1", 1100, 11},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -112,7 +107,7 @@ TEST_F(OraWaitLoopTest, QuitMessageKeepsThePaceAndIsGivenBackOnce) {
         if (c.quit_after == 0) PostQuitMessage(7);
         else win16::post_message_at(start + c.quit_after, 0, WM_QUIT, 7, 0);
         EXPECT_EQ(run(c.dbparm, c.polls, start), c.took) << "one pump of 100 ms per poll";
-        EXPECT_EQ(polls(), c.polled);
+        EXPECT_EQ(count_calls("oexec"), c.calls);
         EXPECT_EQ(quits_waiting(), std::vector<WPARAM>{7});
         end_run();
     }
