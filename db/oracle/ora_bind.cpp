@@ -68,8 +68,8 @@ Shape shape_of(const BindValue& v) {
     return {v.length + 1, OCI_TYPE_STRING};
 }
 
-// The buffer of a cached slot: short texts of host types 1 and 2 get a
-// CHARZ buffer that later, longer values still fit.
+// The buffer of a cached slot for a value: short texts of host types 1 and
+// 2 get a CHARZ buffer that later, longer values still fit.
 Shape slot_shape(const BindValue& v) {
     if ((v.host_type == 1 || v.host_type == 2) && v.length <= 255 && v.declared_length <= 255 &&
         v.declared_length != 0)
@@ -162,10 +162,11 @@ bool bind_cached(DriverContext* ctx, OraConnection* conn, const std::vector<Bind
         const BindValue* v = values[i];
         BindValue* slot = slots[i];
         const bool has_value = v->indicator >= 0 && v->value;
-        // Every text that no longer fits gets a larger buffer, whatever its host type.
-        const bool grows = has_value && is_text(*v) && v->length > slot->length - 1;
+        // A new slot takes the table's buffer; later, a text that no longer
+        // fits it gets a larger one, whatever its host type.
+        const bool grows = slot->value && has_value && is_text(*v) && v->length > slot->length - 1;
         if (!slot->value || grows) {
-            const Shape shape = grows ? Shape{v->length + 1, slot_shape(*slot).type} : slot_shape(*slot);
+            const Shape shape = slot_shape(*v);
             if (slot->value) host_mem_free(ctx->pool, slot->value);
             slot->value = host_mem_alloc(ctx->pool, static_cast<uint32_t>(shape.size), ctx->alloc_owner);
             if (!slot->value) {

@@ -103,8 +103,9 @@ void ora_add_table_attributes(DriverContext* ctx);
 // Room for the host's form of a table name: owner and name, both delimited.
 inline constexpr std::size_t ORA_SQL_NAME_SIZE = 2 * CATALOG_NAME_SIZE + 4;
 // The table name as generated SQL writes it: the host's form
-// (host_format_table_name), or the name itself cut to the buffer.
-void ora_table_name_for_sql(DriverContext* ctx, const char* name, char out[ORA_SQL_NAME_SIZE]);
+// (host_format_table_name), or the name itself cut to the buffer.  Answers
+// whether the host gave its form.
+bool ora_table_name_for_sql(DriverContext* ctx, const char* name, char out[ORA_SQL_NAME_SIZE]);
 
 // ---- columns, indexes, keys and view texts ----
 

@@ -86,16 +86,23 @@ HostList* columns_of(const TableEntry* t) {
 
 uint16_t count_of(HostList* list) { return list ? host_list_count(list) : 0; }
 
+// A name field of a record, which need not end in a NUL.
+std::string field_text(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
+
 // The short name of a table: the text after the last ".", cut to the work area.
-std::string short_name_of(const TableEntry* t) {
-    const std::string name(t->name, strnlen(t->name, sizeof t->name));
-    return bounded(drv_bare_name(name.c_str()));
+std::string short_name(const std::string& name) { return bounded(drv_bare_name(name.c_str())); }
+
+std::string name_of(const TableEntry* t) { return field_text(t->name, sizeof t->name); }
+
+// Q short name Q, folded up: a table name as every generator writes it.
+std::string delimited_table(DriverContext* ctx, const std::string& name) {
+    return quoted(up(ctx, short_name(name)));
 }
 
 // "OWNER."Q name Q of a table entry.
 std::string qualified_table(DriverContext* ctx, const TableEntry* t) {
     char* owner = t->owner;
-    return owner_prefix(ctx, owner) + quoted(up(ctx, short_name_of(t)));
+    return owner_prefix(ctx, owner) + delimited_table(ctx, name_of(t));
 }
 
 // The type text of a column, empty when the type table lacks its id.
@@ -201,12 +208,19 @@ std::string table_space(DriverContext* ctx) {
 
 TableEntry* table_of(void* table) { return static_cast<TableEntry*>(table); }
 
-// "OWNER.NAME" of a key's table, the name in the host's form.
+// A table of a key statement: the host's form of its name when the host
+// gives one, else delimited as the other generators write it, so that a
+// quote, blank or ";" in the name stays inside it.
+std::string key_table_name(DriverContext* ctx, const std::string& name) {
+    char form[ORA_SQL_NAME_SIZE];
+    if (ora_table_name_for_sql(ctx, name.c_str(), form)) return up(ctx, field_text(form, sizeof form));
+    return delimited_table(ctx, name);
+}
+
+// "OWNER.NAME" of a key's table.
 std::string key_table(DriverContext* ctx, const TableEntry* t, bool fold_owner) {
     char* owner = t->owner;
-    char name[ORA_SQL_NAME_SIZE];
-    ora_table_name_for_sql(ctx, t->name, name);
-    return owner_prefix(ctx, owner, fold_owner) + up(ctx, name);
+    return owner_prefix(ctx, owner, fold_owner) + key_table_name(ctx, name_of(t));
 }
 
 // The key's column names, each bare when a plain identifier, else quoted.
@@ -285,11 +299,9 @@ void ora_add_foreign_key_ddl(DriverContext* ctx, ForeignKeyEntry* key) {
         s.write(columns[i] + (i + 1 < columns.size() ? "," : ""));
         s.commit(0);
     }
-    char referenced[ORA_SQL_NAME_SIZE];
-    const std::string referenced_name = bounded(key->referenced_table, sizeof key->referenced_table);
-    ora_table_name_for_sql(ctx, referenced_name.c_str(), referenced);
+    const std::string referenced = field_text(key->referenced_table, sizeof key->referenced_table);
     const std::string referenced_owner = bounded(key->referenced_owner, sizeof key->referenced_owner);
-    s.write(") REFERENCES " + owner_prefix(ctx, referenced_owner.c_str(), false) + up(ctx, referenced));
+    s.write(") REFERENCES " + owner_prefix(ctx, referenced_owner.c_str(), false) + key_table_name(ctx, referenced));
     s.commit(0);
     s.write(key->delete_cascade ? "ON DELETE CASCADE )" : " )");
     s.commit(0);
@@ -413,7 +425,7 @@ void ora_rename_ddl(DriverContext* ctx) {
     if (!s.open()) return;
     s.write("RENAME " + quoted(up(ctx, bounded(old_name))));
     s.commit(0);
-    s.write("TO " + quoted(up(ctx, short_name_of(t))));
+    s.write("TO " + delimited_table(ctx, name_of(t)));
     s.commit(1);
     s.flush();
 }
@@ -486,13 +498,14 @@ void ora_delimit_name(DriverContext* ctx) {
     const std::size_t dot = text.find('.');
     std::string answer;
     if (dot == std::string::npos) {
-        answer = quoted(text);
+        answer = quoted(up(ctx, text));
     } else {
-        const std::string owner = text.substr(0, dot);
-        const std::string rest = text.substr(dot + 1);
-        answer = (lstrcmpi(owner.c_str(), "PUBLIC") == 0 ? std::string("\"PUBLIC\"") : owner) + "." + quoted(rest);
+        // The owner by the rule of every generator, except that PUBLIC is
+        // kept, delimited, as the owner it names here.
+        const std::string owner = up(ctx, text.substr(0, dot));
+        answer = (lstrcmpi(owner.c_str(), "PUBLIC") == 0 ? std::string("\"PUBLIC\"") : bare_name(ctx, owner)) + "." +
+                 quoted(up(ctx, text.substr(dot + 1)));
     }
-    ora_fold_case(ctx, answer.data(), true);
     std::memcpy(out, answer.c_str(), answer.size() + 1);
 }
 

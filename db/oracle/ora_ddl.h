@@ -28,12 +28,15 @@ void ora_drop_table_ddl(DriverContext* ctx);     // 148
 // longer exist (rows of other owners are never touched).
 void ora_catalog_cleanup_ddl(DriverContext* ctx);
 // 172: text = name, first_arg = output (at least the name's length + 5,
-// plus one for every double quote in it).  Only the owner PUBLIC itself is
-// written delimited.
+// plus one for every double quote in it).  The owner part before the first
+// "." follows the owner rule above, except that PUBLIC itself is written
+// delimited rather than left out.
 void ora_delimit_name(DriverContext* ctx);
 
 // 205 (old_key NULL) and 206 (old_key = fourth_arg): the drop when old_key
-// is given, then the add when the key has columns.
+// is given, then the add when the key has columns.  The key's table, and a
+// foreign key's referenced table, are written in the host's form of the
+// name when it gives one, else as the generators above write a table.
 void ora_primary_key_ddl(DriverContext* ctx, KeyEntry* key, KeyEntry* old_key);
 void ora_add_foreign_key_ddl(DriverContext* ctx, ForeignKeyEntry* key);
 void ora_drop_foreign_key_ddl(DriverContext* ctx, ForeignKeyEntry* key);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -191,8 +192,12 @@ void ora_fetch_next(DriverContext* ctx);
 // The asynchronous wait (ora_wait.cpp).
 // Makes a client call; in non-blocking mode repeats it while it would
 // block, running the message loop in between, until it answers, the
-// DbGetTime limit passes or a cancel arrives.
+// DbGetTime limit passes or a cancel arrives.  A quit message the loop
+// took meanwhile is posted again, once, when the wait ends.
 int16_t ora_call(DriverContext* ctx, const std::function<int16_t()>& call);
 #if ORA_CLIENT_VERSION >= 72
-void ora_pump_messages(DriverContext* ctx);
+// One pause of the wait: the message loop until the pump's 100 ms timer
+// ticks or Ctrl+C arrives.  A quit message of the application is taken
+// out with its exit code kept in *quit, so that the pause still lasts.
+void ora_pump_messages(DriverContext* ctx, std::optional<int>* quit);
 #endif

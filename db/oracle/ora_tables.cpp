@@ -432,12 +432,13 @@ void ora_column_exists(DriverContext* ctx) {
     if (!ora_fetch_ended_cleanly(code)) ora_set_error(ctx, ora_catalog_cursor(ctx));
 }
 
-void ora_table_name_for_sql(DriverContext* ctx, const char* name, char out[ORA_SQL_NAME_SIZE]) {
+bool ora_table_name_for_sql(DriverContext* ctx, const char* name, char out[ORA_SQL_NAME_SIZE]) {
     out[0] = '\0';
     host_format_table_name(ctx, name, out);
-    if (out[0]) return;
+    if (out[0]) return true;
     const char* source = name ? name : "";
     const std::size_t n = strnlen(source, ORA_SQL_NAME_SIZE - 1);
     std::memcpy(out, source, n);
     out[n] = '\0';
+    return false;
 }

@@ -32,10 +32,10 @@ send SYNTAX_PRIMARY_KEY
 expect return_code 0
 # Handed over in three pieces, the last one committed as complete.
 show syntax
-expect syntax 1 piece 1 0 "ALTER TABLE SCOTT.DEPT2 ADD ( CONSTRAINT pk_dept2 PRIMARY KEY ("
+expect syntax 1 piece 1 0 "ALTER TABLE SCOTT.\"DEPT2\" ADD ( CONSTRAINT pk_dept2 PRIMARY KEY ("
 expect syntax 1 piece 2 0 "DEPTNO"
 expect syntax 1 piece 3 1 "))"
-expect syntax 1 "ALTER TABLE SCOTT.DEPT2 ADD ( CONSTRAINT pk_dept2 PRIMARY KEY (\r\nDEPTNO\r\n))"
+expect syntax 1 "ALTER TABLE SCOTT.\"DEPT2\" ADD ( CONSTRAINT pk_dept2 PRIMARY KEY (\r\nDEPTNO\r\n))"
 expect syntax 1 lines 4
 expect_sql none
 

@@ -1,5 +1,6 @@
 // The DDL text handed to the host's syntax stream: tables, columns,
 // indexes, keys, the repository clean-up and delimited names.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <memory>
@@ -11,80 +12,9 @@
 #include "db/common/host_services.h"
 #include "db/oracle/ora_connection.h"
 #include "db/oracle/ora_ddl.h"
-#include "db/oracle/tests/ora_test_support.h"
+#include "db/oracle/tests/ora_ddl_test_support.h"
 
 namespace {
-
-using Pieces = std::vector<std::string>;
-
-Pieces pieces_of(const qshost::SyntaxStatement& s) {
-    Pieces out;
-    for (const qshost::SyntaxPiece& p : s.pieces) out.push_back(p.text);
-    return out;
-}
-
-class OraDdlTest : public OraServerTest {
-protected:
-    void SetUp() override {
-        OraServerTest::SetUp();
-        connect();
-    }
-    void TearDown() override {
-        for (HostList* list : lists_) host_list_destroy(list);
-        OraServerTest::TearDown();
-    }
-    HostList* list_of(std::vector<void*> items) {
-        HostList* list = host_list_create(ctx_->pool, 0);
-        for (void* item : items) host_list_append(list, item);
-        lists_.push_back(list);
-        return list;
-    }
-    ColumnEntry* column(const char* name, uint16_t type_id, int32_t length, uint16_t scale, uint16_t nullable,
-                        const char* default_value = nullptr) {
-        columns_.push_back(std::make_unique<ColumnEntry>());
-        ColumnEntry* c = columns_.back().get();
-        std::memset(c, 0, sizeof *c);
-        names_.push_back(std::make_unique<std::string>(name));
-        c->name = names_.back()->data();
-        c->type_id = type_id;
-        c->length = length;
-        c->scale = scale;
-        c->nullable = nullable;
-        c->old_nullable = nullable;
-        c->default_value = const_cast<char*>(default_value);
-        return c;
-    }
-    // emp(empno NUMBER(4,0) NOT NULL, ename VARCHAR2(10) DEFAULT 'x').
-    TableEntry* emp(const char* name = "emp", const char* owner = "scott") {
-        std::memset(&table_, 0, sizeof table_);
-        std::strcpy(table_.name, name);
-        table_.owner = const_cast<char*>(owner);
-        table_.columns = list_of({column("empno", 2, 4, 0, 21), column("ename", 7, 10, 0, 20, "'x'")});
-        table_.column_count = 2;
-        return &table_;
-    }
-    void run(void (*generator)(DriverContext*), TableEntry* t) {
-        ctx_->first_arg = u32_from_ptr(list_of({t}));
-        ctx_->word_arg = 0;
-        mark_ = qshost::syntax_statements().size();
-        generator(ctx_);
-        EXPECT_EQ(ora_connection(ctx_)->syntax_buffer, nullptr);
-    }
-    std::vector<Pieces> statements() {
-        std::vector<Pieces> out;
-        const auto& all = qshost::syntax_statements();
-        for (std::size_t i = mark_; i < all.size(); ++i) out.push_back(pieces_of(all[i]));
-        return out;
-    }
-    const std::string& last_text() { return qshost::syntax_statements().back().text; }
-    void mixed_case(bool on) { ora_connection(ctx_)->mixed_case = on; }
-
-    TableEntry table_{};
-    std::size_t mark_ = 0;
-    std::vector<HostList*> lists_;
-    std::vector<std::unique_ptr<ColumnEntry>> columns_;
-    std::vector<std::unique_ptr<std::string>> names_;
-};
 
 TEST_F(OraDdlTest, CreateTableVariants) {
     struct Case {
@@ -322,6 +252,10 @@ TEST_F(OraDdlTest, DelimitName) {
         {"emp", false, "\"EMP\""},               {"publicdata.t", false, "PUBLICDATA.\"T\""},
         {"Sales.Emp", true, "Sales.\"Emp\""},    {"PuBlIc.Emp", true, "\"PUBLIC\".\"Emp\""},
         {"a\"b", false, "\"A\"\"B\""},
+        // An owner that is no plain name is delimited like the generators' owners.
+        {"a b.t", false, "\"A B\".\"T\""},   {"x;drop table y.t", false, "\"X;DROP TABLE Y\".\"T\""},
+        {"o\"wn.t\"x", false, "\"O\"\"WN\".\"T\"\"X\""}, {"a.b.c", false, "A.\"B.C\""},
+        {"My Owner.Emp", true, "\"MY OWNER\".\"Emp\""}, {".t", false, ".\"T\""},
     };
     for (const Case& c : cases) {
         mixed_case(c.mixed);
@@ -331,54 +265,27 @@ TEST_F(OraDdlTest, DelimitName) {
         ctx_->first_arg = u32_from_ptr(out);
         ora_delimit_name(ctx_);
         EXPECT_STREQ(out, c.out) << c.name;
+        // Within the buffer the host is told to give: the name's length + 5,
+        // plus one for every double quote.
+        const std::string name = c.name;
+        EXPECT_LE(std::strlen(out) + 1, name.size() + 5 + std::count(name.begin(), name.end(), '"')) << c.name;
     }
     qshost::set_text(ctx_, &ctx_->text, nullptr);
 }
 
 // ---- keys ----
 
-class OraKeyDdlTest : public OraDdlTest {
-protected:
-    KeyEntry primary(const char* name, std::vector<uint16_t> positions) {
-        KeyEntry key{};
-        std::strcpy(key.name, name);
-        key.column_count = static_cast<uint16_t>(positions.size());
-        for (std::size_t i = 0; i < positions.size(); ++i) key.columns[i] = positions[i];
-        key.table = emp();
-        return key;
-    }
-    ForeignKeyEntry* foreign(const char* name, uint16_t position, const char* referenced = "dept",
-                             uint8_t cascade = 0) {
-        keys_.push_back(std::make_unique<ForeignKeyEntry>());
-        ForeignKeyEntry* key = keys_.back().get();
-        std::memset(key, 0, sizeof *key);
-        std::strcpy(key->name, name);
-        key->column_count = 1;
-        key->columns[0] = position;
-        key->table = &table_;
-        std::strcpy(key->referenced_table, referenced);
-        std::strcpy(key->referenced_owner, "scott");
-        key->delete_cascade = cascade;
-        return key;
-    }
-    void keys(HostList* now, HostList* before) {
-        mark_ = qshost::syntax_statements().size();
-        ora_foreign_keys_ddl(ctx_, now, before);
-    }
-    std::vector<std::unique_ptr<ForeignKeyEntry>> keys_;
-};
-
 TEST_F(OraKeyDdlTest, PrimaryKey) {
     KeyEntry key = primary("pk_emp", {1, 2});
     KeyEntry old = primary("", {});
     mark_ = qshost::syntax_statements().size();
     ora_primary_key_ddl(ctx_, &key, nullptr);
-    const Pieces add = {"ALTER TABLE SCOTT.EMP ADD ( CONSTRAINT pk_emp PRIMARY KEY (", "EMPNO,", "ENAME", "))"};
+    const Pieces add = {"ALTER TABLE SCOTT.\"EMP\" ADD ( CONSTRAINT pk_emp PRIMARY KEY (", "EMPNO,", "ENAME", "))"};
     EXPECT_EQ(statements(), (std::vector<Pieces>{add}));
 
     mark_ = qshost::syntax_statements().size();
     ora_primary_key_ddl(ctx_, &key, &old);
-    EXPECT_EQ(statements(), (std::vector<Pieces>{{"ALTER TABLE scott.EMP DROP PRIMARY KEY", ""}, add}));
+    EXPECT_EQ(statements(), (std::vector<Pieces>{{"ALTER TABLE scott.\"EMP\" DROP PRIMARY KEY", ""}, add}));
 
     // No constraint name; an owner to delimit; compact: one text each.
     KeyEntry unnamed = primary("", {2});
@@ -388,8 +295,8 @@ TEST_F(OraKeyDdlTest, PrimaryKey) {
     ora_primary_key_ddl(ctx_, &unnamed, &old);
     EXPECT_EQ(statements(), (std::vector<Pieces>{{}, {}}));
     const auto& all = qshost::syntax_statements();
-    EXPECT_EQ(all[all.size() - 2].text, "ALTER TABLE \"MY OWNER\".EMP DROP PRIMARY KEY");
-    EXPECT_EQ(all.back().text, "ALTER TABLE \"MY OWNER\".EMP ADD ( PRIMARY KEY (ENAME))");
+    EXPECT_EQ(all[all.size() - 2].text, "ALTER TABLE \"MY OWNER\".\"EMP\" DROP PRIMARY KEY");
+    EXPECT_EQ(all.back().text, "ALTER TABLE \"MY OWNER\".\"EMP\" ADD ( PRIMARY KEY (ENAME))");
 }
 
 TEST_F(OraKeyDdlTest, PrimaryKeyWithoutColumnsOrTable) {
@@ -411,9 +318,9 @@ TEST_F(OraKeyDdlTest, ForeignKeyStatements) {
     ora_add_foreign_key_ddl(ctx_, key);
     ora_drop_foreign_key_ddl(ctx_, key);
     const std::vector<Pieces> expected = {
-        {"ALTER TABLE SCOTT.EMP ADD ( CONSTRAINT fk_dept FOREIGN KEY  (", "ENAME", ") REFERENCES scott.DEPT",
+        {"ALTER TABLE SCOTT.\"EMP\" ADD ( CONSTRAINT fk_dept FOREIGN KEY  (", "ENAME", ") REFERENCES scott.\"DEPT\"",
          "ON DELETE CASCADE )", ""},
-        {"ALTER TABLE SCOTT.EMP DROP CONSTRAINT FK_DEPT", ""}};
+        {"ALTER TABLE SCOTT.\"EMP\" DROP CONSTRAINT FK_DEPT", ""}};
     EXPECT_EQ(statements(), expected);
 
     // Names that are no plain identifiers are delimited; an empty owner is left out.
@@ -423,15 +330,15 @@ TEST_F(OraKeyDdlTest, ForeignKeyStatements) {
     ora_add_foreign_key_ddl(ctx_, odd);
     ora_drop_foreign_key_ddl(ctx_, odd);
     EXPECT_EQ(statements(),
-              (std::vector<Pieces>{{"ALTER TABLE SCOTT.EMP ADD ( CONSTRAINT \"FK\"\"X\" FOREIGN KEY  (", "EMPNO",
-                                    ") REFERENCES DEPT", " )", ""},
-                                   {"ALTER TABLE SCOTT.EMP DROP CONSTRAINT \"FK\"\"X\"", ""}}));
+              (std::vector<Pieces>{{"ALTER TABLE SCOTT.\"EMP\" ADD ( CONSTRAINT \"FK\"\"X\" FOREIGN KEY  (", "EMPNO",
+                                    ") REFERENCES \"DEPT\"", " )", ""},
+                                   {"ALTER TABLE SCOTT.\"EMP\" DROP CONSTRAINT \"FK\"\"X\"", ""}}));
 }
 
 TEST_F(OraKeyDdlTest, ReconcileForeignKeys) {
     emp();
-    const std::string add_a = "ALTER TABLE SCOTT.EMP ADD ( CONSTRAINT fk_a FOREIGN KEY  (";
-    const std::string add_b = "ALTER TABLE SCOTT.EMP ADD ( CONSTRAINT fk_b FOREIGN KEY  (";
+    const std::string add_a = "ALTER TABLE SCOTT.\"EMP\" ADD ( CONSTRAINT fk_a FOREIGN KEY  (";
+    const std::string add_b = "ALTER TABLE SCOTT.\"EMP\" ADD ( CONSTRAINT fk_b FOREIGN KEY  (";
     struct Case {
         const char* what;
         std::vector<std::string> heads;  // first piece of each statement, in order
@@ -468,27 +375,28 @@ TEST_F(OraKeyDdlTest, ReconcileForeignKeys) {
         EXPECT_TRUE(statements().empty());
         std::strcpy(now->name, "FK_A");  // the records now differ: drop and add
         keys(list_of({now}), list_of({before}));
-        EXPECT_EQ(heads(), (std::vector<std::string>{"ALTER TABLE SCOTT.EMP DROP CONSTRAINT FK_A",
-                                                     "ALTER TABLE SCOTT.EMP ADD ( CONSTRAINT FK_A FOREIGN KEY  ("}));
+        EXPECT_EQ(heads(),
+                  (std::vector<std::string>{"ALTER TABLE SCOTT.\"EMP\" DROP CONSTRAINT FK_A",
+                                            "ALTER TABLE SCOTT.\"EMP\" ADD ( CONSTRAINT FK_A FOREIGN KEY  ("}));
     }
     {
         SCOPED_TRACE("renamed: the old one dropped first, the new one added");
         keys(list_of({foreign("fk_b", 1)}), list_of({foreign("fk_a", 1)}));
-        EXPECT_EQ(heads(), (std::vector<std::string>{"ALTER TABLE SCOTT.EMP DROP CONSTRAINT FK_A", add_b}));
+        EXPECT_EQ(heads(), (std::vector<std::string>{"ALTER TABLE SCOTT.\"EMP\" DROP CONSTRAINT FK_A", add_b}));
     }
     {
         SCOPED_TRACE("changed column or flag: dropped and re-added");
         ForeignKeyEntry* flagged = foreign("fk_a", 1);
         flagged->changed = 1;
         keys(list_of({flagged, foreign("fk_b", 2, "dept", 1)}), list_of({foreign("fk_a", 1), foreign("fk_b", 2)}));
-        EXPECT_EQ(heads(), (std::vector<std::string>{"ALTER TABLE SCOTT.EMP DROP CONSTRAINT FK_A", add_a,
-                                                     "ALTER TABLE SCOTT.EMP DROP CONSTRAINT FK_B", add_b}));
+        EXPECT_EQ(heads(), (std::vector<std::string>{"ALTER TABLE SCOTT.\"EMP\" DROP CONSTRAINT FK_A", add_a,
+                                                     "ALTER TABLE SCOTT.\"EMP\" DROP CONSTRAINT FK_B", add_b}));
         EXPECT_EQ(flagged->changed, 0);
     }
     {
         SCOPED_TRACE("a key removed and one kept");
         keys(list_of({foreign("fk_b", 2)}), list_of({foreign("fk_a", 1), foreign("fk_b", 2)}));
-        EXPECT_EQ(heads(), (std::vector<std::string>{"ALTER TABLE SCOTT.EMP DROP CONSTRAINT FK_A"}));
+        EXPECT_EQ(heads(), (std::vector<std::string>{"ALTER TABLE SCOTT.\"EMP\" DROP CONSTRAINT FK_A"}));
     }
 }
 
