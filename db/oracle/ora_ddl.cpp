@@ -74,9 +74,12 @@ std::string owner_prefix(DriverContext* ctx, const char* owner, bool fold = true
     return bare_name(ctx, text) + ".";
 }
 
+// The table the generator writes for; without one the command fails.
 TableEntry* first_table(DriverContext* ctx) {
     const HostList* list = ptr_from_u32<HostList>(ctx->first_arg);
-    return list && list->head ? static_cast<TableEntry*>(list->head->item) : nullptr;
+    if (list && list->head && list->head->item) return static_cast<TableEntry*>(list->head->item);
+    drv_fail_with(ctx, ORA_STR_ARGUMENT_MISSING);
+    return nullptr;
 }
 
 HostList* columns_of(const TableEntry* t) {
@@ -250,7 +253,7 @@ void key_stream_arguments(DriverContext* ctx, bool position) {
 }  // namespace
 
 void ora_primary_key_ddl(DriverContext* ctx, KeyEntry* key, KeyEntry* old_key) {
-    if (!key || !key->table) return;
+    if (!key || !key->table) return drv_fail_with(ctx, ORA_STR_ARGUMENT_MISSING);
     const TableEntry* t = table_of(key->table);
     const bool compact = ctx->syntax_compact != 0;
     if (old_key) {
@@ -323,6 +326,7 @@ void ora_drop_foreign_key_ddl(DriverContext* ctx, ForeignKeyEntry* key) {
 }
 
 void ora_foreign_keys_ddl(DriverContext* ctx, HostList* keys, HostList* old_keys) {
+    if (!keys && !old_keys) return drv_fail_with(ctx, ORA_STR_ARGUMENT_MISSING);
     drv_reconcile_foreign_keys(ctx, keys, old_keys, ora_add_foreign_key_ddl, ora_drop_foreign_key_ddl);
 }
 
@@ -493,7 +497,7 @@ void ora_catalog_cleanup_ddl(DriverContext* ctx) {
 void ora_delimit_name(DriverContext* ctx) {
     const char* name = ctx->text;
     char* out = ptr_from_u32<char>(ctx->first_arg);
-    if (!out) return;
+    if (!out) return drv_fail_with(ctx, ORA_STR_ARGUMENT_MISSING);
     const std::string text = name ? name : "";
     const std::size_t dot = text.find('.');
     std::string answer;
@@ -525,7 +529,7 @@ std::string literal_text(const char* text) {
 void ora_create_synonym_ddl(DriverContext* ctx) {
     ctx->result = 0;
     OraConnection* conn = ora_connection(ctx);
-    if (!conn || !ctx->dbms_handle) return;
+    if (!conn || !ctx->dbms_handle) return drv_fail_with(ctx, ORA_STR_NOT_CONNECTED);
     const std::string name = ctx->text ? ctx->text : "";
     const std::string owner = ctx->owner ? ctx->owner : "";
     std::string sql = "SELECT TABLE_OWNER,TABLE_NAME,DB_LINK FROM SYS.ALL_SYNONYMS WHERE OWNER = '" +

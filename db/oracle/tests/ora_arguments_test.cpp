@@ -228,7 +228,7 @@ const SweepRow kSweep[] = {
     {CMD_CHECK_OUTER_JOIN, Z::Answers, Z::Answers},
     {CMD_GET_IDENTITY_VALUE, Z::Answers, Z::Answers},
     {CMD_FORMAT_DECIMAL_TEXT, Z::Answers, Z::Answers},
-    // Handlers in the fetch, bind and DDL files, left to their owners.
+    // Handlers in the fetch and bind files, left to their owners.
     {CMD_EXECUTE, Z::Refused, Z::ClientMisuse},
     {CMD_EXECUTE_SELECT, Z::Refused, Z::ClientMisuse},
     {CMD_EXECUTE_BOUND, Z::Refused, Z::ClientMisuse},
@@ -239,19 +239,6 @@ const SweepRow kSweep[] = {
     {CMD_FETCH, Z::Refused, Z::Unguarded},       // "no more rows" without a message
     {CMD_FETCH_NEXT, Z::Refused, Z::Unguarded},  // the same
     {CMD_BIND_VALUES, Z::Unguarded, Z::Unguarded},
-    {CMD_DELIMIT_NAME, Z::Unguarded, Z::Unguarded},
-    {CMD_SYNTAX_CREATE_TABLE, Z::Unguarded, Z::Unguarded},
-    {CMD_SYNTAX_CREATE_INDEX, Z::Unguarded, Z::Unguarded},
-    {CMD_SYNTAX_RENAME_TABLE, Z::Unguarded, Z::Unguarded},
-    {CMD_SYNTAX_ALTER_COLUMN, Z::Unguarded, Z::Unguarded},
-    {CMD_SYNTAX_DROP_INDEX, Z::Unguarded, Z::Unguarded},
-    {CMD_SYNTAX_ADD_COLUMN, Z::Unguarded, Z::Unguarded},
-    {CMD_SYNTAX_DROP_TABLE, Z::Unguarded, Z::Unguarded},
-    {CMD_SYNTAX_PRIMARY_KEY, Z::Unguarded, Z::Unguarded},
-    {CMD_SYNTAX_ALTER_PRIMARY_KEY, Z::Unguarded, Z::Unguarded},
-    {CMD_SYNTAX_FOREIGN_KEY, Z::Unguarded, Z::Unguarded},
-    {CMD_SYNTAX_ALTER_FOREIGN_KEY, Z::Unguarded, Z::Unguarded},
-    {CMD_GET_SYNONYM_SYNTAX, Z::Unguarded, Z::Refused},
 };
 
 // Codes that no driver acts on, and the flag codes: constant answers.
