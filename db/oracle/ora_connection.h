@@ -41,7 +41,7 @@ enum OraFetchPath : uint8_t { ORA_PLANS_NONE, ORA_PLANS_COLUMN_LIST, ORA_PLANS_H
 
 struct OraColumnPlan {
     char* values;         // the column's buffer in the block
-    int32_t room;         // what the host's buffer holds: texts without their NUL, long values with their length
+    int32_t room;         // length of the host's buffer
     uint16_t value_size;  // bytes of one value in the block
     uint8_t step;         // OraFetchStep
 };
@@ -63,6 +63,10 @@ struct OraFetchBlock {
     OraColumnPlan* plans;      // per column, from the pool; null until the columns are planned
     uint8_t plans_path;        // the path whose columns the plans follow (OraFetchPath)
 };
+
+// The block's plans, from its pool the first time, all zero (ORA_STEP_NONE);
+// NULL (and the message) when memory ran out.
+OraColumnPlan* ora_clear_plans(DriverContext* ctx, OraFetchBlock* b);
 
 // The arrays of a catalog query: one query per connection at a time.
 struct OraCatalogQuery {

@@ -101,23 +101,18 @@ Define define_mapping(ColumnEntry* e, int32_t long_size) {
 // What the fetch does with a column, from its host type and the define chosen for it
 // (which may have turned a long text's type_id into LONG).
 OraColumnPlan plan_column(const ColumnEntry* e, void* values, uint16_t value_size) {
-    OraColumnPlan p{static_cast<char*>(values), 0, value_size, ORA_STEP_COPY};
-    const int32_t length = e->length;  // packed: read by value
+    OraColumnPlan p{static_cast<char*>(values), e->length, value_size, ORA_STEP_COPY};
     switch (e->host_type) {
         case 1:
             p.step = e->type_id == 9                       ? ORA_STEP_PREFIXED_TEXT
                      : e->type_id == 3 || e->type_id == 7 ? ORA_STEP_COUNTED_TEXT
                                                           : ORA_STEP_TEXT;
-            p.room = std::max(length - 1, 0);
             break;
         case 3: p.step = ORA_STEP_DOUBLE; break;
         case 4: p.step = ORA_STEP_DECIMAL; break;
         case 9: p.step = ORA_STEP_DATE; break;
         case 14:
-        case 15:
-            p.step = e->type_id == 11 ? ORA_STEP_PREFIXED_LONG : ORA_STEP_LONG;
-            p.room = length;
-            break;
+        case 15: p.step = e->type_id == 11 ? ORA_STEP_PREFIXED_LONG : ORA_STEP_LONG; break;
         case 19: p.step = ORA_STEP_COPY2; break;
         case 20: p.step = ORA_STEP_COPY4; break;
         default: break;
@@ -127,13 +122,7 @@ OraColumnPlan plan_column(const ColumnEntry* e, void* values, uint16_t value_siz
 
 // The plans of the column list; false (and the message) when memory ran out.
 bool plan_column_list(DriverContext* ctx, OraFetchBlock* b) {
-    const size_t size = sizeof(OraColumnPlan) * b->column_count;
-    if (!b->plans) b->plans = static_cast<OraColumnPlan*>(host_mem_alloc(b->pool, static_cast<uint32_t>(size), 0));
-    if (!b->plans) {
-        drv_fail_with(ctx, ORA_STR_FETCH_MEMORY, 254);
-        return false;
-    }
-    std::memset(b->plans, 0, size);
+    if (!ora_clear_plans(ctx, b)) return false;
     size_t j = 0;
     for (HostListNode* node = ctx->column_list ? ctx->column_list->head : nullptr; node && j < b->column_count;
          node = node->next, ++j)
@@ -164,7 +153,7 @@ bool copy_long_value(char* out, const char* bytes, uint32_t n, int32_t room, int
 
 // A value of the block into the host buffer of its column.  Answers whether it was cut.
 bool copy_value(DriverContext* ctx, const OraColumnPlan& p, char* out, char* value, uint16_t r, int32_t* status) {
-    const size_t room = static_cast<size_t>(p.room);
+    const size_t room = static_cast<size_t>(std::max(p.room - 1, 0));  // the characters a text takes
     switch (p.step) {
         case ORA_STEP_TEXT: copy_text(out, value, strnlen(value, room)); return false;
         case ORA_STEP_COUNTED_TEXT: copy_text(out, value, std::min<size_t>(r, room)); return false;
@@ -228,6 +217,18 @@ double ora_cut_to_15_digits(double d) {
     const auto printed = std::to_chars(text, text + sizeof text, d, std::chars_format::general, 15);
     std::from_chars(text, printed.ptr, d);
     return d;
+}
+
+OraColumnPlan* ora_clear_plans(DriverContext* ctx, OraFetchBlock* b) {
+    const size_t size = sizeof(OraColumnPlan) * b->column_count;
+    if (!b->plans) b->plans = static_cast<OraColumnPlan*>(host_mem_alloc(b->pool, static_cast<uint32_t>(size), 0));
+    if (!b->plans) {
+        drv_fail_with(ctx, ORA_STR_FETCH_MEMORY, 254);
+        return nullptr;
+    }
+    std::memset(b->plans, 0, size);
+    b->plans_path = ORA_PLANS_NONE;
+    return b->plans;
 }
 
 void ora_describe_columns(DriverContext* ctx, bool table_mode) {

@@ -275,13 +275,7 @@ void ora_fetch_into_variables(DriverContext* ctx) {
 }
 
 bool ora_plan_host_columns(DriverContext* ctx, OraFetchBlock* b) {
-    const size_t size = sizeof(OraColumnPlan) * b->column_count;
-    if (!b->plans) b->plans = static_cast<OraColumnPlan*>(host_mem_alloc(b->pool, static_cast<uint32_t>(size), 0));
-    if (!b->plans) {
-        drv_fail_with(ctx, ORA_STR_FETCH_MEMORY, 254);
-        return false;
-    }
-    std::memset(b->plans, 0, size);
+    if (!ora_clear_plans(ctx, b)) return false;
     const uint16_t host_columns = ctx->column_count;  // packed: read by value
     const uint16_t columns = ctx->column_array ? std::min(host_columns, b->column_count) : 0;
     for (uint16_t i = 0; i < columns; ++i) {
