@@ -41,7 +41,7 @@ enum OraFetchPath : uint8_t { ORA_PLANS_NONE, ORA_PLANS_COLUMN_LIST, ORA_PLANS_H
 
 struct OraColumnPlan {
     char* values;         // the column's buffer in the block
-    int32_t room;         // length of the host's buffer
+    int32_t room;         // of the host's buffer: a text's characters before its NUL, else its length
     uint16_t value_size;  // bytes of one value in the block
     uint8_t step;         // OraFetchStep
 };

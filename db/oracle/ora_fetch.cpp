@@ -107,6 +107,7 @@ OraColumnPlan plan_column(const ColumnEntry* e, void* values, uint16_t value_siz
             p.step = e->type_id == 9                       ? ORA_STEP_PREFIXED_TEXT
                      : e->type_id == 3 || e->type_id == 7 ? ORA_STEP_COUNTED_TEXT
                                                           : ORA_STEP_TEXT;
+            p.room = std::max(p.room - 1, 0);
             break;
         case 3: p.step = ORA_STEP_DOUBLE; break;
         case 4: p.step = ORA_STEP_DECIMAL; break;
@@ -153,14 +154,13 @@ bool copy_long_value(char* out, const char* bytes, uint32_t n, int32_t room, int
 
 // A value of the block into the host buffer of its column.  Answers whether it was cut.
 bool copy_value(DriverContext* ctx, const OraColumnPlan& p, char* out, char* value, uint16_t r, int32_t* status) {
-    const size_t room = static_cast<size_t>(std::max(p.room - 1, 0));  // the characters a text takes
     switch (p.step) {
-        case ORA_STEP_TEXT: copy_text(out, value, strnlen(value, room)); return false;
-        case ORA_STEP_COUNTED_TEXT: copy_text(out, value, std::min<size_t>(r, room)); return false;
+        case ORA_STEP_TEXT: copy_text(out, value, strnlen(value, static_cast<size_t>(p.room))); return false;
+        case ORA_STEP_COUNTED_TEXT: copy_text(out, value, std::min<size_t>(r, static_cast<size_t>(p.room))); return false;
         case ORA_STEP_PREFIXED_TEXT: {
             uint16_t n;
             std::memcpy(&n, value, 2);
-            copy_text(out, value + 2, std::min<size_t>(n, room));
+            copy_text(out, value + 2, std::min<size_t>(n, static_cast<size_t>(p.room)));
             return false;
         }
         case ORA_STEP_DOUBLE: {

@@ -38,9 +38,9 @@ void write_long_value(char* out, const char* bytes, uint32_t n) {
 // The status of a cut value: its full length.
 int32_t cut_status(uint32_t full) { return static_cast<int32_t>(std::min<uint32_t>(full, 0x7FFFFFFF)); }
 
-// A text of n characters into a host variable of room bytes (room > 0).
+// A text of n characters into a host variable that takes room of them.
 bool copy_host_text(char* out, const char* text, size_t n, int32_t room, bool cut, int32_t* status) {
-    const size_t chars = static_cast<size_t>(room - 1);
+    const auto chars = static_cast<size_t>(room);
     if (n > chars) {
         if (!cut) *status = cut_status(static_cast<uint32_t>(n));
         n = chars;
@@ -280,7 +280,9 @@ bool ora_plan_host_columns(DriverContext* ctx, OraFetchBlock* b) {
     const uint16_t columns = ctx->column_array ? std::min(host_columns, b->column_count) : 0;
     for (uint16_t i = 0; i < columns; ++i) {
         const HostColumnEntry& e = ctx->column_array[i];
-        b->plans[i] = {static_cast<char*>(b->buffers[i]), e.length, b->buffer_lengths[i], host_step(e)};
+        const uint8_t step = host_step(e);
+        const bool text = step == ORA_STEP_TEXT || step == ORA_STEP_COUNTED_TEXT || step == ORA_STEP_PREFIXED_TEXT;
+        b->plans[i] = {static_cast<char*>(b->buffers[i]), text ? e.length - 1 : e.length, b->buffer_lengths[i], step};
     }
     b->plans_path = ORA_PLANS_HOST_VARIABLES;
     return true;
@@ -307,7 +309,7 @@ void ora_copy_block_row_to_host(DriverContext* ctx) {
         int32_t status = -1;  // NULL: the variable stays as it is
         if (r != 0 && indicator != -1) {
             // A value the client cut: its full length, or the variable's when that did not fit.
-            status = indicator > 0 ? indicator : indicator < 0 ? plan->room : 0;
+            status = indicator > 0 ? indicator : indicator < 0 ? e->length : 0;
             if (auto* out = static_cast<char*>(e->value))
                 cut_row |= copy_block_value(ctx, *plan, out, plan->values + row * plan->value_size, r, &status);
             else
