@@ -155,6 +155,7 @@ bool copy_long_value(char* out, const char* bytes, uint32_t n, int32_t room, int
 // A value of the block into the host buffer of its column.  Answers whether it was cut.
 bool copy_value(DriverContext* ctx, const OraColumnPlan& p, char* out, char* value, uint16_t r, int32_t* status) {
     switch (p.step) {
+        case ORA_STEP_NONE: return false;
         case ORA_STEP_TEXT: copy_text(out, value, strnlen(value, static_cast<size_t>(p.room))); return false;
         case ORA_STEP_COUNTED_TEXT: copy_text(out, value, std::min<size_t>(r, static_cast<size_t>(p.room))); return false;
         case ORA_STEP_PREFIXED_TEXT: {
