@@ -18,6 +18,34 @@ inline constexpr int32_t ORA_FETCH_SMALL_COLUMN = 258;
 inline constexpr int32_t ORA_FETCH_LONG_AS_TEXT = 2001;
 inline constexpr uint32_t ORA_FETCH_POOL_HINT = 28652;
 
+// What the fetch does with one column's values, decided once when the
+// block is defined, so that per row only the copy and the conversion remain.
+enum OraFetchStep : uint8_t {
+    ORA_STEP_NONE,           // the host takes no value (a text variable without room)
+    ORA_STEP_TEXT,           // NUL-terminated text
+    ORA_STEP_COUNTED_TEXT,   // text of the return length
+    ORA_STEP_PREFIXED_TEXT,  // u16 length, then the text
+    ORA_STEP_DECIMAL,        // text of a number into a host decimal
+    ORA_STEP_DOUBLE,         // cut to 15 significant digits
+    ORA_STEP_DATE,
+    ORA_STEP_LONG,           // into u32 length and bytes
+    ORA_STEP_PREFIXED_LONG,  // the same from u16 length and bytes
+    ORA_STEP_COPY2,
+    ORA_STEP_COPY4,
+    ORA_STEP_COPY,           // the returned bytes as they are
+};
+
+// The block's plans follow the column list or the host variables: a block
+// defined by one path and fetched through the other is planned again.
+enum OraFetchPath : uint8_t { ORA_PLANS_NONE, ORA_PLANS_COLUMN_LIST, ORA_PLANS_HOST_VARIABLES };
+
+struct OraColumnPlan {
+    char* values;         // the column's buffer in the block
+    int32_t room;         // of the host's buffer: a text's characters before its NUL, else its length
+    uint16_t value_size;  // bytes of one value in the block
+    uint8_t step;         // OraFetchStep
+};
+
 // The array-fetch block of the column-list path and of the host-variable
 // path: one buffer per column holding rows_per_block values, and the
 // return lengths and indicators of every row, grouped by column.
@@ -31,8 +59,14 @@ struct OraFetchBlock {
     uint16_t column_count;
     uint16_t previous_count;   // rows processed before the last array fetch
     void** buffers;            // per column: rows_per_block values
-    HostPool* pool;            // private pool of the buffers and the pointer array
+    HostPool* pool;            // private pool of the buffers, the pointer array and the plans
+    OraColumnPlan* plans;      // per column, from the pool; null until the columns are planned
+    uint8_t plans_path;        // the path whose columns the plans follow (OraFetchPath)
 };
+
+// The block's plans, from its pool the first time, all zero (ORA_STEP_NONE);
+// NULL (and the message) when memory ran out.
+OraColumnPlan* ora_clear_plans(DriverContext* ctx, OraFetchBlock* b);
 
 // The arrays of a catalog query: one query per connection at a time.
 struct OraCatalogQuery {

@@ -98,11 +98,108 @@ Define define_mapping(ColumnEntry* e, int32_t long_size) {
     return d;
 }
 
+// What the fetch does with a column, from its host type and the define chosen for it
+// (which may have turned a long text's type_id into LONG).
+OraColumnPlan plan_column(const ColumnEntry* e, void* values, uint16_t value_size) {
+    OraColumnPlan p{static_cast<char*>(values), e->length, value_size, ORA_STEP_COPY};
+    switch (e->host_type) {
+        case 1:
+            p.step = e->type_id == 9                       ? ORA_STEP_PREFIXED_TEXT
+                     : e->type_id == 3 || e->type_id == 7 ? ORA_STEP_COUNTED_TEXT
+                                                          : ORA_STEP_TEXT;
+            p.room = std::max(p.room - 1, 0);
+            break;
+        case 3: p.step = ORA_STEP_DOUBLE; break;
+        case 4: p.step = ORA_STEP_DECIMAL; break;
+        case 9: p.step = ORA_STEP_DATE; break;
+        case 14:
+        case 15: p.step = e->type_id == 11 ? ORA_STEP_PREFIXED_LONG : ORA_STEP_LONG; break;
+        case 19: p.step = ORA_STEP_COPY2; break;
+        case 20: p.step = ORA_STEP_COPY4; break;
+        default: break;
+    }
+    return p;
+}
+
+// The plans of the column list; false (and the message) when memory ran out.
+bool plan_column_list(DriverContext* ctx, OraFetchBlock* b) {
+    if (!ora_clear_plans(ctx, b)) return false;
+    size_t j = 0;
+    for (HostListNode* node = ctx->column_list ? ctx->column_list->head : nullptr; node && j < b->column_count;
+         node = node->next, ++j)
+        b->plans[j] = plan_column(static_cast<ColumnEntry*>(node->item), b->buffers[j], b->buffer_lengths[j]);
+    b->plans_path = ORA_PLANS_COLUMN_LIST;
+    return true;
+}
+
+void copy_text(char* out, const char* value, size_t n) {
+    std::memcpy(out, value, n);
+    out[n] = '\0';
+}
+
+// A long value into the host's u32 length and bytes.  Answers whether it was cut.
+bool copy_long_value(char* out, const char* bytes, uint32_t n, int32_t room, int32_t* status) {
+    bool cut = false;
+    if (n + 4 > static_cast<uint32_t>(std::max<int32_t>(room, 4))) {
+        *status = static_cast<int32_t>(n);  // the full length of the cut value
+        n = static_cast<uint32_t>(std::max<int32_t>(room - 4, 0));
+        cut = true;
+    }
+    if (n > 0 && n < 65531) {
+        std::memcpy(out, &n, 4);
+        std::memcpy(out + 4, bytes, n);
+    }
+    return cut;
+}
+
+// A value of the block into the host buffer of its column.  Answers whether it was cut.
+bool copy_value(DriverContext* ctx, const OraColumnPlan& p, char* out, char* value, uint16_t r, int32_t* status) {
+    switch (p.step) {
+        case ORA_STEP_NONE: return false;
+        case ORA_STEP_TEXT: copy_text(out, value, strnlen(value, static_cast<size_t>(p.room))); return false;
+        case ORA_STEP_COUNTED_TEXT: copy_text(out, value, std::min<size_t>(r, static_cast<size_t>(p.room))); return false;
+        case ORA_STEP_PREFIXED_TEXT: {
+            uint16_t n;
+            std::memcpy(&n, value, 2);
+            copy_text(out, value + 2, std::min<size_t>(n, static_cast<size_t>(p.room)));
+            return false;
+        }
+        case ORA_STEP_DOUBLE: {
+            double d;
+            std::memcpy(&d, value, 8);
+            d = ora_cut_to_15_digits(d);
+            if (r >= 8) std::memcpy(out, &d, 8);
+            else std::memcpy(out, &d, r);
+            return false;
+        }
+        case ORA_STEP_DECIMAL:
+            ora_decimal_from_text(ctx, value, r, p.value_size, out);
+            return false;
+        case ORA_STEP_DATE: {
+            HostDateTime date;
+            ora_date_from_oracle(&date, reinterpret_cast<const unsigned char*>(value));
+            std::memcpy(out, &date, sizeof date);
+            return false;
+        }
+        case ORA_STEP_LONG: return copy_long_value(out, value, r, p.room, status);
+        case ORA_STEP_PREFIXED_LONG: {
+            uint16_t prefix;
+            std::memcpy(&prefix, value, 2);
+            return copy_long_value(out, value + 2, prefix, p.room, status);
+        }
+        case ORA_STEP_COPY2: std::memcpy(out, value, 2); return false;
+        case ORA_STEP_COPY4: std::memcpy(out, value, 4); return false;
+        default: std::memcpy(out, value, r); return false;
+    }
+}
+
+}  // namespace
+
 // A double cut to 15 significant digits: printed as "%.15g" prints it and
 // read back (to_chars and from_chars round exactly as those do).  A value
 // that already has at most 15 digits is its own answer; d = m / 2^k has the
 // digits of m * 5^k, which exact double arithmetic finds quickly.
-double cut_to_15_digits(double d) {
+double ora_cut_to_15_digits(double d) {
     constexpr double kLimit = 1e15;  // below 2^53: every step below is exact
     if (std::fabs(d) < kLimit) {
         double m = d;
@@ -123,83 +220,17 @@ double cut_to_15_digits(double d) {
     return d;
 }
 
-// A value of the block into the host buffer of its column.  Answers whether it was cut.
-bool copy_value(DriverContext* ctx, ColumnEntry* e, char* value, uint16_t r, int32_t* status) {
-    char* out = static_cast<char*>(e->buffer);
-    switch (e->host_type) {
-        case 1:
-            if (e->type_id == 9) {
-                uint16_t n;
-                std::memcpy(&n, value, 2);
-                const size_t room = static_cast<size_t>(std::max(e->length - 1, 0));
-                std::memcpy(out, value + 2, std::min<size_t>(n, room));
-                out[std::min<size_t>(n, room)] = '\0';
-            } else if (e->type_id == 3 || e->type_id == 7) {
-                const size_t n = std::min<size_t>(r, static_cast<size_t>(std::max(e->length - 1, 0)));
-                std::memcpy(out, value, n);
-                out[n] = '\0';
-            } else {
-                const size_t n = strnlen(value, static_cast<size_t>(std::max(e->length - 1, 0)));
-                std::memcpy(out, value, n);
-                out[n] = '\0';
-            }
-            return false;
-        case 3: {
-            double d;
-            std::memcpy(&d, value, 8);
-            d = cut_to_15_digits(d);
-            std::memcpy(value, &d, 8);
-            std::memcpy(out, value, std::min<size_t>(r, 8));
-            return false;
-        }
-        case 4: {
-            char text[41];
-            const size_t n = std::min<size_t>(r, sizeof text - 1);
-            std::memcpy(text, value, n);
-            text[n] = '\0';
-            if (ctx->decimal_separator)
-                if (char* sep = std::strchr(text, ctx->decimal_separator)) *sep = '.';
-            HostDecimal decimal;
-            host_decimal_from_text(&decimal, text);
-            std::memcpy(out, &decimal, sizeof decimal);
-            return false;
-        }
-        case 9: {
-            HostDateTime date;
-            ora_date_from_oracle(&date, reinterpret_cast<const unsigned char*>(value));
-            std::memcpy(out, &date, sizeof date);
-            return false;
-        }
-        case 14:
-        case 15: {
-            uint32_t n = r;
-            const char* bytes = value;
-            if (e->type_id == 11) {
-                uint16_t prefix;
-                std::memcpy(&prefix, value, 2);
-                n = prefix;
-                bytes = value + 2;
-            }
-            bool cut = false;
-            const int32_t length = e->length;  // packed: read by value, never bound to a reference
-            if (n + 4 > static_cast<uint32_t>(std::max<int32_t>(length, 4))) {
-                *status = static_cast<int32_t>(n);  // the full length of the cut value
-                n = static_cast<uint32_t>(std::max<int32_t>(length - 4, 0));
-                cut = true;
-            }
-            if (n > 0 && n < 65531) {
-                std::memcpy(out, &n, 4);
-                std::memcpy(out + 4, bytes, n);
-            }
-            return cut;
-        }
-        case 19: std::memcpy(out, value, 2); return false;
-        case 20: std::memcpy(out, value, 4); return false;
-        default: std::memcpy(out, value, r); return false;
+OraColumnPlan* ora_clear_plans(DriverContext* ctx, OraFetchBlock* b) {
+    const size_t size = sizeof(OraColumnPlan) * b->column_count;
+    if (!b->plans) b->plans = static_cast<OraColumnPlan*>(host_mem_alloc(b->pool, static_cast<uint32_t>(size), 0));
+    if (!b->plans) {
+        drv_fail_with(ctx, ORA_STR_FETCH_MEMORY, 254);
+        return nullptr;
     }
+    std::memset(b->plans, 0, size);
+    b->plans_path = ORA_PLANS_NONE;
+    return b->plans;
 }
-
-}  // namespace
 
 void ora_describe_columns(DriverContext* ctx, bool table_mode) {
     OraConnection* conn = ora_connection(ctx);
@@ -369,6 +400,7 @@ void ora_define_fetch_buffers(DriverContext* ctx) {
             return;
         }
     }
+    plan_column_list(ctx, b);
 }
 
 void ora_execute(DriverContext* ctx, bool asynchronous) {
@@ -422,19 +454,22 @@ namespace {
 // Hands the current row of the block to the host.  Each column is judged
 // on its own: a NULL gets status -1, a cut value status = its full length
 // and return code 2 for the row; the others are converted as they are.
-void copy_row_to_host(DriverContext* ctx, OraFetchBlock* b) {
+void copy_row_to_host(DriverContext* ctx, const OraFetchBlock* b) {
+    // The block's arrays in locals: the stores into the host's buffers could alias them.
+    const size_t row = b->current_row, stride = b->rows_per_block;
+    const uint16_t* return_lengths = b->return_lengths + row;
+    const int16_t* indicators = b->indicators + row;
+    const OraColumnPlan* plan = b->plans;
+    const OraColumnPlan* const end = plan + b->column_count;
     bool cut_row = false;
-    size_t j = 0;
-    for (HostListNode* node = ctx->column_list ? ctx->column_list->head : nullptr; node && j < b->column_count;
-         node = node->next, ++j) {
+    for (HostListNode* node = ctx->column_list ? ctx->column_list->head : nullptr; node && plan != end;
+         node = node->next, ++plan, return_lengths += stride, indicators += stride) {
         auto* e = static_cast<ColumnEntry*>(node->item);
-        const size_t cell = j * b->rows_per_block + b->current_row;
-        const uint16_t r = b->return_lengths[cell];
-        const int16_t i = b->indicators[cell];
+        const uint16_t r = *return_lengths;
+        const int16_t i = *indicators;
         e->fetch_length_byte = static_cast<uint8_t>(r & 0xFF);
         e->fetch_indicator_byte = static_cast<uint8_t>(i & 0xFF);
         int32_t status = 0;
-        char* value = static_cast<char*>(b->buffers[j]) + static_cast<size_t>(b->current_row) * b->buffer_lengths[j];
         if (i == -1 || r == 0) {
             status = -1;
         } else {
@@ -442,9 +477,10 @@ void copy_row_to_host(DriverContext* ctx, OraFetchBlock* b) {
                 status = i;  // cut by the client: what arrived is copied, with its full length
                 cut_row = true;
             }
-            if (e->buffer && copy_value(ctx, e, value, r, &status)) cut_row = true;
+            char* value = plan->values + row * plan->value_size;
+            if (auto* out = static_cast<char*>(e->buffer)) cut_row |= copy_value(ctx, *plan, out, value, r, &status);
         }
-        if (e->indicator) *e->indicator = status;
+        if (int32_t* indicator = e->indicator) *indicator = status;
     }
     if (cut_row) ctx->return_code = STATUS_ROW_WARNING;
 }
@@ -516,6 +552,7 @@ void ora_fetch_next(DriverContext* ctx) {
         }
         b->current_row = 0;
     }
+    if (b->plans_path != ORA_PLANS_COLUMN_LIST && !plan_column_list(ctx, b)) return;
     copy_row_to_host(ctx, b);
     if (ctx->return_code == STATUS_OK || ctx->return_code == STATUS_ROW_WARNING) ++b->current_row;
 }

@@ -17,28 +17,10 @@
 namespace {
 
 constexpr uint32_t kLongValueLimit = 65531;  // a long value below this carries its u32 length
-constexpr size_t kNumberText = 44;           // digits of a number that arrives as text
+constexpr size_t kNumberText = ORA_NUMBER_TEXT_MAX;
 
 bool row_delivered(const DriverContext* ctx) {
     return ctx->return_code == STATUS_OK || ctx->return_code == STATUS_ROW_WARNING;
-}
-
-// The host's decimal from Oracle's text of a number: length characters,
-// NUL-terminated when the buffer (capacity bytes) had room.  The host's
-// decimal separator is turned back into "." in place.  out may be the
-// text's own storage.
-inline void decimal_from_text(DriverContext* ctx, char* text, size_t length, size_t capacity, void* out) {
-    char work[kNumberText + 1];
-    char* digits = text;
-    if (length >= capacity || length > kNumberText || text[length] != '\0' || out == text) {
-        const size_t n = strnlen(text, std::min(capacity, kNumberText));
-        std::memcpy(work, text, n);
-        work[n] = '\0';
-        digits = work;
-    }
-    if (ctx->decimal_separator)
-        if (char* separator = std::strchr(digits, ctx->decimal_separator)) *separator = '.';
-    host_decimal_from_text(static_cast<HostDecimal*>(out), digits);  // a packed record: any address will do
 }
 
 // An Oracle DATE into a HostDateTime; out may be the date's own storage.
@@ -56,63 +38,73 @@ void write_long_value(char* out, const char* bytes, uint32_t n) {
 // The status of a cut value: its full length.
 int32_t cut_status(uint32_t full) { return static_cast<int32_t>(std::min<uint32_t>(full, 0x7FFFFFFF)); }
 
-// One value of the block into its host variable.  status holds 0, or the
-// full length that the client reported for a value it cut; answers whether
-// the value reached the variable cut.
-bool copy_block_value(DriverContext* ctx, const HostColumnEntry& e, char* value, uint16_t r,
-                      uint16_t value_size, int32_t* status) {
-    char* out = static_cast<char*>(e.value);
-    if (!out) return *status != 0;
-    const int32_t length = e.length;
-    bool cut = *status != 0;
-    switch (e.host_type) {
-        case 1: {
-            if (length <= 0) return cut;
-            const char* text = value;
-            size_t n;
-            if (e.kind == ORA_KIND_VARCHAR) {
-                uint16_t prefix;
-                std::memcpy(&prefix, value, 2);
-                n = std::min<size_t>(prefix, value_size > 2 ? value_size - 2u : 0u);
-                text = value + 2;
-            } else if (e.kind == ORA_KIND_VARCHAR2 || e.kind == ORA_KIND_LONG) {
-                n = r;
-            } else {
-                n = strnlen(value, value_size);
-            }
-            const size_t room = static_cast<size_t>(length - 1);
-            if (n > room) {
-                if (!cut) *status = cut_status(static_cast<uint32_t>(n));
-                n = room;
-                cut = true;
-            }
-            std::memcpy(out, text, n);
-            out[n] = '\0';
-            return cut;
+// A text of n characters into a host variable that takes room of them.
+bool copy_host_text(char* out, const char* text, size_t n, int32_t room, bool cut, int32_t* status) {
+    const auto chars = static_cast<size_t>(room);
+    if (n > chars) {
+        if (!cut) *status = cut_status(static_cast<uint32_t>(n));
+        n = chars;
+        cut = true;
+    }
+    std::memcpy(out, text, n);
+    out[n] = '\0';
+    return cut;
+}
+
+// A long value of n bytes into the u32 length and bytes of a variable of room bytes.
+bool copy_host_long(char* out, const char* bytes, uint32_t n, int32_t room, bool cut, int32_t* status) {
+    if (n + 4 > static_cast<uint32_t>(std::max(room, 0))) {
+        if (!cut) *status = cut_status(n);
+        n = static_cast<uint32_t>(std::max(room - 4, 0));
+        cut = true;
+    }
+    if (n > 0 && n < kLongValueLimit) write_long_value(out, bytes, n);
+    return cut;
+}
+
+uint16_t prefix_of(const char* value) {
+    uint16_t n;
+    std::memcpy(&n, value, 2);
+    return n;
+}
+
+// One value of the block into its host variable out.  status holds 0, or
+// the full length that the client reported for a value it cut; answers
+// whether the value reached the variable cut.
+bool copy_block_value(DriverContext* ctx, const OraColumnPlan& p, char* out, char* value, uint16_t r, int32_t* status) {
+    const bool cut = *status != 0;
+    switch (p.step) {
+        case ORA_STEP_NONE: return cut;
+        case ORA_STEP_TEXT: return copy_host_text(out, value, strnlen(value, p.value_size), p.room, cut, status);
+        case ORA_STEP_COUNTED_TEXT: return copy_host_text(out, value, r, p.room, cut, status);
+        case ORA_STEP_PREFIXED_TEXT: {
+            const size_t n = std::min<size_t>(prefix_of(value), p.value_size > 2 ? p.value_size - 2u : 0u);
+            return copy_host_text(out, value + 2, n, p.room, cut, status);
         }
-        case 4: decimal_from_text(ctx, value, r, value_size, out); return cut;
-        case 9: date_from_oracle(value, out); return cut;
-        case 14:
-        case 15: {
-            uint32_t n = r;
-            const char* bytes = value;
-            if (e.kind == ORA_KIND_VARRAW) {
-                uint16_t prefix;
-                std::memcpy(&prefix, value, 2);
-                n = prefix;
-                bytes = value + 2;
-            }
-            if (n + 4 > static_cast<uint32_t>(std::max(length, 0))) {
-                if (!cut) *status = cut_status(n);
-                n = static_cast<uint32_t>(std::max(length - 4, 0));
-                cut = true;
-            }
-            if (n > 0 && n < kLongValueLimit) write_long_value(out, bytes, n);
-            return cut;
-        }
-        case 19: std::memcpy(out, value, 2); return cut;
-        case 20: std::memcpy(out, value, 4); return cut;
+        case ORA_STEP_DECIMAL: ora_decimal_from_text(ctx, value, r, p.value_size, out); return cut;
+        case ORA_STEP_DATE: date_from_oracle(value, out); return cut;
+        case ORA_STEP_LONG: return copy_host_long(out, value, r, p.room, cut, status);
+        case ORA_STEP_PREFIXED_LONG: return copy_host_long(out, value + 2, prefix_of(value), p.room, cut, status);
+        case ORA_STEP_COPY2: std::memcpy(out, value, 2); return cut;
+        case ORA_STEP_COPY4: std::memcpy(out, value, 4); return cut;
         default: std::memcpy(out, value, r); return cut;
+    }
+}
+
+// What the fetch does with a variable's values, from its host type and kind.
+uint8_t host_step(const HostColumnEntry& e) {
+    switch (e.host_type) {
+        case 1:
+            if (e.length <= 0) return ORA_STEP_NONE;
+            if (e.kind == ORA_KIND_VARCHAR) return ORA_STEP_PREFIXED_TEXT;
+            return e.kind == ORA_KIND_VARCHAR2 || e.kind == ORA_KIND_LONG ? ORA_STEP_COUNTED_TEXT : ORA_STEP_TEXT;
+        case 4: return ORA_STEP_DECIMAL;
+        case 9: return ORA_STEP_DATE;
+        case 14:
+        case 15: return e.kind == ORA_KIND_VARRAW ? ORA_STEP_PREFIXED_LONG : ORA_STEP_LONG;
+        case 19: return ORA_STEP_COPY2;
+        case 20: return ORA_STEP_COPY4;
+        default: return ORA_STEP_COPY;
     }
 }
 
@@ -144,7 +136,7 @@ bool convert_in_place(DriverContext* ctx, HostColumnEntry* e, uint16_t r, int32_
             value[n] = '\0';
             return cut;
         }
-        case 4: decimal_from_text(ctx, value, r, ORA_NUMBER_TEXT_SIZE, value); return cut;
+        case 4: ora_decimal_from_text(ctx, value, r, ORA_NUMBER_TEXT_SIZE, value); return cut;
         case 9: date_from_oracle(value, value); return cut;
         case 14:
         case 15: {
@@ -277,14 +269,29 @@ void ora_fetch_into_variables(DriverContext* ctx) {
     if (b->current_row >= b->rows_in_block) {
         if (!fetch_block(ctx, conn, b)) return;
     }
+    if (b->plans_path != ORA_PLANS_HOST_VARIABLES && !ora_plan_host_columns(ctx, b)) return;
     ora_copy_block_row_to_host(ctx);
     if (row_delivered(ctx)) ++b->current_row;
+}
+
+bool ora_plan_host_columns(DriverContext* ctx, OraFetchBlock* b) {
+    if (!ora_clear_plans(ctx, b)) return false;
+    const uint16_t host_columns = ctx->column_count;  // packed: read by value
+    const uint16_t columns = ctx->column_array ? std::min(host_columns, b->column_count) : 0;
+    for (uint16_t i = 0; i < columns; ++i) {
+        const HostColumnEntry& e = ctx->column_array[i];
+        const uint8_t step = host_step(e);
+        const bool text = step == ORA_STEP_TEXT || step == ORA_STEP_COUNTED_TEXT || step == ORA_STEP_PREFIXED_TEXT;
+        b->plans[i] = {static_cast<char*>(b->buffers[i]), text ? e.length - 1 : e.length, b->buffer_lengths[i], step};
+    }
+    b->plans_path = ORA_PLANS_HOST_VARIABLES;
+    return true;
 }
 
 void ora_copy_block_row_to_host(DriverContext* ctx) {
     const OraConnection* conn = ora_connection(ctx);
     const OraFetchBlock* b = conn ? conn->fetch_block : nullptr;
-    if (!b || !row_delivered(ctx) || !ctx->column_array) return;
+    if (!b || b->plans_path != ORA_PLANS_HOST_VARIABLES || !row_delivered(ctx) || !ctx->column_array) return;
     // The block's arrays in locals: the stores into the host's variables
     // could alias them, and this runs for every column of every row.
     const uint16_t host_columns = ctx->column_count;  // packed: read by value, never bound to a reference
@@ -292,23 +299,23 @@ void ora_copy_block_row_to_host(DriverContext* ctx) {
     const size_t row = b->current_row, stride = b->rows_per_block;
     const uint16_t* return_lengths = b->return_lengths + row;
     const int16_t* indicators = b->indicators + row;
-    const uint16_t* sizes = b->buffer_lengths;
-    void* const* buffers = b->buffers;
-    HostColumnEntry* entries = ctx->column_array;
+    const OraColumnPlan* plan = b->plans;
+    HostColumnEntry* e = ctx->column_array;
     bool cut_row = false;
-    for (uint16_t i = 0; i < columns; ++i, return_lengths += stride, indicators += stride) {
-        HostColumnEntry& e = entries[i];
+    for (uint16_t i = 0; i < columns; ++i, ++e, ++plan, return_lengths += stride, indicators += stride) {
         const uint16_t r = *return_lengths;
         const int16_t indicator = *indicators;
-        e.returned_length = static_cast<int16_t>(r);
+        e->returned_length = static_cast<int16_t>(r);
         int32_t status = -1;  // NULL: the variable stays as it is
         if (r != 0 && indicator != -1) {
             // A value the client cut: its full length, or the variable's when that did not fit.
-            status = indicator > 0 ? indicator : indicator < 0 ? e.length : 0;
-            char* value = static_cast<char*>(buffers[i]) + row * sizes[i];
-            if (copy_block_value(ctx, e, value, r, sizes[i], &status)) cut_row = true;
+            status = indicator > 0 ? indicator : indicator < 0 ? e->length : 0;
+            if (auto* out = static_cast<char*>(e->value))
+                cut_row |= copy_block_value(ctx, *plan, out, plan->values + row * plan->value_size, r, &status);
+            else
+                cut_row |= status != 0;
         }
-        if (int32_t* host_indicator = e.indicator) *host_indicator = status;
+        if (int32_t* host_indicator = e->indicator) *host_indicator = status;
     }
     if (cut_row) ctx->return_code = STATUS_ROW_WARNING;
 }
@@ -412,7 +419,7 @@ void ora_copy_out_params(DriverContext* ctx, OraConnection* conn) {
             }
             case 4: {
                 char* t = output_text(record, text, sizeof text);
-                decimal_from_text(ctx, t, std::strlen(t), sizeof text, out);
+                ora_decimal_from_text(ctx, t, std::strlen(t), sizeof text, out);
                 break;
             }
             case 5: case 20: case 22: {

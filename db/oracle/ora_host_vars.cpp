@@ -398,6 +398,7 @@ void ora_define_result_buffers(DriverContext* ctx) {
             return;
         }
     }
+    if (!ora_plan_host_columns(ctx, b)) return;
     b->rows_per_block = static_cast<uint16_t>(rows_per_fetch);  // only a block defined whole is fetched into
 }
 
