@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "db/common/host_services.h"
 #include "platform/host/host_control.h"
 
 namespace fuzz {
@@ -34,5 +35,20 @@ inline void check(bool ok, const char* what) {
 }
 
 inline int live_blocks() { return qshost::pool_stats(context()->pool).live_blocks; }
+
+// Gives back the statements the syntax streams handed to the host (each an
+// item holding a pool copy of the text), as the host does once it ran them.
+inline void release_syntax_list(DriverContext* ctx) {
+    HostList* list = ctx->syntax_list;
+    if (!list) return;
+    for (HostListNode* n = list->head; n; n = n->next) {
+        char* text = nullptr;
+        std::memcpy(&text, n->item, sizeof text);
+        host_mem_free(ctx->pool, text);
+        host_mem_free(ctx->pool, n->item);
+    }
+    host_list_destroy(list);
+    ctx->syntax_list = nullptr;
+}
 
 }  // namespace fuzz
