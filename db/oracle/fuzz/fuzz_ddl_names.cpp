@@ -12,7 +12,6 @@
 #include "db/common/catalog_records.h"
 #include "db/common/host_services.h"
 #include "db/oracle/fuzz/fuzz_support.h"
-#include "db/oracle/fuzz/statement_check.h"
 #include "db/oracle/ora_connection.h"
 #include "db/oracle/ora_ddl.h"
 #include "db/oracle/ora_repository_write.h"
@@ -35,9 +34,9 @@ struct Painted {
         texts.back().reserve(CATALOG_NAME_SIZE);  // the host's blocks are at least a name wide
         return texts.back().data();
     }
-    static void name_field(FuzzedDataProvider& in, char* field) {
-        const std::string name = in.ConsumeRandomLengthString(CATALOG_NAME_SIZE - 1);
-        std::memcpy(field, name.c_str(), name.size() + 1);
+    template <std::size_t size>
+    static void name_field(FuzzedDataProvider& in, char (&field)[size]) {
+        fuzz::set_name(field, in.ConsumeRandomLengthString(size - 1), size);
     }
 
     explicit Painted(FuzzedDataProvider& in, DriverContext* ctx) {
@@ -101,16 +100,6 @@ struct EditStyle {
     ~EditStyle() { host_list_destroy(list); }
 };
 
-void check_statements(std::size_t from) {
-    const auto& all = qshost::syntax_statements();
-    for (std::size_t i = from; i < all.size(); ++i) {
-        if (!fuzz::well_formed_statement(all[i].text)) {
-            std::fprintf(stderr, "statement: %s\n", all[i].text.c_str());
-            fuzz::fail("every generated statement is well formed");
-        }
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -152,9 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ctx->edit_style_table = nullptr;
         ora_save_edit_styles(ctx);
     }
-    check_statements(0);
     fuzz::check(conn.syntax_buffer == nullptr, "every stream is released");
-    fuzz::release_syntax_list(ctx);
+    fuzz::check_statements(ctx);
     fuzz::check(fuzz::live_blocks() == before, "nothing leaks");
     fuzz::check(qshost::misuse_count() == 0, "no misuse of the host");
     ctx->first_arg = 0;

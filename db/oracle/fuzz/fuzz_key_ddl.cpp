@@ -12,15 +12,13 @@
 #include "db/common/catalog_records.h"
 #include "db/common/host_services.h"
 #include "db/oracle/fuzz/fuzz_support.h"
-#include "db/oracle/fuzz/statement_check.h"
 #include "db/oracle/ora_connection.h"
 #include "db/oracle/ora_ddl.h"
 
 namespace {
 
 void name_field(FuzzedDataProvider& in, char* field) {
-    const std::string name = in.ConsumeRandomLengthString(CATALOG_NAME_SIZE - 1);
-    std::memcpy(field, name.c_str(), name.size() + 1);
+    fuzz::set_name(field, in.ConsumeRandomLengthString(CATALOG_NAME_SIZE - 1), CATALOG_NAME_SIZE);
 }
 
 template <typename Key>
@@ -93,14 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
         delimit_name(ctx, in.ConsumeRemainingBytesAsString().c_str());
     }
-    for (const qshost::SyntaxStatement& s : qshost::syntax_statements()) {
-        if (!fuzz::well_formed_statement(s.text)) {
-            std::fprintf(stderr, "statement: %s\n", s.text.c_str());
-            fuzz::fail("every generated statement is well formed");
-        }
-    }
     fuzz::check(conn.syntax_buffer == nullptr, "every stream is released");
-    fuzz::release_syntax_list(ctx);
+    fuzz::check_statements(ctx);
     fuzz::check(fuzz::live_blocks() == before, "nothing leaks");
     fuzz::check(qshost::misuse_count() == 0, "no misuse of the host");
     ctx->connection = nullptr;

@@ -7,7 +7,7 @@
 
 #include "db/common/catalog_records.h"
 #include "db/common/host_services.h"
-#include "db/oracle/fuzz/statement_check.h"
+#include "db/oracle/fuzz/fuzz_support.h"
 #include "db/oracle/ora_connection.h"
 #include "db/oracle/ora_ddl.h"
 #include "db/oracle/ora_repository_write.h"
@@ -51,21 +51,9 @@ protected:
         ctx_->types_are_native = 1;
     }
     void TearDown() override {
-        release_statements();
+        fuzz::release_syntax_list(ctx_);
         ctx_->connection = nullptr;
         OraTest::TearDown();
-    }
-    void release_statements() {
-        HostList* list = ctx_->syntax_list;
-        if (!list) return;
-        for (HostListNode* n = list->head; n; n = n->next) {
-            char* text = nullptr;
-            std::memcpy(&text, n->item, sizeof text);
-            host_mem_free(ctx_->pool, text);
-            host_mem_free(ctx_->pool, n->item);
-        }
-        host_list_destroy(list);
-        ctx_->syntax_list = nullptr;
     }
 
     OraConnection conn_{};
