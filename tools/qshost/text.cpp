@@ -79,6 +79,10 @@ std::string nearest_name(const std::string& name, const std::vector<std::string>
     std::string best;
     size_t best_distance = allowed + 1;
     for (const std::string& candidate : candidates) {
+        // The distance is at least the difference of the lengths: a long
+        // unknown word is compared with no name at all.
+        const size_t longer = std::max(name.size(), candidate.size());
+        if (longer - std::min(name.size(), candidate.size()) >= best_distance) continue;
         const size_t distance = edit_distance(name, candidate);
         if (distance < best_distance) {
             best = candidate;

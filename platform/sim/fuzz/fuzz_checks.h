@@ -1,0 +1,36 @@
+// The checks every fuzz target makes: a failed one names itself and aborts,
+// which libFuzzer reports as a crash with the input that caused it.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace fuzz {
+
+[[noreturn]] inline void fail(const char* what) {
+    std::fprintf(stderr, "fuzz check failed: %s\n", what);
+    std::abort();
+}
+inline void check(bool ok, const char* what) {
+    if (!ok) fail(what);
+}
+
+// The line that a reader's refusal "FILE:LINE: reason" names, or 0 when the
+// refusal is not of that form.
+inline long refused_line(const std::string& refusal, const std::string& file) {
+    const std::string prefix = file + ":";
+    if (refusal.compare(0, prefix.size(), prefix) != 0) return 0;
+    char* end = nullptr;
+    const long line = std::strtol(refusal.c_str() + prefix.size(), &end, 10);
+    return end && end[0] == ':' && end[1] == ' ' && end[2] != '\0' ? line : 0;
+}
+
+// The lines of a text: one more than its line ends.
+inline long lines_of(const std::string& text) {
+    long lines = 1;
+    for (char c : text) lines += c == '\n';
+    return lines;
+}
+
+}  // namespace fuzz
