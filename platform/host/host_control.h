@@ -3,6 +3,7 @@
 // see only the services of db/common/host_services.h.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,41 @@ QS_HOST_CONTROL int misuse_count();
 // (1 = the next) answers NULL, once.  Blocks the host makes for itself
 // (lists, nodes, DBParm entries, syntax streams) never fail.
 QS_HOST_CONTROL void fail_allocation(int nth);
+
+// Driver calls.  A block made while no driver call runs (by the host or a
+// test between commands) is the host's own: the leak report leaves it out.
+class QS_HOST_CONTROL DriverCall {
+public:
+    DriverCall();
+    ~DriverCall();
+    DriverCall(const DriverCall&) = delete;
+    DriverCall& operator=(const DriverCall&) = delete;
+};
+// Sends a command through the context's dispatch entry, as one driver call.
+QS_HOST_CONTROL void send(DriverContext* ctx, uint16_t command);
+
+// Gives back what the host owns in a context: the texts it wrote (log_id
+// to dbparm), the syntax list with its statements, the column list.
+QS_HOST_CONTROL void release_host_objects(DriverContext* ctx);
+// The end of a run as a host closing its application does it: every
+// context still connected (connection set) is sent CMD_DISCONNECT, oldest
+// first; then the host objects of every context are given back.
+QS_HOST_CONTROL void close_application();
+
+// A block a driver made that is still allocated in a live pool.
+struct LiveBlock {
+    HostPool* pool;
+    const DriverContext* ctx;  // whose pool it is; NULL for a pool the driver made
+    const void* block;
+    uint32_t size;
+};
+// Every such block, pools oldest first.
+QS_HOST_CONTROL std::vector<LiveBlock> live_blocks();
+// One line naming the blocks left (context_name names a context, NULL for
+// its address), empty when there are none.
+QS_HOST_CONTROL std::string describe_leaks(const std::vector<LiveBlock>& blocks,
+                                           const std::vector<win16::GlobalBlockInfo>& global_blocks,
+                                           const std::function<std::string(const DriverContext*)>& context_name = {});
 
 // The trace behind host_notify_sql.
 struct TraceEntry {

@@ -7,6 +7,7 @@
 // expects makes the server lenient.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "db/common/lib_entry.h"
 #include "platform/host/host_control.h"
 #include "platform/sim/sim.h"
+#include "platform/win16/win16_control.h"
 #include "platform/win16/windows.h"
 
 // Every driver library defines its resources under this name.
@@ -49,11 +51,14 @@ protected:
     explicit DriverTest(qshost::DispatchEntry entry) : entry_(entry) {}
 
     void SetUp() override {
+        for (const qshost::LiveBlock& b : qshost::live_blocks()) blocks_before_.push_back(b.block);
+        for (const win16::GlobalBlockInfo& g : win16::global_blocks()) global_before_.push_back(g.handle);
         instance_ = win16::register_module(&qs_module_resources);
         ASSERT_NE(drv_lib_main(instance_, 0, qs_module_resources.heap_size, const_cast<char*>("")), 0);
         ctx_ = qshost::new_context(entry_);
     }
     void TearDown() override {
+        check_nothing_leaked();
         if (server_installed_) {
             check_server_strictly();
             sim::install(nullptr);
@@ -79,6 +84,7 @@ protected:
     }
     void send_to(DriverContext* ctx, uint16_t command) {
         ctx->command = command;
+        qshost::DriverCall call;
         entry_(ctx);
     }
 
@@ -156,6 +162,23 @@ protected:
     sim::Server server_;
 
 private:
+    // The end of the test as the end of a host's run: the contexts still
+    // connected are disconnected, the host's objects given back, and every
+    // block the test's commands left in a pool or the global heap fails it.
+    void check_nothing_leaked() {
+        qshost::close_application();
+        std::vector<qshost::LiveBlock> blocks = qshost::live_blocks();
+        std::erase_if(blocks, [&](const qshost::LiveBlock& b) {
+            return std::find(blocks_before_.begin(), blocks_before_.end(), b.block) != blocks_before_.end();
+        });
+        std::vector<win16::GlobalBlockInfo> global = win16::global_blocks();
+        std::erase_if(global, [&](const win16::GlobalBlockInfo& g) {
+            return std::find(global_before_.begin(), global_before_.end(), g.handle) != global_before_.end();
+        });
+        const std::string leaks = qshost::describe_leaks(blocks, global);
+        if (!leaks.empty()) ADD_FAILURE() << "leaked at the end of the test: " << leaks;
+    }
+
     // The strict checks, once per test.
     void check_server_strictly() {
         const std::string report = strict_report();
@@ -164,4 +187,6 @@ private:
 
     qshost::DispatchEntry entry_;
     bool server_installed_ = false;
+    std::vector<const void*> blocks_before_;  // left by earlier tests: reported there
+    std::vector<HGLOBAL> global_before_;
 };
