@@ -115,8 +115,12 @@ QS_HOST_CONTROL PoolStats pool_stats(HostPool* pool);
 // Refused calls of every service, over all pools, since start (or the last reset).
 QS_HOST_CONTROL int misuse_count();
 // The n-th host_mem_alloc/realloc/strdup or text-buffer growth from now
-// (1 = the next) answers NULL, once.  Blocks the host makes for itself
-// (lists, nodes, DBParm entries, syntax streams) never fail.
+// (1 = the next) answers NULL, once.  The blocks the host makes for itself
+// (lists, nodes, DBParm entries, syntax streams) count too while a driver
+// call runs, and fail as a host's would: host_list_create, host_syntax_begin
+// and host_dbparm_parse answer NULL (nothing of theirs left), an append or
+// insert leaves the list as it was (its count tells), and a statement that
+// host_syntax_end cannot copy is lost.
 QS_HOST_CONTROL void fail_allocation(int nth);
 
 // Driver calls.  A block made while no driver call runs (by the host or a

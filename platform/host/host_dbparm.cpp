@@ -98,13 +98,13 @@ void free_entries(HostList* list) {
 
 // Answers false when memory ran out (nothing of the entry is left).
 bool append_entry(HostPool* pool, HostList* list, const Item& item) {
-    auto* entry = static_cast<DbParmEntry*>(pool_alloc(pool, sizeof(DbParmEntry), "host_dbparm_parse", true));
+    auto* entry = static_cast<DbParmEntry*>(pool_alloc(pool, sizeof(DbParmEntry), "host_dbparm_parse", in_driver_call()));
     if (!entry) return false;
     int32_t number = 0;
     const bool is_number = item.has_value && numeric(item.value, &number);
     const bool has_text = item.has_value && (item.quoted || !is_number);
-    entry->keyword = pool_strdup(pool, item.keyword.c_str(), "host_dbparm_parse", true);
-    entry->value = has_text ? pool_strdup(pool, item.value.c_str(), "host_dbparm_parse", true) : nullptr;
+    entry->keyword = pool_strdup(pool, item.keyword.c_str(), "host_dbparm_parse", in_driver_call());
+    entry->value = has_text ? pool_strdup(pool, item.value.c_str(), "host_dbparm_parse", in_driver_call()) : nullptr;
     entry->number = is_number ? number : 0;
     const uint16_t count = list->count;
     if (entry->keyword && (entry->value || !has_text)) host_list_append(list, entry);

@@ -107,6 +107,10 @@ auto* find_live(Map& objects, Key* handle, const char* service, const char* what
     return static_cast<decltype(&it->second)>(nullptr);
 }
 bool pool_live(HostPool* pool);
+// Whether a driver call is running: the host's own objects (lists, nodes,
+// DBParm entries, syntax streams) fail on request only when a driver asked
+// for them, never when the host or a test makes them between commands.
+bool in_driver_call();
 bool owns(HostPool* pool, const void* block);
 // A block of the pool filled with 0xCD.  Injectable allocations are the ones
 // made for the driver, which fail_allocation may make fail.

@@ -58,6 +58,8 @@ void misuse(HostPool* pool, const char* service, const std::string& what) {
 
 bool pool_live(HostPool* pool) { return pool && state().pools.count(pool); }
 
+bool in_driver_call() { return state().driver_calls > 0; }
+
 bool owns(HostPool* pool, const void* block) {
     return pool_live(pool) && pool->blocks.count(const_cast<void*>(block));
 }

@@ -25,8 +25,8 @@ void reset(SyntaxBuffer* buffer, SyntaxStream& s) {
 void hand_over(DriverContext* ctx, const std::string& text) {
     HostPool* pool = ctx->pool;
     if (!ctx->syntax_list) ctx->syntax_list = list_create(pool);
-    auto* item = static_cast<char**>(pool_alloc(pool, sizeof(char*), "host_syntax_end", true));
-    char* copy = pool_strdup(pool, text.c_str(), "host_syntax_end", true);
+    auto* item = static_cast<char**>(pool_alloc(pool, sizeof(char*), "host_syntax_end", in_driver_call()));
+    char* copy = pool_strdup(pool, text.c_str(), "host_syntax_end", in_driver_call());
     const uint16_t count = ctx->syntax_list ? ctx->syntax_list->count : 0;
     if (item && copy && ctx->syntax_list) {
         std::memcpy(item, &copy, sizeof copy);
@@ -44,8 +44,8 @@ SyntaxBuffer* host_syntax_begin(DriverContext* ctx, uint16_t lines) {
     if (!ctx) return nullptr;
     HostPool* pool = ctx->pool;
     const uint32_t size = std::max<uint32_t>(lines, 1) * LINE + 1;
-    char* text = static_cast<char*>(pool_alloc(pool, size, "host_syntax_begin", true));
-    auto* buffer = static_cast<SyntaxBuffer*>(pool_alloc(pool, sizeof(SyntaxBuffer), "host_syntax_begin", true));
+    char* text = static_cast<char*>(pool_alloc(pool, size, "host_syntax_begin", in_driver_call()));
+    auto* buffer = static_cast<SyntaxBuffer*>(pool_alloc(pool, sizeof(SyntaxBuffer), "host_syntax_begin", in_driver_call()));
     if (!text || !buffer) {
         if (text) pool_free(pool, text, "host_syntax_begin");
         if (buffer) pool_free(pool, buffer, "host_syntax_begin");
