@@ -93,21 +93,58 @@ void release_host_objects(DriverContext* ctx) {
 void close_application() {
     constexpr uint16_t DISCONNECT = 4;
     const std::vector<DriverContext*> contexts = state().context_order;
-    for (DriverContext* ctx : contexts)
-        if (ctx->connection) send(ctx, DISCONNECT);
+    // Newest first: a context that borrows a logon goes before its lender.
+    for (auto it = contexts.rbegin(); it != contexts.rend(); ++it)
+        if ((*it)->connection) send(*it, DISCONNECT);
     for (DriverContext* ctx : contexts) release_host_objects(ctx);
 }
 
-std::vector<LiveBlock> live_blocks() {
+namespace {
+
+// The blocks that the host holds or its own blocks reach.
+std::unordered_set<uintptr_t> reached_from(const std::vector<uint32_t>& held) {
+    std::unordered_map<uintptr_t, uint32_t> sizes;
+    std::vector<uintptr_t> pending;
+    for (HostPool* pool : state().pool_order)
+        for (const auto& [block, size] : pool->blocks) {
+            sizes.emplace(reinterpret_cast<uintptr_t>(block), size);
+            if (pool->host_made.count(block)) pending.push_back(reinterpret_cast<uintptr_t>(block));
+        }
+    for (uint32_t address : held)
+        if (sizes.count(address)) pending.push_back(address);
+    std::unordered_set<uintptr_t> reached;
+    while (!pending.empty()) {
+        const uintptr_t block = pending.back();
+        pending.pop_back();
+        if (!reached.insert(block).second) continue;
+        // A key table keeps its items outside its block.
+        const auto table = state().keytables.find(reinterpret_cast<KeyTable*>(block));
+        if (table != state().keytables.end())
+            for (const auto& [key, item] : table->second.items) pending.push_back(reinterpret_cast<uintptr_t>(item));
+        const uint32_t size = sizes[block];
+        const auto* bytes = reinterpret_cast<const unsigned char*>(block);
+        for (uint32_t at = 0; at + sizeof(uint32_t) <= size; ++at) {  // records are packed
+            uint32_t address;
+            std::memcpy(&address, bytes + at, sizeof address);
+            if (address != block && sizes.count(address) && !reached.count(address)) pending.push_back(address);
+        }
+    }
+    return reached;
+}
+
+}  // namespace
+
+std::vector<LiveBlock> live_blocks(const std::vector<uint32_t>& held) {
     State& s = state();
     std::unordered_map<const HostPool*, const DriverContext*> owners;
     for (const DriverContext* ctx : s.context_order) owners[ctx->pool] = ctx;
+    const std::unordered_set<uintptr_t> hosts = reached_from(held);
     std::vector<LiveBlock> blocks;
     for (HostPool* pool : s.pool_order) {
         const auto owner = owners.find(pool);
         std::vector<LiveBlock> of_pool;
         for (const auto& [block, size] : pool->blocks)
-            if (!pool->host_made.count(block))
+            if (!hosts.count(reinterpret_cast<uintptr_t>(block)))
                 of_pool.push_back(LiveBlock{pool, owner == owners.end() ? nullptr : owner->second, block, size});
         std::sort(of_pool.begin(), of_pool.end(), [](const LiveBlock& a, const LiveBlock& b) { return a.block < b.block; });
         blocks.insert(blocks.end(), of_pool.begin(), of_pool.end());

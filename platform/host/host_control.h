@@ -139,7 +139,7 @@ QS_HOST_CONTROL void send(DriverContext* ctx, uint16_t command);
 // to dbparm), the syntax list with its statements, the column list.
 QS_HOST_CONTROL void release_host_objects(DriverContext* ctx);
 // The end of a run as a host closing its application does it: every
-// context still connected (connection set) is sent CMD_DISCONNECT, oldest
+// context still connected (connection set) is sent CMD_DISCONNECT, newest
 // first; then the host objects of every context are given back.
 QS_HOST_CONTROL void close_application();
 
@@ -150,8 +150,11 @@ struct LiveBlock {
     const void* block;
     uint32_t size;
 };
-// Every such block, pools oldest first.
-QS_HOST_CONTROL std::vector<LiveBlock> live_blocks();
+// Every such block, pools oldest first, except the blocks the host holds:
+// those at the addresses in held (the results it was handed) and those
+// that a held block or one of the host's own blocks reaches, through an
+// address of a block written anywhere in it, and so on.
+QS_HOST_CONTROL std::vector<LiveBlock> live_blocks(const std::vector<uint32_t>& held = {});
 // One line naming the blocks left (context_name names a context, NULL for
 // its address), empty when there are none.
 QS_HOST_CONTROL std::string describe_leaks(const std::vector<LiveBlock>& blocks,

@@ -572,6 +572,7 @@ void Runner::send(uint16_t command) {
     const std::vector<std::string> dbparm = (command == CMD_LOGIN || command == CMD_CONNECT) ? dbparm_lines(ctx)
                                                                                               : std::vector<std::string>{};
     qshost::send(ctx, command);
+    if (ctx->result) held_.push_back(ctx->result);
     ++commands_;
     attach_columns(ctx);
     attach_variables(ctx);
@@ -990,7 +991,7 @@ void Runner::release() {
     }
     dbparm_lists_.clear();
     qshost::close_application();
-    const std::vector<qshost::LiveBlock> blocks = qshost::live_blocks();
+    const std::vector<qshost::LiveBlock> blocks = qshost::live_blocks(held_);
     std::map<const DriverContext*, std::string> names;
     for (const NamedContext& c : contexts_) names[c.ctx] = c.name;
     for (const NamedContext& c : contexts_) qshost::free_context(c.ctx);
