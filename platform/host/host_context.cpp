@@ -101,14 +101,14 @@ void close_application() {
 
 namespace {
 
-// The blocks that the host holds or its own blocks reach.
-std::unordered_set<uintptr_t> reached_from(const std::vector<uint32_t>& held) {
+// The blocks that the host holds or, with the host's own, its own blocks reach.
+std::unordered_set<uintptr_t> reached_from(const std::vector<uint32_t>& held, bool with_own = true) {
     std::unordered_map<uintptr_t, uint32_t> sizes;
     std::vector<uintptr_t> pending;
     for (HostPool* pool : state().pool_order)
         for (const auto& [block, size] : pool->blocks) {
             sizes.emplace(reinterpret_cast<uintptr_t>(block), size);
-            if (pool->host_made.count(block)) pending.push_back(reinterpret_cast<uintptr_t>(block));
+            if (with_own && pool->host_made.count(block)) pending.push_back(reinterpret_cast<uintptr_t>(block));
         }
     for (uint32_t address : held)
         if (sizes.count(address)) pending.push_back(address);
@@ -150,6 +150,21 @@ std::vector<LiveBlock> live_blocks(const std::vector<uint32_t>& held) {
         blocks.insert(blocks.end(), of_pool.begin(), of_pool.end());
     }
     return blocks;
+}
+
+void release_reached(const std::vector<uint32_t>& held) {
+    State& s = state();
+    const std::unordered_set<uintptr_t> reached = reached_from(held, false);
+    for (HostPool* pool : s.pool_order) {
+        std::vector<void*> blocks;
+        for (const auto& [block, size] : pool->blocks)
+            if (reached.count(reinterpret_cast<uintptr_t>(block)) && !pool->host_made.count(block)) blocks.push_back(block);
+        for (void* block : blocks) {
+            s.lists.erase(static_cast<HostList*>(block));
+            s.keytables.erase(static_cast<KeyTable*>(block));
+            pool_free(pool, block, "release_reached");
+        }
+    }
 }
 
 std::string describe_leaks(const std::vector<LiveBlock>& blocks, const std::vector<win16::GlobalBlockInfo>& global_blocks,

@@ -155,6 +155,9 @@ struct LiveBlock {
 // that a held block or one of the host's own blocks reaches, through an
 // address of a block written anywhere in it, and so on.
 QS_HOST_CONTROL std::vector<LiveBlock> live_blocks(const std::vector<uint32_t>& held = {});
+// Gives back the blocks a driver made that the held results reach (what a
+// host frees of what it was handed), lists and key tables with them.
+QS_HOST_CONTROL void release_reached(const std::vector<uint32_t>& held);
 // One line naming the blocks left (context_name names a context, NULL for
 // its address), empty when there are none.
 QS_HOST_CONTROL std::string describe_leaks(const std::vector<LiveBlock>& blocks,

@@ -29,6 +29,7 @@ extern "C" const win16::ModuleResources qs_module_resources;
 struct OutOfMemoryOutcome {
     int32_t return_code = STATUS_MESSAGE;
     std::string message = "Not Enough memory";
+    std::string other_message = "";  // a second text a chain of commands answers, for its own buffers
 };
 
 // One row of an allocation-failure table: a command, how to give back what
@@ -42,6 +43,9 @@ struct AllocationFailureCase {
     std::function<bool(const DriverContext*)> ran_through = [](const DriverContext* ctx) {
         return ctx->return_code == 0;
     };
+    // The host keeps every result the command answers, and whatever it
+    // reaches (as at the end of a run), instead of giving it back.
+    bool host_keeps_result = false;
 };
 
 // The fixture's server: clearing its journal, as tests do between steps,
@@ -96,6 +100,12 @@ protected:
         return live_blocks(ctx);
     }
     int live_blocks(const DriverContext* ctx) const { return qshost::pool_stats(ctx->pool).live_blocks; }
+    // The driver's blocks in the context's pool that nothing the host holds reaches.
+    static int driver_blocks(const DriverContext* ctx, const std::vector<uint32_t>& held) {
+        int n = 0;
+        for (const qshost::LiveBlock& b : qshost::live_blocks(held)) n += b.pool == ctx->pool;
+        return n;
+    }
 
     // The client calls in the order they were made.
     std::vector<std::string> calls() const {
@@ -125,7 +135,8 @@ protected:
     // once what the command handed over is given back.
     void run_until_memory_suffices(const AllocationFailureCase& c, int limit = 100) {
         SCOPED_TRACE(c.what);
-        const int before = live_blocks(ctx_);
+        std::vector<uint32_t> kept;
+        const int before = c.host_keeps_result ? driver_blocks(ctx_, kept) : live_blocks(ctx_);
         for (int n = 1; n <= limit; ++n) {
             SCOPED_TRACE("allocation " + std::to_string(n) + " failing");
             qshost::fail_allocation(n);
@@ -134,14 +145,24 @@ protected:
             const bool through = c.ran_through(ctx_);
             const int32_t code = ctx_->return_code;
             const std::string message = ctx_->message;
+            if (c.host_keeps_result && ctx_->result) kept.push_back(ctx_->result);
             c.give_back();
-            const int left = live_blocks(ctx_) - before;
+            const int left = (c.host_keeps_result ? driver_blocks(ctx_, kept) : live_blocks(ctx_)) - before;
             EXPECT_EQ(left, 0) << "blocks left allocated";
-            if (through) return;
+            if (through) {
+                qshost::release_reached(kept);
+                return;
+            }
             EXPECT_EQ(code, c.outcome.return_code);
-            EXPECT_EQ(message, c.outcome.message);
-            if (left != 0 || code != c.outcome.return_code || message != c.outcome.message) return;
+            const bool expected_message =
+                message == c.outcome.message || (!c.outcome.other_message.empty() && message == c.outcome.other_message);
+            EXPECT_TRUE(expected_message) << message;
+            if (left != 0 || code != c.outcome.return_code || !expected_message) {
+                qshost::release_reached(kept);
+                return;
+            }
         }
+        qshost::release_reached(kept);
         ADD_FAILURE() << "still failing after " << limit << " allocations";
     }
     void run_until_memory_suffices(const std::vector<AllocationFailureCase>& table, int limit = 100) {
