@@ -60,28 +60,30 @@ protected:
         lists_.push_back(list);
         return list;
     }
-    ColumnEntry* column_entry(const char* name, uint16_t type_id, uint16_t host_type, int32_t length,
-                              uint16_t column_number) {
-        columns_.push_back(std::make_unique<ColumnEntry>());
-        ColumnEntry* c = columns_.back().get();
-        std::memset(c, 0, sizeof *c);
-        names_.push_back(std::make_unique<std::string>(name));
-        c->name = names_.back()->data();
-        c->type_id = type_id;
-        c->host_type = host_type;
-        c->length = length;
-        c->nullable = 20;
-        c->old_nullable = 20;
-        c->column_number = column_number;
-        return c;
-    }
-    // emp(empno NUMBER(4), ename VARCHAR2(10), deptno NUMBER(2)).
+    // emp(empno NUMBER(4), ename VARCHAR2(10), deptno NUMBER(2)), nullable.
     TableEntry* emp() {
+        struct Shape {
+            const char* name;
+            uint16_t type_id, host_type;
+            int32_t length;
+        };
+        const Shape shapes[3] = {{"empno", 2, 4, 4}, {"ename", 7, 2, 10}, {"deptno", 2, 4, 2}};
+        std::vector<void*> items;
+        for (uint16_t i = 0; i < 3; ++i) {
+            ColumnEntry& c = columns_[i];
+            std::memset(&c, 0, sizeof c);
+            c.name = const_cast<char*>(shapes[i].name);
+            c.type_id = shapes[i].type_id;
+            c.host_type = shapes[i].host_type;
+            c.length = shapes[i].length;
+            c.nullable = c.old_nullable = 20;
+            c.column_number = static_cast<uint16_t>(i + 1);
+            items.push_back(&c);
+        }
         std::memset(&table_, 0, sizeof table_);
         std::strcpy(table_.name, "emp");
         table_.owner = const_cast<char*>("scott");
-        table_.columns = list_of({column_entry("empno", 2, 4, 4, 1), column_entry("ename", 7, 2, 10, 2),
-                                  column_entry("deptno", 2, 4, 2, 3)});
+        table_.columns = list_of(items);
         table_.column_count = 3;
         return &table_;
     }
@@ -111,6 +113,14 @@ protected:
         AllocationFailureCase c{std::move(what), std::move(send_command)};
         c.host_keeps_result = true;
         return c;
+    }
+    // A key command on the table's record, with a table name in text.
+    AllocationFailureCase on_table(std::string what, uint16_t command, TableEntry* table, const char* name) {
+        return kept(std::move(what), [this, command, table, name] {
+            ctx_->first_arg = u32_from_ptr(table);
+            set(&ctx_->text, name);
+            send(command);
+        });
     }
     // A command given a bind list of the host's.  The lists are made
     // beforehand (a failing allocation must hit the driver, not the host);
@@ -149,8 +159,7 @@ protected:
     }
 
     std::vector<HostList*> lists_;
-    std::vector<std::unique_ptr<ColumnEntry>> columns_;
-    std::vector<std::unique_ptr<std::string>> names_;
+    ColumnEntry columns_[3]{};
     TableEntry table_{};
     IndexEntry index_{};
     KeyEntry key_{};
@@ -191,24 +200,9 @@ TEST_F(OraAllocationSweepTest, CatalogFamilies) {
                  send(CMD_LIST_INDEX_KEYS);
                  ctx_->text = nullptr;
              }),
-        kept("primary key columns",
-             [this, table] {
-                 ctx_->first_arg = u32_from_ptr(table);
-                 set(&ctx_->text, "emp");
-                 send(CMD_LIST_PRIMARY_KEY_COLUMNS);
-             }),
-        kept("foreign keys",
-             [this, table] {
-                 ctx_->first_arg = u32_from_ptr(table);
-                 set(&ctx_->text, "emp");
-                 send(CMD_LIST_FOREIGN_KEYS);
-             }),
-        kept("referencing keys",
-             [this, table] {
-                 ctx_->first_arg = u32_from_ptr(table);
-                 set(&ctx_->text, "dept");
-                 send(CMD_LIST_REFERENCING_KEYS);
-             }),
+        on_table("primary key columns", CMD_LIST_PRIMARY_KEY_COLUMNS, table, "emp"),
+        on_table("foreign keys", CMD_LIST_FOREIGN_KEYS, table, "emp"),
+        on_table("referencing keys", CMD_LIST_REFERENCING_KEYS, table, "dept"),
         kept("view text",
              [this] {
                  set(&ctx_->text, "emp_view");
