@@ -142,9 +142,11 @@ protected:
     }
     // A command that hands statements to the syntax stream; the host takes them.
     // The argument records are the host's own and not counted.  Without a
-    // stream a generator writes nothing and answers 0: a run gets through
-    // when a statement was handed over.
-    AllocationFailureCase generator(std::string what, uint16_t command, std::function<void()> arguments) {
+    // stream a DDL generator writes nothing and answers 0 (the default
+    // outcome here); the attribute generators report it.  A run gets
+    // through when a statement was handed over.
+    AllocationFailureCase generator(std::string what, uint16_t command, std::function<void()> arguments,
+                                    OutOfMemoryOutcome outcome = {0, ""}) {
         auto handed = std::make_shared<std::size_t>(0);
         AllocationFailureCase c{std::move(what), [this, command, arguments, handed] {
                                     arguments();
@@ -152,7 +154,7 @@ protected:
                                     send(command);
                                     if (ctx_->return_code == 0) ctx_->message[0] = '\0';
                                 },
-                                [this] { qshost::release_host_objects(ctx_); }, OutOfMemoryOutcome{0, ""}};
+                                [this] { qshost::release_host_objects(ctx_); }, std::move(outcome)};
         c.ran_through = [handed](const DriverContext*) { return qshost::syntax_statements().size() > *handed; };
         c.host_keeps_result = true;
         return c;
@@ -299,6 +301,52 @@ TEST_F(OraAllocationSweepTest, EveryDdlGenerator) {
                       ctx_->first_arg = u32_from_ptr(list_of({table}));
                   }),
     });
+}
+
+// The repository: its creation, the display formats, attribute reads and
+// the attribute statements, as the system user who owns it.
+TEST_F(OraAllocationSweepTest, RepositoryFamilies) {
+    std::string why;
+    ASSERT_TRUE(server_.load_file(QS_EXAMPLES_DIR "/repository.json", &why)) << why;
+    // The owner's first connection makes the tables, as in the example.
+    DriverContext* owner = qshost::new_context(QS_ORACLE_ROUT);
+    login(owner, "");
+    send_to(owner, CMD_OPEN_DATABASE);
+    send_to(owner, CMD_CREATE_CATALOG);
+    send_to(owner, CMD_DISCONNECT);
+    qshost::free_context(owner);
+    login(ctx_, "", "system", "manager");  // the creation reads log_id: the texts stay
+    send(CMD_OPEN_DATABASE);
+    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    // In blocks of the host's, as a painter holds them: the texts the reads
+    // hang on the table and its columns are then the host's.
+    auto* table = static_cast<TableEntry*>(host_mem_alloc(ctx_->pool, sizeof(TableEntry), 0));
+    std::memcpy(static_cast<void*>(table), emp(), sizeof(TableEntry));
+    table->owner = host_mem_strdup(ctx_->pool, "scott", 0);  // the writers fold it in place
+    table->columns = host_list_create(ctx_->pool, 0);
+    for (const ColumnEntry& c : columns_) {
+        auto* copy = static_cast<ColumnEntry*>(host_mem_alloc(ctx_->pool, sizeof c, 0));
+        std::memcpy(static_cast<void*>(copy), &c, sizeof c);
+        copy->name = host_mem_strdup(ctx_->pool, c.name, 0);
+        host_list_append(table->columns, copy);
+    }
+    run_until_memory_suffices({
+        {"repository creation", [this] { send(CMD_CREATE_CATALOG); }},
+        kept("display formats", [this] { send(CMD_LIST_DISPLAY_FORMATS); }),
+        kept("table attributes",
+             [this] {
+                 set(&ctx_->text, "emp");
+                 set(&ctx_->owner, "scott");
+                 send(CMD_GET_TABLE_ATTRIBUTES);
+             }),
+    });
+    const auto on_table = [this, table] { ctx_->first_arg = u32_from_ptr(list_of({table})); };
+    run_until_memory_suffices({
+        generator("save attributes", CMD_SYNTAX_SAVE_ATTRIBUTES, on_table, OutOfMemoryOutcome{}),
+        generator("delete attributes", CMD_SYNTAX_DELETE_ATTRIBUTES, on_table, OutOfMemoryOutcome{}),
+    });
+    qshost::release_host_objects(ctx_);
+    set(&ctx_->owner, nullptr);
 }
 
 }  // namespace
