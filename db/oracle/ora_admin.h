@@ -141,6 +141,8 @@ bool ora_admin_execute(DriverContext* ctx, const char* statement);
 // user, or an error shown in a box captioned "error").  Out of memory the
 // box says "Not Enough memory" and the names listed before stay.
 HostList* ora_list_users(HWND window, DriverContext* ctx);
+// Gives back the pool texts of a user list and the list itself.
+void ora_free_user_list(DriverContext* ctx, HostList* users);
 // DROP USER, then commit: 1, or 0 after an error box.
 int ora_drop_user(HWND window, DriverContext* ctx, const char* user_name);
 // CREATE USER (a new user) or ALTER USER from the two edits of dialog 204,

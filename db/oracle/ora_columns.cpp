@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "db/common/drv_lists.h"
 #include "db/common/drv_keys.h"
 #include "db/common/host_services.h"
 #include "db/oracle/ora_catalog.h"
@@ -203,11 +204,11 @@ void ora_list_columns(DriverContext* ctx) {
     if (ran && !out_of_memory) {
         code = ora_catalog_fetch(ctx, [&](int row) {
             ColumnEntry* e = column_from_row(ctx, table, row);
-            if (!e) {
+            if (!e || !drv_list_append(list, e)) {
+                if (e) free_column_entry(ctx, e);
                 out_of_memory = true;
                 return false;
             }
-            host_list_append(list, e);
             ++rows;
             return true;
         });
@@ -305,15 +306,16 @@ void ora_column_attributes(DriverContext* ctx) {
         drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
         return;
     }
-    host_list_append(list, e);
     host_keytable_insert(keys, key);
+    const bool listed = drv_list_append(list, e);
 
     const char* column = name;
-    ora_column_attributes_query(ctx, table, keys, &column);
-    if (ctx->return_code == 0) {
+    if (listed) ora_column_attributes_query(ctx, table, keys, &column);
+    if (listed && ctx->return_code == 0) {
         ctx->result = u32_from_ptr(list);
         return;
     }
+    if (!listed) drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
     free_keys(ctx, keys);
     host_list_destroy(list);
     host_mem_free(ctx->pool, name);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "db/common/drv_lists.h"
 #include "db/common/catalog_records.h"
 #include "db/common/host_services.h"
 #include "db/oracle/ora_bind.h"
@@ -297,7 +298,12 @@ void ora_describe_columns(DriverContext* ctx, bool table_mode) {
         }
         e->column_number = static_cast<uint16_t>(position);
         if (!ctx->column_list) ctx->column_list = host_list_create(ctx->pool, 0);
-        host_list_append(ctx->column_list, e);
+        if (!ctx->column_list || !drv_list_append(ctx->column_list, e)) {
+            host_mem_free(ctx->pool, name);
+            host_mem_free(ctx->pool, e);
+            drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
+            return;
+        }
     }
     const uint16_t code = area(cursor)->return_code;
     if (code == ORA_ERR_NO_SUCH_ITEM) {
@@ -373,13 +379,14 @@ void ora_define_fetch_buffers(DriverContext* ctx) {
 
     const uint32_t cells = 2u * static_cast<uint32_t>(rows) * b->column_count;
     b->buffers = static_cast<void**>(host_mem_alloc(b->pool, 4u * b->column_count, 0));
+    // Cleared at once: when a later block is missing, the release walks it.
+    if (b->buffers) std::memset(b->buffers, 0, 4u * b->column_count);
     b->return_lengths = static_cast<uint16_t*>(host_mem_alloc(ctx->pool, cells, 0));
     b->indicators = static_cast<int16_t*>(host_mem_alloc(ctx->pool, cells, 0));
     if (!b->buffers || !b->return_lengths || !b->indicators) {
         drv_fail_with(ctx, ORA_STR_FETCH_MEMORY, 254);
         return;
     }
-    std::memset(b->buffers, 0, 4u * b->column_count);
     std::memset(b->return_lengths, 0, cells);
     std::memset(b->indicators, 0, cells);
 

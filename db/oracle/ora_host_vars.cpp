@@ -370,13 +370,14 @@ void ora_define_result_buffers(DriverContext* ctx) {
 
     const uint32_t cells = 2u * static_cast<uint32_t>(rows_per_fetch) * columns;
     b->buffers = static_cast<void**>(host_mem_alloc(b->pool, 4u * columns, 0));
+    // Cleared at once: when a later block is missing, the release walks it.
+    if (b->buffers) std::memset(b->buffers, 0, 4u * columns);
     b->return_lengths = static_cast<uint16_t*>(host_mem_alloc(ctx->pool, cells, 0));
     b->indicators = static_cast<int16_t*>(host_mem_alloc(ctx->pool, cells, 0));
     if (!b->buffers || !b->return_lengths || !b->indicators) {
         drv_fail_with(ctx, ORA_STR_FETCH_MEMORY, 254);
         return;
     }
-    std::memset(b->buffers, 0, 4u * columns);
     std::memset(b->return_lengths, 0, cells);
     std::memset(b->indicators, 0, cells);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "db/common/drv_lists.h"
 #include "db/common/host_services.h"
 #include "db/oracle/ora_catalog.h"
 #include "db/oracle/ora_connection.h"
@@ -60,7 +61,11 @@ void ora_list_indexes(DriverContext* ctx) {
         uint16_t length = 0;
         const char* uniqueness = ora_catalog_value(ctx, 2, row, &length);
         e->is_unique = length > 0 && uniqueness[0] == 'U' ? 1 : 0;
-        host_list_append(list, e);
+        if (!drv_list_append(list, e)) {
+            host_mem_free(ctx->pool, e);
+            out_of_memory = true;
+            return false;
+        }
         ++rows;
         return true;
     });
@@ -206,7 +211,11 @@ void ora_fetch_foreign_keys(DriverContext* ctx) {
             const char* rule = ora_catalog_value(ctx, 6, row, &length);
             if (length > 0 && rule[0] == 'C') key->delete_cascade = 1;
             else key->delete_restrict = 1;
-            host_list_append(list, key);
+            if (!drv_list_append(list, key)) {
+                host_mem_free(ctx->pool, key);
+                out_of_memory = true;
+                return false;
+            }
         }
         const uint16_t position = key_column_position(ctx, 5, row);
         if (position != 0 && key->column_count < KEY_COLUMN_SLOTS) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "db/common/drv_lists.h"
 #include "db/common/host_services.h"
 #include "db/common/sql_records.h"
 #include "db/oracle/ora_bind.h"
@@ -283,7 +284,7 @@ void ora_execute_procedure(DriverContext* ctx, const char* statement) {
         if (args->modes[i] != ORA_MODE_OUT && args->modes[i] != ORA_MODE_IN_OUT) continue;
         OraOutParam* record = new_out_param(ctx, args, i);
         if (!list && record) list = host_list_create(ctx->pool, 0);
-        if (!record || !list) {
+        if (!record || !list || !drv_list_append(list, record)) {
             if (record) host_mem_free(ctx->pool, record);
             discard_out_params(ctx, list);
             ora_free_proc_args(ctx, args);
@@ -310,7 +311,6 @@ void ora_execute_procedure(DriverContext* ctx, const char* statement) {
             record->placeholder_length = static_cast<uint16_t>(n + 1);
         }
         cursor_variable = cursor_variable || record->external_type == OCI_TYPE_CURSOR;
-        host_list_append(list, record);
     }
     if (list_open) block += ')';
     block += kBlockEnd;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "db/common/drv_lists.h"
 #include "db/common/catalog_records.h"
 #include "db/common/host_services.h"
 #include "db/oracle/ora_catalog.h"
@@ -113,7 +114,12 @@ bool build_argument_list(DriverContext* ctx, KeyEntry* key, OraProcArgs* args, b
         e->column_number = args->positions[i];
         e->host_type = ora_proc_arg_host_type(args->types[i], args->precisions[i], args->scales[i]);
         if (any_mode) e->is_output = args->modes[i] != ORA_MODE_IN;
-        host_list_append(list, e);
+        if (!drv_list_append(list, e)) {
+            host_mem_free(ctx->pool, copy);
+            host_mem_free(ctx->pool, e);
+            free_column_list(ctx, list);
+            return false;
+        }
         ++i;
     }
     ctx->column_list = list;
@@ -204,8 +210,11 @@ void ora_list_procedures(DriverContext* ctx) {
         std::memset(k, 0, sizeof *k);
         k->procedure_owner = owner_text;
         ora_catalog_copy(ctx, 2, row, k->name, sizeof k->name);
-        host_list_append(list, k);
-        return true;
+        if (drv_list_append(list, k)) return true;
+        host_mem_free(ctx->pool, owner_text);
+        host_mem_free(ctx->pool, k);
+        out_of_memory = true;
+        return false;
     });
     if (out_of_memory) {
         free_key_list(ctx, list);

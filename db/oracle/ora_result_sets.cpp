@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "db/common/drv_lists.h"
 #include "db/common/commands.h"
 #include "db/common/host_services.h"
 #include "db/oracle/ora_bind.h"
@@ -205,7 +206,13 @@ OraExecuteCall* ora_parse_execute_text(DriverContext* ctx, const char* text) {
         record->host_type = kHostText;
         std::snprintf(record->name, sizeof record->name, ":%d", number++);
         record->buffer_size = static_cast<int32_t>(value.size()) + 1;
-        host_list_append(call->arguments, record);
+        if (!drv_list_append(call->arguments, record)) {
+            host_mem_free(ctx->pool, record);
+            host_mem_free(ctx->pool, copy);
+            ora_free_execute_call(ctx, call);
+            drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
+            return nullptr;
+        }
     }
     return call;
 }
@@ -263,16 +270,24 @@ void ora_result_set_by_cursor(DriverContext* ctx) {
             cursor_record->external_type = ORA_CURSOR_MARKER;
             std::strcpy(cursor_record->name, ":result_set");
             cursor_record->buffer_size = kCursorAreaSize;
-            conn->dynamic_cursor = cursor_area;
-            conn->result_set_fetch = 1;
             // In the place of the argument it is: its position counts the arguments before it.
             const uint32_t place = args->positions[j] > 0 ? args->positions[j] - 1u : j;
-            if (place < list->count) {
+            const uint16_t count = list->count;
+            if (place < count) {
                 host_list_set_position(list, place + 1);
                 host_list_insert(list, cursor_record);
             } else {
                 host_list_append(list, cursor_record);
             }
+            if (list->count == count) {  // no memory for the node
+                host_mem_free(ctx->pool, cursor_area);
+                host_mem_free(ctx->pool, cursor_record);
+                cursor_record = nullptr;
+                drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
+                break;
+            }
+            conn->dynamic_cursor = cursor_area;
+            conn->result_set_fetch = 1;
             break;
         }
     }

@@ -358,6 +358,16 @@ void ora_apply_privileges(SecurityDialogState* state, HWND dialog) {
 
 namespace {
 
+// The table list (with the column lists hung on it) and the user list go
+// with the dialog.
+void release_lists(SecurityDialogState* state) {
+    if (state->tables) host_free_catalog_list(state->ctx->pool, state->tables);
+    ora_free_user_list(state->ctx, state->users);
+    state->tables = nullptr;
+    state->table = nullptr;
+    state->users = nullptr;
+}
+
 int16_t initialise(HWND window, LPARAM parameter) {
     auto state = OraDialogState<SecurityDialogState>::attach(window, kProperty);
     if (!state.get()) {
@@ -470,12 +480,14 @@ int16_t OR7_SECURITYBOXPROC(HWND window, UINT message, WPARAM wparam, LPARAM lpa
             ora_apply_privileges(state.get(), window);
             ora_commit(state->ctx);
             EndDialog(window, IDOK);
+            release_lists(state.get());
             state.release();
             return 1;
         case IDCANCEL:
             // GRANT and REVOKE commit themselves: there is nothing to roll back.
             if (state->applied) ora_show_message(window, kAppliedNotice, MB_OK | MB_ICONINFORMATION);
             EndDialog(window, IDCANCEL);
+            release_lists(state.get());
             state.release();
             return 1;
         default:

@@ -13,6 +13,7 @@
 #include <string>
 #include <strings.h>
 
+#include "db/common/drv_lists.h"
 #include "db/common/drv_text.h"
 #include "db/common/host_services.h"
 #include "db/common/sql_records.h"
@@ -259,7 +260,10 @@ void WhereScan::right() {
     }
     if (!(current->right = copy_operand(operand, end))) return;
     if (mark_candidate == WHERE_OUTER_RIGHT) current->outer_mark = WHERE_OUTER_RIGHT;
-    host_list_append(list, current);
+    if (!drv_list_append(list, current)) {
+        error = true;  // finish() gives the open record back
+        return;
+    }
     current_open = false;
     p = drv_skip_blanks(p);
     if (!*p) stop = true;

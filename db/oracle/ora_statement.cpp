@@ -102,6 +102,9 @@ void ora_release_cache_entry(DriverContext* ctx) {
         if (slot->value) host_mem_free(ctx->pool, slot->value);
         slot->value = nullptr;
     }
+    // The slots were made here and nothing else reaches them once the list goes.
+    for (void* item = host_list_first(entry->bind_slots); item; item = host_list_next(entry->bind_slots))
+        host_mem_free(ctx->pool, item);
     host_list_destroy_2(entry->bind_slots);
     entry->bind_slots = nullptr;
 }

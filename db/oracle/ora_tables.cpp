@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "db/common/drv_lists.h"
 #include "db/common/host_services.h"
 #include "db/oracle/ora_catalog.h"
 #include "db/oracle/ora_connection.h"
@@ -263,7 +264,11 @@ void ora_fetch_table_entries(DriverContext* ctx) {
 
         const char* type = ora_catalog_value(ctx, 3, row, &length);
         if (ora_connection(ctx)->catalog_query.column_count >= 3) e->is_view = length > 0 && type[0] == 'T' ? 0 : 1;
-        host_list_append(list, e);
+        if (!drv_list_append(list, e)) {
+            free_table_entry(ctx, e);
+            out_of_memory = true;
+            return false;
+        }
         ++rows;
         return true;
     });
@@ -315,7 +320,11 @@ void ora_fetch_synonym_entries(DriverContext* ctx) {
         e->owner = owner_text;
         std::memcpy(e->name, name, strnlen(name, sizeof e->name - 1));
         e->is_synonym = 1;
-        host_list_append(list, e);
+        if (!drv_list_append(list, e)) {
+            free_table_entry(ctx, e);
+            out_of_memory = true;
+            return false;
+        }
         return true;
     });
     if (out_of_memory) {

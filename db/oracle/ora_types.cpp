@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "db/common/drv_lists.h"
 #include "db/common/catalog_records.h"
 #include "db/common/host_services.h"
 
@@ -127,7 +128,10 @@ void ora_type_list_for_host(DriverContext* ctx) {
         entry->host_type = row.host_type;
         entry->has_length = row.default_size != 0;
         entry->has_scale = row.host_type == 4;
-        host_list_append(list, entry);
+        if (!drv_list_append(list, entry)) {
+            host_mem_free(ctx->pool, entry);
+            return out_of_memory(ctx, list);
+        }
     }
     ctx->result = u32_from_ptr(list);
 }
@@ -139,7 +143,10 @@ void ora_pseudo_columns(DriverContext* ctx) {
     for (const char* keyword : {"USER", "SYSDATE"}) {
         char* copy = host_mem_strdup(ctx->pool, keyword, ctx->alloc_owner);
         if (!copy) return out_of_memory(ctx, list);
-        host_list_append(list, copy);
+        if (!drv_list_append(list, copy)) {
+            host_mem_free(ctx->pool, copy);
+            return out_of_memory(ctx, list);
+        }
     }
     ctx->result = u32_from_ptr(list);
 }

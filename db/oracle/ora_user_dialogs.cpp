@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "db/common/drv_lists.h"
 #include "db/common/host_services.h"
 #include "db/oracle/ora_admin.h"
 #include "db/oracle/ora_catalog.h"
@@ -26,13 +27,6 @@ constexpr char kMask[] = "********";
 
 void error_box(HWND window, const char* text) { MessageBox(window, text, kErrorCaption, MB_OK | MB_ICONSTOP); }
 
-// Gives back the pool texts of a user list and the list itself.
-void free_user_list(DriverContext* ctx, HostList* users) {
-    if (!users) return;
-    for (HostListNode* node = users->head; node; node = node->next) host_mem_free(ctx->pool, node->item);
-    host_list_destroy_2(users);
-}
-
 void fill_user_list(HWND dialog, UserSelectState* state) {
     state->users = ora_list_users(dialog, state->ctx);
     if (!state->users) return;
@@ -42,7 +36,7 @@ void fill_user_list(HWND dialog, UserSelectState* state) {
 }
 
 void reload_user_list(HWND dialog, UserSelectState* state) {
-    free_user_list(state->ctx, state->users);
+    ora_free_user_list(state->ctx, state->users);
     state->users = nullptr;
     fill_user_list(dialog, state);
 }
@@ -104,6 +98,12 @@ void mask_password(char* message, const std::string& delimited_password) {
 
 }  // namespace
 
+void ora_free_user_list(DriverContext* ctx, HostList* users) {
+    if (!users) return;
+    for (HostListNode* node = users->head; node; node = node->next) host_mem_free(ctx->pool, node->item);
+    host_list_destroy_2(users);
+}
+
 HostList* ora_list_users(HWND window, DriverContext* ctx) {
     ctx->return_code = 0;  // a dialog's earlier statement may have failed
     ctx->message[0] = '\0';
@@ -124,15 +124,14 @@ HostList* ora_list_users(HWND window, DriverContext* ctx) {
         const char* name = ora_catalog_value(ctx, 1, row, &length);
         auto* text = static_cast<char*>(host_mem_alloc(ctx->pool, length + 1u, 0));
         if (!users) users = host_list_create(ctx->pool, 0);
-        if (!text || !users) {
-            if (text) host_mem_free(ctx->pool, text);
-            out_of_memory = true;
-            return false;
+        if (text && users) {
+            std::memcpy(text, name, length);
+            text[length] = '\0';
+            if (drv_list_append(users, text)) return true;
         }
-        std::memcpy(text, name, length);
-        text[length] = '\0';
-        host_list_append(users, text);
-        return true;
+        if (text) host_mem_free(ctx->pool, text);
+        out_of_memory = true;
+        return false;
     });
     // The names listed so far stay: the box tells that the list is cut.
     if (out_of_memory) {
@@ -205,7 +204,7 @@ int16_t OR7_USERSELECTPROC(HWND window, UINT message, WPARAM wparam, LPARAM lpar
             if (define_user(window, state->ctx, nullptr) != 0) reload_user_list(window, state.get());
             return 1;
         case IDCANCEL:
-            free_user_list(state->ctx, state->users);
+            ora_free_user_list(state->ctx, state->users);
             state.release();
             EndDialog(window, IDCANCEL);
             return 1;

@@ -137,7 +137,9 @@ void ora_view_text(DriverContext* ctx) {
     }
 
     if (!ora_fetch_ended_cleanly(cursor->return_code)) {
-        ora_set_error(ctx, cursor);
+        // An error already reported stands: the cursor may still hold the
+        // code that ended a describe before memory ran out.
+        if (ctx->return_code == 0) ora_set_error(ctx, cursor);
         if (answer) host_mem_free(ctx->pool, answer);
     } else {
         ctx->result = u32_from_ptr(answer);

@@ -128,5 +128,11 @@ expect_sql "select PHOTO from EMP_PHOTOS where EMPNO = 7369"
 expect result_blob length 204800
 expect result_blob same first_arg
 
+# The borrower goes before its lender: once the lender has logged off, its
+# cursor is gone and the borrower's disconnect fails, keeping its record.
+context cursor
+send DISCONNECT
+expect return_code 0
+context main
 send DISCONNECT
 expect return_code 0

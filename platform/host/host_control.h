@@ -3,6 +3,7 @@
 // see only the services of db/common/host_services.h.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -114,9 +115,54 @@ QS_HOST_CONTROL PoolStats pool_stats(HostPool* pool);
 // Refused calls of every service, over all pools, since start (or the last reset).
 QS_HOST_CONTROL int misuse_count();
 // The n-th host_mem_alloc/realloc/strdup or text-buffer growth from now
-// (1 = the next) answers NULL, once.  Blocks the host makes for itself
-// (lists, nodes, DBParm entries, syntax streams) never fail.
+// (1 = the next) answers NULL, once.  The blocks the host makes for itself
+// (lists, nodes, DBParm entries, syntax streams) count too while a driver
+// call runs, and fail as a host's would: host_list_create, host_syntax_begin
+// and host_dbparm_parse answer NULL (nothing of theirs left), an append or
+// insert leaves the list as it was (its count tells), and a statement that
+// host_syntax_end cannot copy is lost.
 QS_HOST_CONTROL void fail_allocation(int nth);
+
+// Driver calls.  A block made while no driver call runs (by the host or a
+// test between commands) is the host's own: the leak report leaves it out.
+class QS_HOST_CONTROL DriverCall {
+public:
+    DriverCall();
+    ~DriverCall();
+    DriverCall(const DriverCall&) = delete;
+    DriverCall& operator=(const DriverCall&) = delete;
+};
+// Sends a command through the context's dispatch entry, as one driver call.
+QS_HOST_CONTROL void send(DriverContext* ctx, uint16_t command);
+
+// Gives back what the host owns in a context: the texts it wrote (log_id
+// to dbparm), the syntax list with its statements, the column list.
+QS_HOST_CONTROL void release_host_objects(DriverContext* ctx);
+// The end of a run as a host closing its application does it: every
+// context still connected (connection set) is sent CMD_DISCONNECT, newest
+// first; then the host objects of every context are given back.
+QS_HOST_CONTROL void close_application();
+
+// A block a driver made that is still allocated in a live pool.
+struct LiveBlock {
+    HostPool* pool;
+    const DriverContext* ctx;  // whose pool it is; NULL for a pool the driver made
+    const void* block;
+    uint32_t size;
+};
+// Every such block, pools oldest first, except the blocks the host holds:
+// those at the addresses in held (the results it was handed) and those
+// that a held block or one of the host's own blocks reaches, through an
+// address of a block written anywhere in it, and so on.
+QS_HOST_CONTROL std::vector<LiveBlock> live_blocks(const std::vector<uint32_t>& held = {});
+// Gives back the blocks a driver made that the held results reach (what a
+// host frees of what it was handed), lists and key tables with them.
+QS_HOST_CONTROL void release_reached(const std::vector<uint32_t>& held);
+// One line naming the blocks left (context_name names a context, NULL for
+// its address), empty when there are none.
+QS_HOST_CONTROL std::string describe_leaks(const std::vector<LiveBlock>& blocks,
+                                           const std::vector<win16::GlobalBlockInfo>& global_blocks,
+                                           const std::function<std::string(const DriverContext*)>& context_name = {});
 
 // The trace behind host_notify_sql.
 struct TraceEntry {

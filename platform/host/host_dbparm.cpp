@@ -83,6 +83,36 @@ bool numeric(const std::string& text, int32_t* number) {
     return true;
 }
 
+void free_entry(HostPool* pool, DbParmEntry* entry) {
+    if (entry->keyword) pool_free(pool, entry->keyword, "host_dbparm_free");
+    if (entry->value) pool_free(pool, entry->value, "host_dbparm_free");
+    pool_free(pool, entry, "host_dbparm_free");
+}
+
+// Frees the entries, then the list.
+void free_entries(HostList* list) {
+    for (HostListNode* n = list->head; n; n = n->next)
+        if (n->item) free_entry(list->pool, static_cast<DbParmEntry*>(n->item));
+    host_list_destroy(list);
+}
+
+// Answers false when memory ran out (nothing of the entry is left).
+bool append_entry(HostPool* pool, HostList* list, const Item& item) {
+    auto* entry = static_cast<DbParmEntry*>(pool_alloc(pool, sizeof(DbParmEntry), "host_dbparm_parse", in_driver_call()));
+    if (!entry) return false;
+    int32_t number = 0;
+    const bool is_number = item.has_value && numeric(item.value, &number);
+    const bool has_text = item.has_value && (item.quoted || !is_number);
+    entry->keyword = pool_strdup(pool, item.keyword.c_str(), "host_dbparm_parse", in_driver_call());
+    entry->value = has_text ? pool_strdup(pool, item.value.c_str(), "host_dbparm_parse", in_driver_call()) : nullptr;
+    entry->number = is_number ? number : 0;
+    const uint16_t count = list->count;
+    if (entry->keyword && (entry->value || !has_text)) host_list_append(list, entry);
+    if (list->count != count) return true;
+    free_entry(pool, entry);
+    return false;
+}
+
 }  // namespace
 
 void host_dbparm_parse(DriverContext* ctx) {
@@ -94,16 +124,10 @@ void host_dbparm_parse(DriverContext* ctx) {
     HostList* list = list_create(pool);
     if (!list) return;
     for (const Item& item : items) {
-        auto* entry = static_cast<DbParmEntry*>(pool_alloc(pool, sizeof(DbParmEntry), "host_dbparm_parse", false));
-        if (!entry) break;
-        int32_t number = 0;
-        const bool is_number = item.has_value && numeric(item.value, &number);
-        entry->keyword = pool_strdup(pool, item.keyword.c_str(), "host_dbparm_parse", false);
-        entry->value = (item.has_value && (item.quoted || !is_number))
-                           ? pool_strdup(pool, item.value.c_str(), "host_dbparm_parse", false)
-                           : nullptr;
-        entry->number = is_number ? number : 0;
-        host_list_append(list, entry);
+        if (!append_entry(pool, list, item)) {
+            free_entries(list);  // out of memory: no list at all
+            return;
+        }
     }
     ctx->result = u32_from_ptr(list);
 }
@@ -135,15 +159,7 @@ void host_dbparm_free(DriverContext* ctx) {
         misuse(ctx->pool, "host_dbparm_free", "list " + hex(list) + " is not a live list");
         return;
     }
-    HostPool* pool = list->pool;
-    for (HostListNode* n = list->head; n; n = n->next) {
-        auto* entry = static_cast<DbParmEntry*>(n->item);
-        if (!entry) continue;
-        if (entry->keyword) pool_free(pool, entry->keyword, "host_dbparm_free");
-        if (entry->value) pool_free(pool, entry->value, "host_dbparm_free");
-        pool_free(pool, entry, "host_dbparm_free");
-    }
-    host_list_destroy(list);
+    free_entries(list);
 }
 
 int host_dbparm_value_is_true(const DbParmEntry* entry) {

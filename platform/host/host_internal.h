@@ -19,6 +19,8 @@ struct HostPool {
     uint32_t live_bytes = 0;
     int allocations = 0;
     int misuse = 0;
+    // Blocks made while no driver call ran: the host's own, left out of the leak report.
+    std::unordered_set<void*> host_made;
 };
 
 namespace qshost::detail {
@@ -61,6 +63,9 @@ struct State {
     // Column lists a cache entry keeps: a new description does not free them.
     std::unordered_set<HostList*> kept_column_lists;
     std::unordered_map<DriverContext*, DispatchEntry> contexts;
+    std::vector<DriverContext*> context_order;  // the live contexts, oldest first
+    std::vector<HostPool*> pool_order;          // the live pools, oldest first
+    int driver_calls = 0;                       // driver calls running now
 
     // Freed blocks are held back a while, so that a second free of the same
     // address is seen as such rather than hitting a newer block.
@@ -102,6 +107,10 @@ auto* find_live(Map& objects, Key* handle, const char* service, const char* what
     return static_cast<decltype(&it->second)>(nullptr);
 }
 bool pool_live(HostPool* pool);
+// Whether a driver call is running: the host's own objects (lists, nodes,
+// DBParm entries, syntax streams) fail on request only when a driver asked
+// for them, never when the host or a test makes them between commands.
+bool in_driver_call();
 bool owns(HostPool* pool, const void* block);
 // A block of the pool filled with 0xCD.  Injectable allocations are the ones
 // made for the driver, which fail_allocation may make fail.

@@ -5,7 +5,7 @@
 namespace qshost::detail {
 
 HostList* list_create(HostPool* pool) {
-    auto* list = static_cast<HostList*>(pool_alloc(pool, sizeof(HostList), "host_list_create", false));
+    auto* list = static_cast<HostList*>(pool_alloc(pool, sizeof(HostList), "host_list_create", in_driver_call()));
     if (!list) return nullptr;
     std::memset(static_cast<void*>(list), 0, sizeof(HostList));
     list->pool = pool;
@@ -47,7 +47,7 @@ HostListNode* new_node(HostList* list, void* item, const char* service) {
         misuse(list->pool, service, "list " + hex(list) + " is full");
         return nullptr;
     }
-    auto* node = static_cast<HostListNode*>(pool_alloc(list->pool, sizeof(HostListNode), service, false));
+    auto* node = static_cast<HostListNode*>(pool_alloc(list->pool, sizeof(HostListNode), service, in_driver_call()));
     if (node) node->item = item;
     return node;
 }

@@ -58,6 +58,8 @@ void misuse(HostPool* pool, const char* service, const std::string& what) {
 
 bool pool_live(HostPool* pool) { return pool && state().pools.count(pool); }
 
+bool in_driver_call() { return state().driver_calls > 0; }
+
 bool owns(HostPool* pool, const void* block) {
     return pool_live(pool) && pool->blocks.count(const_cast<void*>(block));
 }
@@ -72,6 +74,7 @@ void* pool_alloc(HostPool* pool, uint32_t size, const char* service, bool inject
     if (!block) return nullptr;
     std::memset(block, NEW_BLOCK_FILL, size);
     pool->blocks.emplace(block, size);
+    if (state().driver_calls == 0) pool->host_made.insert(block);
     pool->live_bytes += size;
     ++pool->allocations;
     return block;
@@ -99,6 +102,7 @@ bool pool_free(HostPool* pool, void* block, const char* service) {
     }
     const uint32_t size = it->second;
     pool->blocks.erase(it);
+    pool->host_made.erase(block);
     pool->live_bytes -= size;
     release(block, size);
     return true;
@@ -111,6 +115,7 @@ using namespace qshost::detail;
 HostPool* host_pool_create(uint32_t) {
     HostPool* pool = new HostPool;
     state().pools.insert(pool);
+    state().pool_order.push_back(pool);
     return pool;
 }
 
@@ -122,6 +127,7 @@ void host_pool_destroy(HostPool* pool) {
     forget_pool_objects(pool);
     for (auto& [block, size] : pool->blocks) std::free(block);
     state().pools.erase(pool);
+    std::erase(state().pool_order, pool);
     delete pool;
 }
 
@@ -151,6 +157,7 @@ void* host_mem_realloc(HostPool* pool, void* block, uint32_t size, uint32_t) {
         if (size > old_size) std::memset(static_cast<char*>(resized) + old_size, NEW_BLOCK_FILL, size - old_size);
         pool->blocks.erase(block);
         pool->blocks.emplace(resized, size);
+        if (pool->host_made.erase(block) != 0) pool->host_made.insert(resized);
         pool->live_bytes = pool->live_bytes - old_size + size;
         ++pool->allocations;
         return resized;

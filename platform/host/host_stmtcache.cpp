@@ -51,7 +51,10 @@ void send_free_cursor(DriverContext* ctx, StatementCacheEntry* entry) {
     ctx->command = FREE_CURSOR;
     ctx->word_arg = 0;
     ctx->first_arg = u32_from_ptr(entry);
-    dispatch(ctx);
+    {
+        qshost::DriverCall call;
+        dispatch(ctx);
+    }
 
     ctx->command = command;
     ctx->word_arg = word_arg;

@@ -25,11 +25,17 @@ void reset(SyntaxBuffer* buffer, SyntaxStream& s) {
 void hand_over(DriverContext* ctx, const std::string& text) {
     HostPool* pool = ctx->pool;
     if (!ctx->syntax_list) ctx->syntax_list = list_create(pool);
-    auto* item = static_cast<char**>(pool_alloc(pool, sizeof(char*), "host_syntax_end", false));
-    char* copy = pool_strdup(pool, text.c_str(), "host_syntax_end", false);
-    if (!item || !copy || !ctx->syntax_list) return;
-    std::memcpy(item, &copy, sizeof copy);
-    host_list_append(ctx->syntax_list, item);
+    auto* item = static_cast<char**>(pool_alloc(pool, sizeof(char*), "host_syntax_end", in_driver_call()));
+    char* copy = pool_strdup(pool, text.c_str(), "host_syntax_end", in_driver_call());
+    const uint16_t count = ctx->syntax_list ? ctx->syntax_list->count : 0;
+    if (item && copy && ctx->syntax_list) {
+        std::memcpy(item, &copy, sizeof copy);
+        host_list_append(ctx->syntax_list, item);
+        if (ctx->syntax_list->count != count) return;
+    }
+    // Out of memory: the statement is lost, as a host would lose it.
+    if (item) pool_free(pool, item, "host_syntax_end");
+    if (copy) pool_free(pool, copy, "host_syntax_end");
 }
 
 }  // namespace
@@ -38,8 +44,8 @@ SyntaxBuffer* host_syntax_begin(DriverContext* ctx, uint16_t lines) {
     if (!ctx) return nullptr;
     HostPool* pool = ctx->pool;
     const uint32_t size = std::max<uint32_t>(lines, 1) * LINE + 1;
-    char* text = static_cast<char*>(pool_alloc(pool, size, "host_syntax_begin", false));
-    auto* buffer = static_cast<SyntaxBuffer*>(pool_alloc(pool, sizeof(SyntaxBuffer), "host_syntax_begin", false));
+    char* text = static_cast<char*>(pool_alloc(pool, size, "host_syntax_begin", in_driver_call()));
+    auto* buffer = static_cast<SyntaxBuffer*>(pool_alloc(pool, sizeof(SyntaxBuffer), "host_syntax_begin", in_driver_call()));
     if (!text || !buffer) {
         if (text) pool_free(pool, text, "host_syntax_begin");
         if (buffer) pool_free(pool, buffer, "host_syntax_begin");

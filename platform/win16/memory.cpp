@@ -55,6 +55,17 @@ void reset_memory_faults() { global_heap().fail_countdown = 0; }
 
 }  // namespace win16::detail
 
+namespace win16 {
+
+std::vector<GlobalBlockInfo> global_blocks(void) {
+    std::vector<GlobalBlockInfo> blocks;
+    for (const auto& [handle, block] : detail::global_heap().blocks.entries())
+        blocks.push_back(GlobalBlockInfo{handle, static_cast<DWORD>(block.size), block.locks});
+    return blocks;
+}
+
+}  // namespace win16
+
 using namespace win16::detail;
 
 BOOL LocalInit(UINT segment, UINT start, UINT end) noexcept {

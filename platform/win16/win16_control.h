@@ -233,6 +233,13 @@ struct Stats {
     int stalls;               // GetMessage calls with nothing to wait for (answered as WM_QUIT)
 };
 WIN16_CONTROL Stats stats(void) noexcept;
+// The live global blocks, by handle, for a leak report.
+struct GlobalBlockInfo {
+    HGLOBAL handle;
+    DWORD size;
+    int locks;
+};
+WIN16_CONTROL std::vector<GlobalBlockInfo> global_blocks(void);
 // The messages given to DispatchMessage since the last reset, oldest first.
 WIN16_CONTROL int dispatched_count(void) noexcept;
 WIN16_CONTROL MSG dispatched_message(int index) noexcept;

@@ -571,8 +571,8 @@ void Runner::send(uint16_t command) {
 
     const std::vector<std::string> dbparm = (command == CMD_LOGIN || command == CMD_CONNECT) ? dbparm_lines(ctx)
                                                                                               : std::vector<std::string>{};
-    ctx->command = command;
-    driver_.entry(ctx);
+    qshost::send(ctx, command);
+    if (ctx->result) held_.push_back(ctx->result);
     ++commands_;
     attach_columns(ctx);
     attach_variables(ctx);
@@ -990,6 +990,10 @@ void Runner::release() {
         ctx->first_arg = saved;
     }
     dbparm_lists_.clear();
+    qshost::close_application();
+    const std::vector<qshost::LiveBlock> blocks = qshost::live_blocks(held_);
+    std::map<const DriverContext*, std::string> names;
+    for (const NamedContext& c : contexts_) names[c.ctx] = c.name;
     for (const NamedContext& c : contexts_) qshost::free_context(c.ctx);
     contexts_.clear();
     current_ = {"main", nullptr};
@@ -998,6 +1002,9 @@ void Runner::release() {
     made_args_.clear();
     if (driver_.library) qshost::unload_driver(&driver_);
     server_.reset();
+    // The driver may hold global blocks until it is unloaded.
+    leaks_ = qshost::describe_leaks(blocks, win16::global_blocks(),
+                                    [&names](const DriverContext* ctx) { return names[ctx]; });
 }
 
 int Runner::finish() {
@@ -1012,6 +1019,10 @@ int Runner::finish() {
     if (!server_violations_.empty() || !unused_rules_.empty()) {
         out_ << "server misuse: " << server_violations_.size() << " violations\n";
         for (const std::string& rule : unused_rules_) out_ << "  unused rule: " << escape(mask_passwords(rule, masking_), false) << "\n";
+        status = EXIT_FAILED;
+    }
+    if (!leaks_.empty()) {
+        out_ << "leaks: " << leaks_ << "\n";
         status = EXIT_FAILED;
     }
     if (const int misuse = qshost::misuse_count()) {

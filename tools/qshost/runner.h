@@ -205,6 +205,8 @@ private:
     size_t dialog_mark_ = 0;
     size_t box_mark_ = 0;
     bool released_ = false;
+    std::string leaks_;          // the blocks left at the end of the run, empty when none
+    std::vector<uint32_t> held_;  // every result a command answered: the host holds what it was handed
 };
 
 // Reads a NUL-terminated text at address without faulting on a bad

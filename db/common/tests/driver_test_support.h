@@ -7,6 +7,7 @@
 // expects makes the server lenient.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "db/common/lib_entry.h"
 #include "platform/host/host_control.h"
 #include "platform/sim/sim.h"
+#include "platform/win16/win16_control.h"
 #include "platform/win16/windows.h"
 
 // Every driver library defines its resources under this name.
@@ -27,6 +29,7 @@ extern "C" const win16::ModuleResources qs_module_resources;
 struct OutOfMemoryOutcome {
     int32_t return_code = STATUS_MESSAGE;
     std::string message = "Not Enough memory";
+    std::string other_message = "";  // a second text a chain of commands answers, for its own buffers
 };
 
 // One row of an allocation-failure table: a command, how to give back what
@@ -40,6 +43,9 @@ struct AllocationFailureCase {
     std::function<bool(const DriverContext*)> ran_through = [](const DriverContext* ctx) {
         return ctx->return_code == 0;
     };
+    // The host keeps every result the command answers, and whatever it
+    // reaches (as at the end of a run), instead of giving it back.
+    bool host_keeps_result = false;
 };
 
 // The fixture's server: clearing its journal, as tests do between steps,
@@ -49,11 +55,14 @@ protected:
     explicit DriverTest(qshost::DispatchEntry entry) : entry_(entry) {}
 
     void SetUp() override {
+        for (const qshost::LiveBlock& b : qshost::live_blocks()) blocks_before_.push_back(b.block);
+        for (const win16::GlobalBlockInfo& g : win16::global_blocks()) global_before_.push_back(g.handle);
         instance_ = win16::register_module(&qs_module_resources);
         ASSERT_NE(drv_lib_main(instance_, 0, qs_module_resources.heap_size, const_cast<char*>("")), 0);
         ctx_ = qshost::new_context(entry_);
     }
     void TearDown() override {
+        check_nothing_leaked();
         if (server_installed_) {
             check_server_strictly();
             sim::install(nullptr);
@@ -79,6 +88,7 @@ protected:
     }
     void send_to(DriverContext* ctx, uint16_t command) {
         ctx->command = command;
+        qshost::DriverCall call;
         entry_(ctx);
     }
 
@@ -90,6 +100,12 @@ protected:
         return live_blocks(ctx);
     }
     int live_blocks(const DriverContext* ctx) const { return qshost::pool_stats(ctx->pool).live_blocks; }
+    // The driver's blocks in the context's pool that nothing the host holds reaches.
+    static int driver_blocks(const DriverContext* ctx, const std::vector<uint32_t>& held) {
+        int n = 0;
+        for (const qshost::LiveBlock& b : qshost::live_blocks(held)) n += b.pool == ctx->pool;
+        return n;
+    }
 
     // The client calls in the order they were made.
     std::vector<std::string> calls() const {
@@ -119,7 +135,8 @@ protected:
     // once what the command handed over is given back.
     void run_until_memory_suffices(const AllocationFailureCase& c, int limit = 100) {
         SCOPED_TRACE(c.what);
-        const int before = live_blocks(ctx_);
+        std::vector<uint32_t> kept;
+        const int before = c.host_keeps_result ? driver_blocks(ctx_, kept) : live_blocks(ctx_);
         for (int n = 1; n <= limit; ++n) {
             SCOPED_TRACE("allocation " + std::to_string(n) + " failing");
             qshost::fail_allocation(n);
@@ -128,14 +145,24 @@ protected:
             const bool through = c.ran_through(ctx_);
             const int32_t code = ctx_->return_code;
             const std::string message = ctx_->message;
+            if (c.host_keeps_result && ctx_->result) kept.push_back(ctx_->result);
             c.give_back();
-            const int left = live_blocks(ctx_) - before;
+            const int left = (c.host_keeps_result ? driver_blocks(ctx_, kept) : live_blocks(ctx_)) - before;
             EXPECT_EQ(left, 0) << "blocks left allocated";
-            if (through) return;
+            if (through) {
+                qshost::release_reached(kept);
+                return;
+            }
             EXPECT_EQ(code, c.outcome.return_code);
-            EXPECT_EQ(message, c.outcome.message);
-            if (left != 0 || code != c.outcome.return_code || message != c.outcome.message) return;
+            const bool expected_message =
+                message == c.outcome.message || (!c.outcome.other_message.empty() && message == c.outcome.other_message);
+            EXPECT_TRUE(expected_message) << message;
+            if (left != 0 || code != c.outcome.return_code || !expected_message) {
+                qshost::release_reached(kept);
+                return;
+            }
         }
+        qshost::release_reached(kept);
         ADD_FAILURE() << "still failing after " << limit << " allocations";
     }
     void run_until_memory_suffices(const std::vector<AllocationFailureCase>& table, int limit = 100) {
@@ -156,6 +183,23 @@ protected:
     sim::Server server_;
 
 private:
+    // The end of the test as the end of a host's run: the contexts still
+    // connected are disconnected, the host's objects given back, and every
+    // block the test's commands left in a pool or the global heap fails it.
+    void check_nothing_leaked() {
+        qshost::close_application();
+        std::vector<qshost::LiveBlock> blocks = qshost::live_blocks();
+        std::erase_if(blocks, [&](const qshost::LiveBlock& b) {
+            return std::find(blocks_before_.begin(), blocks_before_.end(), b.block) != blocks_before_.end();
+        });
+        std::vector<win16::GlobalBlockInfo> global = win16::global_blocks();
+        std::erase_if(global, [&](const win16::GlobalBlockInfo& g) {
+            return std::find(global_before_.begin(), global_before_.end(), g.handle) != global_before_.end();
+        });
+        const std::string leaks = qshost::describe_leaks(blocks, global);
+        if (!leaks.empty()) ADD_FAILURE() << "leaked at the end of the test: " << leaks;
+    }
+
     // The strict checks, once per test.
     void check_server_strictly() {
         const std::string report = strict_report();
@@ -164,4 +208,6 @@ private:
 
     qshost::DispatchEntry entry_;
     bool server_installed_ = false;
+    std::vector<const void*> blocks_before_;  // left by earlier tests: reported there
+    std::vector<HGLOBAL> global_before_;
 };

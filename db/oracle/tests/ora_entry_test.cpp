@@ -249,6 +249,7 @@ TEST_F(OraTest, PublicNameIsAPoolCopy) {
     ASSERT_NE(ctx_->result, 0u);
     EXPECT_STREQ(ptr_from_u32<char>(ctx_->result), "PUBLIC");
     EXPECT_EQ(qshost::pool_stats(ctx_->pool).live_blocks, before + 1);
+    host_mem_free(ctx_->pool, ptr_from_u32<char>(ctx_->result));  // the host's copy now
 }
 
 TEST_F(OraTest, ViewTextPermission) {

@@ -63,6 +63,12 @@ TEST_F(OraProcedureListTest, ListsEachProcedureWithItsOwner) {
         listed.push_back(std::string(k->procedure_owner) + "." + k->name);
     }
     EXPECT_EQ(listed, (std::vector<std::string>{"SCOTT.RAISE_SALARY", "HR.RAISE_SALARY", "SCOTT.BONUS"}));
+    for (HostListNode* n = list->head; n; n = n->next) {
+        auto* k = static_cast<KeyEntry*>(n->item);
+        host_mem_free(ctx_->pool, k->procedure_owner);
+        host_mem_free(ctx_->pool, k);
+    }
+    host_list_destroy(list);
 }
 
 TEST_F(OraProcedureListTest, AFailedListAnswersNullWithTheServersError) {
@@ -91,6 +97,7 @@ TEST_F(OraProcedureListTest, SourceTextDoublesQuotesInTheNamesAndJoinsTheLines) 
     ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
     EXPECT_EQ(statements(), std::vector<std::string>{sql});
     EXPECT_STREQ(ptr_from_u32<char>(ctx_->result), " PROCEDURE O'HARA IS \r\n BEGIN NULL;  \r\nEND;\r\n");
+    host_mem_free(ctx_->pool, ptr_from_u32<char>(ctx_->result));
 }
 
 TEST_F(OraProcedureListTest, SourceWithoutLinesIsOneBlankAndAFailedReadKeepsWhatItRead) {
@@ -101,6 +108,7 @@ TEST_F(OraProcedureListTest, SourceWithoutLinesIsOneBlankAndAFailedReadKeepsWhat
     send(CMD_GET_PROCEDURE_TEXT);
     EXPECT_EQ(ctx_->return_code, 0);
     EXPECT_STREQ(ptr_from_u32<char>(ctx_->result), " ");
+    host_mem_free(ctx_->pool, ptr_from_u32<char>(ctx_->result));
 
     const char* broken = "SELECT TEXT FROM SYS.ALL_SOURCE WHERE NAME = 'Q' AND OWNER = 'SCOTT' ORDER BY SYS.ALL_SOURCE.LINE";
     // The runner fetches five 2000-byte rows at a time; the second round trip fails.
@@ -119,6 +127,7 @@ TEST_F(OraProcedureListTest, SourceWithoutLinesIsOneBlankAndAFailedReadKeepsWhat
     EXPECT_EQ(ctx_->return_code, 0);
     EXPECT_EQ(ctx_->message[0], '\0');
     EXPECT_EQ(ptr_from_u32<char>(ctx_->result), expected);
+    host_mem_free(ctx_->pool, ptr_from_u32<char>(ctx_->result));
 }
 
 // One description and what each mode makes of it.

@@ -41,6 +41,15 @@ protected:
         return v;
     }
     HostList* new_values() { return host_list_create(ctx_->pool, 1); }
+    // The host frees its bind list once the statement has run.
+    void give_back(HostList* values) {
+        for (HostListNode* n = values->head; n; n = n->next) {
+            auto* v = static_cast<BindValue*>(n->item);
+            host_mem_free(ctx_->pool, v->value);
+            host_mem_free(ctx_->pool, v);
+        }
+        host_list_destroy(values);
+    }
     StatementCache* use_cache(uint32_t size) {
         StatementCache* cache = qshost::new_statement_cache(size);
         ctx_->stmt_cache = cache;
@@ -254,6 +263,7 @@ TEST_F(OraStatementTest, DirectBindsConvertHostValues) {
     EXPECT_EQ(call_details("oexec")[0],
               ":a=3 :b=3.5 :c=-7 :d='12.50' :e=DATE '1996-03-05 14:07:09' :f=DATE '1996-03-05 00:00:00' "
               ":g=DATE '1900-01-01 12:00:00' :h='O''Brien' :i=NULL");
+    give_back(values);
 }
 
 TEST_F(OraStatementTest, DecimalSeparatorIsWrittenIntoBoundDecimals) {
@@ -267,6 +277,7 @@ TEST_F(OraStatementTest, DecimalSeparatorIsWrittenIntoBoundDecimals) {
     send_to(ctx_, CMD_BIND_VALUES);
     send_to(ctx_, CMD_EXECUTE);
     EXPECT_EQ(call_details("oexec").at(0), ":1='-12,345'");
+    give_back(values);
 }
 
 TEST_F(OraStatementTest, ValuesOf64KiBAreRefusedBeforeAnyBind) {

@@ -1,0 +1,12 @@
+// Lists the driver hands to the host or keeps for itself.
+#pragma once
+
+#include "db/common/host_services.h"
+
+// Appends the item; false when the host had no memory for its node, in
+// which case the item is not in the list and is still the caller's.
+inline bool drv_list_append(HostList* list, void* item) {
+    const uint16_t count = host_list_count(list);
+    host_list_append(list, item);
+    return host_list_count(list) != count;
+}
