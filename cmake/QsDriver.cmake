@@ -69,7 +69,8 @@ function(qs_driver_module)
     OUTPUT_NAME ${file_name} PREFIX ""
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/modules/${D_BUILD})
   target_link_options(${D_TARGET} PRIVATE -Wl,-Bsymbolic)
-  # Under QS_FUZZ the sanitizer's runtime is in the executable only.
+  # Under QS_FUZZ (clang) the sanitizer's runtime is in the executable only;
+  # under QS_SANITIZE gcc links the runtimes into the module as well.
   if(NOT QS_FUZZ)
     target_link_options(${D_TARGET} PRIVATE -Wl,--no-undefined)
   endif()

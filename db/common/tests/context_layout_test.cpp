@@ -48,23 +48,23 @@ TEST(ContextLayout, FieldsWrittenByOffsetReadThroughTheStruct) {
 
     DriverContext ctx;
     std::memcpy(&ctx, raw, sizeof ctx);
-    EXPECT_EQ(ctx.command, CMD_PREPARE_SELECT);
-    EXPECT_EQ(ctx.return_code, -1403);
-    EXPECT_EQ(ctx.result, 0xDEADBEEFu);
+    EXPECT_EQ(+ctx.command, CMD_PREPARE_SELECT);
+    EXPECT_EQ(+ctx.return_code, -1403);
+    EXPECT_EQ(+ctx.result, 0xDEADBEEFu);
     EXPECT_STREQ(ctx.dbms_name, "ORACLE");
-    EXPECT_EQ(ctx.text, text);
-    EXPECT_EQ(ctx.dbparm, dbparm);
-    EXPECT_EQ(ctx.word_arg, 0xFFFE);
-    EXPECT_EQ(ctx.first_arg, 0x12340010u);
-    EXPECT_EQ(ctx.fourth_arg, 0x80000000u);
-    EXPECT_EQ(ctx.sql_code, 100);
-    EXPECT_EQ(ctx.async_state, ASYNC_ROWS_PENDING);
+    EXPECT_EQ(+ctx.text, text);
+    EXPECT_EQ(+ctx.dbparm, dbparm);
+    EXPECT_EQ(+ctx.word_arg, 0xFFFE);
+    EXPECT_EQ(+ctx.first_arg, 0x12340010u);
+    EXPECT_EQ(+ctx.fourth_arg, 0x80000000u);
+    EXPECT_EQ(+ctx.sql_code, 100);
+    EXPECT_EQ(+ctx.async_state, ASYNC_ROWS_PENDING);
     EXPECT_EQ(ctx.no_delimit, 1);
     EXPECT_EQ(ctx.catalog_off, 1);
-    EXPECT_EQ(ctx.alloc_owner, 7u);
-    EXPECT_EQ(ctx.parent, &parent);
+    EXPECT_EQ(+ctx.alloc_owner, 7u);
+    EXPECT_EQ(+ctx.parent, &parent);
     EXPECT_EQ(ctx.syntax_compact, 1);
-    EXPECT_EQ(ctx.syntax_position, -2);
+    EXPECT_EQ(+ctx.syntax_position, -2);
     EXPECT_EQ(ctx.decimal_separator, ',');
 
     // And back: what the driver writes lands where the host reads it.

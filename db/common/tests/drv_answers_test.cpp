@@ -28,7 +28,7 @@ TEST(DrvAnswers, ListedCodesAnswerTheirValueAndOthersAreLeftToTheCaller) {
         DriverContext ctx{};
         ctx.result = 1234;
         EXPECT_EQ(drv_constant_answer(&ctx, slots, c.command), c.answered) << c.command;
-        EXPECT_EQ(ctx.result, c.result) << c.command;
+        EXPECT_EQ(+ctx.result, c.result) << c.command;
     }
 }
 

@@ -115,8 +115,8 @@ TEST_F(DrvEntryTest, StatusIsClearedBeforeTheHandlerExceptForBookkeepingCodes) {
         EXPECT_EQ(seen[0].return_code, 1403) << bookkeeping;
         EXPECT_EQ(seen[0].result, 77u);
         EXPECT_EQ(seen[0].message, "earlier text");
-        EXPECT_EQ(ctx_.return_code, 1403) << "the status of the command before stays";
-        EXPECT_EQ(ctx_.sql_code, -1);
+        EXPECT_EQ(+ctx_.return_code, 1403) << "the status of the command before stays";
+        EXPECT_EQ(+ctx_.sql_code, -1);
     }
 }
 
@@ -146,8 +146,8 @@ TEST_F(DrvEntryTest, AsynchronousGuardAdmitsOnlyTheListedCommandsAndRefusesWithT
         EXPECT_EQ(!seen.empty(), c.dispatched) << what;
         EXPECT_STREQ(ctx_.message, c.message) << what;
         if (c.dispatched) continue;
-        EXPECT_EQ(ctx_.return_code, *c.message ? STATUS_MESSAGE : 0) << what;
-        EXPECT_EQ(ctx_.sql_code, 55) << what << ": a command that did not run leaves the SQL code";
+        EXPECT_EQ(+ctx_.return_code, *c.message ? STATUS_MESSAGE : 0) << what;
+        EXPECT_EQ(+ctx_.sql_code, 55) << what << ": a command that did not run leaves the SQL code";
     }
 }
 
@@ -158,33 +158,33 @@ TEST_F(DrvEntryTest, SqlCodeFollowsTheReturnCodeUnlessTheHandlerOrTheDriverSetsI
     } cases[] = {{0, 0}, {1, 100}, {3, 100}, {2, -1}, {999, -1}, {1017, -1}};
     for (const auto& c : cases) {
         answer = c.return_code;
-        EXPECT_EQ(send(CMD_COMMIT)->sql_code, c.sql_code) << c.return_code;
+        EXPECT_EQ(+send(CMD_COMMIT)->sql_code, c.sql_code) << c.return_code;
     }
 
     ctx_.sql_code = 55;
     answer = 999;
-    EXPECT_EQ(send(CMD_WRITE_BLOB)->sql_code, 55) << "its handler sets it";
+    EXPECT_EQ(+send(CMD_WRITE_BLOB)->sql_code, 55) << "its handler sets it";
 
     answer = kOwnStatus;
     send(CMD_EXECUTE);
-    EXPECT_EQ(ctx_.return_code, STATUS_NO_MORE_ROWS);
-    EXPECT_EQ(ctx_.sql_code, -7);
+    EXPECT_EQ(+ctx_.return_code, STATUS_NO_MORE_ROWS);
+    EXPECT_EQ(+ctx_.sql_code, -7);
 }
 
 TEST_F(DrvEntryTest, MessagesComeFromTheModulesStringTableBounded) {
     DriverContext ctx{};
     drv_load_message(&ctx, kRowsPending, 5);
     EXPECT_STREQ(ctx.message, "rows");
-    EXPECT_EQ(ctx.return_code, 0) << "loading alone leaves the return code";
+    EXPECT_EQ(+ctx.return_code, 0) << "loading alone leaves the return code";
 
     drv_fail_with(&ctx, kResponsePending);
     EXPECT_STREQ(ctx.message, "a reply is pending");
-    EXPECT_EQ(ctx.return_code, STATUS_MESSAGE);
+    EXPECT_EQ(+ctx.return_code, STATUS_MESSAGE);
 
     ctx.return_code = 0;
     drv_fail_format(&ctx, kFormat, "emp", "sal");
     EXPECT_STREQ(ctx.message, "Table emp has no column sal.");
-    EXPECT_EQ(ctx.return_code, STATUS_MESSAGE);
+    EXPECT_EQ(+ctx.return_code, STATUS_MESSAGE);
 
     const std::string long_name(400, 'n');
     drv_fail_format(&ctx, kFormat, long_name.c_str(), "x");
@@ -204,7 +204,7 @@ TEST(DrvKeptError, TheErrorBeforeACleanUpIsTheOneLeft) {
     ctx.return_code = 3114;
     std::strcpy(ctx.message, "not connected");
     drv_restore_error(&ctx, error);
-    EXPECT_EQ(ctx.return_code, 942);
+    EXPECT_EQ(+ctx.return_code, 942);
     EXPECT_STREQ(ctx.message, "table or view does not exist");
 }
 

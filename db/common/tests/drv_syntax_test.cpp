@@ -110,8 +110,8 @@ TEST_F(DrvSyntaxTest, QuotedDoublesQuotesThroughTheHostAndKeepsTheCommandsArgume
     EXPECT_EQ(w.quoted(std::string("plain")), "plain");
     EXPECT_EQ(w.quoted(static_cast<const char*>(nullptr)), "");
     EXPECT_EQ(w.quoted(""), "");
-    EXPECT_EQ(ctx_->first_arg, 11u);
-    EXPECT_EQ(ctx_->result, 22u);
+    EXPECT_EQ(+ctx_->first_arg, 11u);
+    EXPECT_EQ(+ctx_->result, 22u);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ TEST(LibEntry, ClearReturnCodeClearsAllBits) {
     DriverContext ctx{};
     ctx.return_code = -99999;
     drv_clear_return_code(&ctx);
-    EXPECT_EQ(ctx.return_code, 0);
+    EXPECT_EQ(+ctx.return_code, 0);
 }
 
 }  // namespace

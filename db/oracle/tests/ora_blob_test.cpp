@@ -171,7 +171,7 @@ TEST_F(OraBlobTest, ReadsValuesWholeAcrossPieceBoundaries) {
             const std::string bytes = pattern(n, t->text);
             add_query(*t, {{value_of(*t, bytes)}});
             const std::optional<std::string> got = read();
-            EXPECT_EQ(ctx_->return_code, 0) << message();
+            EXPECT_EQ(+ctx_->return_code, 0) << message();
             ASSERT_TRUE(got.has_value());
             EXPECT_TRUE(*got == bytes) << "the value arrives byte for byte";
 
@@ -223,9 +223,9 @@ TEST_F(OraBlobTest, NullValueAndNoRowGiveNoResult) {
             add_query(*t, c.rows);
             ctx_->return_code = 55;
             EXPECT_FALSE(read().has_value());
-            EXPECT_EQ(ctx_->return_code, 0);
-            EXPECT_EQ(ctx_->sql_code, 0);
-            EXPECT_EQ(ctx_->result, 0u);
+            EXPECT_EQ(+ctx_->return_code, 0);
+            EXPECT_EQ(+ctx_->sql_code, 0);
+            EXPECT_EQ(+ctx_->result, 0u);
         }
     }
 }
@@ -233,15 +233,15 @@ TEST_F(OraBlobTest, NullValueAndNoRowGiveNoResult) {
 TEST_F(OraBlobTest, OtherColumnTypesAreRefused) {
     add_query(kDate, {{sim::Value::of_date({1996, 3, 5, 0, 0, 0})}});
     EXPECT_FALSE(read().has_value());
-    EXPECT_EQ(ctx_->return_code, STATUS_BLOB_FAILED);
+    EXPECT_EQ(+ctx_->return_code, STATUS_BLOB_FAILED);
     EXPECT_EQ(message(), "READBLOB/WRITEBLOB is valid for only VARRAW, RAW, LONG RAW and VARCHAR datatypes");
     EXPECT_EQ(count_calls("odefin"), 0);
 
     add_query(kDate, {});  // the type check; nothing after it is scripted
     server_.clear_journal();
     write("abc");
-    EXPECT_EQ(ctx_->return_code, STATUS_BLOB_FAILED);
-    EXPECT_EQ(ctx_->sql_code, -1);
+    EXPECT_EQ(+ctx_->return_code, STATUS_BLOB_FAILED);
+    EXPECT_EQ(+ctx_->sql_code, -1);
     EXPECT_EQ(message(), "READBLOB/WRITEBLOB is valid for only VARRAW, RAW, LONG RAW and VARCHAR datatypes (12)");
     EXPECT_EQ(server_.statements(), std::vector<std::string>{kSelect}) << "nothing is written";
 }
@@ -251,12 +251,12 @@ TEST_F(OraBlobTest, RowsProcessedReachTheDefaultCursor) {
     add_query(kLong, {{sim::Value::of_text(pattern(5000, true))}});
     ASSERT_TRUE(read().has_value());
     send_to(ctx_, CMD_ROWS_AFFECTED);
-    EXPECT_EQ(ctx_->result, 1u);
+    EXPECT_EQ(+ctx_->result, 1u);
 
     add_update(kLong, 1);
     write("x");
     send_to(ctx_, CMD_ROWS_AFFECTED);
-    EXPECT_EQ(ctx_->result, 1u);
+    EXPECT_EQ(+ctx_->result, 1u);
 }
 
 TEST_F(OraBlobTest, ReadFailuresAreReportedAndFreeEverything) {
@@ -287,10 +287,10 @@ TEST_F(OraBlobTest, ReadFailuresAreReportedAndFreeEverything) {
         oci::set_long_options(options);
         server_.clear_journal();
         EXPECT_FALSE(read().has_value());
-        EXPECT_EQ(ctx_->return_code, c.fail_at_piece ? 3113 : 942);
+        EXPECT_EQ(+ctx_->return_code, c.fail_at_piece ? 3113 : 942);
         EXPECT_EQ(message(), c.fail_at_piece ? "ORA-03113: end-of-file on communication channel"
                                              : "ORA-00942: table or view does not exist");
-        EXPECT_EQ(ctx_->sql_code, -1);
+        EXPECT_EQ(+ctx_->sql_code, -1);
     }
 }
 
@@ -309,7 +309,7 @@ TEST_F(OraBlobTest, ReadAndWriteSurviveEveryFailedAllocation) {
         if (through) {
             EXPECT_TRUE(*got == bytes);
         } else {
-            EXPECT_EQ(ctx_->return_code, STATUS_MESSAGE);
+            EXPECT_EQ(+ctx_->return_code, STATUS_MESSAGE);
             EXPECT_EQ(message(), "Not Enough memory");
         }
     }
@@ -327,7 +327,7 @@ TEST_F(OraBlobTest, ReadAndWriteSurviveEveryFailedAllocation) {
         through = ctx_->return_code == 0;
         if (!through) {
             EXPECT_EQ(message(), "Not Enough memory");
-            EXPECT_EQ(ctx_->sql_code, -1);
+            EXPECT_EQ(+ctx_->sql_code, -1);
         }
     }
     EXPECT_TRUE(through);
@@ -346,9 +346,9 @@ TEST_F(OraBlobTest, WritesLongValuesOverTwoPiecesInPieces) {
     add_update(kLong);
     const std::string bytes = pattern(70000, true);
     write(bytes);
-    EXPECT_EQ(ctx_->return_code, 0) << message();
-    EXPECT_EQ(ctx_->sql_code, 0);
-    EXPECT_EQ(ctx_->result, 1u);
+    EXPECT_EQ(+ctx_->return_code, 0) << message();
+    EXPECT_EQ(+ctx_->sql_code, 0);
+    EXPECT_EQ(+ctx_->result, 1u);
     EXPECT_TRUE(received() == bytes) << "the value reaches the server whole";
     EXPECT_EQ(server_.statements(), (std::vector<std::string>{kSelect, kSavepoint, kUpdate}));
 #if ORA_CLIENT_VERSION >= 73
@@ -390,8 +390,8 @@ TEST_F(OraBlobTest, BindsByTypeAndLength) {
         server_.clear_journal();
         const std::string bytes = pattern(c.length, c.type->text);
         write(bytes);
-        EXPECT_EQ(ctx_->return_code, 0) << message();
-        EXPECT_EQ(ctx_->sql_code, 0);
+        EXPECT_EQ(+ctx_->return_code, 0) << message();
+        EXPECT_EQ(+ctx_->sql_code, 0);
         EXPECT_TRUE(received() == bytes);
         const std::string expected = kPiecewise ? c.bind : c.bind_72;
         if (expected == "pieces") {
@@ -424,11 +424,11 @@ TEST_F(OraBlobTest, UpdateNotOfExactlyOneRowIsUndone) {
         server_.clear_journal();
         const size_t traced = qshost::trace().size();
         write("abc");
-        EXPECT_EQ(ctx_->return_code, c.return_code);
-        EXPECT_EQ(ctx_->sql_code, c.sql_code);
+        EXPECT_EQ(+ctx_->return_code, c.return_code);
+        EXPECT_EQ(+ctx_->sql_code, c.sql_code);
         EXPECT_EQ(message(), c.message);
-        EXPECT_EQ(ctx_->result, static_cast<uint32_t>(c.rows));
-        EXPECT_EQ(ctx_->command, CMD_WRITE_BLOB) << "the trace call keeps the command";
+        EXPECT_EQ(+ctx_->result, static_cast<uint32_t>(c.rows));
+        EXPECT_EQ(+ctx_->command, CMD_WRITE_BLOB) << "the trace call keeps the command";
         EXPECT_EQ(server_.statements(), (std::vector<std::string>{kSelect, kSavepoint, kUpdate, kUndo}));
         ASSERT_EQ(qshost::trace().size(), traced + 1);
         EXPECT_EQ(qshost::trace().back().text, c.trace);
@@ -466,8 +466,8 @@ TEST_F(OraBlobTest, WriteFailuresSetSqlCodeMinusOne) {
         }
         oci::set_long_options(options);
         write(pattern(100000, true));
-        EXPECT_EQ(ctx_->return_code, c.return_code) << "the entry leaves 121's codes as the handler set them";
-        EXPECT_EQ(ctx_->sql_code, -1);
+        EXPECT_EQ(+ctx_->return_code, c.return_code) << "the entry leaves 121's codes as the handler set them";
+        EXPECT_EQ(+ctx_->sql_code, -1);
         EXPECT_EQ(message(), c.error.text);
     }
 }
@@ -475,8 +475,8 @@ TEST_F(OraBlobTest, WriteFailuresSetSqlCodeMinusOne) {
 TEST_F(OraBlobTest, UpdateWithoutRowConditionIsRefused) {
     server_.clear_journal();
     write("abc", "from T");
-    EXPECT_EQ(ctx_->return_code, STATUS_BLOB_FAILED);
-    EXPECT_EQ(ctx_->sql_code, -1);
+    EXPECT_EQ(+ctx_->return_code, STATUS_BLOB_FAILED);
+    EXPECT_EQ(+ctx_->sql_code, -1);
     EXPECT_EQ(message(), "WRITEBLOB needs a row condition beginning with WHERE; nothing was updated.");
     EXPECT_TRUE(server_.statements().empty());
     EXPECT_EQ(count_calls("oopen"), 0);
@@ -523,7 +523,7 @@ TEST_F(OraBlobTest, ConditionIsSentAsTheHostGaveIt) {
     add_statement(update, 1);
     server_.clear_journal();
     write("abc", "T WHERE\tNAME = 'O''Brien where'");
-    EXPECT_EQ(ctx_->return_code, 0) << message();
+    EXPECT_EQ(+ctx_->return_code, 0) << message();
     EXPECT_EQ(server_.statements(), (std::vector<std::string>{select, kSavepoint, update}));
 }
 
@@ -557,7 +557,7 @@ TEST_F(OraBlobTest, ClientHandsOutAndTakesPiecesAsAsked) {
     ASSERT_EQ(odefinps(cda, 0, 1, context, 0x7FFFFFFF, 8, 0, nullptr, nullptr, -1, -1, &total, nullptr), 0);
     ASSERT_EQ(oexec(cda), 0);
     EXPECT_EQ(ofetch(cda), -ORA_ERR_NEED_FETCH_PIECE);
-    EXPECT_EQ(cda->return_code, ORA_ERR_NEED_FETCH_PIECE);
+    EXPECT_EQ(+cda->return_code, ORA_ERR_NEED_FETCH_PIECE);
     std::string got;
     char buffer[10];
     for (uint8_t expected : {OCI_PIECE_FIRST, OCI_PIECE_NEXT, OCI_PIECE_NEXT}) {
@@ -575,7 +575,7 @@ TEST_F(OraBlobTest, ClientHandsOutAndTakesPiecesAsAsked) {
     }
     EXPECT_EQ(got, bytes);
     EXPECT_EQ(total, 25u);
-    EXPECT_EQ(cda->rows_processed, 1);
+    EXPECT_EQ(+cda->rows_processed, 1);
     EXPECT_EQ(ofetch(cda), 2) << "no further row";
 
     // Insert: three pieces, the last marked; the server sees them joined.
@@ -593,9 +593,9 @@ TEST_F(OraBlobTest, ClientHandsOutAndTakesPiecesAsAsked) {
         uint32_t length = static_cast<uint32_t>(std::strlen(parts[i]));
         ASSERT_EQ(osetpi(cda, i == 2 ? OCI_PIECE_LAST : piece, const_cast<char*>(parts[i]), &length), 0);
         EXPECT_EQ(oexec(cda), i == 2 ? 0 : -ORA_ERR_NEED_INSERT_PIECE);
-        EXPECT_EQ(cda->return_code, i == 2 ? 0 : ORA_ERR_NEED_INSERT_PIECE);
+        EXPECT_EQ(+cda->return_code, i == 2 ? 0 : ORA_ERR_NEED_INSERT_PIECE);
     }
-    EXPECT_EQ(cda->rows_processed, 1);
+    EXPECT_EQ(+cda->rows_processed, 1);
     EXPECT_EQ(received(), "abcdefgh");
     EXPECT_EQ(oclose(cda), 0);
 #endif
@@ -604,11 +604,11 @@ TEST_F(OraBlobTest, ClientHandsOutAndTakesPiecesAsAsked) {
 TEST_F(OraBlobTest, WithoutConnectionNothingRuns) {
     send_to(ctx_, CMD_DISCONNECT);
     EXPECT_FALSE(read().has_value());
-    EXPECT_EQ(ctx_->return_code, STATUS_MESSAGE);
+    EXPECT_EQ(+ctx_->return_code, STATUS_MESSAGE);
     EXPECT_EQ(message(), "Not connected to the database.");
     write("abc");
-    EXPECT_EQ(ctx_->return_code, STATUS_MESSAGE);
-    EXPECT_EQ(ctx_->sql_code, -1);
+    EXPECT_EQ(+ctx_->return_code, STATUS_MESSAGE);
+    EXPECT_EQ(+ctx_->sql_code, -1);
 }
 
 }  // namespace

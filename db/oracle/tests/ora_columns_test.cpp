@@ -167,14 +167,14 @@ TEST_F(OraColumnListTest, ListsColumnsWithTypesLengthsNullabilityAndDefaults) {
     ctx_->first_arg = u32_from_ptr(emp);
     ctx_->word_arg = 77;
     run(ora_list_columns);
-    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     EXPECT_EQ(server_.statements(), (std::vector<std::string>{columns_query("EMP", "SCOTT")}));
-    EXPECT_EQ(ctx_->first_arg, u32_from_ptr(emp));  // the host's arguments are given back
-    EXPECT_EQ(ctx_->word_arg, 77);
-    EXPECT_EQ(ctx_->text, nullptr);
+    EXPECT_EQ(+ctx_->first_arg, u32_from_ptr(emp));  // the host's arguments are given back
+    EXPECT_EQ(+ctx_->word_arg, 77);
+    EXPECT_EQ(+ctx_->text, nullptr);
     const std::vector<ColumnEntry*> got = items<ColumnEntry>(ptr_from_u32<HostList>(ctx_->result));
     ASSERT_EQ(got.size(), std::size(rows));
-    EXPECT_EQ(emp->column_count, std::size(rows));
+    EXPECT_EQ(+emp->column_count, std::size(rows));
     for (size_t i = 0; i < got.size(); ++i) {
         const Row& r = rows[i];
         const ColumnEntry* e = got[i];
@@ -184,14 +184,14 @@ TEST_F(OraColumnListTest, ListsColumnsWithTypesLengthsNullabilityAndDefaults) {
         EXPECT_EQ(e->type_id, r.type_id);
         EXPECT_EQ(e->host_type, r.host_type);
         if (r.has_length || r.host_type == 14) {
-            EXPECT_EQ(e->length, r.size);
+            EXPECT_EQ(+e->length, +r.size);
         }
         EXPECT_EQ(e->has_length, r.has_length);
         EXPECT_EQ(e->scale, r.scale_out);
         EXPECT_EQ(e->nullable, r.nullable_out);
         EXPECT_EQ(e->column_number, i + 1);
         EXPECT_EQ(e->table, emp);
-        EXPECT_EQ(e->is_catalog_column, 0);
+        EXPECT_EQ(+e->is_catalog_column, 0);
         const char* value = e->default_value;
         EXPECT_STREQ(value, r.default_value);
     }
@@ -209,16 +209,16 @@ TEST_F(OraColumnListTest, ASynonymIsDescribedThroughItsObject) {
     baseline_ = live();
     ctx_->first_arg = u32_from_ptr(staff);
     run(ora_list_columns);
-    EXPECT_EQ(ctx_->return_code, 0);
+    EXPECT_EQ(+ctx_->return_code, 0);
     EXPECT_EQ(server_.statements(), (std::vector<std::string>{"SELECT * FROM STAFF"}));
-    EXPECT_EQ(ctx_->column_list, host_columns);
+    EXPECT_EQ(+ctx_->column_list, host_columns);
     const std::vector<ColumnEntry*> got = items<ColumnEntry>(ptr_from_u32<HostList>(ctx_->result));
     ASSERT_EQ(got.size(), 2u);
-    EXPECT_EQ(staff->column_count, 2);
+    EXPECT_EQ(+staff->column_count, 2);
     const char* first = got[0]->name;
     EXPECT_STREQ(first, "id");
-    EXPECT_EQ(got[0]->length, 6);  // table mode: a number's precision
-    EXPECT_EQ(got[1]->length, 20);
+    EXPECT_EQ(+got[0]->length, 6);  // table mode: a number's precision
+    EXPECT_EQ(+got[1]->length, 20);
     for (ColumnEntry* e : got) EXPECT_EQ(e->table, staff);
     free_columns(ptr_from_u32<HostList>(ctx_->result));
     EXPECT_EQ(live(), baseline_);
@@ -233,7 +233,7 @@ TEST_F(OraColumnListTest, UnreadableColumnsFallBackToTheDescription) {
     answer("SELECT * FROM REMOTE", {column("A", Kind::Text, 5)}, {});
     ctx_->first_arg = u32_from_ptr(remote);
     run(ora_list_columns);
-    EXPECT_EQ(ctx_->return_code, 0);  // the description wins over the dictionary error
+    EXPECT_EQ(+ctx_->return_code, 0);  // the description wins over the dictionary error
     EXPECT_STREQ(ctx_->message, "");
     EXPECT_EQ(items<ColumnEntry>(ptr_from_u32<HostList>(ctx_->result)).size(), 1u);
     free_columns(ptr_from_u32<HostList>(ctx_->result));
@@ -245,8 +245,8 @@ TEST_F(OraColumnListTest, UnreadableColumnsFallBackToTheDescription) {
     refuse("SELECT * FROM GONE", 942, "ORA-00942: table or view does not exist", true);
     ctx_->first_arg = u32_from_ptr(gone);
     run(ora_list_columns);
-    EXPECT_EQ(ctx_->result, 0u);
-    EXPECT_EQ(ctx_->return_code, 942);
+    EXPECT_EQ(+ctx_->result, 0u);
+    EXPECT_EQ(+ctx_->return_code, 942);
     EXPECT_STREQ(ctx_->message, "ORA-00942: table or view does not exist");
     EXPECT_EQ(server_.statements(), (std::vector<std::string>{columns_query("GONE", "SCOTT"), "SELECT * FROM GONE"}));
     EXPECT_EQ(live(), baseline_);
@@ -273,7 +273,7 @@ TEST_F(OraColumnListTest, ColumnListingRunsOutOfMemoryWithoutLeaking) {
             EXPECT_EQ(count, 0u);  // the describe fallback found nothing
             continue;
         }
-        EXPECT_EQ(ctx_->return_code, STATUS_MESSAGE);
+        EXPECT_EQ(+ctx_->return_code, STATUS_MESSAGE);
         EXPECT_STREQ(ctx_->message, "Not Enough memory");
     }
 }
@@ -299,17 +299,17 @@ TEST_F(OraColumnListTest, ListsIndexesOfTheRequestsOwner) {
         const std::vector<IndexEntry*> got = items<IndexEntry>(ptr_from_u32<HostList>(ctx_->result));
         ASSERT_EQ(got.size(), 2u);
         EXPECT_STREQ(got[0]->name, "pk_emp");
-        EXPECT_EQ(got[0]->is_unique, 1);
+        EXPECT_EQ(+got[0]->is_unique, 1);
         EXPECT_STREQ(got[1]->name, "emp_name");
-        EXPECT_EQ(got[1]->is_unique, 0);
-        for (const IndexEntry* e : got) EXPECT_EQ(e->ascending, 1);
+        EXPECT_EQ(+got[1]->is_unique, 0);
+        for (const IndexEntry* e : got) EXPECT_EQ(+e->ascending, 1);
         free_list(ptr_from_u32<HostList>(ctx_->result));
     }
     request("hr", "it's");
     answer(index_query("HR", "IT''S"), kIndexColumns, {});
     run(ora_get_indexes);
-    EXPECT_EQ(ctx_->result, 0u);
-    EXPECT_EQ(ctx_->return_code, 0);
+    EXPECT_EQ(+ctx_->result, 0u);
+    EXPECT_EQ(+ctx_->return_code, 0);
     qshost::set_text(ctx_, &ctx_->user_id, nullptr);
     request(nullptr, nullptr);
     EXPECT_EQ(live(), baseline_);
@@ -328,7 +328,7 @@ TEST_F(OraColumnListTest, UniqueKeyIsTheFirstUniqueIndexFollowingSynonyms) {
            {{text("EMP_NAME"), text("NONUNIQUE")}, {text("PK_EMP"), text("UNIQUE")}, {text("EMP_UK"), text("UNIQUE")}});
     answer(index_columns_query("PK_EMP", "SCOTT", "EMP"), names, {{text("EmpNo")}, {text("DEPTNO")}});
     run(ora_get_unique_key);
-    ASSERT_NE(ctx_->result, 0u);
+    ASSERT_NE(+ctx_->result, 0u);
     EXPECT_EQ(server_.statements(),
               (std::vector<std::string>{index_query("SCOTT", "EMP"), index_columns_query("PK_EMP", "SCOTT", "EMP")}));
     const auto* key = ptr_from_u32<IndexDetailEntry>(ctx_->result);
@@ -354,7 +354,7 @@ TEST_F(OraColumnListTest, UniqueKeyIsTheFirstUniqueIndexFollowingSynonyms) {
     EXPECT_EQ(server_.statements(),
               (std::vector<std::string>{index_query("SCOTT", "STAFF"), private_synonym, public_synonym,
                                         index_query("HR", "EMPLOYEES"), index_columns_query("EMP_PK", "HR", "EMPLOYEES")}));
-    ASSERT_NE(ctx_->result, 0u);
+    ASSERT_NE(+ctx_->result, 0u);
     EXPECT_EQ(std::string(ptr_from_u32<IndexDetailEntry>(ctx_->result)->names, 4), std::string("ID\0\0", 4));
     host_mem_free(ctx_->pool, ptr_from_u32<void>(ctx_->result));
     request(nullptr, nullptr);
@@ -369,7 +369,7 @@ TEST_F(OraColumnListTest, UniqueKeyNamesStayInsideTheirBlock) {
     for (char c = 'A'; c < 'A' + 30; ++c) rows.push_back({text(std::string(100, c).c_str())});
     answer(index_columns_query("WIDE_UK", "SCOTT", "WIDE"), {column("COLUMN_NAME", Kind::Text, 100)}, rows);
     run(ora_get_unique_key);
-    ASSERT_NE(ctx_->result, 0u);
+    ASSERT_NE(+ctx_->result, 0u);
     const auto* key = ptr_from_u32<IndexDetailEntry>(ctx_->result);
     int count = 0;
     size_t at = 0;
@@ -398,14 +398,14 @@ TEST_F(OraColumnListTest, IndexKeysAreColumnNumbersAtTheirPositions) {
     ctx_->text = reinterpret_cast<char*>(emp);
     run(ora_list_index_keys);
     ctx_->text = nullptr;
-    EXPECT_EQ(ctx_->return_code, 0);
+    EXPECT_EQ(+ctx_->return_code, 0);
     EXPECT_EQ(server_.statements(), (std::vector<std::string>{sql}));
-    EXPECT_EQ(index.column_count, 4);
-    EXPECT_EQ(index.columns[0], 3);
-    EXPECT_EQ(index.columns[1], 1);
-    EXPECT_EQ(index.columns[2], 0);  // not in the host's list
-    for (size_t p = 3; p < KEY_COLUMN_SLOTS; ++p) EXPECT_EQ(index.columns[p], 0);
-    EXPECT_EQ(index.ascending, 0);
+    EXPECT_EQ(+index.column_count, 4);
+    EXPECT_EQ(+index.columns[0], 3);
+    EXPECT_EQ(+index.columns[1], 1);
+    EXPECT_EQ(+index.columns[2], 0);  // not in the host's list
+    for (size_t p = 3; p < KEY_COLUMN_SLOTS; ++p) EXPECT_EQ(+index.columns[p], 0);
+    EXPECT_EQ(+index.ascending, 0);
     free_host_lists();
 }
 
@@ -437,14 +437,14 @@ TEST_F(OraColumnListTest, PrimaryKeyFindsColumnsInTheHostsListAndFollowsTheOwnSy
            {{text("DEPTNO"), text("PK_Emp")}, {text("GONE"), text("PK_Emp")}, {text("EMPNO"), text("PK_Emp")}});
     run(ora_list_primary_key);
     EXPECT_EQ(server_.statements(), (std::vector<std::string>{primary_key_query("EMP", "SCOTT")}));
-    ASSERT_NE(ctx_->result, 0u);
+    ASSERT_NE(+ctx_->result, 0u);
     const auto* key = ptr_from_u32<KeyEntry>(ctx_->result);
     EXPECT_STREQ(key->name, "PK_Emp");
     EXPECT_STREQ(key->key_owner, "scott");
-    EXPECT_EQ(key->table, emp);
-    EXPECT_EQ(key->column_count, 2);
-    EXPECT_EQ(key->columns[0], 3);
-    EXPECT_EQ(key->columns[1], 1);
+    EXPECT_EQ(+key->table, emp);
+    EXPECT_EQ(+key->column_count, 2);
+    EXPECT_EQ(+key->columns[0], 3);
+    EXPECT_EQ(+key->columns[1], 1);
     host_mem_free(ctx_->pool, ptr_from_u32<void>(ctx_->result));
 
     server_.clear_journal();
@@ -457,8 +457,8 @@ TEST_F(OraColumnListTest, PrimaryKeyFindsColumnsInTheHostsListAndFollowsTheOwnSy
     EXPECT_EQ(server_.statements(), (std::vector<std::string>{primary_key_query("STAFF", "SCOTT"),
                                                               own_synonym_query("SCOTT", "STAFF"),
                                                               primary_key_query("EMP", "HR")}));
-    ASSERT_NE(ctx_->result, 0u);
-    EXPECT_EQ(ptr_from_u32<KeyEntry>(ctx_->result)->columns[0], 2);
+    ASSERT_NE(+ctx_->result, 0u);
+    EXPECT_EQ(+ptr_from_u32<KeyEntry>(ctx_->result)->columns[0], 2);
     host_mem_free(ctx_->pool, ptr_from_u32<void>(ctx_->result));
 
     server_.clear_journal();
@@ -467,8 +467,8 @@ TEST_F(OraColumnListTest, PrimaryKeyFindsColumnsInTheHostsListAndFollowsTheOwnSy
     answer(own_synonym_query("SCOTT", "NONE"), {column("TABLE_OWNER", Kind::Text, 30), column("TABLE_NAME", Kind::Text, 30)},
            {});
     run(ora_list_primary_key);
-    EXPECT_EQ(ctx_->result, 0u);
-    EXPECT_EQ(ctx_->return_code, 0);
+    EXPECT_EQ(+ctx_->result, 0u);
+    EXPECT_EQ(+ctx_->return_code, 0);
     EXPECT_EQ(server_.statements().size(), 2u);
     request(nullptr, nullptr);
     EXPECT_EQ(live(), baseline_);
@@ -504,16 +504,16 @@ TEST_F(OraColumnListTest, ForeignKeysGroupRowsByConstraint) {
     EXPECT_STREQ(keys[0]->referenced_table, "dept");
     EXPECT_EQ(keys[0]->delete_cascade, 1);
     EXPECT_EQ(keys[0]->delete_restrict, 0);
-    EXPECT_EQ(keys[0]->column_count, 1);
-    EXPECT_EQ(keys[0]->columns[0], 2);
+    EXPECT_EQ(+keys[0]->column_count, 1);
+    EXPECT_EQ(+keys[0]->columns[0], 2);
     EXPECT_STREQ(keys[1]->referenced_owner, "hr");
     EXPECT_STREQ(keys[1]->referenced_table, "jobs");
-    EXPECT_EQ(keys[1]->delete_cascade, 0);
-    EXPECT_EQ(keys[1]->delete_restrict, 1);
-    EXPECT_EQ(keys[1]->column_count, 2);
-    EXPECT_EQ(keys[1]->columns[0], 3);
-    EXPECT_EQ(keys[1]->columns[1], 1);
-    for (const ForeignKeyEntry* k : keys) EXPECT_EQ(k->table, emp);
+    EXPECT_EQ(+keys[1]->delete_cascade, 0);
+    EXPECT_EQ(+keys[1]->delete_restrict, 1);
+    EXPECT_EQ(+keys[1]->column_count, 2);
+    EXPECT_EQ(+keys[1]->columns[0], 3);
+    EXPECT_EQ(+keys[1]->columns[1], 1);
+    for (const ForeignKeyEntry* k : keys) EXPECT_EQ(+k->table, emp);
     free_list(ptr_from_u32<HostList>(ctx_->result));
     free_host_lists();
 }
@@ -570,7 +570,7 @@ TEST_F(OraColumnListTest, TableAndColumnAttributesFillTheHostsRecords) {
                       {attribute_row("ENAME", "EMP", "SCOTT", "Name"), attribute_row("EMPNO", "EMP", "SCOTT", "Number")});
     ctx_->first_arg = u32_from_ptr(emp);
     run(ora_table_column_attributes);
-    EXPECT_EQ(ctx_->return_code, 0) << ctx_->message;
+    EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
     ASSERT_EQ(server_.statements().size(), 2u);
     EXPECT_NE(server_.statements()[1].find("QSC_TNAM = 'EMP' AND QSC_OWNR  = 'SCOTT'"), std::string::npos);
     EXPECT_STREQ(ctx_->owner, "other");  // the host's owner is given back
@@ -601,7 +601,7 @@ TEST_F(OraColumnListTest, AFailedColumnAttributeReadLeavesNothingAllocated) {
     server_.add_rule(broken);
     ctx_->first_arg = u32_from_ptr(emp);
     run(ora_table_column_attributes);
-    EXPECT_EQ(ctx_->return_code, 942);
+    EXPECT_EQ(+ctx_->return_code, 942);
     EXPECT_EQ(live(), baseline_);
 
     // The same for one column (command 64).
@@ -611,8 +611,8 @@ TEST_F(OraColumnListTest, AFailedColumnAttributeReadLeavesNothingAllocated) {
     request("scott", "emp");
     ctx_->first_arg = u32_from_ptr(&host_column);
     run(ora_column_attributes);
-    EXPECT_EQ(ctx_->return_code, 942);
-    EXPECT_EQ(ctx_->result, 0u);
+    EXPECT_EQ(+ctx_->return_code, 942);
+    EXPECT_EQ(+ctx_->result, 0u);
     request(nullptr, nullptr);
     EXPECT_EQ(live(), baseline_);
     free_host_lists();
@@ -630,7 +630,7 @@ TEST_F(OraColumnListTest, OneColumnsAttributesComeInANewEntry) {
                       {attribute_row("ENAME", "EMP", "SCOTT", "Name")});
     ctx_->first_arg = u32_from_ptr(&host_column);
     run(ora_column_attributes);
-    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     const std::vector<ColumnEntry*> got = items<ColumnEntry>(ptr_from_u32<HostList>(ctx_->result));
     ASSERT_EQ(got.size(), 1u);
     ColumnEntry* e = got[0];
@@ -638,12 +638,12 @@ TEST_F(OraColumnListTest, OneColumnsAttributesComeInANewEntry) {
     const char* copied_name = e->name;
     EXPECT_NE(copied_name, name);
     EXPECT_STREQ(copied_name, "ename");
-    EXPECT_EQ(e->length, 40);
+    EXPECT_EQ(+e->length, 40);
     EXPECT_EQ(e->column_number, 2);
     EXPECT_STREQ(e->table_name, "EMP");  // the repository row's table
     char* label = e->label;
     EXPECT_STREQ(label, "Name");
-    EXPECT_EQ(host_column.label, nullptr);
+    EXPECT_EQ(+host_column.label, nullptr);
     host_mem_free(ctx_->pool, label);
     free_columns(ptr_from_u32<HostList>(ctx_->result));
     request(nullptr, nullptr);
@@ -677,8 +677,8 @@ TEST_F(OraViewTextTest, ReadsTheOwnersViewInLinesEndedByCrLf) {
     answer(length_query("ALL_VIEWS", "EMP_V", "O''NEIL"), kLengthColumns, {{number(static_cast<int>(source.size()))}});
     answer(text_query("ALL_VIEWS", "EMP_V", "O''NEIL"), kTextColumns, {{text(source.c_str())}});
     run(ora_view_text);
-    EXPECT_EQ(ctx_->return_code, 0) << ctx_->message;
-    EXPECT_EQ(ctx_->sql_code, 0);
+    EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
+    EXPECT_EQ(+ctx_->sql_code, 0);
     EXPECT_EQ(answer_text(), "select *\r\nfrom emp\r\n");
     EXPECT_EQ(server_.statements(), (std::vector<std::string>{length_query("ALL_VIEWS", "EMP_V", "O''NEIL"),
                                                               text_query("ALL_VIEWS", "EMP_V", "O''NEIL")}));
@@ -719,8 +719,8 @@ TEST_F(OraViewTextTest, WithoutTheDbaRoleAnUnseenViewIsRefused) {
     request("sys", "secret");
     answer(length_query("ALL_VIEWS", "SECRET", "SYS"), kLengthColumns, {});
     run(ora_view_text);
-    EXPECT_EQ(ctx_->return_code, STATUS_MESSAGE);
-    EXPECT_EQ(ctx_->sql_code, 4);
+    EXPECT_EQ(+ctx_->return_code, STATUS_MESSAGE);
+    EXPECT_EQ(+ctx_->sql_code, 4);
     EXPECT_EQ(answer_text(), "You do not have the authority to see the text for this view.\r\n");
     EXPECT_EQ(count_calls("ocan"), 1);
     EXPECT_EQ(server_.statements().size(), 1u);
@@ -737,7 +737,7 @@ TEST_F(OraViewTextTest, ADbaReadsTheViewFromDbaViews) {
     answer(length_query("DBA_VIEWS", "SECRET", "SYS"), kLengthColumns, {{number(6)}});
     answer(text_query("DBA_VIEWS", "SECRET", "SYS"), kTextColumns, {{text("select")}});
     run(ora_view_text);
-    EXPECT_EQ(ctx_->return_code, 0);
+    EXPECT_EQ(+ctx_->return_code, 0);
     EXPECT_EQ(answer_text(), "select\r\n");
     EXPECT_EQ(server_.statements(),
               (std::vector<std::string>{length_query("ALL_VIEWS", "SECRET", "SYS"), length_query("DBA_VIEWS", "SECRET", "SYS"),
@@ -750,9 +750,9 @@ TEST_F(OraViewTextTest, ADbaReadsTheViewFromDbaViews) {
     answer(length_query("ALL_VIEWS", "NOTHING", "SYS"), kLengthColumns, {});
     answer(length_query("DBA_VIEWS", "NOTHING", "SYS"), kLengthColumns, {});
     run(ora_view_text);
-    EXPECT_EQ(ctx_->result, 0u);
-    EXPECT_EQ(ctx_->return_code, 0);
-    EXPECT_EQ(ctx_->sql_code, 0);
+    EXPECT_EQ(+ctx_->result, 0u);
+    EXPECT_EQ(+ctx_->return_code, 0);
+    EXPECT_EQ(+ctx_->sql_code, 0);
     request(nullptr, nullptr);
     EXPECT_EQ(live(), baseline_);
 }
@@ -762,19 +762,19 @@ TEST_F(OraViewTextTest, DictionaryErrorsReachTheHost) {
     request("scott", "v");
     refuse(length_query("ALL_VIEWS", "V", "SCOTT"), 942, "ORA-00942: table or view does not exist");
     run(ora_view_text);
-    EXPECT_EQ(ctx_->return_code, 942);
+    EXPECT_EQ(+ctx_->return_code, 942);
     EXPECT_STREQ(ctx_->message, "ORA-00942: table or view does not exist");
-    EXPECT_EQ(ctx_->sql_code, -1);
-    EXPECT_EQ(ctx_->result, 0u);
+    EXPECT_EQ(+ctx_->sql_code, -1);
+    EXPECT_EQ(+ctx_->result, 0u);
 
     server_.clear_journal();
     request("scott", "w");
     answer(length_query("ALL_VIEWS", "W", "SCOTT"), kLengthColumns, {{number(5)}});
     refuse(text_query("ALL_VIEWS", "W", "SCOTT"), 1031, "ORA-01031: insufficient privileges", true);
     run(ora_view_text);
-    EXPECT_EQ(ctx_->return_code, 1031);
-    EXPECT_EQ(ctx_->sql_code, -1);
-    EXPECT_EQ(ctx_->result, 0u);
+    EXPECT_EQ(+ctx_->return_code, 1031);
+    EXPECT_EQ(+ctx_->sql_code, -1);
+    EXPECT_EQ(+ctx_->result, 0u);
     request(nullptr, nullptr);
     EXPECT_EQ(live(), baseline_);
 }

@@ -115,10 +115,10 @@ TEST_F(OraConnectTest, DbParmOptions) {
         SCOPED_TRACE(c.dbparm);
         DriverContext* ctx = qshost::new_context(QS_ORACLE_ROUT);
         login(ctx, c.dbparm);
-        ASSERT_EQ(ctx->return_code, 0) << ctx->message;
+        ASSERT_EQ(+ctx->return_code, 0) << ctx->message;
         c.check(*ora_connection(ctx), *ctx);
         send_to(ctx, CMD_DISCONNECT);
-        EXPECT_EQ(ctx->connection, nullptr);
+        EXPECT_EQ(+ctx->connection, nullptr);
         EXPECT_EQ(leaked_blocks(ctx), 0) << "disconnect frees what login allocated";
         qshost::free_context(ctx);
     }
@@ -127,7 +127,7 @@ TEST_F(OraConnectTest, DbParmOptions) {
 
 TEST_F(OraConnectTest, ThreadSafeLogsOnThroughTheThreadSafeCallsOnlyWhereTheClientHasThem) {
     login(ctx_, "ThreadSafe='yes'");
-    ASSERT_EQ(ctx_->return_code, 0);
+    ASSERT_EQ(+ctx_->return_code, 0);
 #if ORA_CLIENT_VERSION >= 73
     EXPECT_EQ(count_calls("opinit"), 1);
     EXPECT_EQ(count_calls("olog"), 1);
@@ -142,7 +142,7 @@ TEST_F(OraConnectTest, ThreadSafeLogsOnThroughTheThreadSafeCallsOnlyWhereTheClie
 
 TEST_F(OraConnectTest, ApplyDbParmKeepsSqlTraceButClearsAsync) {
     login(ctx_, "sqltrace=1,Async=1");
-    ASSERT_EQ(ctx_->return_code, 0);
+    ASSERT_EQ(+ctx_->return_code, 0);
     qshost::set_text(ctx_, &ctx_->dbparm, "Block=10");
     host_dbparm_parse(ctx_);
     ctx_->first_arg = ctx_->result;
@@ -158,17 +158,17 @@ TEST_F(OraConnectTest, ApplyDbParmKeepsSqlTraceButClearsAsync) {
 
 TEST_F(OraConnectTest, SessionLifeCycle) {
     login(ctx_, "");
-    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     send_to(ctx_, CMD_OPEN_DATABASE);
-    ASSERT_EQ(ctx_->return_code, 0);
+    ASSERT_EQ(+ctx_->return_code, 0);
     EXPECT_EQ(ptr_from_u32<void>(ctx_->dbms_handle), ora_connection(ctx_)->default_cursor);
     send_to(ctx_, CMD_COMMIT);
-    EXPECT_EQ(ctx_->return_code, 0);
+    EXPECT_EQ(+ctx_->return_code, 0);
     send_to(ctx_, CMD_ROLLBACK);
-    EXPECT_EQ(ctx_->return_code, 0);
+    EXPECT_EQ(+ctx_->return_code, 0);
     send_to(ctx_, CMD_DISCONNECT);
-    EXPECT_EQ(ctx_->return_code, 0);
-    EXPECT_EQ(ctx_->connection, nullptr);
+    EXPECT_EQ(+ctx_->return_code, 0);
+    EXPECT_EQ(+ctx_->connection, nullptr);
     EXPECT_EQ(calls(), (std::vector<std::string>{"orlon", "oopen", "ocom", "orol", "oclose", "ologof"}));
     EXPECT_EQ(leaked_blocks(ctx_), 0);
     EXPECT_EQ(win16::stats().global_blocks, 0);
@@ -176,19 +176,19 @@ TEST_F(OraConnectTest, SessionLifeCycle) {
 
 TEST_F(OraConnectTest, RefusedLogonReportsOracleErrorAndTracesNoPassword) {
     login(ctx_, "", "scott", "wrongpw");
-    EXPECT_EQ(ctx_->return_code, 1017);
-    EXPECT_EQ(ctx_->sql_code, -1);
+    EXPECT_EQ(+ctx_->return_code, 1017);
+    EXPECT_EQ(+ctx_->sql_code, -1);
     EXPECT_STREQ(ctx_->message, "ORA-01017: invalid username/password; logon denied");
     ASSERT_EQ(qshost::trace().size(), 1u);
     EXPECT_EQ(qshost::trace()[0].text, std::string("scott") + kServer);
     EXPECT_EQ(qshost::trace()[0].command, CMD_NOTIFY_SQL);
-    EXPECT_EQ(ctx_->command, CMD_LOGIN) << "the command is put back after the trace";
+    EXPECT_EQ(+ctx_->command, CMD_LOGIN) << "the command is put back after the trace";
     for (const auto& t : qshost::trace()) EXPECT_EQ(t.text.find("wrongpw"), std::string::npos);
     for (const auto& e : server_.journal()) EXPECT_EQ(e.detail.find("wrongpw"), std::string::npos);
 
-    EXPECT_NE(ctx_->connection, nullptr) << "a failed login leaves the record attached";
+    EXPECT_NE(+ctx_->connection, nullptr) << "a failed login leaves the record attached";
     send_to(ctx_, CMD_DISCONNECT);
-    EXPECT_EQ(ctx_->connection, nullptr);
+    EXPECT_EQ(+ctx_->connection, nullptr);
     EXPECT_EQ(count_calls("ologof"), 0) << "nothing was logged on";
     EXPECT_EQ(leaked_blocks(ctx_), 0);
     EXPECT_EQ(win16::stats().global_blocks, 0);
@@ -197,18 +197,18 @@ TEST_F(OraConnectTest, RefusedLogonReportsOracleErrorAndTracesNoPassword) {
 TEST_F(OraConnectTest, OverlongInputIsRefused) {
     const std::string long_server = "@" + std::string(90, 'x');
     login(ctx_, "", "scott", "tiger", long_server.c_str());
-    EXPECT_EQ(ctx_->return_code, STATUS_MESSAGE);
+    EXPECT_EQ(+ctx_->return_code, STATUS_MESSAGE);
     EXPECT_STREQ(ctx_->message, "The logon text is longer than 99 characters.");
     EXPECT_EQ(count_calls("orlon"), 0);
     send_to(ctx_, CMD_DISCONNECT);
 
     login(ctx_, "QSCatalogOwner='A234567890123456789012345678901'");
-    EXPECT_EQ(ctx_->return_code, STATUS_MESSAGE);
+    EXPECT_EQ(+ctx_->return_code, STATUS_MESSAGE);
     EXPECT_STREQ(ctx_->message, "The QSCatalogOwner value is longer than 30 characters.");
     send_to(ctx_, CMD_DISCONNECT);
 
     login(ctx_, "QSCatalogOwner='A23456789012345678901234567890'");
-    EXPECT_EQ(ctx_->return_code, 0) << "30 characters fit";
+    EXPECT_EQ(+ctx_->return_code, 0) << "30 characters fit";
     EXPECT_STREQ(ora_connection(ctx_)->catalog_owner, "A23456789012345678901234567890");
     send_to(ctx_, CMD_DISCONNECT);
     EXPECT_EQ(leaked_blocks(ctx_), 0);
@@ -237,7 +237,7 @@ TEST_F(OraConnectTest, CatalogOwnerMustBeAPlainName) {
         SCOPED_TRACE(c.dbparm);
         DriverContext* ctx = qshost::new_context(QS_ORACLE_ROUT);
         login(ctx, c.dbparm);
-        EXPECT_EQ(ctx->return_code, 0) << ctx->message;
+        EXPECT_EQ(+ctx->return_code, 0) << ctx->message;
         EXPECT_NE(count_calls("orlon"), 0) << "the login goes on";
         EXPECT_STREQ(ora_connection(ctx)->catalog_owner, c.owner);
         if (c.refused)
@@ -252,12 +252,12 @@ TEST_F(OraConnectTest, CatalogOwnerMustBeAPlainName) {
 
     // Applied later, a bad value keeps the owner already chosen.
     login(ctx_, "QSCatalogOwner='qsadmin'");
-    ASSERT_EQ(ctx_->return_code, 0);
+    ASSERT_EQ(+ctx_->return_code, 0);
     qshost::set_text(ctx_, &ctx_->dbparm, "QSCatalogOwner='qs admin'");
     host_dbparm_parse(ctx_);
     ctx_->first_arg = ctx_->result;
     send_to(ctx_, CMD_APPLY_DBPARM);
-    EXPECT_EQ(ctx_->return_code, 0);
+    EXPECT_EQ(+ctx_->return_code, 0);
     EXPECT_STREQ(ora_connection(ctx_)->catalog_owner, "QSADMIN");
     EXPECT_STREQ(ctx_->message, "The QSCatalogOwner value is not a valid name; the catalog owner stays QSADMIN.");
     host_dbparm_free(ctx_);
@@ -267,17 +267,17 @@ TEST_F(OraConnectTest, CatalogOwnerMustBeAPlainName) {
 TEST_F(OraConnectTest, MissingLoginFieldsAreEmpty) {
     ctx_->command = CMD_LOGIN;
     QS_ORACLE_ROUT(ctx_);
-    EXPECT_EQ(ctx_->return_code, 1017);
+    EXPECT_EQ(+ctx_->return_code, 1017);
     send_to(ctx_, CMD_DISCONNECT);
-    EXPECT_EQ(ctx_->connection, nullptr);
+    EXPECT_EQ(+ctx_->connection, nullptr);
 }
 
 TEST_F(OraConnectTest, GlobalMemoryFailureGivesNotEnoughMemory) {
     win16::fail_global_alloc(1);
     login(ctx_, "");
-    EXPECT_EQ(ctx_->return_code, STATUS_MESSAGE);
+    EXPECT_EQ(+ctx_->return_code, STATUS_MESSAGE);
     EXPECT_STREQ(ctx_->message, "Not Enough memory");
-    EXPECT_NE(ctx_->connection, nullptr);
+    EXPECT_NE(+ctx_->connection, nullptr);
     EXPECT_EQ(ora_connection(ctx_)->logon_area_handle, 0);
     send_to(ctx_, CMD_DISCONNECT);
     EXPECT_EQ(leaked_blocks(ctx_), 0);
@@ -292,24 +292,24 @@ TEST_F(OraConnectTest, LocalConnectionIsSharedWithinItsTask) {
 
     login(a, "local=1");
     send_to(a, CMD_OPEN_DATABASE);
-    ASSERT_EQ(a->return_code, 0) << a->message;
+    ASSERT_EQ(+a->return_code, 0) << a->message;
     EXPECT_EQ(ora_local_connection.share_count, 1);
 
     login(b, "local=1", "SCOTT", "TIGER");  // the same text, letter case aside
-    ASSERT_EQ(b->return_code, 0) << b->message;
+    ASSERT_EQ(+b->return_code, 0) << b->message;
     send_to(b, CMD_OPEN_DATABASE);
-    EXPECT_EQ(b->dbms_handle, a->dbms_handle);
+    EXPECT_EQ(+b->dbms_handle, +a->dbms_handle);
     EXPECT_EQ(ora_local_connection.share_count, 2);
     EXPECT_EQ(count_calls("orlon"), 1) << "the second login does not log on again";
 
     server_.add_login({"adams", "wood", kServer, std::nullopt});
     login(other_text, "local=1", "adams", "wood");
-    EXPECT_EQ(other_text->return_code, STATUS_MESSAGE);
+    EXPECT_EQ(+other_text->return_code, STATUS_MESSAGE);
     EXPECT_STREQ(other_text->message, "Local Oracle supports only one connection");
 
     win16::set_current_task(2);
     login(other_task, "local=1");
-    EXPECT_EQ(other_task->return_code, STATUS_MESSAGE);
+    EXPECT_EQ(+other_task->return_code, STATUS_MESSAGE);
     EXPECT_STREQ(other_task->message, "Local Oracle supports only one connection");
     win16::set_current_task(1);
 
@@ -317,7 +317,7 @@ TEST_F(OraConnectTest, LocalConnectionIsSharedWithinItsTask) {
     EXPECT_EQ(ora_local_connection.share_count, 1);
     EXPECT_EQ(count_calls("ologof"), 0);
     send_to(b, CMD_COMMIT);
-    EXPECT_EQ(b->return_code, 0) << "the remaining user still works on the areas";
+    EXPECT_EQ(+b->return_code, 0) << "the remaining user still works on the areas";
     send_to(b, CMD_DISCONNECT);
     EXPECT_EQ(ora_local_connection.share_count, 0);
     EXPECT_EQ(count_calls("ologof"), 1);
@@ -325,7 +325,7 @@ TEST_F(OraConnectTest, LocalConnectionIsSharedWithinItsTask) {
 
     for (DriverContext* c : {other_text, other_task}) send_to(c, CMD_DISCONNECT);
     for (DriverContext* c : {a, b, other_text, other_task}) {
-        EXPECT_EQ(c->connection, nullptr);
+        EXPECT_EQ(+c->connection, nullptr);
         EXPECT_EQ(leaked_blocks(c), 0);
         qshost::free_context(c);
     }
@@ -340,7 +340,7 @@ TEST_F(OraConnectTest, BorrowedLogonIsNeverLoggedOffByTheBorrower) {
 
     ctx_->first_arg = u32_from_ptr(lender);
     send_to(ctx_, CMD_SHARE_CONNECTION);
-    ASSERT_EQ(ctx_->return_code, 0);
+    ASSERT_EQ(+ctx_->return_code, 0);
     const OraConnection* borrowed = ora_connection(ctx_);
     EXPECT_EQ(borrowed->shared_logon, 1);
     EXPECT_EQ(borrowed->lda, ora_connection(lender)->lda);
@@ -348,15 +348,15 @@ TEST_F(OraConnectTest, BorrowedLogonIsNeverLoggedOffByTheBorrower) {
     EXPECT_EQ(borrowed->mixed_case, 1);
     EXPECT_STREQ(borrowed->catalog_owner, "OWNER1");
     send_to(ctx_, CMD_OPEN_DATABASE);
-    ASSERT_EQ(ctx_->return_code, 0);
-    EXPECT_NE(ctx_->dbms_handle, lender->dbms_handle) << "the borrower has cursors of its own";
+    ASSERT_EQ(+ctx_->return_code, 0);
+    EXPECT_NE(+ctx_->dbms_handle, +lender->dbms_handle) << "the borrower has cursors of its own";
 
     send_to(ctx_, CMD_DISCONNECT);
-    EXPECT_EQ(ctx_->connection, nullptr);
+    EXPECT_EQ(+ctx_->connection, nullptr);
     EXPECT_EQ(count_calls("oclose"), 1);
     EXPECT_EQ(count_calls("ologof"), 0);
     send_to(lender, CMD_COMMIT);
-    EXPECT_EQ(lender->return_code, 0) << "the lender stays logged on";
+    EXPECT_EQ(+lender->return_code, 0) << "the lender stays logged on";
     send_to(lender, CMD_DISCONNECT);
     EXPECT_EQ(count_calls("ologof"), 1);
     EXPECT_EQ(leaked_blocks(ctx_), 0);
@@ -368,8 +368,8 @@ TEST_F(OraConnectTest, ShareRefusesAContextThatIsNotConnected) {
     for (uint32_t other : {0u, u32_from_ptr(idle)}) {
         ctx_->first_arg = other;
         send_to(ctx_, CMD_SHARE_CONNECTION);
-        EXPECT_EQ(ctx_->return_code, STATUS_MESSAGE);
-        EXPECT_EQ(ctx_->connection, nullptr);
+        EXPECT_EQ(+ctx_->return_code, STATUS_MESSAGE);
+        EXPECT_EQ(+ctx_->connection, nullptr);
     }
     qshost::free_context(idle);
 }
@@ -384,7 +384,7 @@ TEST_F(OraConnectTest, CurrentUserWithAndWithoutTheDbaTest) {
     EXPECT_EQ(server_.statements().size(), 0u);
 
     send_to(ctx_, CMD_GET_CURRENT_USER);
-    EXPECT_EQ(ctx_->return_code, 0) << ctx_->message;
+    EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
     EXPECT_STREQ(ctx_->user_id, "scott");
     EXPECT_STREQ(ctx_->database, "");
     EXPECT_EQ(server_.statements(), (std::vector<std::string>{kRolesQuery}));
@@ -400,7 +400,7 @@ TEST_F(OraConnectTest, NoDbaRoleLeavesTheFlagClear) {
     login(ctx_, "MixedCase=1", "Scott");
     send_to(ctx_, CMD_OPEN_DATABASE);
     send_to(ctx_, CMD_GET_CURRENT_USER);
-    EXPECT_EQ(ctx_->return_code, 0);
+    EXPECT_EQ(+ctx_->return_code, 0);
     EXPECT_STREQ(ctx_->user_id, "Scott") << "MixedCase keeps the case";
     EXPECT_EQ(ora_connection(ctx_)->is_dba, 0);
     send_to(ctx_, CMD_DISCONNECT);
@@ -416,12 +416,12 @@ TEST_F(OraConnectTest, AnswersFromTheConnectionRecord) {
                           {CMD_BIND_ENABLED_2, 0, 0},   {CMD_STATIC_BIND, 0, 1},     {CMD_FORMAT_ARGS_AS_EXP, 0, 1}};
     for (const Case& c : cases) {
         send_to(ctx_, c.command);
-        EXPECT_EQ(ctx_->result, c.without_connection) << c.command;
+        EXPECT_EQ(+ctx_->result, c.without_connection) << c.command;
     }
     login(ctx_, "MixedCase=1,DisableBind=1");
     for (const Case& c : cases) {
         send_to(ctx_, c.command);
-        EXPECT_EQ(ctx_->result, c.with_connection) << c.command;
+        EXPECT_EQ(+ctx_->result, c.with_connection) << c.command;
     }
     send_to(ctx_, CMD_GET_CATALOG_OWNER);
     EXPECT_STREQ(ptr_from_u32<char>(ctx_->result), "SYSTEM");
@@ -432,7 +432,7 @@ TEST_F(OraConnectTest, AnswersFromTheConnectionRecord) {
     send_to(ctx_, CMD_DISCONNECT);
 
     send_to(ctx_, CMD_ALLOC_CONNECTION);
-    ASSERT_NE(ctx_->connection, nullptr);
+    ASSERT_NE(+ctx_->connection, nullptr);
     const unsigned char zeros[sizeof(OraConnection)] = {};
     EXPECT_EQ(std::memcmp(ctx_->connection, zeros, sizeof zeros), 0);
     host_mem_free(ctx_->pool, ctx_->connection);

@@ -37,11 +37,11 @@ TEST(OraIdentifier, ValidAndInvalidNames) {
         ctx.first_arg = u32_from_ptr(c.text);
         ctx.return_code = 77;
         ora_check_identifier(&ctx);
-        EXPECT_EQ(ctx.return_code, c.return_code) << '"' << c.text << '"';
+        EXPECT_EQ(+ctx.return_code, c.return_code) << '"' << c.text << '"';
     }
     ctx.first_arg = 0;
     ora_check_identifier(&ctx);
-    EXPECT_EQ(ctx.return_code, 1);
+    EXPECT_EQ(+ctx.return_code, 1);
 }
 
 HostDateTime value(int year, int month, int day, int hour, int minute, int second) {
@@ -112,7 +112,7 @@ TEST_F(OraDateLiteral, WithoutFormatsBuildsToDate) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(literal(c.value), c.expected);
-        EXPECT_EQ(ctx_->return_code, 0);
+        EXPECT_EQ(+ctx_->return_code, 0);
     }
 }
 
@@ -120,7 +120,7 @@ TEST_F(OraDateLiteral, NeitherDateNorTimeGivesNull) {
     HostDateTime v = time_only(0, 0, 0);
     v.hour = HOST_DATE_NO_TIME;
     EXPECT_EQ(literal(v), "NULL");
-    EXPECT_EQ(ctx_->return_code, 0);
+    EXPECT_EQ(+ctx_->return_code, 0);
 }
 
 TEST_F(OraDateLiteral, DbParmFormatOfThePartsPresentIsUsedAsFormatted) {
@@ -150,7 +150,7 @@ TEST_F(OraDateLiteral, DbParmFormatOfThePartsPresentIsUsedAsFormatted) {
         conn_.datetime_format = c.datetime;
         conn_.time_format = c.time;
         EXPECT_EQ(literal(c.value), c.expected);
-        EXPECT_EQ(ctx_->return_code, 0);
+        EXPECT_EQ(+ctx_->return_code, 0);
     }
 }
 
@@ -167,28 +167,28 @@ TEST_F(OraDateLiteral, Failures) {
     char bad[] = "DD-Month-YYYY";
     conn_.date_format = bad;
     EXPECT_EQ(literal(date_only(1996, 3, 5)), "(null)");
-    EXPECT_EQ(ctx_->return_code, 999);
+    EXPECT_EQ(+ctx_->return_code, 999);
     EXPECT_STREQ(ctx_->message, "Invalid date format (code 1)");
 
     char good[] = "DD-MON-YYYY";
     conn_.date_format = good;
     qshost::fail_allocation(1);
     EXPECT_EQ(literal(date_only(1996, 3, 5)), "(null)");
-    EXPECT_EQ(ctx_->return_code, 999);
+    EXPECT_EQ(+ctx_->return_code, 999);
     EXPECT_STREQ(ctx_->message, "Not Enough memory");
 
     ctx_->first_arg = 0;
     ora_date_literal(ctx_);
-    EXPECT_EQ(ctx_->result, 0u);
-    EXPECT_EQ(ctx_->return_code, 999);
+    EXPECT_EQ(+ctx_->result, 0u);
+    EXPECT_EQ(+ctx_->return_code, 999);
 
     HostDateTime v = date_only(1996, 3, 5);
     ctx_->connection = nullptr;
     ctx_->first_arg = u32_from_ptr(&v);
     ctx_->result = 1;
     ora_date_literal(ctx_);
-    EXPECT_EQ(ctx_->result, 0u);
-    EXPECT_EQ(ctx_->return_code, 999);
+    EXPECT_EQ(+ctx_->result, 0u);
+    EXPECT_EQ(+ctx_->return_code, 999);
     EXPECT_STREQ(ctx_->message, "Not connected to the database.");
 }
 

@@ -105,7 +105,7 @@ TEST_F(OraDdlTest, CreateTableMapsHostTypes) {
     ctx_->result = 0;
     run(ora_create_table_ddl, t);
     ctx_->dbms_handle = handle;
-    EXPECT_EQ(ctx_->result, 0u) << "the type look-ups leave the host's result alone";
+    EXPECT_EQ(+ctx_->result, 0u) << "the type look-ups leave the host's result alone";
     EXPECT_EQ(ptr_from_u32<HostList>(ctx_->first_arg)->head->item, t) << "and its argument";
     EXPECT_EQ(empno->type_id, 2);
     EXPECT_EQ(ename->type_id, 0);
@@ -118,7 +118,7 @@ TEST_F(OraDdlTest, CreateTableWithoutConnectionRecord) {
     other->first_arg = u32_from_ptr(list_of({t}));
     other->types_are_native = 1;
     ora_create_table_ddl(other);
-    ASSERT_NE(other->connection, nullptr);
+    ASSERT_NE(+other->connection, nullptr);
     EXPECT_EQ(pieces_of(qshost::syntax_statements().back())[0], "CREATE TABLE SCOTT.\"EMP\"");
     host_mem_free(other->pool, other->connection);
     other->connection = nullptr;
@@ -362,8 +362,8 @@ TEST_F(OraKeyDdlTest, ReconcileForeignKeys) {
         before->partner = now;
         keys(list_of({now}), list_of({before}));
         EXPECT_TRUE(statements().empty());
-        EXPECT_EQ(now->partner, before);
-        EXPECT_EQ(before->partner, now);
+        EXPECT_EQ(+now->partner, before);
+        EXPECT_EQ(+before->partner, now);
         now->table = &table_;
     }
     {
@@ -443,7 +443,7 @@ TEST_F(OraDdlTest, SynonymStatement) {
         ctx_->return_code = 0;
         ora_create_synonym_ddl(ctx_);
         EXPECT_EQ(server_.statements(), std::vector<std::string>{sql});
-        EXPECT_EQ(ctx_->return_code, 0);
+        EXPECT_EQ(+ctx_->return_code, 0);
         char* answer = ptr_from_u32<char>(ctx_->result);
         if (!c.answer) {
             EXPECT_EQ(answer, nullptr);
@@ -466,8 +466,8 @@ TEST_F(OraDdlTest, SynonymQueryError) {
     qshost::set_text(ctx_, &ctx_->text, "s");
     qshost::set_text(ctx_, &ctx_->owner, "scott");
     ora_create_synonym_ddl(ctx_);
-    EXPECT_EQ(ctx_->result, 0u);
-    EXPECT_EQ(ctx_->return_code, 942);
+    EXPECT_EQ(+ctx_->result, 0u);
+    EXPECT_EQ(+ctx_->return_code, 942);
     qshost::set_text(ctx_, &ctx_->text, nullptr);
     qshost::set_text(ctx_, &ctx_->owner, nullptr);
 }

@@ -32,15 +32,15 @@ TEST_F(OraTest, StatusIsClearedExceptForBookkeepingCodes) {
         ctx_->word_arg = 1;  // 247 with word_arg non-zero does nothing
         send(c.command);
         if (c.keeps_status) {
-            EXPECT_EQ(ctx_->return_code, 1) << c.command;
-            EXPECT_EQ(ctx_->result, 0x1234u) << c.command;
+            EXPECT_EQ(+ctx_->return_code, 1) << c.command;
+            EXPECT_EQ(+ctx_->result, 0x1234u) << c.command;
             EXPECT_STREQ(ctx_->message, "old text") << c.command;
-            EXPECT_EQ(ctx_->sql_code, 100) << c.command << ": the SQL code is mapped on the kept status";
+            EXPECT_EQ(+ctx_->sql_code, 100) << c.command << ": the SQL code is mapped on the kept status";
         } else {
-            EXPECT_EQ(ctx_->return_code, 0) << c.command;
-            EXPECT_EQ(ctx_->result, 0u) << c.command;
+            EXPECT_EQ(+ctx_->return_code, 0) << c.command;
+            EXPECT_EQ(+ctx_->result, 0u) << c.command;
             EXPECT_STREQ(ctx_->message, "") << c.command;
-            EXPECT_EQ(ctx_->sql_code, 0) << c.command;
+            EXPECT_EQ(+ctx_->sql_code, 0) << c.command;
         }
     }
 }
@@ -57,8 +57,8 @@ TEST_F(OraTest, SqlCodeFollowsTheReturnCode) {
     for (const Case& c : cases) {
         fill_status(ctx_, c.return_code);
         send(CMD_FREE_BINDS);
-        EXPECT_EQ(ctx_->return_code, c.host_return_code) << c.return_code;
-        EXPECT_EQ(ctx_->sql_code, c.sql_code) << c.return_code;
+        EXPECT_EQ(+ctx_->return_code, c.host_return_code) << c.return_code;
+        EXPECT_EQ(+ctx_->sql_code, c.sql_code) << c.return_code;
     }
 }
 
@@ -68,8 +68,8 @@ TEST_F(OraTest, ViewTextAndWriteBlobKeepTheirOwnSqlCode) {
     for (uint16_t command : {CMD_WRITE_BLOB, CMD_GET_VIEW_TEXT}) {
         fill_status(ctx_, 1);
         send(command);
-        EXPECT_EQ(ctx_->return_code, STATUS_MESSAGE);
-        EXPECT_EQ(ctx_->sql_code, -1);
+        EXPECT_EQ(+ctx_->return_code, STATUS_MESSAGE);
+        EXPECT_EQ(+ctx_->sql_code, -1);
     }
 }
 
@@ -100,17 +100,17 @@ TEST_F(OraTest, AsynchronousGuard) {
         send(c.command);
         const std::string what = std::to_string(c.state) + "/" + std::to_string(c.command);
         if (c.refusal) {
-            EXPECT_EQ(ctx_->return_code, STATUS_MESSAGE) << what;
+            EXPECT_EQ(+ctx_->return_code, STATUS_MESSAGE) << what;
             EXPECT_STREQ(ctx_->message, c.refusal) << what;
-            EXPECT_EQ(ctx_->sql_code, 4242) << what << ": a refusal leaves the SQL code";
-            EXPECT_EQ(ctx_->result, 0u) << what << ": the command did not run";
+            EXPECT_EQ(+ctx_->sql_code, 4242) << what << ": a refusal leaves the SQL code";
+            EXPECT_EQ(+ctx_->result, 0u) << what << ": the command did not run";
         } else {
             // Admitted: the command ran (here without a connection) and the SQL code was mapped.
             EXPECT_STRNE(ctx_->message, kRowsPending) << what;
             EXPECT_STRNE(ctx_->message, kResponsePending) << what;
-            EXPECT_EQ(ctx_->sql_code, SQL_CODE(ctx_->return_code)) << what;
+            EXPECT_EQ(+ctx_->sql_code, SQL_CODE(ctx_->return_code)) << what;
         }
-        EXPECT_EQ(ctx_->async_state, c.state) << what;
+        EXPECT_EQ(+ctx_->async_state, c.state) << what;
     }
 }
 
@@ -121,10 +121,10 @@ TEST_F(OraTest, CancellingStateAnswersNothing) {
         ctx_->async_state = ASYNC_CANCELLING;
         ctx_->first_arg = u32_from_ptr(limits);
         send(command);
-        EXPECT_EQ(ctx_->result, command == CMD_FREE_BINDS ? 0x1234u : 0u) << command;
-        EXPECT_EQ(ctx_->sql_code, 4242) << command;
+        EXPECT_EQ(+ctx_->result, command == CMD_FREE_BINDS ? 0x1234u : 0u) << command;
+        EXPECT_EQ(+ctx_->sql_code, 4242) << command;
         EXPECT_EQ(limits[0], 0) << command;
-        EXPECT_EQ(ctx_->async_state, ASYNC_CANCELLING);
+        EXPECT_EQ(+ctx_->async_state, ASYNC_CANCELLING);
     }
 }
 
@@ -145,25 +145,25 @@ TEST_F(OraTest, ConstantAnswers) {
         fill_status(ctx_, 0);
         send(c.command);
         EXPECT_EQ(static_cast<int32_t>(ctx_->result), c.result) << c.command;
-        EXPECT_EQ(ctx_->return_code, 0) << c.command;
-        EXPECT_EQ(ctx_->sql_code, 0) << c.command;
+        EXPECT_EQ(+ctx_->return_code, 0) << c.command;
+        EXPECT_EQ(+ctx_->sql_code, 0) << c.command;
     }
 }
 
 TEST_F(OraTest, CapabilityCheckAndNextResultSet) {
     fill_status(ctx_, 0);
     send(CMD_FLAG_52);
-    EXPECT_EQ(ctx_->return_code, 0);
+    EXPECT_EQ(+ctx_->return_code, 0);
     send(CMD_NEXT_RESULT_SET);
-    EXPECT_EQ(ctx_->return_code, 0);
-    EXPECT_EQ(ctx_->result, 0u);
-    EXPECT_EQ(ctx_->sql_code, 0);
+    EXPECT_EQ(+ctx_->return_code, 0);
+    EXPECT_EQ(+ctx_->result, 0u);
+    EXPECT_EQ(+ctx_->sql_code, 0);
 }
 
 TEST_F(OraTest, ExplainAnswersTheTuningGuideText) {
     send(CMD_EXPLAIN);
-    EXPECT_EQ(ctx_->return_code, STATUS_MESSAGE);
-    EXPECT_EQ(ctx_->sql_code, -1);
+    EXPECT_EQ(+ctx_->return_code, STATUS_MESSAGE);
+    EXPECT_EQ(+ctx_->sql_code, -1);
     EXPECT_STREQ(ctx_->message,
                  "Please refer to the Advanced Performance\n Tuning Guide for a description of EXPLAIN PLAN\n "
                  "And follow the specified steps.");
@@ -206,11 +206,11 @@ TEST_F(OraTest, FormatBindName) {
         ctx_->word_arg = c.word_arg;
         send(CMD_FORMAT_BIND_NAME);
         EXPECT_STREQ(buffer, c.text);
-        EXPECT_EQ(ctx_->result, u32_from_ptr(buffer));
+        EXPECT_EQ(+ctx_->result, u32_from_ptr(buffer));
     }
     ctx_->first_arg = 0;
     send(CMD_FORMAT_BIND_NAME);  // no buffer: nothing written
-    EXPECT_EQ(ctx_->result, 0u);
+    EXPECT_EQ(+ctx_->result, 0u);
 }
 
 TEST_F(OraTest, DeleteRulesRecordIsCopiedToTheHost) {
@@ -240,13 +240,13 @@ TEST_F(OraTest, LimitsRecordLeavesWordSevenAlone) {
     uint32_t words_8_and_9;
     std::memcpy(&words_8_and_9, &words[8], 4);
     EXPECT_EQ(words_8_and_9, 0x7F007FFFu);
-    EXPECT_EQ(ctx_->result, 1u);
+    EXPECT_EQ(+ctx_->result, 1u);
 }
 
 TEST_F(OraTest, PublicNameIsAPoolCopy) {
     const int before = qshost::pool_stats(ctx_->pool).live_blocks;
     send(CMD_GET_PUBLIC_NAME);
-    ASSERT_NE(ctx_->result, 0u);
+    ASSERT_NE(+ctx_->result, 0u);
     EXPECT_STREQ(ptr_from_u32<char>(ctx_->result), "PUBLIC");
     EXPECT_EQ(qshost::pool_stats(ctx_->pool).live_blocks, before + 1);
     host_mem_free(ctx_->pool, ptr_from_u32<char>(ctx_->result));  // the host's copy now
@@ -276,8 +276,8 @@ TEST_F(OraTest, ViewTextPermission) {
         qshost::set_text(ctx_, &ctx_->user_id, c.user_id);
         send(CMD_CAN_READ_VIEW_TEXT);
         const std::string what = std::string(c.owner ? c.owner : "(null)") + "/" + c.user_id;
-        EXPECT_EQ(ctx_->result, c.allowed ? 1u : 0u) << what;
-        EXPECT_EQ(ctx_->return_code, 0) << what;
+        EXPECT_EQ(+ctx_->result, c.allowed ? 1u : 0u) << what;
+        EXPECT_EQ(+ctx_->return_code, 0) << what;
         EXPECT_STREQ(ctx_->message, c.allowed ? "" : "You do not have the authority to see the text for this view.")
             << what;
     }

@@ -37,9 +37,9 @@ protected:
         qshost::set_text(ctx_, &ctx_->text, sql);
         ctx_->word_arg = prepare_flag;
         send_to(ctx_, CMD_PREPARE_SELECT);
-        EXPECT_EQ(ctx_->return_code, 0) << ctx_->message;
+        EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
         send_to(ctx_, CMD_DESCRIBE_RESULT);
-        EXPECT_EQ(ctx_->return_code, 0) << ctx_->message;
+        EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
         std::vector<ColumnEntry*> entries;
         host_.clear();
         for (void* item = host_list_first(ctx_->column_list); item; item = host_list_next(ctx_->column_list)) {
@@ -55,9 +55,9 @@ protected:
     }
     void bind_and_execute(uint16_t execute = CMD_EXECUTE_SELECT) {
         send_to(ctx_, CMD_BIND_RESULT);
-        ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+        ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
         send_to(ctx_, execute);
-        ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+        ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     }
     const OraFetchBlock* block() const { return ora_connection(ctx_)->fetch_block; }
     std::string text_of(size_t j) const { return host_[j]->buffer.data(); }
@@ -93,7 +93,7 @@ TEST_F(OraFetchTest, DescriptionMapsOracleTypes) {
         EXPECT_STREQ(e[j]->name, expected[j].name);
         EXPECT_EQ(e[j]->host_type, expected[j].host_type);
         EXPECT_EQ(e[j]->type_id, expected[j].type_id);
-        EXPECT_EQ(e[j]->length, expected[j].length);
+        EXPECT_EQ(+e[j]->length, +expected[j].length);
         EXPECT_EQ(e[j]->scale, expected[j].scale);
         EXPECT_EQ(e[j]->precision, expected[j].precision);
         EXPECT_EQ(e[j]->is_expression, expected[j].is_expression);
@@ -136,12 +136,12 @@ TEST_F(OraFetchTest, BlockOptionSetsRowsPerFetch) {
     bind_and_execute();
     for (int i = 1; i <= 10; ++i) {
         send_to(ctx_, CMD_FETCH);
-        ASSERT_EQ(ctx_->return_code, 0) << i << ": " << ctx_->message;
+        ASSERT_EQ(+ctx_->return_code, 0) << i << ": " << ctx_->message;
         EXPECT_EQ(text_of(1), "name" + std::to_string(i));
     }
     send_to(ctx_, CMD_FETCH);
-    EXPECT_EQ(ctx_->return_code, 1);
-    EXPECT_EQ(ctx_->sql_code, 100);
+    EXPECT_EQ(+ctx_->return_code, 1);
+    EXPECT_EQ(+ctx_->sql_code, 100);
     EXPECT_EQ(call_details("ofen"), (std::vector<std::string>{"rows=3", "rows=3", "rows=3", "rows=3"}))
         << "four round trips for ten rows of three";
     EXPECT_EQ(block(), nullptr) << "the end of the rows frees the block";
@@ -156,11 +156,11 @@ TEST_F(OraFetchTest, DisconnectInTheMiddleOfTheRowsFreesTheBlock) {
     describe();
     bind_and_execute();
     send_to(ctx_, CMD_FETCH);
-    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     ASSERT_NE(block(), nullptr);
     host_reset_statement(ctx_);  // the column list is the host's
     send_to(ctx_, CMD_DISCONNECT);
-    EXPECT_EQ(ctx_->return_code, 0) << ctx_->message;
+    EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
     EXPECT_LT(qshost::pool_stats(ctx_->pool).live_blocks, before) << "the record, its areas and the block are gone";
     qshost::set_text(ctx_, &ctx_->text, nullptr);
     connect("Block=3");
@@ -185,7 +185,7 @@ TEST_F(OraFetchTest, ValuesLandInTheHostBuffers) {
     bind_and_execute();
 
     send_to(ctx_, CMD_FETCH);
-    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     EXPECT_EQ(text_of(0), "KING");
     HostDecimal sal;
     std::memcpy(&sal, host_[1]->buffer.data(), sizeof sal);
@@ -210,7 +210,7 @@ TEST_F(OraFetchTest, ValuesLandInTheHostBuffers) {
     for (size_t j = 0; j < 5; ++j) EXPECT_EQ(status_of(j), 0) << j;
 
     send_to(ctx_, CMD_FETCH);
-    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     for (size_t j : {0u, 1u, 2u, 4u}) EXPECT_EQ(status_of(j), -1) << "NULL in column " << j;
     std::memcpy(&date, host_[3]->buffer.data(), sizeof date);
     EXPECT_EQ(date.year, 0) << "1900";
@@ -218,14 +218,14 @@ TEST_F(OraFetchTest, ValuesLandInTheHostBuffers) {
     EXPECT_EQ(date.day, 1);
 
     send_to(ctx_, CMD_FETCH);
-    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     std::memcpy(&date, host_[3]->buffer.data(), sizeof date);
     EXPECT_EQ(date.year, 199) << "2099";
     EXPECT_EQ(date.month, 11);
     EXPECT_EQ(date.second, 59);
     EXPECT_EQ(status_of(4), -1) << "an empty raw value has return length 0";
     send_to(ctx_, CMD_FETCH);
-    EXPECT_EQ(ctx_->return_code, 1);
+    EXPECT_EQ(+ctx_->return_code, 1);
 }
 
 TEST_F(OraFetchTest, DoublesAreCutTo15SignificantDigits) {
@@ -241,7 +241,7 @@ TEST_F(OraFetchTest, DoublesAreCutTo15SignificantDigits) {
         std::snprintf(text, sizeof text, "%.15g", v);
         const double expected = std::strtod(text, nullptr);
         send_to(ctx_, CMD_FETCH);
-        ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+        ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
         double got;
         std::memcpy(&got, host_[0]->buffer.data(), 8);
         EXPECT_EQ(got, expected) << text;
@@ -257,17 +257,17 @@ TEST_F(OraFetchTest, CutValueMarksItsRowOnly) {
     describe("SELECT A, B FROM T");
     bind_and_execute();
     send_to(ctx_, CMD_FETCH);
-    EXPECT_EQ(ctx_->return_code, 0) << "the row before the cut one is whole";
+    EXPECT_EQ(+ctx_->return_code, 0) << "the row before the cut one is whole";
     EXPECT_EQ(text_of(1), "one");
     send_to(ctx_, CMD_FETCH);
-    EXPECT_EQ(ctx_->return_code, 2);
-    EXPECT_EQ(ctx_->sql_code, -1);
+    EXPECT_EQ(+ctx_->return_code, 2);
+    EXPECT_EQ(+ctx_->sql_code, -1);
     EXPECT_EQ(status_of(1), 7) << "the cut column gets its full length";
     EXPECT_EQ(text_of(1), "toolo") << "and what fits of it";
     EXPECT_EQ(status_of(0), 0) << "the other column is converted as usual";
     EXPECT_EQ(text_of(0), "x");
     send_to(ctx_, CMD_FETCH);
-    EXPECT_EQ(ctx_->return_code, 0) << "the row after it is whole";
+    EXPECT_EQ(+ctx_->return_code, 0) << "the row after it is whole";
     EXPECT_EQ(text_of(0), "fine");
     EXPECT_EQ(text_of(1), "three");
 }
@@ -282,7 +282,7 @@ TEST_F(OraFetchTest, ExecuteErrorRemovesTheCachedStatement) {
     describe();
     send_to(ctx_, CMD_BIND_RESULT);
     send_to(ctx_, CMD_EXECUTE_SELECT);
-    EXPECT_EQ(ctx_->return_code, 942);
+    EXPECT_EQ(+ctx_->return_code, 942);
     EXPECT_STREQ(ctx_->message, "ORA-00942: table or view does not exist");
     EXPECT_EQ(ora_connection(ctx_)->cache_entry, nullptr);
     EXPECT_EQ(count_calls("oclose"), 1) << "the removed entry's cursor is closed";
@@ -297,7 +297,7 @@ TEST_F(OraFetchTest, StaticBindDefersTheExecutionToTheFirstFetch) {
     bind_and_execute(CMD_EXECUTE_SELECT_ASYNC);
     EXPECT_EQ(count_calls("oexec"), 0);
     send_to(ctx_, CMD_FETCH);
-    EXPECT_EQ(ctx_->return_code, 0) << ctx_->message;
+    EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
     EXPECT_EQ(count_calls("oexfet"), 1);
     EXPECT_EQ(text_of(0), "x");
 }
@@ -346,12 +346,12 @@ LRESULT reenter_driver(HWND, UINT message, WPARAM, LPARAM) {
 TEST_F(OraWaitTest, WaitEndsWithTheReply) {
     add_slow_query(5);
     const DWORD took = run_async("Async=1,StaticBind=0");
-    EXPECT_EQ(ctx_->return_code, 0) << ctx_->message;
-    EXPECT_EQ(ctx_->async_state, ASYNC_IDLE);
+    EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
+    EXPECT_EQ(+ctx_->async_state, ASYNC_IDLE);
     EXPECT_EQ(polls(), 5);
     EXPECT_EQ(took, 500u) << "one 100 ms timer tick per poll";
     send_to(ctx_, CMD_FETCH);
-    EXPECT_EQ(ctx_->return_code, 0);
+    EXPECT_EQ(+ctx_->return_code, 0);
     EXPECT_EQ(text_of(0), "late");
     EXPECT_EQ(count_calls("onbclr"), 1) << "the first fetch leaves non-blocking mode";
 }
@@ -359,9 +359,9 @@ TEST_F(OraWaitTest, WaitEndsWithTheReply) {
 TEST_F(OraWaitTest, DbGetTimeEndsTheWaitOnTheVirtualClock) {
     add_slow_query(-1);
     const DWORD took = run_async("Async=1,StaticBind=0,DbGetTime=5");
-    EXPECT_EQ(ctx_->return_code, STATUS_MESSAGE);
+    EXPECT_EQ(+ctx_->return_code, STATUS_MESSAGE);
     EXPECT_STREQ(ctx_->message, "Request has been cancelled.");
-    EXPECT_EQ(ctx_->async_state, ASYNC_IDLE);
+    EXPECT_EQ(+ctx_->async_state, ASYNC_IDLE);
     EXPECT_EQ(took, 5100u) << "the limit is passed at the 51st tick of 100 ms";
     EXPECT_EQ(count_calls("obreak"), 1);
 }
@@ -370,7 +370,7 @@ TEST_F(OraWaitTest, CtrlCEndsTheWaitAndIsNotDispatched) {
     add_slow_query(-1);
     win16::post_message_at(GetTickCount() + 250, 0, WM_CHAR, 3, 0);
     run_async("Async=1,StaticBind=0");
-    EXPECT_EQ(ctx_->return_code, STATUS_MESSAGE);
+    EXPECT_EQ(+ctx_->return_code, STATUS_MESSAGE);
     EXPECT_STREQ(ctx_->message, "Request has been cancelled.");
     EXPECT_EQ(win16::dispatched_count(), 0);
 }
@@ -382,9 +382,9 @@ TEST_F(OraWaitTest, HostCancelDuringTheWaitAndTheGuard) {
     win16::post_message_at(GetTickCount() + 350, window, WM_USER, 0, 0);
     run_async("Async=1,StaticBind=0");
     EXPECT_EQ(g_refusal, "999 Only cancel command is allowed when the response from the server is pending.");
-    EXPECT_EQ(ctx_->return_code, STATUS_MESSAGE);
+    EXPECT_EQ(+ctx_->return_code, STATUS_MESSAGE);
     EXPECT_STREQ(ctx_->message, "Request has been cancelled.");
-    EXPECT_EQ(ctx_->async_state, ASYNC_IDLE);
+    EXPECT_EQ(+ctx_->async_state, ASYNC_IDLE);
     EXPECT_EQ(win16::dispatched_count(), 1);
     win16::destroy_window(window);
     g_waiting = nullptr;
@@ -394,7 +394,7 @@ TEST_F(OraWaitTest, QuitMessageIsPutBackForTheApplication) {
     add_slow_query(3);
     PostQuitMessage(0);
     run_async("Async=1,StaticBind=0");
-    EXPECT_EQ(ctx_->return_code, 0) << ctx_->message;
+    EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
     MSG msg;
     EXPECT_TRUE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE) && msg.message == WM_QUIT)
         << "the wait did not swallow the application's quit";
@@ -408,15 +408,15 @@ TEST_F(OraWaitTest, AsynchronousRequestBlocksInOneCall) {
     const HWND window = win16::create_window(reenter_driver);
     win16::post_message_at(GetTickCount() + 50, window, WM_USER, 0, 0);
     const DWORD took = run_async("Async=1,StaticBind=0,DbGetTime=1");
-    EXPECT_EQ(ctx_->return_code, 0) << ctx_->message;
-    EXPECT_EQ(ctx_->async_state, ASYNC_IDLE);
+    EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
+    EXPECT_EQ(+ctx_->async_state, ASYNC_IDLE);
     EXPECT_EQ(took, 0u);
     EXPECT_EQ(polls(), 0);
     EXPECT_EQ(count_calls("oexec"), 1);
     EXPECT_EQ(win16::dispatched_count(), 0) << "the driver was not re-entered while the statement ran";
     EXPECT_EQ(g_refusal, "");
     send_to(ctx_, CMD_FETCH);
-    EXPECT_EQ(ctx_->return_code, 0);
+    EXPECT_EQ(+ctx_->return_code, 0);
     EXPECT_EQ(text_of(0), "late");
     win16::destroy_window(window);
     g_waiting = nullptr;

@@ -52,7 +52,7 @@ TEST_F(OraHostFetchTest, BlocksOfTheBlockOptionAndTheEndOfTheRows) {
     EXPECT_EQ(qshost::pool_stats(host_->pool).allocations, allocations) << "no allocation on the fetch path";
     EXPECT_NE(conn()->fetch_block, nullptr);
     EXPECT_EQ(fetch(), STATUS_NO_MORE_ROWS);
-    EXPECT_EQ(host_->sql_code, 100);
+    EXPECT_EQ(+host_->sql_code, 100);
     EXPECT_EQ(conn()->fetch_block, nullptr);
     EXPECT_EQ(count_calls("ofen"), 3) << "the end came with the third block";
     EXPECT_EQ(fetch(), STATUS_NO_MORE_ROWS);
@@ -65,7 +65,7 @@ TEST_F(OraHostFetchTest, RowCountsPast65535) {
     run("SELECT N FROM T", {6});
     size_t delivered = 0;
     while (fetch() == 0) ++delivered;
-    EXPECT_EQ(host_->return_code, STATUS_NO_MORE_ROWS) << host_->message;
+    EXPECT_EQ(+host_->return_code, STATUS_NO_MORE_ROWS) << host_->message;
     EXPECT_EQ(delivered, rows.size());
 }
 
@@ -160,7 +160,7 @@ TEST_P(OraHostFetchTest, CutValuesAreReportedPerColumn) {
     send_host(CMD_EXECUTE_SELECT);
 
     ASSERT_EQ(fetch(), STATUS_ROW_WARNING) << host_->message;
-    EXPECT_EQ(host_->sql_code, -1);
+    EXPECT_EQ(+host_->sql_code, -1);
     EXPECT_EQ(bytes(0, 5), std::string("abcd\0", 5));
     EXPECT_STREQ(text(1), "fits");
     EXPECT_EQ(bytes(2, 100), long_value(std::string(96, 'r')));
@@ -206,7 +206,7 @@ TEST_P(OraHostFetchTest, DeferredExecutionRunsAtTheFirstFetch) {
     describe(column_count());
     send_host(CMD_BIND_COLUMNS);
     send_host(CMD_EXECUTE_SELECT_ASYNC);
-    ASSERT_EQ(host_->return_code, 0) << host_->message;
+    ASSERT_EQ(+host_->return_code, 0) << host_->message;
     EXPECT_EQ(count_calls("oexec"), 0) << "deferred";
     ASSERT_EQ(fetch(), 0) << host_->message;
     EXPECT_STREQ(text(0), "one");
@@ -228,7 +228,7 @@ TEST_P(OraHostFetchTest, NonBlockingFetchWaitsAndLeavesTheMode) {
     describe(column_count());
     send_host(CMD_BIND_COLUMNS);
     send_host(CMD_EXECUTE_SELECT_ASYNC);
-    ASSERT_EQ(host_->return_code, 0) << host_->message;
+    ASSERT_EQ(+host_->return_code, 0) << host_->message;
     ASSERT_EQ(fetch(), 0) << host_->message;
     EXPECT_STREQ(text(0), "one");
     EXPECT_EQ(count_calls("onbclr"), 1);
@@ -260,7 +260,7 @@ TEST_F(OraOutputValuesTest, NumbersArriveAsTextAndBecomeHostValues) {
     for (int i = 0; i < 8; ++i) add_value(OCI_TYPE_STRING, 44, "-12.5");
     add_value(OCI_TYPE_STRING, 44, nullptr);
     deliver({{3, 8}, {4, 16}, {5, 4}, {6, 2}, {19, 2}, {20, 4}, {21, 4}, {22, 4}, {4, 16}});
-    ASSERT_EQ(host_->return_code, 0) << host_->message;
+    ASSERT_EQ(+host_->return_code, 0) << host_->message;
     EXPECT_EQ(bytes(0, 8), raw(-12.5));
     EXPECT_EQ(bytes(1, 16), decimal(1, 1, 125));
     EXPECT_EQ(bytes(2, 4), raw(int32_t(-12)));
@@ -293,7 +293,7 @@ TEST_F(OraOutputValuesTest, DatesTextsAndRaws) {
     add_value(OCI_TYPE_RAW, 255, std::string(200, 'r').c_str(), 200);
     add_value(OCI_TYPE_RAW, 255, "rr", 2);
     deliver({{9, 12}, {7, 12}, {8, 12}, {1, 6}, {1, 20}, {1, 3}, {1, 0}, {15, 100}, {15, 10}});
-    EXPECT_EQ(host_->return_code, STATUS_ROW_WARNING);
+    EXPECT_EQ(+host_->return_code, STATUS_ROW_WARNING);
     for (size_t i = 0; i < 3; ++i) EXPECT_EQ(bytes(i, 12), kHiredHost) << i;
     EXPECT_EQ(bytes(3, 6), std::string("AB   \0", 6));
     EXPECT_EQ(bytes(4, 20), "hello" + std::string(15, '\0')) << "the rest of the variable cleared";

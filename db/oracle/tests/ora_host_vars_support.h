@@ -52,9 +52,9 @@ protected:
         borrower_ = qshost::new_context(QS_ORACLE_ROUT);
         borrower_->first_arg = u32_from_ptr(ctx_);
         send_to(borrower_, CMD_SHARE_CONNECTION);
-        ASSERT_EQ(borrower_->return_code, 0) << borrower_->message;
+        ASSERT_EQ(+borrower_->return_code, 0) << borrower_->message;
         send_to(borrower_, CMD_OPEN_DATABASE);
-        ASSERT_EQ(borrower_->return_code, 0) << borrower_->message;
+        ASSERT_EQ(+borrower_->return_code, 0) << borrower_->message;
         host_ = borrower_;
     }
     OraConnection* conn() const { return ora_connection(host_); }
@@ -67,7 +67,7 @@ protected:
         qshost::set_text(host_, &host_->text, sql);
         host_->word_arg = 1;
         send_host(command);
-        ASSERT_EQ(host_->return_code, 0) << host_->message;
+        ASSERT_EQ(+host_->return_code, 0) << host_->message;
     }
     uint32_t column_count() { return send_host(CMD_GET_COLUMN_COUNT)->result; }
     // Attaches n fresh variables and describes them; each gets storage of
@@ -99,13 +99,13 @@ protected:
     void run(const char* sql, const std::vector<uint16_t>& host_types = {}) {
         prepare(sql);
         describe(column_count());
-        ASSERT_EQ(host_->return_code, 0) << host_->message;
+        ASSERT_EQ(+host_->return_code, 0) << host_->message;
         for (size_t i = 0; i < host_types.size(); ++i)
             if (host_types[i]) retype(i, host_types[i]);
         send_host(CMD_BIND_COLUMNS);
-        ASSERT_EQ(host_->return_code, 0) << host_->message;
+        ASSERT_EQ(+host_->return_code, 0) << host_->message;
         send_host(CMD_EXECUTE_SELECT);
-        ASSERT_EQ(host_->return_code, 0) << host_->message;
+        ASSERT_EQ(+host_->return_code, 0) << host_->message;
     }
     int32_t fetch() { return send_host(CMD_FETCH_NEXT)->return_code; }
 

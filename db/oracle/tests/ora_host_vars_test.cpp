@@ -33,7 +33,7 @@ TEST_F(OraHostVarsTest, EveryOracleTypeIsDescribedForItsVariable) {
     ASSERT_TRUE(conn()->column_cache_valid);
 
     describe(10);
-    ASSERT_EQ(host_->return_code, 0) << host_->message;
+    ASSERT_EQ(+host_->return_code, 0) << host_->message;
     struct Expected {
         uint16_t host_type, kind;
         int32_t length;
@@ -44,7 +44,7 @@ TEST_F(OraHostVarsTest, EveryOracleTypeIsDescribedForItsVariable) {
         SCOPED_TRACE(i);
         EXPECT_EQ(entries_[i].host_type, expected[i].host_type);
         EXPECT_EQ(entries_[i].kind, expected[i].kind);
-        EXPECT_EQ(entries_[i].length, expected[i].length);
+        EXPECT_EQ(+entries_[i].length, +expected[i].length);
     }
 
     // The description is the cache's: a size changed there shows in the next one.
@@ -63,7 +63,7 @@ TEST_F(OraHostVarsTest, StatementWithoutSelectListReportsTheError) {
     prepare("UPDATE T SET A = 1", CMD_PREPARE);
     host_->result = 77;
     EXPECT_EQ(column_count(), 0u);
-    EXPECT_EQ(host_->return_code, ORA_ERR_NO_SUCH_ITEM);
+    EXPECT_EQ(+host_->return_code, ORA_ERR_NO_SUCH_ITEM);
     EXPECT_NE(std::string(host_->message).find("ORA-01007"), std::string::npos) << host_->message;
     EXPECT_EQ(conn()->column_cache_valid, 0);
 }
@@ -158,7 +158,7 @@ TEST_F(OraHostVarsTest, ArrayFormBlockSizing) {
         for (size_t i = 0; i < c.variables.size(); ++i)
             if (c.variables[i].first) retype(i, c.variables[i].first, c.variables[i].second ? c.variables[i].second : -1);
         send_host(CMD_BIND_COLUMNS);
-        ASSERT_EQ(host_->return_code, 0) << host_->message;
+        ASSERT_EQ(+host_->return_code, 0) << host_->message;
         ASSERT_NE(conn()->fetch_block, nullptr);
         EXPECT_EQ(conn()->fetch_block->rows_per_block, c.rows);
         if (!c.defines.empty()) {
@@ -177,11 +177,11 @@ TEST_F(OraHostVarsTest, RowTooLongKeepsTheBlockUntilTheFetch) {
     prepare("SELECT * FROM WIDE");
     describe(column_count());
     send_host(CMD_BIND_COLUMNS);
-    EXPECT_EQ(host_->return_code, STATUS_MESSAGE);
+    EXPECT_EQ(+host_->return_code, STATUS_MESSAGE);
     EXPECT_STREQ(host_->message, "Row's length exceeded 32767 bytes. Please exclude some columns.");
     EXPECT_NE(conn()->fetch_block, nullptr);
     send_host(CMD_BIND_COLUMNS);
-    EXPECT_EQ(host_->return_code, 0) << "defined already: nothing is done";
+    EXPECT_EQ(+host_->return_code, 0) << "defined already: nothing is done";
     EXPECT_EQ(count_calls("odefin"), 0);
     EXPECT_EQ(fetch(), STATUS_NO_MORE_ROWS);
     EXPECT_EQ(conn()->fetch_block, nullptr);
@@ -226,7 +226,7 @@ TEST_F(OraHostVarsTest, DirectFormOfAForUpdateSelectHidesAndKeepsTheRowid) {
     EXPECT_EQ(entries_[0].length, 11) << "described from the second item";
     EXPECT_EQ(entries_[1].host_type, 4);
     send_host(CMD_BIND_COLUMNS);
-    ASSERT_EQ(host_->return_code, 0) << host_->message;
+    ASSERT_EQ(+host_->return_code, 0) << host_->message;
     EXPECT_EQ(call_details("odefin"), (std::vector<std::string>{"position=1 type=5 length=19",
                                                                  "position=2 type=5 length=11",
                                                                  "position=3 type=5 length=40"}));
@@ -240,7 +240,7 @@ TEST_F(OraHostVarsTest, DirectFormOfAForUpdateSelectHidesAndKeepsTheRowid) {
     qshost::set_text(host_, &host_->text, "UPDATE T SET A = 'X'");
     send_host(CMD_PREPARE);
     send_host(CMD_EXECUTE);
-    EXPECT_EQ(host_->return_code, 0) << host_->message;
+    EXPECT_EQ(+host_->return_code, 0) << host_->message;
     EXPECT_EQ(server_.statements().back(), "UPDATE T SET A = 'X' WHERE ROWID = 'AAAAB0AABAAAAOhAAA'");
 }
 
@@ -285,7 +285,7 @@ TEST_P(OraResultSetSteppingTest, CursorVariablesThenTheOutputValues) {
     int32_t end = 0;
     EXPECT_EQ(read_result_set(1, &end), (std::vector<std::string>{"KING", "FORD"}));
     EXPECT_EQ(end, STATUS_NO_MORE_ROWS) << "a result set follows";
-    EXPECT_EQ(host_->sql_code, 100);
+    EXPECT_EQ(+host_->sql_code, 100);
     EXPECT_EQ(read_result_set(2, &end), (std::vector<std::string>{"SALES,ROME"}));
     EXPECT_EQ(end, STATUS_NO_MORE_ROWS);
 
@@ -333,7 +333,7 @@ TEST_P(OraResultSetSteppingTest, OnlyOutputValues) {
     EXPECT_EQ(column_count(), 2u);
     describe(2);
     EXPECT_EQ(entries_[0].length, 45);
-    EXPECT_EQ(entries_[1].length, 21);
+    EXPECT_EQ(+entries_[1].length, 21);
     EXPECT_EQ(count_calls("odescr"), 0);
 }
 
@@ -367,7 +367,7 @@ TEST_P(OraResultSetSteppingTest, ExecuteStatementWithTwoCursorVariablesAndAnOutV
     server_.add_rule(block);
     prepare("execute p", CMD_PREPARE);
     send_host(CMD_EXECUTE);
-    ASSERT_EQ(host_->return_code, 0) << host_->message;
+    ASSERT_EQ(+host_->return_code, 0) << host_->message;
 
     int32_t end = 0;
     EXPECT_EQ(read_result_set(1, &end), (std::vector<std::string>{"KING", "FORD"}));
@@ -402,7 +402,7 @@ TEST_P(OraResultSetSteppingTest, ExecuteStatementWithOnlyOutValues) {
     server_.add_rule(block);
     prepare("execute q", CMD_PREPARE);
     send_host(CMD_EXECUTE);
-    ASSERT_EQ(host_->return_code, 0) << host_->message;
+    ASSERT_EQ(+host_->return_code, 0) << host_->message;
 
     EXPECT_EQ(column_count(), 3u) << "answered at once";
     describe(3);
@@ -410,7 +410,7 @@ TEST_P(OraResultSetSteppingTest, ExecuteStatementWithOnlyOutValues) {
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(entries_[i].host_type, described[i][0]) << i;
         EXPECT_EQ(entries_[i].kind, described[i][1]) << i;
-        EXPECT_EQ(entries_[i].length, described[i][2]) << i;
+        EXPECT_EQ(+entries_[i].length, described[i][2]) << i;
     }
     retype(0, 4, 16);  // the number as a decimal
     send_host(CMD_BIND_COLUMNS);
@@ -428,7 +428,7 @@ TEST_P(OraResultSetSteppingTest, ExecuteStatementWithOnlyOutValues) {
         ASSERT_NE(conn()->out_params, nullptr);
         const int live = qshost::pool_stats(host_->pool).live_blocks;
         send_host(CMD_EXECUTE);
-        EXPECT_EQ(host_->return_code, 0) << host_->message;
+        EXPECT_EQ(+host_->return_code, 0) << host_->message;
         EXPECT_EQ(qshost::pool_stats(host_->pool).live_blocks, live);
         prepare("execute q", CMD_PREPARE);
         EXPECT_LT(qshost::pool_stats(host_->pool).live_blocks, live + 1) << "the old records are freed";
@@ -455,7 +455,7 @@ TEST_P(OraResultSetSteppingTest, AnAsynchronousExecuteRunsTheBlockOfOutValues) {
 
     prepare("execute p", CMD_PREPARE);
     send_host(CMD_EXECUTE_SELECT_ASYNC);
-    ASSERT_EQ(host_->return_code, 0) << host_->message;
+    ASSERT_EQ(+host_->return_code, 0) << host_->message;
     EXPECT_EQ(count_calls("oexec"), 1) << "run by the execute";
     EXPECT_EQ(column_count(), 1u);
     describe(1);
@@ -470,7 +470,7 @@ TEST_P(OraResultSetSteppingTest, AnAsynchronousExecuteRunsTheBlockOfOutValues) {
 
     prepare("execute p", CMD_PREPARE);
     send_host(CMD_EXECUTE_SELECT_ASYNC);
-    EXPECT_EQ(host_->return_code, 6550) << "a failed procedure is reported by its execute";
+    EXPECT_EQ(+host_->return_code, 6550) << "a failed procedure is reported by its execute";
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, OraResultSetSteppingTest, ::testing::Values(Form::Array, Form::Direct),

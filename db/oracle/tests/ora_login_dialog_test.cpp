@@ -92,13 +92,13 @@ TEST_F(OraLoginDialogTest, ARefusedTryIsShownAndTheNextOneConnects) {
     ask(kTestServer, "scott", "");
     connect_with({user::type(ORA_LOGIN_PASSWORD, "wrong"), user::click(IDOK), user::replace(ORA_LOGIN_PASSWORD, "tiger"),
                   user::click(IDOK)});
-    EXPECT_EQ(ctx_->return_code, 0) << ctx_->message;
+    EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
     EXPECT_STREQ(ctx_->message, "");
-    EXPECT_NE(ctx_->dbms_handle, 0u) << "the primary cursor is open";
+    EXPECT_NE(+ctx_->dbms_handle, 0u) << "the primary cursor is open";
     EXPECT_STREQ(ctx_->server_name, kTestServer);
     EXPECT_STREQ(ctx_->log_id, "scott");
     EXPECT_STREQ(ctx_->log_pass, "tiger");
-    EXPECT_EQ(ctx_->first_arg, u32_from_ptr(&request_));
+    EXPECT_EQ(+ctx_->first_arg, u32_from_ptr(&request_));
 
     const win16::DialogRecord& r = login();
     EXPECT_EQ(r.result, 1);
@@ -143,7 +143,7 @@ TEST_F(OraLoginDialogTest, ARefusedTryIsShownAndTheNextOneConnects) {
     EXPECT_EQ(win16::stats().global_blocks, 1) << "the refused try's logon areas were released";
 
     send(CMD_DISCONNECT);
-    EXPECT_EQ(ctx_->return_code, 0);
+    EXPECT_EQ(+ctx_->return_code, 0);
     EXPECT_EQ(win16::stats().global_blocks, 0);
     EXPECT_EQ(leaked_blocks(ctx_), 0);
     EXPECT_EQ(win16::stats().misuse, 0);
@@ -160,7 +160,7 @@ TEST_F(OraLoginDialogTest, OkFollowsUserNameAndPassword) {
                   user::click(IDOK), user::escape()});
     EXPECT_EQ(ok, (std::vector<bool>{false, false, false, true, false, true, false}));
     EXPECT_EQ(login().refused, (Texts{"click 1: control 1 is disabled"}));
-    EXPECT_EQ(ctx_->return_code, STATUS_MESSAGE);
+    EXPECT_EQ(+ctx_->return_code, STATUS_MESSAGE);
     EXPECT_EQ(count(sim::JournalEntry::Kind::Logon) + count(sim::JournalEntry::Kind::LogonRefused), 0);
 }
 
@@ -177,9 +177,9 @@ TEST_F(OraLoginDialogTest, EmptyUserNameIsRefusedAndTheDialogStays) {
     EXPECT_EQ(box.caption, kCaption);
     EXPECT_EQ(box.style, static_cast<UINT>(MB_OK | MB_ICONSTOP));
     EXPECT_EQ(r.result, 0) << "still open for the Escape that ended it";
-    EXPECT_EQ(ctx_->return_code, STATUS_MESSAGE);
+    EXPECT_EQ(+ctx_->return_code, STATUS_MESSAGE);
     EXPECT_STREQ(ctx_->message, "");
-    EXPECT_EQ(ctx_->log_id, nullptr) << "nothing taken";
+    EXPECT_EQ(+ctx_->log_id, nullptr) << "nothing taken";
     EXPECT_EQ(count(sim::JournalEntry::Kind::Logon) + count(sim::JournalEntry::Kind::LogonRefused), 0);
 }
 
@@ -204,16 +204,16 @@ TEST_F(OraLoginDialogTest, TheRequestFillsTheEditsUnlessItNamesAnotherDbmsWithou
         EXPECT_EQ(r.control(ORA_LOGIN_USER, true)->text, c.filled ? "scott" : "") << what;
         EXPECT_EQ(r.control(ORA_LOGIN_PASSWORD, true)->text, c.filled ? "tiger" : "") << what;
         EXPECT_TRUE(r.ran_out) << what;
-        EXPECT_EQ(ctx_->return_code, STATUS_MESSAGE) << what;
+        EXPECT_EQ(+ctx_->return_code, STATUS_MESSAGE) << what;
     }
 }
 
 TEST_F(OraLoginDialogTest, CancelAfterARefusalLeavesNoConnectionAndOpensNothing) {
     ask(kTestServer, "scott", "");
     connect_with({user::type(ORA_LOGIN_PASSWORD, "wrong"), user::enter(), user::escape()});
-    EXPECT_EQ(ctx_->return_code, STATUS_MESSAGE);
+    EXPECT_EQ(+ctx_->return_code, STATUS_MESSAGE);
     EXPECT_STREQ(ctx_->message, "");
-    EXPECT_EQ(ctx_->connection, nullptr) << "the refused try's record is released";
+    EXPECT_EQ(+ctx_->connection, nullptr) << "the refused try's record is released";
     EXPECT_EQ(login().result, 0);
     EXPECT_EQ(win16::message_boxes().size(), 1u);
     EXPECT_EQ(count_calls("oopen"), 0);
@@ -232,17 +232,17 @@ TEST_F(OraLoginDialogTest, WithoutMemoryForItsStateTheDialogEndsAtOnce) {
         else qshost::fail_allocation(1);
         connect_with({});
         EXPECT_FALSE(drop_next_append);
-        EXPECT_EQ(ctx_->return_code, STATUS_MESSAGE);
+        EXPECT_EQ(+ctx_->return_code, STATUS_MESSAGE);
         EXPECT_STREQ(ctx_->message, "Not Enough memory");
         EXPECT_EQ(login().result, 0);
         EXPECT_FALSE(login().ran_out) << "it ended before its actions were asked for";
-        EXPECT_EQ(ctx_->connection, nullptr);
+        EXPECT_EQ(+ctx_->connection, nullptr);
         EXPECT_EQ(leaked_blocks(ctx_), 0);
     }
     // The registry is whole: the next dialog finds its state.
     ask(kTestServer, "scott", "tiger");
     connect_with({user::click(IDOK)});
-    EXPECT_EQ(ctx_->return_code, 0) << ctx_->message;
+    EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
     EXPECT_EQ(login().result, 1);
     send(CMD_DISCONNECT);
 }
@@ -252,7 +252,7 @@ TEST_F(OraLoginDialogTest, AnEarlierContextLendsItsDbParm) {
     qshost::set_text(ctx_, &ctx_->dbparm, "Block=2");
     ask(kTestServer, "scott", "tiger");
     connect_with({user::click(IDOK)});
-    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     EXPECT_STREQ(ctx_->dbparm, "Block=7,MixedCase=1");
     EXPECT_EQ(ora_connection(ctx_)->block, 7);
     EXPECT_EQ(ora_connection(ctx_)->mixed_case, 1);
@@ -265,7 +265,7 @@ TEST_F(OraLoginDialogTest, WithoutThePromptTheContextsFieldsLogOn) {
     qshost::set_text(ctx_, &ctx_->log_pass, "tiger");
     qshost::set_text(ctx_, &ctx_->server_name, kTestServer);
     send(CMD_CONNECT);
-    EXPECT_EQ(ctx_->return_code, 0) << ctx_->message;
+    EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
     EXPECT_TRUE(win16::dialog_records().empty());
     EXPECT_EQ(count_calls("oopen"), 1);
     EXPECT_FALSE(server_.statements().empty()) << "the repository is checked";
@@ -274,7 +274,7 @@ TEST_F(OraLoginDialogTest, WithoutThePromptTheContextsFieldsLogOn) {
     qshost::set_text(ctx_, &ctx_->log_pass, "wrong");
     server_.clear_journal();
     send(CMD_CONNECT);
-    EXPECT_EQ(ctx_->return_code, 1017);
+    EXPECT_EQ(+ctx_->return_code, 1017);
     EXPECT_EQ(count_calls("oopen"), 0);
     send(CMD_DISCONNECT);
 }
@@ -296,7 +296,7 @@ TEST_F(OraLoginDialogTest, TheLoadedModuleRunsItsLoginDialog) {
     win16::queue_dialog(ORA_DIALOG_LOGIN, {user::enter()});
     ctx->command = CMD_CONNECT;
     driver.entry(ctx);
-    EXPECT_EQ(ctx->return_code, 0) << ctx->message;
+    EXPECT_EQ(+ctx->return_code, 0) << ctx->message;
     EXPECT_EQ(login().result, 1);
     ctx->command = CMD_DISCONNECT;
     driver.entry(ctx);

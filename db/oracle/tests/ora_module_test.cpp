@@ -43,12 +43,12 @@ TEST(OraModule, CommandsReachTheLoadedDriver) {
 
     ctx->command = CMD_MAX_NAME_LENGTH;
     EXPECT_EQ(driver.entry(ctx), 0);
-    EXPECT_EQ(ctx->result, 30u);
+    EXPECT_EQ(+ctx->result, 30u);
 
     // The string comes from the loaded module's own resources.
     ctx->command = CMD_EXPLAIN;
     driver.entry(ctx);
-    EXPECT_EQ(ctx->return_code, 999);
+    EXPECT_EQ(+ctx->return_code, 999);
     EXPECT_EQ(std::string(ctx->message).rfind("Please refer to the Advanced Performance", 0), 0u) << ctx->message;
 
     qshost::free_context(ctx);

@@ -69,7 +69,7 @@ TEST_F(OraProcedureTest, ExecuteStatementsBecomeBlocksWithNamedOutputs) {
         describe("P", c.arguments);
         run(c.block, {}, 1);  // two cases build the same block
         send_text(CMD_PREPARE, c.statement);
-        ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+        ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
         EXPECT_EQ(statements(), std::vector<std::string>{c.block});
         EXPECT_EQ(call_details("oparse"), std::vector<std::string>{"deferred=1 language=1"});
         EXPECT_EQ(call_details("obndra"), c.binds);
@@ -91,9 +91,9 @@ TEST_F(OraProcedureTest, TheHostsExecuteLeavesTheOutputValuesInTheRecords) {
                      {":X", Value::null()}};
     run("BEGIN p(N=>:N,D=>:D,S=>:S,X=>:X); END;", reply);
     send_text(CMD_PREPARE, "execute p");
-    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     send(CMD_EXECUTE);
-    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     EXPECT_EQ(count_calls("oexec"), 1);
     const std::vector<OraOutParam*> r = records_of(conn());
     ASSERT_EQ(r.size(), 4u);
@@ -128,7 +128,7 @@ TEST_F(OraProcedureTest, ArgumentsTheBlockCannotBindAreRefused) {
         server_.clear_journal();
         describe("P", c.arguments);
         send_text(CMD_PREPARE, "execute p(1)");
-        EXPECT_EQ(ctx_->return_code, 999);
+        EXPECT_EQ(+ctx_->return_code, 999);
         EXPECT_EQ(ctx_->message, c.message);
         EXPECT_TRUE(statements().empty()) << "nothing is parsed or bound";
         EXPECT_EQ(conn()->out_params, nullptr);
@@ -148,7 +148,7 @@ TEST_F(OraProcedureTest, CursorVariablesAreOpenBeforeTheHostDescribesThem) {
     run("BEGIN p(C1=>:C1,C2=>:C2,N=>:N); END;", reply);
     const int before = live();
     send_text(CMD_PREPARE, "execute p");
-    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     EXPECT_EQ(last_statement(), "BEGIN         p(C1=>:C1,C2=>:C2,N=>:N); END; ");
     EXPECT_EQ(call_details("obndra"),
               (std::vector<std::string>{":C1 type=102 size=64", ":C2 type=102 size=64", ":N type=5 size=44"}));
@@ -198,7 +198,7 @@ TEST_F(OraProcedureTest, AFailedExecutionInThePrepareLeavesNoBindsBehind) {
     run(failing.match.text, reply);
     const int before = live();
     send_text(CMD_PREPARE, "execute p");
-    EXPECT_EQ(ctx_->return_code, 6550);
+    EXPECT_EQ(+ctx_->return_code, 6550);
     EXPECT_EQ(conn()->out_params, nullptr);
     EXPECT_EQ(conn()->deferred_sql, nullptr);
     const size_t executed = call_details("oexec").size();
@@ -245,7 +245,7 @@ TEST_F(OraProcedureTest, ACachedStatementIsNotExecutedInPlaceOfTheBlock) {
     send_text(CMD_PREPARE, "execute p");
     EXPECT_EQ(conn()->cache_entry, nullptr);
     send(CMD_EXECUTE);
-    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     ASSERT_EQ(records_of(conn()).size(), 1u);
     EXPECT_STREQ(records_of(conn())[0]->value, "7") << "the block ran";
     send(CMD_CANCEL);
@@ -320,7 +320,7 @@ TEST_F(OraCallTest, BlocksArePositional) {
     call("F", result);
     EXPECT_EQ(last_statement(), "BEGIN         :rc := F( :0); END; ");
     EXPECT_EQ(call_details("obndra").front(), ":rc type=4 size=8");
-    EXPECT_EQ(ctx_->return_code, 0) << ctx_->message;
+    EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
 }
 
 TEST_F(OraCallTest, EachHostTypeIsBoundAsTheServerTakesIt) {
@@ -347,7 +347,7 @@ TEST_F(OraCallTest, EachHostTypeIsBoundAsTheServerTakesIt) {
     run("BEGIN P( :0,:1,:2,:3,:4,:5,:6,:7,:8); END;", {});
     const int before = live();
     call("P");
-    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     EXPECT_EQ(call_details("obndra"),
               (std::vector<std::string>{":0 type=5 size=10", ":1 type=4 size=8", ":2 type=3 size=4", ":3 type=3 size=2",
                                         ":4 type=4 size=4", ":5 type=12 size=7", ":6 type=12 size=7",
@@ -355,7 +355,7 @@ TEST_F(OraCallTest, EachHostTypeIsBoundAsTheServerTakesIt) {
     EXPECT_EQ(call_details("oexec").back(),
               ":0='abc' :1=2.5 :2=7 :3=-3 :4=1.5 :5=DATE '1995-03-07 00:00:00' :6=DATE '1900-01-01 10:20:30' "
               ":7=DATE '1995-03-07 10:20:30' :8=0x78797a");
-    EXPECT_EQ(raw->blob_length, 3u);
+    EXPECT_EQ(+raw->blob_length, 3u);
     // Dates come back as host records.
     EXPECT_EQ(date.year, 95);
     EXPECT_EQ(date.hour, 0);
@@ -382,7 +382,7 @@ TEST_F(OraCallTest, OutputsAndAFunctionResultLandInTheRecords) {
     ProcCallArgument* name_arg = argument(2, name, 20);
     ProcCallArgument* result = argument(3, &r, 8);
     call("F", result);
-    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     EXPECT_EQ(r, 2.5);
     EXPECT_EQ(w.year, 101);
     EXPECT_EQ(w.month, 11);
@@ -412,7 +412,7 @@ TEST_F(OraCallTest, ElementsOfCharArraysArePaddedOnlyOnTheWayIn) {
         r->element_lengths = lengths;
     }
     call("P");
-    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     EXPECT_EQ(call_details("obndra"), (std::vector<std::string>{":0 type=96 size=6 elements=3",
                                                                 ":1 type=96 size=6 elements=2"}));
     EXPECT_EQ(std::string(in[0], 6), std::string("ab   \0", 6));
@@ -422,7 +422,7 @@ TEST_F(OraCallTest, ElementsOfCharArraysArePaddedOnlyOnTheWayIn) {
     EXPECT_EQ(in_lengths[2], 5);
     EXPECT_EQ(std::string(out[0], 6), "q     ");
     EXPECT_EQ(out_lengths[1], 6);
-    EXPECT_EQ(a->count, 3u) << "the count is set to the capacity";
+    EXPECT_EQ(+a->count, 3u) << "the count is set to the capacity";
     EXPECT_EQ(call_details("oexec").back(), ":0=['ab   ','abcde','abcde'] :1=['q     ','r     ']");
 }
 
@@ -436,12 +436,12 @@ TEST_F(OraCallTest, AFailedCallReportsTheBlockAndTheMessageToTheTrace) {
     argument(5, &a, 4);
     const size_t traced = qshost::trace().size();
     call("P");
-    EXPECT_EQ(ctx_->return_code, 6550);
+    EXPECT_EQ(+ctx_->return_code, 6550);
     ASSERT_EQ(qshost::trace().size(), traced + 2);
     EXPECT_EQ(qshost::trace()[traced].text, "BEGIN         P( :0); END; ");
     EXPECT_EQ(qshost::trace()[traced + 1].text, reply.error->text);
     EXPECT_EQ(qshost::trace()[traced + 1].command, CMD_NOTIFY_SQL);
-    EXPECT_EQ(ctx_->command, CMD_CALL_PROCEDURE);
+    EXPECT_EQ(+ctx_->command, CMD_CALL_PROCEDURE);
 }
 
 TEST_F(OraCallTest, AFailedCallLeavesTheHostsDatesAsTheyWere) {
@@ -467,7 +467,7 @@ TEST_F(OraCallTest, AFailedCallLeavesTheHostsDatesAsTheyWere) {
     array->element_indicators = indicators;
     array->element_lengths = lengths;
     call("P");
-    ASSERT_EQ(ctx_->return_code, 6550);
+    ASSERT_EQ(+ctx_->return_code, 6550);
     auto same = [](const void* value, const HostDateTime& expected) {
         return std::memcmp(value, &expected, sizeof expected) == 0;
     };

@@ -53,7 +53,7 @@ TEST_F(OraProcedureListTest, ListsEachProcedureWithItsOwner) {
                                       {Value::of_text("HR"), Value::of_text("RAISE_SALARY")},
                                       {Value::of_text("SCOTT"), Value::of_text("BONUS")}}));
     send(CMD_LIST_PROCEDURES);
-    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     EXPECT_EQ(statements(), std::vector<std::string>{kListSql});
     auto* list = ptr_from_u32<HostList>(ctx_->result);
     ASSERT_NE(list, nullptr);
@@ -78,9 +78,9 @@ TEST_F(OraProcedureListTest, AFailedListAnswersNullWithTheServersError) {
     run(kListSql, refused);
     const int before = live();
     send(CMD_LIST_PROCEDURES);
-    EXPECT_EQ(ctx_->return_code, 942);
+    EXPECT_EQ(+ctx_->return_code, 942);
     EXPECT_STREQ(ctx_->message, "ORA-00942: table or view does not exist");
-    EXPECT_EQ(ctx_->result, 0u);
+    EXPECT_EQ(+ctx_->result, 0u);
     EXPECT_EQ(live(), before) << "the list and its records are given back";
 }
 
@@ -94,7 +94,7 @@ TEST_F(OraProcedureListTest, SourceTextDoublesQuotesInTheNamesAndJoinsTheLines) 
                                       {Value::of_text("END;")}}));
     procedure("SC'OTT", "O'HARA");
     send(CMD_GET_PROCEDURE_TEXT);
-    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     EXPECT_EQ(statements(), std::vector<std::string>{sql});
     EXPECT_STREQ(ptr_from_u32<char>(ctx_->result), " PROCEDURE O'HARA IS \r\n BEGIN NULL;  \r\nEND;\r\n");
     host_mem_free(ctx_->pool, ptr_from_u32<char>(ctx_->result));
@@ -106,7 +106,7 @@ TEST_F(OraProcedureListTest, SourceWithoutLinesIsOneBlankAndAFailedReadKeepsWhat
     server_.add_rule(sim::query_rule(none, {column("TEXT", Kind::Text, 2000)}, {}));
     procedure("SCOTT", "P");
     send(CMD_GET_PROCEDURE_TEXT);
-    EXPECT_EQ(ctx_->return_code, 0);
+    EXPECT_EQ(+ctx_->return_code, 0);
     EXPECT_STREQ(ptr_from_u32<char>(ctx_->result), " ");
     host_mem_free(ctx_->pool, ptr_from_u32<char>(ctx_->result));
 
@@ -124,7 +124,7 @@ TEST_F(OraProcedureListTest, SourceWithoutLinesIsOneBlankAndAFailedReadKeepsWhat
     server_.add_rule(rule);
     procedure("SCOTT", "Q");
     send(CMD_GET_PROCEDURE_TEXT);
-    EXPECT_EQ(ctx_->return_code, 0);
+    EXPECT_EQ(+ctx_->return_code, 0);
     EXPECT_EQ(ctx_->message[0], '\0');
     EXPECT_EQ(ptr_from_u32<char>(ctx_->result), expected);
     host_mem_free(ctx_->pool, ptr_from_u32<char>(ctx_->result));
@@ -191,17 +191,17 @@ TEST_F(OraProcedureListTest, DescribesArgumentsInEachMode) {
         send(CMD_DESCRIBE_PROCEDURE);
         EXPECT_EQ(ctx_->message, c.message);
         if (!c.message.empty()) {
-            EXPECT_EQ(ctx_->return_code, 999);
-            EXPECT_EQ(ctx_->column_list, nullptr) << "left as the host passed it";
+            EXPECT_EQ(+ctx_->return_code, 999);
+            EXPECT_EQ(+ctx_->column_list, nullptr) << "left as the host passed it";
             EXPECT_EQ(live(), before);
             continue;
         }
-        ASSERT_EQ(ctx_->return_code, 0);
+        ASSERT_EQ(+ctx_->return_code, 0);
         std::vector<std::string> got;
         for (const ColumnEntry* e : described()) got.push_back(shown(e));
         EXPECT_EQ(got, c.columns);
-        EXPECT_EQ(key->has_result, c.has_result);
-        EXPECT_EQ(key->result_host_type, c.result_host_type);
+        EXPECT_EQ(+key->has_result, c.has_result);
+        EXPECT_EQ(+key->result_host_type, c.result_host_type);
         drop_column_list();
         EXPECT_EQ(live(), before) << "the description block is freed";
     }
@@ -212,7 +212,7 @@ TEST_F(OraProcedureListTest, AnUnknownProcedureReportsTheServersError) {
     open();
     procedure("", "NOWHERE");
     send(CMD_DESCRIBE_PROCEDURE);
-    EXPECT_EQ(ctx_->return_code, 4043);
+    EXPECT_EQ(+ctx_->return_code, 4043);
     EXPECT_STREQ(ctx_->message, "ORA-04043: object NOWHERE does not exist");
     EXPECT_EQ(call_details("odessp"), std::vector<std::string>{"'NOWHERE' length=7"}) << "no owner, no dot";
 }

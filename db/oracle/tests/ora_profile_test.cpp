@@ -116,9 +116,9 @@ TEST_F(OraProfileTest, PagesAnswerTheirTemplatesAndControlTables) {
         ASSERT_NE(info.controls, nullptr);
         for (uint16_t k = 0; k < info.control_count; ++k) {
             const ProfileControl& c = info.controls[k];
-            EXPECT_EQ(c.control_id, page.first_control_id + k) << "the ids of a page run on from the first";
-            EXPECT_EQ(c.value, nullptr);
-            EXPECT_EQ(c.reserved, 0);
+            EXPECT_EQ(+c.control_id, page.first_control_id + k) << "the ids of a page run on from the first";
+            EXPECT_EQ(+c.value, nullptr);
+            EXPECT_EQ(+c.reserved, 0);
             EXPECT_TRUE(c.callback == nullptr || c.callback == ora_profile_quote_callback);
             rows.push_back({c.page_id, c.control_id, field(c.keyword, sizeof c.keyword), c.kind,
                             field(c.default_text, sizeof c.default_text), c.callback != nullptr});
@@ -388,7 +388,7 @@ protected:
 TEST_F(OraProfileQuoteTest, ControlTextIsStoredWrappedAndShownBare) {
     SetDlgItemText(page_, 8101, "DD-MON-YY");
     EXPECT_EQ(PROFILECONTROLINFO(PCI_CONTROL_TO_VALUE, &info_), 1);
-    ASSERT_NE(date_->value, nullptr);
+    ASSERT_NE(+date_->value, nullptr);
     EXPECT_STREQ(date_->value, " ''''DD-MON-YY'''' ");
     EXPECT_EQ(qshost::pool_stats(host_.pool).live_bytes, std::strlen("DD-MON-YY") + 10 + 1);
 
@@ -404,7 +404,7 @@ TEST_F(OraProfileQuoteTest, ControlTextIsStoredWrappedAndShownBare) {
     EXPECT_EQ(live_blocks(), 1);
     SetDlgItemText(page_, 8101, "");
     EXPECT_EQ(PROFILECONTROLINFO(PCI_CONTROL_TO_VALUE, &info_), 0);
-    EXPECT_EQ(date_->value, nullptr);
+    EXPECT_EQ(+date_->value, nullptr);
     EXPECT_EQ(live_blocks(), 0);
 
     // The other format rows share the callback and work on their own control.
@@ -449,7 +449,7 @@ TEST_F(OraProfileQuoteTest, FailedAllocationLeavesNoValue) {
     SetDlgItemText(page_, 8101, "DD-MON-YY");
     qshost::fail_allocation(1);
     EXPECT_EQ(PROFILECONTROLINFO(PCI_CONTROL_TO_VALUE, &info_), 0);
-    EXPECT_EQ(date_->value, nullptr);
+    EXPECT_EQ(+date_->value, nullptr);
     EXPECT_EQ(live_blocks(), 0) << "the old value is freed all the same";
 }
 
@@ -459,7 +459,7 @@ TEST_F(OraProfileQuoteTest, InitAndUnknownRequestsChangeNothing) {
     SetDlgItemText(page_, 8101, "typed");
     EXPECT_EQ(ora_profile_quote_callback(PCI_INIT_CONTROL, &info_), 0);
     EXPECT_EQ(ora_profile_quote_callback(PCI_GET_PAGE, &info_), 0);
-    EXPECT_EQ(date_->value, value);
+    EXPECT_EQ(+date_->value, value);
     EXPECT_EQ(shown(), "typed");
     EXPECT_EQ(ora_profile_quote_callback(PCI_CONTROL_TO_VALUE, nullptr), 0);
     store(nullptr);

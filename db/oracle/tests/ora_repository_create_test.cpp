@@ -186,9 +186,9 @@ protected:
     // Logs on as the catalog owner by default and opens the database.
     void open(const char* user = "system", const char* password = "manager", const char* dbparm = "") {
         login(ctx_, dbparm, user, password);
-        ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+        ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
         send_to(ctx_, CMD_OPEN_DATABASE);
-        ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+        ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
         server_.clear_journal();
         qshost::set_text(ctx_, &ctx_->text, "host text");
         host_text_ = ctx_->text;
@@ -222,21 +222,21 @@ protected:
 
     // A run that stopped: catalog_off stays set, nothing committed.
     void expect_stopped(int32_t return_code, const char* message) {
-        EXPECT_EQ(ctx_->return_code, return_code);
+        EXPECT_EQ(+ctx_->return_code, return_code);
         EXPECT_STREQ(ctx_->message, message);
         EXPECT_EQ(ctx_->catalog_off, 1);
         EXPECT_EQ(count_calls("ocom"), 0);
         expect_clean();
     }
     void expect_success(const std::string& message = "") {
-        EXPECT_EQ(ctx_->return_code, 0) << ctx_->message;
+        EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
         EXPECT_EQ(ctx_->message, message);
         EXPECT_EQ(ctx_->catalog_off, 0);
         EXPECT_EQ(count_calls("ocom"), 1);
         expect_clean();
     }
     void expect_clean() {
-        EXPECT_EQ(ctx_->text, host_text_) << "the host's text is given back";
+        EXPECT_EQ(+ctx_->text, host_text_) << "the host's text is given back";
         EXPECT_EQ(live(), live_before_) << "nothing left allocated";
     }
 
@@ -436,14 +436,14 @@ TEST_F(OraCreateCatalogTest, LongestOwnerFitsEveryStatement) {
 
 TEST_F(OraCreateCatalogTest, NotConnectedOrSwitchedOff) {
     create();
-    EXPECT_EQ(ctx_->return_code, STATUS_MESSAGE);
+    EXPECT_EQ(+ctx_->return_code, STATUS_MESSAGE);
     EXPECT_STREQ(ctx_->message, "Not connected to the database.");
     EXPECT_EQ(ctx_->catalog_off, 0) << "a later connect may still create the tables";
 
     open();
     ctx_->catalog_off = 1;
     create();
-    EXPECT_EQ(ctx_->return_code, 0);
+    EXPECT_EQ(+ctx_->return_code, 0);
     EXPECT_TRUE(server_.statements().empty());
     EXPECT_EQ(ctx_->catalog_off, 1);
 }

@@ -171,11 +171,11 @@ TEST_F(OraRepositoryTest, CatalogColumnTableIsTheRepository) {
             qshost::set_text(ctx_, &ctx_->text, table);
             ctx_->first_arg = u32_from_ptr(column);
             ora_is_catalog_column(ctx_);
-            EXPECT_EQ(ctx_->result, 1u) << table << "." << column;
+            EXPECT_EQ(+ctx_->result, 1u) << table << "." << column;
             // The column belongs to its own table only.
             qshost::set_text(ctx_, &ctx_->text, table == std::string("qscatcol") ? "qscattbl" : "qscatcol");
             ora_is_catalog_column(ctx_);
-            EXPECT_EQ(ctx_->result, 0u) << column << " outside " << table;
+            EXPECT_EQ(+ctx_->result, 0u) << column << " outside " << table;
         }
     }
     EXPECT_EQ(pairs, 57u);
@@ -184,7 +184,7 @@ TEST_F(OraRepositoryTest, CatalogColumnTableIsTheRepository) {
         qshost::set_text(ctx_, &ctx_->text, table);
         ctx_->first_arg = u32_from_ptr(column);
         ora_is_catalog_column(ctx_);
-        EXPECT_EQ(ctx_->result, 0u) << column << " is not part of the repository";
+        EXPECT_EQ(+ctx_->result, 0u) << column << " is not part of the repository";
     }
 }
 
@@ -212,7 +212,7 @@ TEST_F(OraRepositoryTest, CatalogColumnMatching) {
         ctx_->first_arg = u32_from_ptr(c.column);
         ctx_->result = 7;
         ora_is_catalog_column(ctx_);
-        EXPECT_EQ(ctx_->result, c.answer) << text_of(c.column) << " " << text_of(c.table) << " " << text_of(c.owner);
+        EXPECT_EQ(+ctx_->result, c.answer) << text_of(c.column) << " " << text_of(c.table) << " " << text_of(c.owner);
     }
 }
 
@@ -235,7 +235,7 @@ TEST_F(OraRepositoryTest, CatalogTableAnswers) {
         ctx_->first_arg = u32_from_ptr(c.table);
         ctx_->result = 7;
         ora_is_catalog_table(ctx_);
-        EXPECT_EQ(ctx_->result, c.answer) << text_of(c.table) << " " << text_of(c.owner);
+        EXPECT_EQ(+ctx_->result, c.answer) << text_of(c.table) << " " << text_of(c.owner);
     }
     EXPECT_TRUE(server_.statements().empty());
 }
@@ -249,7 +249,7 @@ TEST_F(OraRepositoryTest, DisplayFormatsArriveAsEntries) {
                                       {T("m/d/yy"), T("m/d/yy"), N(82), kNull}}));
     const int before = live();
     ora_read_catalog_list(ctx_, ORA_CATALOG_DISPLAY_FORMATS);
-    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     EXPECT_EQ(server_.statements(), std::vector<std::string>{kFormatsQuery});
     EXPECT_FALSE(traced(kFormatsQuery)) << "the list reads are not reported to the host";
 
@@ -261,13 +261,13 @@ TEST_F(OraRepositoryTest, DisplayFormatsArriveAsEntries) {
     EXPECT_STREQ(money.name, "#,##0");
     EXPECT_STREQ(money.text, "#,##0");
     EXPECT_EQ(money.type, 81);
-    EXPECT_EQ(money.counter, 100000) << "counters arrive as 4-byte integers";
-    EXPECT_EQ(money.flag, 0);
+    EXPECT_EQ(+money.counter, 100000) << "counters arrive as 4-byte integers";
+    EXPECT_EQ(+money.flag, 0);
     EXPECT_EQ(money.sequence, 0);
     EXPECT_EQ(money.extra, nullptr);
     for (uint8_t b : money.reserved) EXPECT_EQ(b, 0);
     EXPECT_NE(money.name, money.text) << "separate pool copies";
-    EXPECT_EQ(all[1].counter, 0) << "a NULL counter stays zero";
+    EXPECT_EQ(+all[1].counter, 0) << "a NULL counter stays zero";
     EXPECT_EQ(all[1].type, 82);
 
     auto* found = static_cast<CatalogStyleEntry*>(host_keytable_find(table, "m/d/yy"));
@@ -283,7 +283,7 @@ TEST_F(OraRepositoryTest, ValidationRulesKeepTheirMessage) {
                                      {{T("positive"), T("gettext() > 0 "), N(1), N(3), T("Must be positive  ")},
                                       {T("any"), T("true"), N(2), N(0), kNull}}));
     ora_read_catalog_list(ctx_, ORA_CATALOG_VALIDATION_RULES);
-    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     EXPECT_EQ(server_.statements(), std::vector<std::string>{kRulesQuery});
     auto* table = ptr_from_u32<KeyTable>(ctx_->result);
     ASSERT_NE(table, nullptr);
@@ -291,7 +291,7 @@ TEST_F(OraRepositoryTest, ValidationRulesKeepTheirMessage) {
     ASSERT_EQ(all.size(), 2u);
     EXPECT_STREQ(all[0].text, "gettext() > 0");
     EXPECT_EQ(all[0].type, 1);
-    EXPECT_EQ(all[0].counter, 3);
+    EXPECT_EQ(+all[0].counter, 3);
     EXPECT_STREQ(all[0].extra, "Must be positive");
     EXPECT_EQ(all[1].extra, nullptr);
     free_style_table(table);
@@ -308,7 +308,7 @@ TEST_F(OraRepositoryTest, EditStyleRowsFollowTheSelectOrder) {
                                       {T("zip"), T("#####"), N(90), N(1), T("10 "), N(1), N(32)}}));
     const int before = live();
     ora_read_catalog_list(ctx_, ORA_CATALOG_EDIT_STYLES);
-    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     EXPECT_EQ(server_.statements(), std::vector<std::string>{kEditStylesQuery});
     EXPECT_EQ(count_calls("ofen"), 3);
     auto* table = ptr_from_u32<KeyTable>(ctx_->result);
@@ -317,9 +317,9 @@ TEST_F(OraRepositoryTest, EditStyleRowsFollowTheSelectOrder) {
 
     const CatalogStyleEntry ssn = entries(table)[0];
     EXPECT_EQ(ssn.type, 90);
-    EXPECT_EQ(ssn.counter, 1);
+    EXPECT_EQ(+ssn.counter, 1);
     EXPECT_EQ(ssn.sequence, 1);
-    EXPECT_EQ(ssn.flag, 32);
+    EXPECT_EQ(+ssn.flag, 32);
     EXPECT_STREQ(ssn.extra, "00");
 
     std::vector<int> sequences;
@@ -330,7 +330,7 @@ TEST_F(OraRepositoryTest, EditStyleRowsFollowTheSelectOrder) {
     auto* second = static_cast<CatalogStyleEntry*>(host_keytable_find(table, "yesno"));
     second = static_cast<CatalogStyleEntry*>(host_keytable_find_next(table, "yesno"));
     EXPECT_STREQ(second->text, "No\tN/");
-    EXPECT_EQ(second->flag, 70000);
+    EXPECT_EQ(+second->flag, 70000);
     EXPECT_STREQ(entries(table)[4].extra, "10");
     free_style_table(table);
     EXPECT_EQ(live(), before);
@@ -356,13 +356,13 @@ TEST_F(OraRepositoryTest, ListStatementsWithOwnerAndCase) {
         SCOPED_TRACE(c.sql);
         DriverContext* ctx = qshost::new_context(QS_ORACLE_ROUT);
         login(ctx, c.dbparm);
-        ASSERT_EQ(ctx->return_code, 0) << ctx->message;
+        ASSERT_EQ(+ctx->return_code, 0) << ctx->message;
         send_to(ctx, CMD_OPEN_DATABASE);
-        ASSERT_EQ(ctx->return_code, 0) << ctx->message;
+        ASSERT_EQ(+ctx->return_code, 0) << ctx->message;
         server_.clear_journal();
         server_.add_rule(sim::query_rule(c.sql, style_columns(c.kind == ORA_CATALOG_DISPLAY_FORMATS ? 4 : 7), {}));
         ora_read_catalog_list(ctx, c.kind);
-        EXPECT_EQ(ctx->return_code, 0) << ctx->message;
+        EXPECT_EQ(+ctx->return_code, 0) << ctx->message;
         EXPECT_EQ(server_.statements(), std::vector<std::string>{c.sql});
         // An empty library is an empty table, not NULL.
         auto* table = ptr_from_u32<KeyTable>(ctx->result);
@@ -381,9 +381,9 @@ TEST_F(OraRepositoryTest, MissingLibraryReportsOraclesError) {
     server_.add_rule(error_rule(kFormatsQuery, 942, "ORA-00942: table or view does not exist"));
     const int before = live();
     ora_read_catalog_list(ctx_, ORA_CATALOG_DISPLAY_FORMATS);
-    EXPECT_EQ(ctx_->return_code, 942);
+    EXPECT_EQ(+ctx_->return_code, 942);
     EXPECT_STREQ(ctx_->message, "ORA-00942: table or view does not exist");
-    EXPECT_EQ(ctx_->result, 0u);
+    EXPECT_EQ(+ctx_->result, 0u);
     EXPECT_EQ(live(), before);
 }
 
@@ -396,9 +396,9 @@ TEST_F(OraRepositoryTest, FetchErrorDropsTheRowsReadSoFar) {
     server_.add_rule(rule);
     const int before = live();
     ora_read_catalog_list(ctx_, ORA_CATALOG_VALIDATION_RULES);
-    EXPECT_EQ(ctx_->return_code, 1013);
+    EXPECT_EQ(+ctx_->return_code, 1013);
     EXPECT_STREQ(ctx_->message, "ORA-01013: user requested cancel of current operation");
-    EXPECT_EQ(ctx_->result, 0u);
+    EXPECT_EQ(+ctx_->result, 0u);
     EXPECT_EQ(live(), before) << "the entries read before the error are released";
 }
 
@@ -414,15 +414,15 @@ TEST_F(OraRepositoryTest, ListReadSurvivesEveryAllocationFailure) {
         ora_read_catalog_list(ctx_, ORA_CATALOG_VALIDATION_RULES);
         if (ctx_->return_code == 0) {
             qshost::fail_allocation(0);
-            ASSERT_NE(ctx_->result, 0u);
+            ASSERT_NE(+ctx_->result, 0u);
             EXPECT_EQ(entries(ptr_from_u32<KeyTable>(ctx_->result)).size(), 2u);
             free_style_table(ptr_from_u32<KeyTable>(ctx_->result));
             EXPECT_EQ(live(), before);
             break;
         }
-        EXPECT_EQ(ctx_->return_code, STATUS_MESSAGE);
+        EXPECT_EQ(+ctx_->return_code, STATUS_MESSAGE);
         EXPECT_STREQ(ctx_->message, "Not Enough memory");
-        EXPECT_EQ(ctx_->result, 0u);
+        EXPECT_EQ(+ctx_->result, 0u);
         EXPECT_EQ(live(), before);
     }
 }
@@ -460,7 +460,7 @@ TEST_F(OraTableAttributesTest, FontsAndCommentFromTheRow) {
     entry_.label_font.italic = 1;
     std::strcpy(entry_.label_font.face, "System");
     ora_table_attributes(ctx_, &entry_);
-    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     EXPECT_EQ(server_.statements(), std::vector<std::string>{sql});
     EXPECT_TRUE(traced(sql)) << "attribute reads are reported like every catalog query";
 
@@ -505,18 +505,18 @@ TEST_F(OraTableAttributesTest, StatementTexts) {
         SCOPED_TRACE(c.sql);
         DriverContext* ctx = qshost::new_context(QS_ORACLE_ROUT);
         login(ctx, c.dbparm);
-        ASSERT_EQ(ctx->return_code, 0) << ctx->message;
+        ASSERT_EQ(+ctx->return_code, 0) << ctx->message;
         send_to(ctx, CMD_OPEN_DATABASE);
-        ASSERT_EQ(ctx->return_code, 0) << ctx->message;
+        ASSERT_EQ(+ctx->return_code, 0) << ctx->message;
         server_.clear_journal();
         server_.add_rule(sim::query_rule(c.sql, table_columns(), {}));
         TableEntry entry{};
         std::strcpy(entry.name, c.table);
         entry.owner = host_mem_strdup(ctx->pool, c.owner, 0);
         ora_table_attributes(ctx, &entry);
-        EXPECT_EQ(ctx->return_code, 0) << ctx->message;
+        EXPECT_EQ(+ctx->return_code, 0) << ctx->message;
         EXPECT_EQ(server_.statements(), std::vector<std::string>{c.sql});
-        EXPECT_EQ(entry.comment, nullptr) << "no row: the entry stays as it was";
+        EXPECT_EQ(+entry.comment, nullptr) << "no row: the entry stays as it was";
         host_mem_free(ctx->pool, entry.owner);
         send_to(ctx, CMD_DISCONNECT);
         EXPECT_EQ(leaked_blocks(ctx), 0);
@@ -531,7 +531,7 @@ TEST_F(OraTableAttributesTest, DictionaryErrorReachesTheHost) {
                                 "ORA-00942: table or view does not exist"));
     const int before = live();
     ora_table_attributes(ctx_, &entry_);
-    EXPECT_EQ(ctx_->return_code, 942);
+    EXPECT_EQ(+ctx_->return_code, 942);
     EXPECT_STREQ(ctx_->message, "ORA-00942: table or view does not exist");
     EXPECT_EQ(live(), before);
 }
@@ -565,7 +565,7 @@ TEST_F(OraColumnAttributesTest, RowsReachTheirColumnEntries) {
     add_key(lookup, "ID", "EMP", "SCOTT", &columns_[1]);
     const int before = live();
     ora_column_attributes_query(ctx_, "scott.emp", lookup, nullptr);
-    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     EXPECT_EQ(server_.statements(), std::vector<std::string>{sql});
 
     const ColumnEntry& ename = columns_[0];
@@ -579,7 +579,7 @@ TEST_F(OraColumnAttributesTest, RowsReachTheirColumnEntries) {
     EXPECT_EQ(ename.case_, 4);
     EXPECT_EQ(ename.height, 5);
     EXPECT_EQ(ename.width, 6);
-    EXPECT_EQ(ename.pattern, nullptr) << "a blank rule name is no rule";
+    EXPECT_EQ(+ename.pattern, nullptr) << "a blank rule name is no rule";
     EXPECT_EQ(ename.bitmap, 1);
     EXPECT_STREQ(ename.initial, "  x  ");
     EXPECT_STREQ(ename.edit_style, "caps");
@@ -587,10 +587,10 @@ TEST_F(OraColumnAttributesTest, RowsReachTheirColumnEntries) {
 
     const ColumnEntry& id = columns_[1];
     EXPECT_STREQ(id.table_name, "EMP");
-    EXPECT_EQ(id.label, nullptr);
-    EXPECT_EQ(id.label_position, -1);
+    EXPECT_EQ(+id.label, nullptr);
+    EXPECT_EQ(+id.label_position, -1);
     EXPECT_STREQ(id.pattern, "positive");
-    EXPECT_EQ(id.bitmap, 0);
+    EXPECT_EQ(+id.bitmap, 0);
     EXPECT_EQ(columns_[2].table_name[0], '\0') << "the DEPT column got nothing";
     EXPECT_EQ(columns_[3].table_name[0], '\0') << "nor OTHER's";
     // 7 texts went into the entries; the 4 keys and their table are gone.
@@ -620,15 +620,15 @@ TEST_F(OraColumnAttributesTest, StatementTexts) {
         SCOPED_TRACE(c.sql);
         DriverContext* ctx = qshost::new_context(QS_ORACLE_ROUT);
         login(ctx, c.dbparm);
-        ASSERT_EQ(ctx->return_code, 0) << ctx->message;
+        ASSERT_EQ(+ctx->return_code, 0) << ctx->message;
         send_to(ctx, CMD_OPEN_DATABASE);
-        ASSERT_EQ(ctx->return_code, 0) << ctx->message;
+        ASSERT_EQ(+ctx->return_code, 0) << ctx->message;
         server_.clear_journal();
         server_.add_rule(sim::query_rule(c.sql, column_columns(), {}));
         qshost::set_text(ctx, &ctx->owner, c.owner);
         const char* column = c.column;
         ora_column_attributes_query(ctx, c.table, nullptr, c.column ? &column : nullptr);
-        EXPECT_EQ(ctx->return_code, 0) << ctx->message;
+        EXPECT_EQ(+ctx->return_code, 0) << ctx->message;
         EXPECT_EQ(server_.statements(), std::vector<std::string>{c.sql});
         qshost::set_text(ctx, &ctx->owner, nullptr);
         send_to(ctx, CMD_DISCONNECT);
@@ -648,7 +648,7 @@ TEST_F(OraColumnAttributesTest, EmptyTableNameInAKeyMatchesAnyTable) {
     add_key(lookup, "ID", "", "", &columns_[0]);
     const char* column = "id";
     ora_column_attributes_query(ctx_, "emp", lookup, &column);
-    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     EXPECT_EQ(columns_[0].label_position, 7);
     EXPECT_STREQ(columns_[0].table_name, "EMP");
 }
@@ -662,7 +662,7 @@ TEST_F(OraColumnAttributesTest, FailureLeavesTheLookupToTheCaller) {
     add_key(lookup, "ID", "EMP", "SCOTT", &columns_[0]);
     const int before = live();
     ora_column_attributes_query(ctx_, "emp", lookup, nullptr);
-    EXPECT_EQ(ctx_->return_code, 942);
+    EXPECT_EQ(+ctx_->return_code, 942);
     EXPECT_STREQ(ctx_->message, "ORA-00942: table or view does not exist");
     EXPECT_EQ(live(), before);
     ASSERT_NE(host_keytable_find(lookup, "ID"), nullptr) << "the lookup table is still usable";
@@ -721,10 +721,10 @@ TEST_F(OraColumnAttributesListTest, OneSelectForAllTablesWithFormatTexts) {
 
     ora_catalog_column_attributes(ctx_);
     ctx_->text = nullptr;
-    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     EXPECT_EQ(server_.statements(), std::vector<std::string>{sql});
     EXPECT_STREQ(columns_[0].mask, "$#,##0.00") << "the format's text, not its name";
-    EXPECT_EQ(columns_[1].mask, nullptr);
+    EXPECT_EQ(+columns_[1].mask, nullptr);
     EXPECT_EQ(live(), before + 1 - 2 - 1) << "one mask copy kept; the keys and their table freed";
     // The host's items were folded in place.
     EXPECT_STREQ(static_cast<char*>(host_list_first(list)), "EMP");
@@ -751,7 +751,7 @@ TEST_F(OraColumnAttributesListTest, LongQuotedNamesNeverOverflowTheText) {
     ctx_->text = nullptr;
     const int before = live();
     ora_catalog_column_attributes(ctx_);
-    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     ASSERT_EQ(server_.statements().size(), 1u);
     EXPECT_EQ(server_.statements()[0], sql);
     EXPECT_EQ(live(), before);
@@ -769,7 +769,7 @@ TEST_F(OraColumnAttributesListTest, EmptyListSendsTheBareWhere) {
     const int before = live();
     ora_catalog_column_attributes(ctx_);
     ctx_->text = nullptr;
-    EXPECT_EQ(ctx_->return_code, 936);
+    EXPECT_EQ(+ctx_->return_code, 936);
     EXPECT_STREQ(ctx_->message, "ORA-00936: missing expression");
     EXPECT_EQ(server_.statements(), std::vector<std::string>{sql});
     EXPECT_EQ(live(), before) << "the lookup table stays with the host after a failure";
@@ -788,27 +788,27 @@ TEST_F(OraColumnAttributesListTest, CatalogOffSkipsEveryRead) {
     ctx_->return_code = 5;
     ctx_->result = 7;
     ora_read_catalog_list(ctx_, ORA_CATALOG_EDIT_STYLES);
-    EXPECT_EQ(ctx_->return_code, 0);
-    EXPECT_EQ(ctx_->result, 0u);
+    EXPECT_EQ(+ctx_->return_code, 0);
+    EXPECT_EQ(+ctx_->result, 0u);
 
     TableEntry entry{};
     std::strcpy(entry.name, "emp");
     ctx_->return_code = 5;
     ora_table_attributes(ctx_, &entry);
-    EXPECT_EQ(ctx_->return_code, 0);
+    EXPECT_EQ(+ctx_->return_code, 0);
 
     // The lookup handed over is consumed as after a successful read.
     KeyTable* lookup = new_lookup();
     add_key(lookup, "ID", "EMP", "SCOTT", &columns_[0]);
     ctx_->return_code = 5;
     ora_column_attributes_query(ctx_, "emp", lookup, nullptr);
-    EXPECT_EQ(ctx_->return_code, 0);
+    EXPECT_EQ(+ctx_->return_code, 0);
 
     HostList* list = tables({{"emp", "scott"}});
     ctx_->first_arg = u32_from_ptr(list);
     ctx_->return_code = 5;
     ora_catalog_column_attributes(ctx_);
-    EXPECT_EQ(ctx_->return_code, 0);
+    EXPECT_EQ(+ctx_->return_code, 0);
     free_tables(list);
 
     EXPECT_TRUE(server_.statements().empty());

@@ -244,7 +244,7 @@ TEST_F(OraRepositoryWriteTest, SkippedExistenceQueriesGiveInsertsInBothLayouts) 
         SCOPED_TRACE(compact);
         ctx_->syntax_compact = compact;
         save(t, 42);
-        EXPECT_EQ(ctx_->return_code, 0) << ctx_->message;
+        EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
         const auto s = handed_over();
         ASSERT_EQ(s.size(), 4u);
         EXPECT_EQ(pieces_of(s[0]), kTableInsert);
@@ -268,11 +268,11 @@ TEST_F(OraRepositoryWriteTest, StreamOwnerIsTheActiveWindowWhenTheHostGivesNone)
     win16::set_active_window(77);
     ctx_->word_arg = 0;
     save(t, 42);
-    EXPECT_EQ(ctx_->word_arg, 77);
+    EXPECT_EQ(+ctx_->word_arg, 77);
     ctx_->word_arg = 5;
     save(t, 42);
-    EXPECT_EQ(ctx_->word_arg, 5) << "a window the host names stays";
-    EXPECT_EQ(ctx_->first_arg, u32_from_ptr(arguments_.at(t))) << "the host's argument is given back after quoting";
+    EXPECT_EQ(+ctx_->word_arg, 5) << "a window the host names stays";
+    EXPECT_EQ(+ctx_->first_arg, u32_from_ptr(arguments_.at(t))) << "the host's argument is given back after quoting";
     drop_syntax_list();
 }
 
@@ -284,7 +284,7 @@ TEST_F(OraRepositoryWriteTest, ExistingRowsAreUpdated) {
     TableEntry* t = emp();
     const int before = live();
     save(t);
-    EXPECT_EQ(ctx_->return_code, 0) << ctx_->message;
+    EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
     EXPECT_EQ(server_.statements(), (std::vector<std::string>{kTableProbe, kEmpnoProbe, kEnameProbe}));
     const auto s = handed_over();
     ASSERT_EQ(s.size(), 4u);
@@ -305,7 +305,7 @@ TEST_F(OraRepositoryWriteTest, FailedExistenceQueryLeavesTheTransactionAlone) {
     TableEntry* t = emp();
     const int before = live();
     save(t);
-    EXPECT_EQ(ctx_->return_code, 0);
+    EXPECT_EQ(+ctx_->return_code, 0);
     EXPECT_STREQ(ctx_->message, "");
     EXPECT_EQ(count(sim::JournalEntry::Kind::Rollback), 0);
     EXPECT_EQ(count_calls("orol"), 0);
@@ -404,14 +404,14 @@ TEST_F(OraRepositoryWriteTest, MixedCaseWritesNamesAsTheHostHoldsThem) {
 
 TEST_F(OraRepositoryWriteTest, WithoutCursorOrColumnsOneInsertAndTheCommit) {
     login(ctx_, "");
-    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
-    ASSERT_EQ(ctx_->dbms_handle, 0u);
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
+    ASSERT_EQ(+ctx_->dbms_handle, 0u);
     server_.clear_journal();
     TableEntry* t = emp(false);
     t->comment = nullptr;
     const int before = live();
     save(t);
-    EXPECT_EQ(ctx_->return_code, 0) << ctx_->message;
+    EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
     EXPECT_TRUE(server_.statements().empty());
     const auto s = handed_over();
     ASSERT_EQ(s.size(), 2u);
@@ -424,16 +424,16 @@ TEST_F(OraRepositoryWriteTest, WithoutCursorOrColumnsOneInsertAndTheCommit) {
 TEST_F(OraRepositoryWriteTest, WithoutConnectionNothingIsGenerated) {
     TableEntry* t = emp();
     save(t);
-    EXPECT_EQ(ctx_->return_code, STATUS_MESSAGE);
+    EXPECT_EQ(+ctx_->return_code, STATUS_MESSAGE);
     EXPECT_STREQ(ctx_->message, "Not connected to the database.");
     remove(t, 0);
-    EXPECT_EQ(ctx_->return_code, STATUS_MESSAGE);
+    EXPECT_EQ(+ctx_->return_code, STATUS_MESSAGE);
     ctx_->first_arg = u32_from_ptr(list_of({}));
     ora_save_edit_styles(ctx_);
-    EXPECT_EQ(ctx_->return_code, STATUS_MESSAGE);
+    EXPECT_EQ(+ctx_->return_code, STATUS_MESSAGE);
     qshost::set_text(ctx_, &ctx_->text, "x");
     ora_delete_edit_style(ctx_);
-    EXPECT_EQ(ctx_->return_code, STATUS_MESSAGE);
+    EXPECT_EQ(+ctx_->return_code, STATUS_MESSAGE);
     EXPECT_TRUE(handed_over().empty());
 }
 
@@ -465,7 +465,7 @@ TEST_F(OraRepositoryWriteTest, DeletesAreKeyedByNameOrOldName) {
         t->owner = text(c.owner);
         const int before = live();
         remove(t, c.old_flag);
-        EXPECT_EQ(ctx_->return_code, 0);
+        EXPECT_EQ(+ctx_->return_code, 0);
         const auto s = handed_over();
         ASSERT_EQ(s.size(), 2u);
         EXPECT_EQ(pieces_of(s[0]), (Pieces{"DELETE FROM SYSTEM.qscattbl WHERE ", " qst_tnam = '" + c.key + "' ",
@@ -513,7 +513,7 @@ protected:
         const int before = live();
         ctx_->return_code = 0;
         ora_save_edit_styles(ctx_);
-        EXPECT_EQ(ctx_->return_code, 0) << ctx_->message;
+        EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
         EXPECT_EQ(ora_connection(ctx_)->syntax_buffer, nullptr);
         std::vector<std::string> texts;
         for (const auto& s : handed_over()) {
@@ -542,9 +542,9 @@ TEST_F(OraEditStyleWriteTest, MoreNewRowsThanStoredUpdateThenInsert) {
                   "UPDATE SYSTEM.qscatedt set qse_edit = '', qse_type = 90 , qse_cntr = 8 , qse_flag = 32 , "
                   "qse_work = NULL where qse_name = 'it''s' and  qse_cntr =  7  and qse_seqn =  2 ",
                   "INSERT INTO SYSTEM.qscatedt values('it''s', 'c', 90, 0, 3, 32, NULL  )"}));
-    EXPECT_EQ(r1->counter, 5);
-    EXPECT_EQ(r2->counter, 8);
-    EXPECT_EQ(r3->counter, 0);
+    EXPECT_EQ(+r1->counter, 5);
+    EXPECT_EQ(+r2->counter, 8);
+    EXPECT_EQ(+r3->counter, 0);
     EXPECT_TRUE(server_.statements().empty());
 }
 
@@ -595,11 +595,11 @@ TEST_F(OraRepositoryWriteTest, DeleteEditStyleCommits) {
         const int before = live();
         ctx_->return_code = 0;
         ora_delete_edit_style(ctx_);
-        EXPECT_EQ(ctx_->return_code, 0) << ctx_->message;
+        EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
         EXPECT_EQ(server_.statements(), std::vector<std::string>{sql});
         EXPECT_EQ(count(sim::JournalEntry::Kind::Commit), 1);
         EXPECT_EQ(count(sim::JournalEntry::Kind::Rollback), 0);
-        EXPECT_EQ(ctx_->text, given);
+        EXPECT_EQ(+ctx_->text, given);
         EXPECT_EQ(live(), before);
     }
 }
@@ -613,7 +613,7 @@ TEST_F(OraRepositoryWriteTest, DeleteEditStyleErrorRollsBack) {
     const int before = live();
     ctx_->return_code = 0;
     ora_delete_edit_style(ctx_);
-    EXPECT_EQ(ctx_->return_code, 942);
+    EXPECT_EQ(+ctx_->return_code, 942);
     EXPECT_STREQ(ctx_->message, "ORA-00942: table or view does not exist");
     EXPECT_EQ(count(sim::JournalEntry::Kind::Commit), 0);
     EXPECT_EQ(count(sim::JournalEntry::Kind::Rollback), 1);

@@ -23,7 +23,7 @@ protected:
     std::vector<std::string> fetch_all() {
         ctx_->column_list = nullptr;
         send(CMD_DESCRIBE_RESULT);
-        EXPECT_EQ(ctx_->return_code, 0) << ctx_->message;
+        EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
         std::vector<std::string> rows;
         if (!ctx_->column_list || !ctx_->column_list->head) return rows;
         auto* first = static_cast<ColumnEntry*>(ctx_->column_list->head->item);
@@ -35,15 +35,15 @@ protected:
             e->indicator = &indicator;
         }
         send(CMD_BIND_RESULT);
-        EXPECT_EQ(ctx_->return_code, 0) << ctx_->message;
+        EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
         send(CMD_EXECUTE_SELECT);
-        EXPECT_EQ(ctx_->return_code, 0) << ctx_->message;
+        EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
         for (int guard = 0; guard < 100; ++guard) {
             send(CMD_FETCH);
             if (ctx_->return_code != 0) break;
             rows.push_back(value);
         }
-        EXPECT_EQ(ctx_->return_code, 1) << ctx_->message;
+        EXPECT_EQ(+ctx_->return_code, 1) << ctx_->message;
         return rows;
     }
     char spare_[256] = {};
@@ -54,7 +54,7 @@ TEST_F(OraResultSetTest, AStatementTooShortForANameIsRefused) {
     for (const char* text : {"  execute", "\r\nexec p", ""}) {
         SCOPED_TRACE(text);
         send_text(CMD_PROCEDURE_RESULT_SET, text);
-        EXPECT_EQ(ctx_->return_code, 999);
+        EXPECT_EQ(+ctx_->return_code, 999);
         const char* rest = text;
         while (*rest == ' ' || *rest == '\r' || *rest == '\n') ++rest;
         EXPECT_EQ(std::string(ctx_->message), "Execute PROC: (" + std::string(rest) + ")");
@@ -91,7 +91,7 @@ TEST_F(OraResultSetTest, TheCursorWayBindsTheValuesByPositionAroundTheCursorVari
         server_.clear_journal();
         const std::string text = std::string("execute p;1 a = ") + c.written + ", b=7";
         send_text(CMD_PROCEDURE_RESULT_SET, text.c_str());
-        ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+        ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
         EXPECT_EQ(statements(), std::vector<std::string>{"BEGIN          p(:0,:result_set,:1); END; "});
         EXPECT_EQ(call_details("odessp"), std::vector<std::string>{"' p' length=2"});
         EXPECT_EQ(call_details("oexec"), std::vector<std::string>{":0=" + std::string(c.bound) + " :result_set=cursor :1='7'"});
@@ -108,7 +108,7 @@ TEST_F(OraResultSetTest, TheCursorWayFetchesTheRowsTheProcedureOpened) {
     run("BEGIN p(:0,:result_set); END;", reply);
     const int before = live();
     send_text(CMD_PROCEDURE_RESULT_SET, "execute p;1 dept=10");
-    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     EXPECT_EQ(conn()->result_set_fetch, 1);
     EXPECT_EQ(conn()->dynamic_cursor_open, 1);
     EXPECT_EQ(conn()->procedure_executed, 1);
@@ -139,7 +139,7 @@ TEST_F(OraResultSetTest, ACachedBlockFetchesFromItsOwnSlotsCursorVariable) {
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
         send_text(CMD_PROCEDURE_RESULT_SET, "execute p;1");
-        ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+        ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
         EXPECT_EQ(conn()->dynamic_cursor_open, 0) << "the slot's area belongs to the statement cache";
         EXPECT_EQ(fetch_all(), std::vector<std::string>{"KING"});
         send(CMD_CANCEL);
@@ -172,7 +172,7 @@ TEST_F(OraResultSetTest, TheCursorVariableTakesItsPlaceOnlyWhenThereIsOne) {
         reply.cursors[":result_set"] = rows_of({column("A", Kind::Integer)}, {});
         run(c.block, reply);
         send_text(CMD_PROCEDURE_RESULT_SET, c.text);
-        ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+        ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
         EXPECT_EQ(statements(), std::vector<std::string>{c.block});
         EXPECT_EQ(conn()->result_set_fetch, c.result_set_fetch);
         send(CMD_EXECUTE_SELECT);
@@ -189,10 +189,10 @@ TEST_F(OraResultSetTest, TheArgumentsOutliveTheCommandUntilTheNextPrepare) {
     run("BEGIN p(:0); END;", sim::Reply{});
     const int before = live();
     send_text(CMD_PROCEDURE_RESULT_SET, "execute p;1 a='hello world'");
-    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     send(CMD_EXECUTE);  // skipped: the block has run
     send(CMD_EXECUTE);
-    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     const std::vector<std::string> runs = call_details("oexec");
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[1], runs[0]) << "the same value both times";
@@ -221,9 +221,9 @@ TEST_F(OraResultSetTest, ASecondResultSetWithoutACancelClosesTheFirst) {
         qshost::set_text(ctx_, &ctx_->text, nullptr);
         const int before = live();
         send_text(CMD_PROCEDURE_RESULT_SET, "execute p;1");
-        ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+        ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
         send_text(CMD_PROCEDURE_RESULT_SET, c.second);
-        EXPECT_EQ(ctx_->return_code, c.code) << ctx_->message;
+        EXPECT_EQ(+ctx_->return_code, c.code) << ctx_->message;
         EXPECT_EQ(count_calls("oclose"), 1) << "the first cursor variable is closed";
         send(CMD_CANCEL);
         qshost::set_text(ctx_, &ctx_->text, nullptr);
@@ -241,15 +241,15 @@ TEST_F(OraResultSetTest, ExecutesAfterAProcedureResultSetAreNotSkipped) {
     update.rows_affected = 3;
     run("UPDATE T SET A = 1", update);
     send_text(CMD_PROCEDURE_RESULT_SET, "execute p;1");
-    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     send(CMD_EXECUTE_SELECT_ASYNC);
     EXPECT_EQ(count_calls("oexec"), 1);
     send_text(CMD_PREPARE, "UPDATE T SET A = 1");
     send(CMD_EXECUTE);
-    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     EXPECT_EQ(count_calls("oexec"), 2) << "the update runs";
     send(CMD_ROWS_AFFECTED);
-    EXPECT_EQ(ctx_->result, 3u);
+    EXPECT_EQ(+ctx_->result, 3u);
     send(CMD_CANCEL);
 }
 #endif
@@ -278,7 +278,7 @@ TEST_F(OraPackageTest, GetLinesHandsBackASelectWhoseRowsTheHostFetches) {
                                      {{Value::of_text("KING")}, {Value::of_text("FORD")}}));
     send_text(CMD_PROCEDURE_RESULT_SET,
               "execute p;1 dept=10, name='O''Brien', boss=NULL, since=TO_DATE('07-MAR-1995','DD-MON-YYYY'), x=x'y");
-    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     EXPECT_EQ(statements(), (std::vector<std::string>{
                                 "BEGIN          p('10','O''Brien','NULL','07-MAR-95','x''y'); END; ", kGetLines,
                                 "select ename from emp"}))
@@ -286,8 +286,8 @@ TEST_F(OraPackageTest, GetLinesHandsBackASelectWhoseRowsTheHostFetches) {
     EXPECT_EQ(call_details("obndra"),
               (std::vector<std::string>{":lines type=1 size=255 elements=100", ":numlines type=3 size=4"}));
     EXPECT_EQ(call_details("oexec")[1], ":lines=[] :numlines=100");
-    EXPECT_EQ(ctx_->command, CMD_PREPARE_SELECT);
-    EXPECT_EQ(ctx_->word_arg, 1);
+    EXPECT_EQ(+ctx_->command, CMD_PREPARE_SELECT);
+    EXPECT_EQ(+ctx_->word_arg, 1);
     EXPECT_EQ(fetch_all(), (std::vector<std::string>{"KING", "FORD"}));
 }
 
@@ -308,7 +308,7 @@ TEST_F(OraPackageTest, GetLinesThatGiveNoSelectAreReported) {
         server_.clear_journal();
         lines("BEGIN p; END;", c.lines);
         send_text(CMD_PROCEDURE_RESULT_SET, "execute p;1");
-        EXPECT_EQ(ctx_->return_code, 999);
+        EXPECT_EQ(+ctx_->return_code, 999);
         EXPECT_EQ(ctx_->message, c.message);
         EXPECT_EQ(statements().size(), 2u) << "nothing is prepared after GET_LINES";
     }
@@ -325,7 +325,7 @@ TEST_F(OraPackageTest, LinesJoinUpToTheFirstFailedOneAndLongNamesStayWithinTheMe
     const std::string name(400, 'n');
     lines("BEGIN " + name + "; END;", {});
     send_text(CMD_PROCEDURE_RESULT_SET, ("execute " + name).c_str());
-    EXPECT_EQ(ctx_->return_code, 999);
+    EXPECT_EQ(+ctx_->return_code, 999);
     EXPECT_EQ(std::strlen(ctx_->message), MESSAGE_SIZE - 1);
 }
 
@@ -342,7 +342,7 @@ TEST_F(OraPackageTest, EachBuildTakesItsWayWhenQsdbmsIsOff) {
     server_.add_rule(sim::query_rule("select 1 from dual", {column("1", Kind::Integer)}, {}));
 #endif
     send_text(CMD_PROCEDURE_RESULT_SET, "execute p;1");
-    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
 #if ORA_CLIENT_VERSION >= 72
     EXPECT_EQ(statements(), std::vector<std::string>{"BEGIN          p(:result_set); END; "});
 #else

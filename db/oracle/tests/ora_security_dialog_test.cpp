@@ -159,7 +159,7 @@ protected:
         ctx_->first_arg = u32_from_ptr(&request);
         send_to(ctx_, CMD_OPEN_ADMIN_DIALOG);
         ctx_->first_arg = 0;
-        EXPECT_EQ(ctx_->return_code, 0);
+        EXPECT_EQ(+ctx_->return_code, 0);
         EXPECT_EQ(win16::stats().global_blocks, global_before) << "the dialog state was not freed";
     }
     // The statements after the dialog's opening reads (tables, synonyms, users).

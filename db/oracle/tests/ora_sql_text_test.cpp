@@ -46,8 +46,8 @@ protected:
         ctx_->return_code = 0;
         ctx_->message[0] = '\0';
         ora_scan_where_clause(ctx_);
-        EXPECT_EQ(ctx_->first_arg, 0u);
-        EXPECT_EQ(ctx_->word_arg, 0);
+        EXPECT_EQ(+ctx_->first_arg, 0u);
+        EXPECT_EQ(+ctx_->word_arg, 0);
         EXPECT_STREQ(ctx_->message, "") << "a failure shows only in the return code";
 
         Scan answer{ctx_->return_code, ctx_->result != 0, {}};
@@ -215,9 +215,9 @@ TEST_F(OraSqlText, ConvertWhereOfNoText) {
     ctx_->result = 1;
     ctx_->first_arg = 1;
     ora_scan_where_clause(ctx_);
-    EXPECT_EQ(ctx_->result, 0u);
-    EXPECT_EQ(ctx_->first_arg, 0u);
-    EXPECT_EQ(ctx_->return_code, 0);
+    EXPECT_EQ(+ctx_->result, 0u);
+    EXPECT_EQ(+ctx_->first_arg, 0u);
+    EXPECT_EQ(+ctx_->return_code, 0);
 }
 
 // Every allocation of the scan failing in turn: the answer is 999 with the
@@ -308,8 +308,8 @@ TEST_F(OraSqlText, ForUpdate) {
         ctx_->result = 5;
         ctx_->first_arg = 5;
         EXPECT_EQ(ora_has_for_update(ctx_), c.answer) << c.text;
-        EXPECT_EQ(ctx_->result, 0u);
-        EXPECT_EQ(ctx_->first_arg, 0u);
+        EXPECT_EQ(+ctx_->result, 0u);
+        EXPECT_EQ(+ctx_->first_arg, 0u);
         EXPECT_EQ(qshost::pool_stats(ctx_->pool).live_blocks, before) << "the table list is given back";
     }
 }

@@ -106,7 +106,7 @@ TEST_F(OraStatementTest, StatementsBeforeTheDatabaseIsOpenAreRefused) {
     login(ctx_, "");
     for (uint16_t command : {CMD_PREPARE, CMD_PREPARE_SELECT, CMD_DESCRIBE_RESULT, CMD_EXECUTE_IMMEDIATE}) {
         prepare(command, "SELECT 1 FROM DUAL");
-        EXPECT_EQ(ctx_->return_code, STATUS_MESSAGE) << command;
+        EXPECT_EQ(+ctx_->return_code, STATUS_MESSAGE) << command;
         EXPECT_STREQ(ctx_->message, "Not connected to the database.") << command;
     }
     EXPECT_TRUE(server_.statements().empty());
@@ -124,7 +124,7 @@ TEST_F(OraStatementTest, CachedStatementIsParsedOnce) {
     add_statement("INSERT INTO T VALUES (:1)", 1);
     use_cache(4);
     prepare(CMD_PREPARE_BIND, "  INSERT INTO T VALUES (:1)");
-    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     const StatementCacheEntry* first = ora_connection(ctx_)->cache_entry;
     ASSERT_NE(first, nullptr);
     prepare(CMD_PREPARE_BIND, "  INSERT INTO T VALUES (:1)");
@@ -150,9 +150,9 @@ TEST_F(OraStatementTest, ExecuteImmediateAndRowsAffected) {
     connect();
     add_statement("UPDATE EMP SET SAL = SAL * 2", 7);
     prepare(CMD_EXECUTE_IMMEDIATE, "UPDATE EMP SET SAL = SAL * 2");
-    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     send_to(ctx_, CMD_ROWS_AFFECTED);
-    EXPECT_EQ(ctx_->result, 7u);
+    EXPECT_EQ(+ctx_->result, 7u);
 }
 
 // How an Oracle error reaches the host, whichever call met it: 1 (a
@@ -196,8 +196,8 @@ TEST_F(OraStatementTest, OracleErrorsMapOntoReturnCodesSqlCodesAndMessages) {
             case Stage::Execute: prepare(CMD_EXECUTE_IMMEDIATE, c.sql); break;
             case Stage::Commit: send_to(ctx_, CMD_COMMIT); break;
         }
-        EXPECT_EQ(ctx_->return_code, c.return_code);
-        EXPECT_EQ(ctx_->sql_code, c.sql_code);
+        EXPECT_EQ(+ctx_->return_code, c.return_code);
+        EXPECT_EQ(+ctx_->sql_code, c.sql_code);
         EXPECT_STREQ(ctx_->message, c.message);
     }
 }
@@ -209,7 +209,7 @@ TEST_F(OraStatementTest, AStatementNoRuleExpectsAndARuleNeverUsedAreReported) {
     add_statement("SELECT 1 FROM DUAL");
     EXPECT_EQ(strict_report(), "\n  unused: exact \"SELECT 1 FROM DUAL\": never answered");
     prepare(CMD_EXECUTE_IMMEDIATE, "SELECT  2 FROM DUAL");
-    EXPECT_EQ(ctx_->return_code, 20000);
+    EXPECT_EQ(+ctx_->return_code, 20000);
     EXPECT_EQ(strict_report(),
               "\n  violation: unmatched statement: SELECT 2 FROM DUAL; nearest rule 1 \"SELECT 1 FROM DUAL\" differs "
               "at position 8: \"2 FROM DUAL\" against \"1 FROM DUAL\""
@@ -226,7 +226,7 @@ TEST_F(OraStatementTest, DirectBindsConvertHostValues) {
     connect();
     add_statement("INSERT INTO T VALUES (:a, :b, :c, :d, :e, :f, :g, :h, :i)", 1);
     prepare(CMD_PREPARE, "INSERT INTO T VALUES (:a, :b, :c, :d, :e, :f, :g, :h, :i)");
-    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     HostList* values = new_values();
     const double whole = 3.0, fraction = 3.5;
     const int16_t small = -7;
@@ -252,13 +252,13 @@ TEST_F(OraStatementTest, DirectBindsConvertHostValues) {
     add_value(values, ":i", 1, nullptr, 0, 30, true);
     ctx_->first_arg = u32_from_ptr(values);
     send_to(ctx_, CMD_BIND_VALUES);
-    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     EXPECT_EQ(a->external_type, 3) << "3.0 goes as an integer";
     EXPECT_EQ(b->external_type, 4) << "3.5 as a float";
     EXPECT_EQ(d->external_type, 5);
     EXPECT_EQ(h->external_type, 97) << "a short text goes as CHARZ";
     send_to(ctx_, CMD_EXECUTE);
-    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     ASSERT_EQ(call_details("oexec").size(), 1u);
     EXPECT_EQ(call_details("oexec")[0],
               ":a=3 :b=3.5 :c=-7 :d='12.50' :e=DATE '1996-03-05 14:07:09' :f=DATE '1996-03-05 00:00:00' "
@@ -290,7 +290,7 @@ TEST_F(OraStatementTest, ValuesOf64KiBAreRefusedBeforeAnyBind) {
     add_value(values, ":2", 1, big.data(), 65536);
     ctx_->first_arg = u32_from_ptr(values);
     send_to(ctx_, CMD_BIND_VALUES);
-    EXPECT_EQ(ctx_->return_code, STATUS_MESSAGE);
+    EXPECT_EQ(+ctx_->return_code, STATUS_MESSAGE);
     EXPECT_STREQ(ctx_->message, "Bind parameter value for ':2' is too big (65536)");
     EXPECT_EQ(count_calls("obndrv"), 0);
 }
@@ -307,9 +307,9 @@ TEST_F(OraStatementTest, CachedSlotsAreRefilledAndGrowForLongerTexts) {
         qshost::set_text(ctx_, &ctx_->text, "INSERT INTO T VALUES (:1, :2)");
         ctx_->first_arg = u32_from_ptr(values);
         send_to(ctx_, CMD_PREPARE_AND_BIND);
-        ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+        ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
         send_to(ctx_, CMD_EXECUTE_BOUND);
-        ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+        ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     }
     EXPECT_EQ(count_calls("oparse"), 1);
     EXPECT_EQ(count_calls("obndrv"), 3) << "bound once, and :1 again when its buffer grew";
@@ -332,7 +332,7 @@ protected:
         ctx_->first_arg = u32_from_ptr(lender_);
         send_to(ctx_, CMD_SHARE_CONNECTION);
         send_to(ctx_, CMD_OPEN_DATABASE);
-        ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+        ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     }
     void TearDown() override {
         send_to(ctx_, CMD_DISCONNECT);
@@ -347,7 +347,7 @@ TEST_F(OraBorrowedLogonTest, SelectForUpdateIsRewrittenToReadTheRowid) {
     const char* text = "  \tselect ename from emp where job = 'for update' for update of sal";
     add_statement("select rowid,  ename from emp where job = 'for update' for update of sal");
     prepare(CMD_PREPARE_SELECT, text);
-    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     EXPECT_EQ(server_.statements(),
               (std::vector<std::string>{"select rowid,  ename from emp where job = 'for update' for update of sal"}));
     EXPECT_EQ(ora_connection(ctx_)->cursor_updatable, 1);
@@ -355,10 +355,10 @@ TEST_F(OraBorrowedLogonTest, SelectForUpdateIsRewrittenToReadTheRowid) {
     std::strcpy(ora_connection(ctx_)->rowid, "AAAA1BAAB");
     add_statement("update emp set sal = 1 WHERE ROWID = 'AAAA1BAAB'");
     prepare(CMD_PREPARE, "update emp set sal = 1");
-    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     EXPECT_EQ(server_.statements().back(), "update emp set sal = 1 WHERE ROWID = 'AAAA1BAAB'");
     send_to(ctx_, CMD_EXECUTE);
-    EXPECT_EQ(ctx_->return_code, 0) << ctx_->message;
+    EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
 }
 
 TEST_F(OraBorrowedLogonTest, FailedRewriteFallsBackToTheStatementItself) {
@@ -369,14 +369,14 @@ TEST_F(OraBorrowedLogonTest, FailedRewriteFallsBackToTheStatementItself) {
     server_.add_rule(refused);
     add_statement("select ename from v_emp for update");
     prepare(CMD_PREPARE_SELECT, " select ename from v_emp for update");
-    EXPECT_EQ(ctx_->return_code, 0) << ctx_->message;
+    EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
     EXPECT_EQ(server_.statements().back(), " select ename from v_emp for update");
     EXPECT_EQ(ora_connection(ctx_)->cursor_updatable, 0);
 }
 
 TEST_F(OraBorrowedLogonTest, UpdateWithoutAnUpdatableCursorIsRefused) {
     prepare(CMD_PREPARE, "update emp set sal = 1");
-    EXPECT_EQ(ctx_->return_code, STATUS_MESSAGE);
+    EXPECT_EQ(+ctx_->return_code, STATUS_MESSAGE);
     EXPECT_STREQ(ctx_->message, "This cursor is not updateable");
     EXPECT_TRUE(server_.statements().empty());
 }

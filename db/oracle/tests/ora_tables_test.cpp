@@ -144,13 +144,13 @@ TEST_F(OraTableListTest, ListsTablesAndViewsThenSynonymsFoldedToLowerCase) {
            {row({"SCOTT", "EMP", "TABLE"}), row({"SCOTT", "EMP_VIEW", "VIEW"}), row({"SYSTEM", "QSCATTBL", "TABLE"})});
     answer(kUserSynonyms, synonym_columns(), {row({"PUBLIC", "STAFF"})});
     run(ora_list_tables);
-    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     EXPECT_EQ(server_.statements(), (std::vector<std::string>{kUserTables, kUserSynonyms}));
     EXPECT_EQ(seen(result_list()), (std::vector<Seen>{{"scott", "emp", 0, 0, 0},
                                                       {"scott", "emp_view", 1, 0, 0},
                                                       {"system", "qscattbl", 0, 1, 0},
                                                       {"public", "staff", 0, 0, 1}}));
-    EXPECT_EQ(ctx_->owner, nullptr);  // the host's owner is given back
+    EXPECT_EQ(+ctx_->owner, nullptr);  // the host's owner is given back
     free_tables(result_list());
     EXPECT_EQ(live(), baseline_);
 }
@@ -160,8 +160,8 @@ TEST_F(OraTableListTest, WithoutTablesListsNothingEvenWhenSynonymsExist) {
     answer(kUserTables, table_columns(), {});
     // The synonyms are never asked for: the server has no rule for them.
     run(ora_list_tables);
-    EXPECT_EQ(ctx_->return_code, 0);
-    EXPECT_EQ(ctx_->result, 0u);
+    EXPECT_EQ(+ctx_->return_code, 0);
+    EXPECT_EQ(+ctx_->result, 0u);
     EXPECT_EQ(server_.statements(), (std::vector<std::string>{kUserTables}));
     EXPECT_EQ(live(), baseline_);
 }
@@ -207,7 +207,7 @@ TEST_F(OraTableListTest, TableCriteriaBuildTheQueries) {
         answer(c.table_sql, table_columns(), {row({"SCOTT", "EMP", "TABLE"})}, 1);
         if (!c.synonym_sql.empty()) answer(c.synonym_sql, synonym_columns(), {row({"SCOTT", "E"})}, 1);
         run(ora_list_tables);
-        EXPECT_EQ(ctx_->return_code, 0) << ctx_->message;
+        EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
         std::vector<std::string> expected{c.table_sql};
         if (!c.synonym_sql.empty()) expected.push_back(c.synonym_sql);
         EXPECT_EQ(server_.statements(), expected);
@@ -280,9 +280,9 @@ TEST_F(OraTableListTest, DictionaryErrorsReachTheHostAndSynonymErrorsDoNot) {
     open();
     refuse(kUserTables, 942, "ORA-00942: table or view does not exist");
     run(ora_list_tables);
-    EXPECT_EQ(ctx_->return_code, 942);
+    EXPECT_EQ(+ctx_->return_code, 942);
     EXPECT_STREQ(ctx_->message, "ORA-00942: table or view does not exist");
-    EXPECT_EQ(ctx_->result, 0u);
+    EXPECT_EQ(+ctx_->result, 0u);
     EXPECT_EQ(server_.statements().size(), 1u);
     EXPECT_EQ(live(), baseline_);
 
@@ -291,7 +291,7 @@ TEST_F(OraTableListTest, DictionaryErrorsReachTheHostAndSynonymErrorsDoNot) {
     answer(kAllTables, table_columns(), {row({"SYS", "DUAL", "TABLE"})});
     refuse(kAllSynonyms, 1031, "ORA-01031: insufficient privileges");
     run(ora_list_tables_and_synonyms);
-    EXPECT_EQ(ctx_->return_code, 0);
+    EXPECT_EQ(+ctx_->return_code, 0);
     EXPECT_STREQ(ctx_->message, "");
     EXPECT_EQ(server_.statements(), (std::vector<std::string>{kAllTables, kAllSynonyms}));
     EXPECT_EQ(seen(result_list()), (std::vector<Seen>{{"sys", "dual", 0, 1, 0}}));
@@ -307,9 +307,9 @@ TEST_F(OraTableListTest, AFetchErrorDropsTheRowsAndIsReported) {
     rule.reply.results[0].fetch_error = {1013, "ORA-01013: user requested cancel of current operation"};
     server_.add_rule(rule);
     run(ora_list_tables);
-    EXPECT_EQ(ctx_->return_code, 1013);
+    EXPECT_EQ(+ctx_->return_code, 1013);
     EXPECT_STREQ(ctx_->message, "ORA-01013: user requested cancel of current operation");
-    EXPECT_EQ(ctx_->result, 0u);
+    EXPECT_EQ(+ctx_->result, 0u);
     EXPECT_EQ(live(), baseline_);
 }
 
@@ -326,7 +326,7 @@ TEST_F(OraTableListTest, RunsOutOfMemoryWithoutLeaking) {
         free_tables(result_list());
         EXPECT_EQ(live(), baseline_);
         if (ctx_->return_code != 0) {
-            EXPECT_EQ(ctx_->return_code, STATUS_MESSAGE);
+            EXPECT_EQ(+ctx_->return_code, STATUS_MESSAGE);
             EXPECT_STREQ(ctx_->message, "Not Enough memory");
             EXPECT_TRUE(got.empty());
             continue;
@@ -358,7 +358,7 @@ TEST_F(OraTableListTest, SystemTablesExtendTheHostsList) {
         host_list_append(host, &mine);
         ctx_->first_arg = u32_from_ptr(host);
         run(ora_list_sys_tables);
-        EXPECT_EQ(ctx_->return_code, 0);
+        EXPECT_EQ(+ctx_->return_code, 0);
         EXPECT_EQ(result_list(), host);
         std::vector<std::string> sent{kSysTables};
         if (c.synonyms) sent.push_back(c.types ? filtered : kSysSynonyms);
@@ -414,12 +414,12 @@ TEST_F(OraTableListTest, LookUpDoublesQuotesAndCutsLongNamesToTheField) {
     const std::string long_name(200, 'N');
     answer(get_table_query("O''NEIL", "IT''S"), table_columns(200), {row({"O'NEIL", long_name.c_str(), "VIEW"})});
     run([](DriverContext* ctx) { ora_get_table(ctx, false); });
-    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     HostList* list = result_list();
     ASSERT_NE(list, nullptr);
     const auto* e = static_cast<const TableEntry*>(list->head->item);
     EXPECT_EQ(std::string(e->name), std::string(128, 'n'));
-    EXPECT_EQ(e->is_view, 1);
+    EXPECT_EQ(+e->is_view, 1);
     const char* owner = e->owner;
     EXPECT_STREQ(owner, "o'neil");
     free_tables(list);
@@ -431,8 +431,8 @@ TEST_F(OraTableListTest, LookUpDoublesQuotesAndCutsLongNamesToTheField) {
     answer(private_synonym_query("IT''S"), synonym_columns(), {});
     answer(public_synonym_query("IT''S"), synonym_columns(), {});
     run([](DriverContext* ctx) { ora_get_table(ctx, false); });
-    EXPECT_EQ(ctx_->result, 0u);
-    EXPECT_EQ(ctx_->return_code, 0);
+    EXPECT_EQ(+ctx_->result, 0u);
+    EXPECT_EQ(+ctx_->return_code, 0);
     EXPECT_EQ(server_.statements().size(), 3u);
     qshost::set_text(ctx_, &ctx_->text, nullptr);
     EXPECT_EQ(live(), baseline_);
@@ -455,11 +455,11 @@ TEST_F(OraTableListTest, TableAttributesJoinTheLookUpUnlessTheCatalogIsOff) {
     server_.add_rule(attributes);
 
     run([](DriverContext* ctx) { ora_get_table(ctx, true); });
-    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     ASSERT_EQ(server_.statements().size(), 2u);
     HostList* list = result_list();
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(static_cast<const TableEntry*>(list->head->item)->data_font.height, -13);
+    EXPECT_EQ(+static_cast<const TableEntry*>(list->head->item)->data_font.height, -13);
     free_tables(list);
 
     server_.clear_journal();
@@ -475,8 +475,8 @@ TEST_F(OraTableListTest, TableAttributesJoinTheLookUpUnlessTheCatalogIsOff) {
     broken.reply.error = sim::Error{942, "ORA-00942: table or view does not exist"};
     server_.add_rule(broken);
     run([](DriverContext* ctx) { ora_get_table(ctx, true); });
-    EXPECT_EQ(ctx_->return_code, 942);
-    EXPECT_EQ(ctx_->result, 0u);
+    EXPECT_EQ(+ctx_->return_code, 942);
+    EXPECT_EQ(+ctx_->result, 0u);
     qshost::set_text(ctx_, &ctx_->owner, nullptr);
     qshost::set_text(ctx_, &ctx_->text, nullptr);
     EXPECT_EQ(live(), baseline_);
@@ -504,14 +504,14 @@ TEST_F(OraTableListTest, ColumnExistsAsksTheDictionary) {
         ctx_->first_arg = u32_from_ptr(record);
         ctx_->text = reinterpret_cast<char*>(&column_pointer);
         run(ora_column_exists);
-        EXPECT_EQ(ctx_->return_code, 0);
-        EXPECT_EQ(ctx_->result, c.result);
+        EXPECT_EQ(+ctx_->return_code, 0);
+        EXPECT_EQ(+ctx_->result, c.result);
         EXPECT_EQ(server_.statements(), (std::vector<std::string>{sql}));
     }
     refuse(sql, 942, "ORA-00942: table or view does not exist");
     run(ora_column_exists);
-    EXPECT_EQ(ctx_->result, 0u);
-    EXPECT_EQ(ctx_->return_code, 942);
+    EXPECT_EQ(+ctx_->result, 0u);
+    EXPECT_EQ(+ctx_->return_code, 942);
     ctx_->text = nullptr;
     EXPECT_EQ(live(), baseline_);
 }
@@ -546,11 +546,11 @@ TEST_F(OraTableListTest, EveryDictionaryReadNeedsAConnection) {
     for (Handler handler : handlers) {
         ctx_->first_arg = u32_from_ptr(&entry);
         run(handler);
-        EXPECT_EQ(ctx_->return_code, STATUS_MESSAGE);
+        EXPECT_EQ(+ctx_->return_code, STATUS_MESSAGE);
         EXPECT_STREQ(ctx_->message, "Not connected to the database.");
-        EXPECT_EQ(ctx_->result, 0u);
+        EXPECT_EQ(+ctx_->result, 0u);
     }
-    EXPECT_EQ(ctx_->sql_code, -1);  // the view text sets its own
+    EXPECT_EQ(+ctx_->sql_code, -1);  // the view text sets its own
 }
 
 }  // namespace

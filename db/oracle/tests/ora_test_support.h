@@ -40,8 +40,8 @@ protected:
     // Logs the fixture's context on and opens the database.
     void connect(const char* dbparm = "") {
         login(ctx_, dbparm);
-        ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+        ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
         send_to(ctx_, CMD_OPEN_DATABASE);
-        ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+        ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     }
 };

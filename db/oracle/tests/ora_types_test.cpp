@@ -34,7 +34,7 @@ protected:
         ctx_->first_arg = first_arg;
         ctx_->result = 0xDEADBEEF;
         handler(ctx_);
-        EXPECT_EQ(ctx_->return_code, 0) << ctx_->message;
+        EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
         return ctx_->result;
     }
     std::string load(UINT id) {
@@ -160,10 +160,10 @@ TEST_F(OraTypesTest, TypeText) {
         ctx_->first_arg = static_cast<uint32_t>(MAKELONG(c.length, c.scale));
         ora_type_text(ctx_, buffer, sizeof buffer);
         if (c.text) {
-            EXPECT_EQ(ctx_->result, u32_from_ptr(buffer)) << c.text;
+            EXPECT_EQ(+ctx_->result, u32_from_ptr(buffer)) << c.text;
             EXPECT_STREQ(buffer, c.text);
         } else {
-            EXPECT_EQ(ctx_->result, 0u) << c.type_id;
+            EXPECT_EQ(+ctx_->result, 0u) << c.type_id;
             EXPECT_EQ(buffer[0], '#') << c.type_id;
         }
     }
@@ -173,9 +173,9 @@ TEST_F(OraTypesTest, TypeText) {
     ctx_->first_arg = static_cast<uint32_t>(MAKELONG(10, 2));
     ora_type_text(ctx_, small, sizeof small);
     EXPECT_STREQ(small, "NUMBER(");
-    EXPECT_EQ(ctx_->result, u32_from_ptr(small));
+    EXPECT_EQ(+ctx_->result, u32_from_ptr(small));
     ora_type_text(ctx_, nullptr, 0);
-    EXPECT_EQ(ctx_->result, 0u);
+    EXPECT_EQ(+ctx_->result, 0u);
 }
 
 TEST_F(OraTypesTest, DataTypeList) {
@@ -200,10 +200,10 @@ TEST_F(OraTypesTest, DataTypeList) {
         // The rest of the name field and the host's bytes stay zero.
         const size_t used = std::strlen(entry->name);
         for (size_t i = used; i < sizeof entry->name; ++i) EXPECT_EQ(entry->name[i], '\0');
-        EXPECT_EQ(entry->type_id, e->type_id);
-        EXPECT_EQ(entry->host_type, e->host_type);
-        EXPECT_EQ(entry->has_length, e->has_length);
-        EXPECT_EQ(entry->has_scale, e->has_scale);
+        EXPECT_EQ(+entry->type_id, +e->type_id);
+        EXPECT_EQ(+entry->host_type, +e->host_type);
+        EXPECT_EQ(+entry->has_length, +e->has_length);
+        EXPECT_EQ(+entry->has_scale, +e->has_scale);
         for (uint8_t b : entry->host_0x089) EXPECT_EQ(b, 0);
     }
     // Only the list, its nodes and the nine records are the host's now.
@@ -233,13 +233,13 @@ TEST_F(OraTypesTest, OutOfMemoryLeavesNothingBehind) {
             handler(ctx_);
             qshost::fail_allocation(0);
             if (ctx_->return_code == 0) {
-                ASSERT_NE(ctx_->result, 0u);
+                ASSERT_NE(+ctx_->result, 0u);
                 give_back(ptr_from_u32<HostList>(ctx_->result));
                 break;
             }
-            EXPECT_EQ(ctx_->return_code, STATUS_MESSAGE) << nth;
+            EXPECT_EQ(+ctx_->return_code, STATUS_MESSAGE) << nth;
             EXPECT_STREQ(ctx_->message, "Not Enough memory") << nth;
-            EXPECT_EQ(ctx_->result, 0u) << nth;
+            EXPECT_EQ(+ctx_->result, 0u) << nth;
             EXPECT_EQ(qshost::pool_stats(ctx_->pool).live_blocks, baseline_) << nth;
         }
     }

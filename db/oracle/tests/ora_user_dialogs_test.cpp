@@ -83,7 +83,7 @@ protected:
         ctx_->first_arg = u32_from_ptr(&request);
         send_to(ctx_, CMD_OPEN_ADMIN_DIALOG);
         ctx_->first_arg = 0;
-        EXPECT_EQ(ctx_->return_code, 0);
+        EXPECT_EQ(+ctx_->return_code, 0);
         EXPECT_EQ(win16::stats().global_blocks, global_before) << "a dialog state was not freed";
         EXPECT_EQ(qshost::pool_stats(ctx_->pool).live_blocks, pool_before) << "the user list was not given back";
     }

@@ -75,7 +75,7 @@ TEST_F(DbParmTest, ParseCases) {
     for (const char* empty : {"", "   ", " , ,"}) EXPECT_EQ(parse(empty), nullptr) << "[" << empty << "]";
     qshost::set_text(ctx_, &ctx_->dbparm, nullptr);
     host_dbparm_parse(ctx_);
-    EXPECT_EQ(ctx_->result, 0u);
+    EXPECT_EQ(+ctx_->result, 0u);
 }
 
 TEST_F(DbParmTest, FreeReleasesEverythingItMade) {
@@ -134,7 +134,7 @@ TEST_F(DbParmTest, SetValueReplacesOrAppends) {
         char* old = ctx_->dbparm;
         host_dbparm_set_value(ctx_, c.keyword, c.value);
         EXPECT_STREQ(ctx_->dbparm, c.after) << (c.before ? c.before : "(null)");
-        EXPECT_NE(ctx_->dbparm, old);
+        EXPECT_NE(+ctx_->dbparm, old);
         EXPECT_EQ(live(), old ? before : before + 1) << "the old text is freed";
     }
     HostList* list = parse("Async=1, GroupID='OLD'");

@@ -35,7 +35,7 @@ TEST(HostLoader, LoadsStartsAndResolvesTheEntry) {
     EXPECT_EQ(qshost::driver_export(driver, "no_such_export"), nullptr);
     DriverContext ctx{};
     driver.entry(&ctx);
-    EXPECT_EQ(ctx.result, 42u);
+    EXPECT_EQ(+ctx.result, 42u);
 
     int& wep_calls = data<int>(driver, "test_wep_calls");
     int& wep_exit_type = data<int>(driver, "test_wep_exit_type");

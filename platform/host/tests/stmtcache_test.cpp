@@ -100,11 +100,11 @@ TEST_F(StmtCacheTest, FullCacheEvictsTheLeastRecentlyReleased) {
     StatementCacheEntry* d = add("D");
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(freed(), std::vector<std::string>{"B"});
-    EXPECT_EQ(ctx_->command, 243);
-    EXPECT_EQ(ctx_->word_arg, 5);
-    EXPECT_EQ(ctx_->first_arg, 0x11111111u);
-    EXPECT_EQ(ctx_->return_code, 0);
-    EXPECT_EQ(ctx_->result, 7u);
+    EXPECT_EQ(+ctx_->command, 243);
+    EXPECT_EQ(+ctx_->word_arg, 5);
+    EXPECT_EQ(+ctx_->first_arg, 0x11111111u);
+    EXPECT_EQ(+ctx_->return_code, 0);
+    EXPECT_EQ(+ctx_->result, 7u);
     EXPECT_STREQ(ctx_->message, "before");
 
     EXPECT_EQ(find("B"), nullptr) << "evicted";
@@ -135,7 +135,7 @@ TEST_F(StmtCacheTest, RemoveSendsFreeCursorAndForgetsTheEntry) {
     ctx_->result = 5;
     host_stmtcache_remove(ctx_, e, 1);
     EXPECT_EQ(freed(), std::vector<std::string>{"SELECT x FROM t"});
-    EXPECT_EQ(ctx_->result, 5u);
+    EXPECT_EQ(+ctx_->result, 5u);
     EXPECT_EQ(find("SELECT x FROM t"), nullptr);
     host_stmtcache_release(ctx_, e, cache_);  // gone
     expected_misuse_ = 1;

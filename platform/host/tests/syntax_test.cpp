@@ -105,7 +105,7 @@ TEST_F(SyntaxTest, NothingWrittenHandsNothingOver) {
     host_syntax_end(ctx_, b);
     host_syntax_free(ctx_, b);
     EXPECT_TRUE(qshost::syntax_statements().empty());
-    EXPECT_EQ(ctx_->syntax_list, nullptr);
+    EXPECT_EQ(+ctx_->syntax_list, nullptr);
 }
 
 TEST_F(SyntaxTest, FreeWithoutEndDropsThePieces) {
@@ -117,7 +117,7 @@ TEST_F(SyntaxTest, FreeWithoutEndDropsThePieces) {
     host_syntax_commit(ctx_, 1, b);
     host_syntax_free(ctx_, b);
     EXPECT_TRUE(qshost::syntax_statements().empty());
-    EXPECT_EQ(ctx_->syntax_list, nullptr);
+    EXPECT_EQ(+ctx_->syntax_list, nullptr);
     EXPECT_EQ(live(), before);
 
     host_syntax_end(ctx_, b);  // released

@@ -191,7 +191,7 @@ TEST_F(HostSqlStatement, TablesOfTheFirstFromClause) {
     qshost::set_text(ctx_, &ctx_->text, nullptr);
     ctx_->result = 1;
     host_sql_get_tables(ctx_);
-    EXPECT_EQ(ctx_->result, 0u);
+    EXPECT_EQ(+ctx_->result, 0u);
     ctx_->first_arg = 0;
     host_sql_free_tables(ctx_);  // no list: nothing to do
 }

@@ -59,16 +59,16 @@ struct FieldCase {
 
 TEST(Runner, SetWritesEachKindOfFieldAtItsOffsetOnly) {
     const FieldCase cases[] = {
-        {"set word_arg 0xBEEF", AT(word_arg), [](const DriverContext& c) { EXPECT_EQ(c.word_arg, 0xBEEF); }},
-        {"set syntax_position -2", AT(syntax_position), [](const DriverContext& c) { EXPECT_EQ(c.syntax_position, -2); }},
-        {"set syntax_position 0xFFFE", AT(syntax_position), [](const DriverContext& c) { EXPECT_EQ(c.syntax_position, -2); }},
-        {"set return_code -1", AT(return_code), [](const DriverContext& c) { EXPECT_EQ(c.return_code, -1); }},
-        {"set sql_code 100", AT(sql_code), [](const DriverContext& c) { EXPECT_EQ(c.sql_code, 100); }},
+        {"set word_arg 0xBEEF", AT(word_arg), [](const DriverContext& c) { EXPECT_EQ(+c.word_arg, 0xBEEF); }},
+        {"set syntax_position -2", AT(syntax_position), [](const DriverContext& c) { EXPECT_EQ(+c.syntax_position, -2); }},
+        {"set syntax_position 0xFFFE", AT(syntax_position), [](const DriverContext& c) { EXPECT_EQ(+c.syntax_position, -2); }},
+        {"set return_code -1", AT(return_code), [](const DriverContext& c) { EXPECT_EQ(+c.return_code, -1); }},
+        {"set sql_code 100", AT(sql_code), [](const DriverContext& c) { EXPECT_EQ(+c.sql_code, 100); }},
         {"set no_delimit 255", AT(no_delimit), [](const DriverContext& c) { EXPECT_EQ(c.no_delimit, 255); }},
         {"set catalog_off 1", AT(catalog_off), [](const DriverContext& c) { EXPECT_EQ(c.catalog_off, 1); }},
-        {"set async_state 3", AT(async_state), [](const DriverContext& c) { EXPECT_EQ(c.async_state, 3); }},
-        {"set alloc_owner 0x12345678", AT(alloc_owner), [](const DriverContext& c) { EXPECT_EQ(c.alloc_owner, 0x12345678u); }},
-        {"set sixth_arg -84", AT(sixth_arg), [](const DriverContext& c) { EXPECT_EQ(c.sixth_arg, 0xFFFFFFACu); }},
+        {"set async_state 3", AT(async_state), [](const DriverContext& c) { EXPECT_EQ(+c.async_state, 3); }},
+        {"set alloc_owner 0x12345678", AT(alloc_owner), [](const DriverContext& c) { EXPECT_EQ(+c.alloc_owner, 0x12345678u); }},
+        {"set sixth_arg -84", AT(sixth_arg), [](const DriverContext& c) { EXPECT_EQ(+c.sixth_arg, 0xFFFFFFACu); }},
         {"set log_id \"a b\"", AT(log_id), [](const DriverContext& c) { EXPECT_EQ(text_of(c.log_id), "a b"); }},
         {"set cursor_name C1", AT(cursor_name), [](const DriverContext& c) { EXPECT_EQ(text_of(c.cursor_name), "C1"); }},
         {"set dbms_name ORACLE", AT(dbms_name), [](const DriverContext& c) { EXPECT_STREQ(c.dbms_name, "ORACLE"); }},
@@ -99,7 +99,7 @@ TEST_F(RunnerTest, TextsArePoolCopiesAndNullFreesTheOldOne) {
     EXPECT_EQ(std::memcmp(main()->dbms_name + 1, "\0\0\0\0", 4), 0) << "the old text is cleared";
     const int live = qshost::pool_stats(main()->pool).live_blocks;
     ASSERT_EQ(execute("set log_id null"), 0);
-    EXPECT_EQ(main()->log_id, nullptr);
+    EXPECT_EQ(+main()->log_id, nullptr);
     EXPECT_EQ(qshost::pool_stats(main()->pool).live_blocks, live - 1);
 }
 
@@ -146,7 +146,7 @@ TEST_F(RunnerTest, AnArgumentFieldGivesItsValueWhenTheLineRuns) {
                       "set third_arg record TableEntry name=emp columns=second_arg"),
               0)
         << err.str();
-    EXPECT_EQ(main()->first_arg, 7u);
+    EXPECT_EQ(+main()->first_arg, 7u);
     const auto* table = ptr_from_u32<TableEntry>(main()->third_arg);
     HostList* columns = table->columns;
     EXPECT_EQ(u32_from_ptr(columns), 0x12345678u);
@@ -199,9 +199,9 @@ TEST_F(RunnerTest, SetUpLinesGiveTheHostsPartsToTheDriver) {
     EXPECT_EQ(host_ini_get_string("PROFILE TEST", "dbparm", "", value, sizeof value), 7);
     EXPECT_STREQ(value, "Block=5");
     const DriverContext* ctx = main();
-    EXPECT_NE(ctx->stmt_cache, nullptr);
-    EXPECT_EQ(ctx->parent, runner.context("other"));
-    EXPECT_NE(ctx->word_arg, 0);
+    EXPECT_NE(+ctx->stmt_cache, nullptr);
+    EXPECT_EQ(+ctx->parent, runner.context("other"));
+    EXPECT_NE(+ctx->word_arg, 0);
     EXPECT_EQ(out.str(),
               "  menu 1: empty\n"
               "  window 1:\n"
@@ -219,7 +219,7 @@ TEST_F(RunnerTest, AKeyTableFindsItsRecordsByTheTextAtTheirStart) {
               0)
         << err.str();
     DriverContext* ctx = main();
-    ASSERT_NE(ctx->lookup_table, nullptr);
+    ASSERT_NE(+ctx->lookup_table, nullptr);
     const auto* date = static_cast<const CatalogStyleEntry*>(host_keytable_find(ctx->lookup_table, "date"));
     ASSERT_EQ(date, ptr_from_u32<CatalogStyleEntry>(ctx->second_arg));
     EXPECT_EQ(text_of(date->text), "DD/MM/YY");
@@ -237,7 +237,7 @@ TEST_F(RunnerTest, BufferIsZeroedAndOfTheContextPool) {
 TEST_F(RunnerTest, DbParmIsParsedByTheHostAndTheContextIsLeftAsItWas) {
     ASSERT_EQ(execute("set dbparm Keep=1\nset result 7\nset first_arg dbparm \"Async=1, Name='a b'\""), 0);
     EXPECT_EQ(text_of(main()->dbparm), "Keep=1");
-    EXPECT_EQ(main()->result, 7u);
+    EXPECT_EQ(+main()->result, 7u);
     auto* list = ptr_from_u32<HostList>(main()->first_arg);
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(host_list_count(list), 2);
