@@ -137,7 +137,10 @@ std::unordered_set<uintptr_t> reached_from(const std::vector<uint32_t>& held, bo
 std::vector<LiveBlock> live_blocks(const std::vector<uint32_t>& held) {
     State& s = state();
     std::unordered_map<const HostPool*, const DriverContext*> owners;
-    for (const DriverContext* ctx : s.context_order) owners[ctx->pool] = ctx;
+    for (const DriverContext* ctx : s.context_order) {
+        const HostPool* pool = ctx->pool;  // a packed field: read by value
+        owners[pool] = ctx;
+    }
     const std::unordered_set<uintptr_t> hosts = reached_from(held);
     std::vector<LiveBlock> blocks;
     for (HostPool* pool : s.pool_order) {

@@ -572,7 +572,7 @@ void Runner::send(uint16_t command) {
     const std::vector<std::string> dbparm = (command == CMD_LOGIN || command == CMD_CONNECT) ? dbparm_lines(ctx)
                                                                                               : std::vector<std::string>{};
     qshost::send(ctx, command);
-    if (ctx->result) held_.push_back(ctx->result);
+    if (ctx->result) held_.push_back(+ctx->result);
     ++commands_;
     attach_columns(ctx);
     attach_variables(ctx);

@@ -145,7 +145,7 @@ protected:
             const bool through = c.ran_through(ctx_);
             const int32_t code = ctx_->return_code;
             const std::string message = ctx_->message;
-            if (c.host_keeps_result && ctx_->result) kept.push_back(ctx_->result);
+            if (c.host_keeps_result && ctx_->result) kept.push_back(+ctx_->result);
             c.give_back();
             const int left = (c.host_keeps_result ? driver_blocks(ctx_, kept) : live_blocks(ctx_)) - before;
             EXPECT_EQ(left, 0) << "blocks left allocated";

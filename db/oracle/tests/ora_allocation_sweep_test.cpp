@@ -317,7 +317,7 @@ TEST_F(OraAllocationSweepTest, RepositoryFamilies) {
     qshost::free_context(owner);
     login(ctx_, "", "system", "manager");  // the creation reads log_id: the texts stay
     send(CMD_OPEN_DATABASE);
-    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     // In blocks of the host's, as a painter holds them: the texts the reads
     // hang on the table and its columns are then the host's.
     auto* table = static_cast<TableEntry*>(host_mem_alloc(ctx_->pool, sizeof(TableEntry), 0));

@@ -35,7 +35,7 @@ TEST_F(OraArgumentsTest, ASecondConnectionOnALiveOneIsRefusedAndTheFirstStaysUsa
     borrower->first_arg = u32_from_ptr(ctx_);
     send_to(borrower, CMD_SHARE_CONNECTION);
     send_to(borrower, CMD_OPEN_DATABASE);
-    ASSERT_EQ(borrower->return_code, 0) << borrower->message;
+    ASSERT_EQ(+borrower->return_code, 0) << borrower->message;
     void* const first = ctx_->connection;
     const uint32_t cursor = ctx_->dbms_handle;
     const int blocks = live_blocks(ctx_);
@@ -47,23 +47,23 @@ TEST_F(OraArgumentsTest, ASecondConnectionOnALiveOneIsRefusedAndTheFirstStaysUsa
         server_.clear_journal();
         ctx_->first_arg = c.first_arg;
         send(c.command);
-        EXPECT_EQ(ctx_->return_code, STATUS_MESSAGE);
+        EXPECT_EQ(+ctx_->return_code, STATUS_MESSAGE);
         EXPECT_STREQ(ctx_->message, "Already connected to the database; disconnect first.");
-        EXPECT_EQ(ctx_->connection, first);
-        EXPECT_EQ(ctx_->dbms_handle, cursor);
+        EXPECT_EQ(+ctx_->connection, first);
+        EXPECT_EQ(+ctx_->dbms_handle, cursor);
         EXPECT_EQ(live_blocks(ctx_), blocks);
         EXPECT_EQ(win16::stats().global_blocks, 1);
         EXPECT_TRUE(win16::dialog_records().empty()) << "no login dialog is shown";
         EXPECT_TRUE(calls().empty()) << "nothing reaches the client";
         send(CMD_COMMIT);
-        EXPECT_EQ(ctx_->return_code, 0) << ctx_->message;
+        EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
         send_to(borrower, CMD_COMMIT);
-        EXPECT_EQ(borrower->return_code, 0) << "the borrowed logon is still logged on";
+        EXPECT_EQ(+borrower->return_code, 0) << "the borrowed logon is still logged on";
     }
     server_.clear_journal();
     send_to(borrower, CMD_DISCONNECT);
     send(CMD_DISCONNECT);
-    EXPECT_EQ(ctx_->return_code, 0) << ctx_->message;
+    EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
     EXPECT_EQ(calls(), (std::vector<std::string>{"oclose", "oclose", "ologof"}));
     EXPECT_EQ(leaked_blocks(ctx_), 0);
     EXPECT_EQ(leaked_blocks(borrower), 0);
@@ -81,8 +81,8 @@ TEST_F(OraArgumentsTest, ASecondOpenKeepsTheOpenCursor) {
         const uint32_t cursor = ctx_->dbms_handle;
         const uint16_t shares = ora_local_connection.share_count;
         send(CMD_OPEN_DATABASE);
-        EXPECT_EQ(ctx_->return_code, 0) << ctx_->message;
-        EXPECT_EQ(ctx_->dbms_handle, cursor);
+        EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
+        EXPECT_EQ(+ctx_->dbms_handle, cursor);
         EXPECT_EQ(ora_local_connection.share_count, shares);
         EXPECT_EQ(count_calls("oopen"), 1);
         send(CMD_DISCONNECT);
@@ -116,16 +116,16 @@ TEST_F(OraArgumentsTest, ARecordWithoutALogonMakesRoomForTheNextTry) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.leave_record();
-        ASSERT_NE(ctx_->connection, nullptr);
+        ASSERT_NE(+ctx_->connection, nullptr);
         qshost::set_text(ctx_, &ctx_->log_id, "scott");
         qshost::set_text(ctx_, &ctx_->log_pass, "tiger");
         qshost::set_text(ctx_, &ctx_->server_name, kTestServer);
         ctx_->first_arg = u32_from_ptr(&request);
         send(c.command);
-        ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+        ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
         EXPECT_EQ(win16::stats().global_blocks, 1) << "the earlier record's logon block went";
         send(CMD_DISCONNECT);
-        EXPECT_EQ(ctx_->connection, nullptr);
+        EXPECT_EQ(+ctx_->connection, nullptr);
         EXPECT_EQ(win16::stats().global_blocks, 0);
         EXPECT_EQ(leaked_blocks(ctx_), 0);
     }
@@ -288,10 +288,10 @@ TEST_F(OraArgumentsTest, AMissingArgumentAnswersAMessage) {
         SCOPED_TRACE(command_name(c.command));
         zero_arguments(ctx_);
         send(c.command);
-        EXPECT_EQ(ctx_->return_code, STATUS_MESSAGE);
-        EXPECT_EQ(ctx_->sql_code, -1);
+        EXPECT_EQ(+ctx_->return_code, STATUS_MESSAGE);
+        EXPECT_EQ(+ctx_->sql_code, -1);
         EXPECT_STREQ(ctx_->message, c.message);
-        EXPECT_EQ(ctx_->result, 0u);
+        EXPECT_EQ(+ctx_->result, 0u);
     }
     EXPECT_TRUE(calls().empty());
     EXPECT_TRUE(win16::dialog_records().empty());
@@ -317,7 +317,7 @@ TEST_F(OraArgumentsTest, EveryCommandWithZeroArguments) {
             if (connected) {
                 login(c, "");
                 send_to(c, CMD_OPEN_DATABASE);
-                ASSERT_EQ(c->return_code, 0) << c->message;
+                ASSERT_EQ(+c->return_code, 0) << c->message;
             }
             const size_t violations = server_.violations().size();
             zero_arguments(c);
@@ -326,11 +326,11 @@ TEST_F(OraArgumentsTest, EveryCommandWithZeroArguments) {
             server_.forget_violations();
             EXPECT_EQ(misused_client, want == Z::ClientMisuse) << "client misuse";
             if (want == Z::Refused) {
-                EXPECT_NE(c->return_code, 0);
+                EXPECT_NE(+c->return_code, 0);
                 EXPECT_STRNE(c->message, "") << "a refusal says why";
             }
             if (want == Z::Answers || want == Z::HandsOver) {
-                EXPECT_EQ(c->return_code, 0) << c->message;
+                EXPECT_EQ(+c->return_code, 0) << c->message;
             }
             if (want == Z::Unguarded) {
                 EXPECT_STREQ(c->message, "") << "guarded now: list it as refused";
@@ -340,7 +340,7 @@ TEST_F(OraArgumentsTest, EveryCommandWithZeroArguments) {
             const int left = leaked_blocks(c);
             if (want == Z::HandsOver) EXPECT_GT(before_disconnect, 0);
             else EXPECT_EQ(left, 0) << "blocks left";
-            EXPECT_EQ(c->connection, nullptr);
+            EXPECT_EQ(+c->connection, nullptr);
             EXPECT_EQ(win16::stats().global_blocks, globals);
             EXPECT_EQ(win16::stats().misuse, 0);
             EXPECT_EQ(win16::refused_actions(), 0);

@@ -57,9 +57,9 @@ protected:
         qshost::set_text(ctx_, &ctx_->text, kInsert);
         ctx_->first_arg = u32_from_ptr(values);
         send_to(ctx_, CMD_PREPARE_AND_BIND);
-        ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+        ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
         send_to(ctx_, CMD_EXECUTE_BOUND);
-        ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+        ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     }
     // Every client call since the journal was cleared with its arguments;
     // an execution with its bound texts whole, oopen without the cursor's

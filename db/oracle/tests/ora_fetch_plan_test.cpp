@@ -71,7 +71,7 @@ TEST_F(OraFetchPlanTest, ColumnListTakesRowsWithoutAllocating) {
     ctx_->word_arg = 1;
     send_to(ctx_, CMD_PREPARE_SELECT);
     send_to(ctx_, CMD_DESCRIBE_RESULT);
-    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     std::vector<std::vector<char>> buffers;
     std::vector<int32_t> statuses(5, 12345);
     size_t j = 0;
@@ -84,13 +84,13 @@ TEST_F(OraFetchPlanTest, ColumnListTakesRowsWithoutAllocating) {
     ASSERT_EQ(j, 5u);
     send_to(ctx_, CMD_BIND_RESULT);
     send_to(ctx_, CMD_EXECUTE_SELECT);
-    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     send_to(ctx_, CMD_FETCH);
-    ASSERT_EQ(ctx_->return_code, 0) << ctx_->message;
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     const int before = allocations(ctx_);
     for (int i = 2; i <= kRows; ++i) {
         send_to(ctx_, CMD_FETCH);
-        ASSERT_EQ(ctx_->return_code, 0) << i << ": " << ctx_->message;
+        ASSERT_EQ(+ctx_->return_code, 0) << i << ": " << ctx_->message;
         EXPECT_STREQ(buffers[1].data(), ("name" + std::to_string(i)).c_str());
         HostDecimal sal;
         std::memcpy(&sal, buffers[2].data(), sizeof sal);
@@ -107,7 +107,7 @@ TEST_F(OraFetchPlanTest, ColumnListTakesRowsWithoutAllocating) {
     EXPECT_EQ(allocations(ctx_), before) << "allocated while fetching rows";
     EXPECT_EQ(count_calls("ofen"), 4);
     send_to(ctx_, CMD_FETCH);
-    EXPECT_EQ(ctx_->return_code, STATUS_NO_MORE_ROWS);
+    EXPECT_EQ(+ctx_->return_code, STATUS_NO_MORE_ROWS);
     send_to(ctx_, CMD_CANCEL);
 }
 

@@ -15,7 +15,7 @@ protected:
     std::vector<std::string> handed_over(uint16_t command) {
         mark_ = qshost::syntax_statements().size();
         send_to(ctx_, command);
-        EXPECT_EQ(ctx_->return_code, 0) << ctx_->message;
+        EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
         std::vector<std::string> texts;
         const auto& all = qshost::syntax_statements();
         for (std::size_t i = mark_; i < all.size(); ++i) texts.push_back(all[i].text);

@@ -27,7 +27,7 @@ TEST_F(OraPasswordMaskTest, TraceHidesPasswordsBehindCommentsLineBreaksAndQuotes
         server_.add_rule(rule);
         qshost::set_text(ctx_, &ctx_->text, c.statement);
         send_to(ctx_, CMD_EXECUTE_IMMEDIATE);
-        EXPECT_EQ(ctx_->return_code, 0) << ctx_->message;
+        EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
         ASSERT_FALSE(qshost::trace().empty());
         EXPECT_EQ(qshost::trace().back().text, c.traced);
         EXPECT_EQ(server_.statements().back(), c.statement);

@@ -32,7 +32,7 @@ protected:
         qshost::set_text(ctx_, &ctx_->text, update.c_str());
         ctx_->word_arg = 0;
         send_to(ctx_, CMD_PREPARE_SELECT);
-        EXPECT_EQ(ctx_->return_code, 0) << ctx_->message;
+        EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
         win16::set_tick_count(start_tick);
         send_to(ctx_, CMD_EXECUTE_SELECT_ASYNC);
         return GetTickCount() - start_tick;
@@ -68,16 +68,16 @@ TEST_F(OraWaitLoopTest, DeadlineHoldsAcrossTheWrapOfTheTickCount) {
             SCOPED_TRACE("start " + std::to_string(start) + ", polls " + std::to_string(polls));
             const DWORD took = run("Async=1,StaticBind=0,DbGetTime=5", polls, start);
             if (polls == kOutlasting) {
-                EXPECT_EQ(ctx_->return_code, STATUS_MESSAGE);
+                EXPECT_EQ(+ctx_->return_code, STATUS_MESSAGE);
                 EXPECT_STREQ(ctx_->message, "Request has been cancelled.");
                 EXPECT_EQ(took, 5100u);
                 EXPECT_EQ(count_calls("obreak"), 1);
             } else {
-                EXPECT_EQ(ctx_->return_code, 0) << ctx_->message;
+                EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
                 EXPECT_EQ(took, 3000u);
                 EXPECT_EQ(count_calls("obreak"), 0);
             }
-            EXPECT_EQ(ctx_->async_state, ASYNC_IDLE);
+            EXPECT_EQ(+ctx_->async_state, ASYNC_IDLE);
             end_run();
         }
     }

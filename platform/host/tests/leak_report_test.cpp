@@ -86,9 +86,9 @@ TEST_F(LeakReportTest, ClosingDisconnectsNewestFirstAndGivesBackTheHostsObjects)
 
     qshost::close_application();
     EXPECT_EQ(disconnected, (std::vector<DriverContext*>{borrower, lender}));
-    EXPECT_EQ(lender->syntax_list, nullptr);
+    EXPECT_EQ(+lender->syntax_list, nullptr);
     for (DriverContext* c : {lender, borrower, idle}) {
-        EXPECT_EQ(c->log_id, nullptr);
+        EXPECT_EQ(+c->log_id, nullptr);
         EXPECT_EQ(qshost::pool_stats(c->pool).live_blocks, 0);
         qshost::free_context(c);
     }
