@@ -105,11 +105,7 @@ struct EditStyle {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     DriverContext* ctx = fuzz::context();
-    static OraConnection conn;
-    std::memset(&conn, 0, sizeof conn);
-    std::strcpy(conn.catalog_owner, "SYSTEM");
-    conn.mixed_case = in.ConsumeBool();
-    ctx->connection = &conn;
+    const OraConnection* conn = fuzz::fresh_connection(in.ConsumeBool());
     ctx->no_delimit = in.ConsumeBool();
     ctx->syntax_compact = in.ConsumeBool();
     ctx->types_are_native = 1;
@@ -141,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ctx->edit_style_table = nullptr;
         ora_save_edit_styles(ctx);
     }
-    fuzz::check(conn.syntax_buffer == nullptr, "every stream is released");
+    fuzz::check(conn->syntax_buffer == nullptr, "every stream is released");
     fuzz::check_statements(ctx);
     fuzz::check(fuzz::live_blocks() == before, "nothing leaks");
     fuzz::check(qshost::misuse_count() == 0, "no misuse of the host");

@@ -49,11 +49,7 @@ void delimit_name(DriverContext* ctx, const std::string& name) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     DriverContext* ctx = fuzz::context();
-    static OraConnection conn;
-    std::memset(&conn, 0, sizeof conn);
-    std::strcpy(conn.catalog_owner, "SYSTEM");
-    conn.mixed_case = in.ConsumeBool();
-    ctx->connection = &conn;
+    const OraConnection* conn = fuzz::fresh_connection(in.ConsumeBool());
     ctx->syntax_compact = in.ConsumeBool();
     const int before = fuzz::live_blocks();
     {
@@ -91,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
         delimit_name(ctx, in.ConsumeRemainingBytesAsString().c_str());
     }
-    fuzz::check(conn.syntax_buffer == nullptr, "every stream is released");
+    fuzz::check(conn->syntax_buffer == nullptr, "every stream is released");
     fuzz::check_statements(ctx);
     fuzz::check(fuzz::live_blocks() == before, "nothing leaks");
     fuzz::check(qshost::misuse_count() == 0, "no misuse of the host");

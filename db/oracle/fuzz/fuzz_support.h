@@ -11,6 +11,7 @@
 #include <string>
 
 #include "db/common/host_services.h"
+#include "db/oracle/ora_connection.h"
 #include "db/oracle/fuzz/statement_check.h"
 #include "platform/host/host_control.h"
 #include "platform/sim/fuzz/fuzz_checks.h"
@@ -29,6 +30,17 @@ inline char* text_of(const uint8_t* data, size_t size) {
     std::memcpy(text, data, length);
     text[length] = '\0';
     return text;
+}
+
+// A fresh connection record on the shared context, as the generators read
+// it: the default catalog owner, mixed case or not.
+inline OraConnection* fresh_connection(bool mixed_case) {
+    static OraConnection conn;
+    std::memset(&conn, 0, sizeof conn);
+    std::strcpy(conn.catalog_owner, "SYSTEM");
+    conn.mixed_case = mixed_case;
+    context()->connection = &conn;
+    return &conn;
 }
 
 inline int live_blocks() { return qshost::pool_stats(context()->pool).live_blocks; }
