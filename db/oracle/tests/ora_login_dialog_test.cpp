@@ -165,7 +165,7 @@ TEST_F(OraLoginDialogTest, OkFollowsUserNameAndPassword) {
 }
 
 TEST_F(OraLoginDialogTest, EmptyUserNameIsRefusedAndTheDialogStays) {
-    earlier("SYBASE");
+    earlier("NORVEX");
     ask(kTestServer, "scott", "tiger", 0);  // another DBMS and no prompt: nothing is filled in
     win16::queue_dialog(ORA_DIALOG_LOGIN, {user::click(IDOK), user::escape()});
     ora_login_dialog(ctx_);
@@ -190,7 +190,7 @@ TEST_F(OraLoginDialogTest, TheRequestFillsTheEditsUnlessItNamesAnotherDbmsWithou
         bool filled;
     };
     const Case cases[] = {
-        {nullptr, 0, true}, {nullptr, 4, true}, {"oracle", 0, true}, {"SYBASE", 4, true}, {"SYBASE", 0, false},
+        {nullptr, 0, true}, {nullptr, 4, true}, {"oracle", 0, true}, {"NORVEX", 4, true}, {"NORVEX", 0, false},
     };
     for (const Case& c : cases) {
         if (earlier_) qshost::free_context(earlier_);
