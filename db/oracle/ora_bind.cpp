@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "db/common/drv_lists.h"
 #include "db/common/host_services.h"
 #include "db/oracle/ora_connection.h"
 #include "db/oracle/ora_driver.h"
@@ -154,7 +155,11 @@ bool bind_cached(DriverContext* ctx, OraConnection* conn, const std::vector<Bind
             slot->external_type = v->external_type;
             slot->declared_length = v->declared_length;
             std::memcpy(slot->name, v->name, sizeof slot->name);
-            host_list_append(entry->bind_slots, slot);
+            if (!drv_list_append(entry->bind_slots, slot)) {
+                host_mem_free(ctx->pool, slot);
+                drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
+                return false;
+            }
         }
     }
     std::vector<BindValue*> slots = values_of(entry->bind_slots);
