@@ -48,8 +48,9 @@ struct AllocationFailureCase {
     bool host_keeps_result = false;
 };
 
-// The fixture's server: clearing its journal, as tests do between steps,
-// keeps the violations journaled so far for the strict checks.
+// The fixture every driver's tests derive from: a context for the driver's
+// entry, and in its tear-down the strict checks of the server and the check
+// that nothing the commands made is left allocated.
 class DriverTest : public ::testing::Test {
 protected:
     explicit DriverTest(qshost::DispatchEntry entry) : entry_(entry) {}
