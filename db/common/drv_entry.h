@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "db/common/commands.h"
 #include "db/common/context.h"
 #include "platform/win16/windows.h"
 
@@ -28,7 +29,74 @@ struct DriverEntryShape {
     bool (*translate_status)(DriverContext* ctx);
 };
 
+// What the shape's lists say of one command.
+enum DriverCommandFlag : uint8_t {
+    DRV_KEEPS_STATUS = 1,
+    DRV_ADMITTED_ROWS_PENDING = 2,
+    DRV_ADMITTED_RESPONSE_PENDING = 4,
+    DRV_SETS_OWN_SQL_CODE = 8,
+};
+
+constexpr uint8_t drv_command_flags(const DriverEntryShape& shape, uint16_t command) {
+    auto listed = [command](std::span<const uint16_t> commands) {
+        for (const uint16_t listed_command : commands)
+            if (listed_command == command) return true;
+        return false;
+    };
+    return static_cast<uint8_t>((listed(shape.keeps_status) ? DRV_KEEPS_STATUS : 0) |
+                                (listed(shape.admitted_rows_pending) ? DRV_ADMITTED_ROWS_PENDING : 0) |
+                                (listed(shape.admitted_response_pending) ? DRV_ADMITTED_RESPONSE_PENDING : 0) |
+                                (listed(shape.sets_own_sql_code) ? DRV_SETS_OWN_SQL_CODE : 0));
+}
+
+// A shape with the flags of every protocol command looked up once, at
+// compile time: the entry then finds a command's flags in constant time
+// instead of walking the lists on every call (every fetched row passes it).
+struct DriverEntryTable {
+    const DriverEntryShape* shape;
+    uint8_t flags[CMD_HIGHEST + 1];
+
+    explicit constexpr DriverEntryTable(const DriverEntryShape& entry_shape) : shape(&entry_shape), flags{} {
+        for (uint16_t command = 0; command <= CMD_HIGHEST; ++command) flags[command] = drv_command_flags(entry_shape, command);
+    }
+    constexpr uint8_t flags_of(uint16_t command) const {
+        return command <= CMD_HIGHEST ? flags[command] : drv_command_flags(*shape, command);
+    }
+};
+
 using DriverDispatch = void (*)(DriverContext* ctx, uint16_t command);
 
 // Runs one command of the host through the shape; always answers 0.
 int16_t drv_entry(DriverContext* ctx, const DriverEntryShape& shape, DriverDispatch dispatch) noexcept;
+
+// Whether the asynchronous state lets the command run; when it does not,
+// the refusal (if the state has one) is the command's answer.
+bool drv_entry_admitted(DriverContext* ctx, const DriverEntryShape& shape, uint8_t flags);
+
+// The steps of the entry for one command whose flags are known; dispatch is
+// anything callable as dispatch(ctx, command).
+template <typename Dispatch>
+inline void drv_run_command(DriverContext* ctx, const DriverEntryShape& shape, uint16_t command, uint8_t flags,
+                            Dispatch dispatch) {
+    if (!(flags & DRV_KEEPS_STATUS)) {
+        ctx->return_code = 0;
+        ctx->result = 0;
+        ctx->message[0] = '\0';
+    }
+    if (ctx->async_state != ASYNC_IDLE && !drv_entry_admitted(ctx, shape, flags)) return;
+    dispatch(ctx, command);
+    if (flags & DRV_SETS_OWN_SQL_CODE) return;
+    if (shape.translate_status && shape.translate_status(ctx)) return;
+    ctx->sql_code = SQL_CODE(ctx->return_code);
+}
+
+// The entry of a driver whose table and dispatch are constants: the
+// dispatch's switch and the table's lookups are compiled into the driver's
+// function, with no call through a pointer on the way to the handler.
+template <const DriverEntryTable& table, void (*dispatch)(DriverContext*, uint16_t)>
+inline int16_t drv_entry(DriverContext* ctx) noexcept {
+    if (!ctx) return 0;
+    const uint16_t command = ctx->command;
+    drv_run_command(ctx, *table.shape, command, table.flags_of(command), dispatch);
+    return 0;
+}

@@ -237,7 +237,8 @@ constexpr DriverEntryShape oracle_entry = {
     .sets_own_sql_code = sets_own_sql_code,
     .translate_status = translate_duplicate,
 };
+constexpr DriverEntryTable oracle_table(oracle_entry);
 
 }  // namespace
 
-int16_t QS_ORACLE_ROUT(DriverContext* ctx) noexcept { return drv_entry(ctx, oracle_entry, dispatch); }
+int16_t QS_ORACLE_ROUT(DriverContext* ctx) noexcept { return drv_entry<oracle_table, dispatch>(ctx); }
