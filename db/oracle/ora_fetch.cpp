@@ -140,60 +140,65 @@ void copy_text(char* out, const char* value, size_t n) {
     out[n] = '\0';
 }
 
-// A long value into the host's u32 length and bytes.  Answers whether it was cut.
-bool copy_long_value(char* out, const char* bytes, uint32_t n, int32_t room, int32_t* status) {
-    bool cut = false;
+// The status of a value that reached the host, and whether it was cut.
+struct Copied {
+    int32_t status;
+    bool cut;
+};
+
+// A long value into the host's u32 length and bytes; a cut one gets its full length as status.
+Copied copy_long_value(char* out, const char* bytes, uint32_t n, int32_t room, int32_t status) {
+    Copied copied{status, false};
     if (n + 4 > static_cast<uint32_t>(std::max<int32_t>(room, 4))) {
-        *status = static_cast<int32_t>(n);  // the full length of the cut value
+        copied = {static_cast<int32_t>(n), true};
         n = static_cast<uint32_t>(std::max<int32_t>(room - 4, 0));
-        cut = true;
     }
     if (n > 0 && n < 65531) {
         std::memcpy(out, &n, 4);
         std::memcpy(out + 4, bytes, n);
     }
-    return cut;
+    return copied;
 }
 
-// The value of the block's row into the host buffer of its column.  Answers whether it was cut.
-bool copy_value(DriverContext* ctx, const OraColumnPlan& p, char* out, size_t row, uint16_t r, int32_t& status) {
+// The value of the block's row into the host buffer of its column, whose
+// status so far is status.
+Copied copy_value(DriverContext* ctx, const OraColumnPlan& p, char* out, size_t row, uint16_t r, int32_t status) {
     char* value = p.values + row * p.value_size;
     switch (p.step) {
-        case ORA_STEP_NONE: return false;
-        case ORA_STEP_TEXT: copy_text(out, value, strnlen(value, static_cast<size_t>(p.room))); return false;
-        case ORA_STEP_COUNTED_TEXT: copy_text(out, value, std::min<size_t>(r, static_cast<size_t>(p.room))); return false;
+        case ORA_STEP_NONE: break;
+        case ORA_STEP_TEXT: copy_text(out, value, strnlen(value, static_cast<size_t>(p.room))); break;
+        case ORA_STEP_COUNTED_TEXT: copy_text(out, value, std::min<size_t>(r, static_cast<size_t>(p.room))); break;
         case ORA_STEP_PREFIXED_TEXT: {
             uint16_t n;
             std::memcpy(&n, value, 2);
             copy_text(out, value + 2, std::min<size_t>(n, static_cast<size_t>(p.room)));
-            return false;
+            break;
         }
         case ORA_STEP_DOUBLE: {
             double d;
             std::memcpy(&d, value, 8);
             d = ora_cut_to_15_digits(d);
             std::memcpy(out, &d, std::min<size_t>(r, 8));
-            return false;
+            break;
         }
-        case ORA_STEP_DECIMAL:
-            ora_decimal_from_text(ctx, value, r, p.value_size, out);
-            return false;
+        case ORA_STEP_DECIMAL: ora_decimal_from_text(ctx, value, r, p.value_size, out); break;
         case ORA_STEP_DATE: {
             HostDateTime date;
             ora_date_from_oracle(&date, reinterpret_cast<const unsigned char*>(value));
             std::memcpy(out, &date, sizeof date);
-            return false;
+            break;
         }
-        case ORA_STEP_LONG: return copy_long_value(out, value, r, p.room, &status);
+        case ORA_STEP_LONG: return copy_long_value(out, value, r, p.room, status);
         case ORA_STEP_PREFIXED_LONG: {
             uint16_t prefix;
             std::memcpy(&prefix, value, 2);
-            return copy_long_value(out, value + 2, prefix, p.room, &status);
+            return copy_long_value(out, value + 2, prefix, p.room, status);
         }
-        case ORA_STEP_COPY2: std::memcpy(out, value, 2); return false;
-        case ORA_STEP_COPY4: std::memcpy(out, value, 4); return false;
-        default: std::memcpy(out, value, r); return false;
+        case ORA_STEP_COPY2: std::memcpy(out, value, 2); break;
+        case ORA_STEP_COPY4: std::memcpy(out, value, 4); break;
+        default: std::memcpy(out, value, r); break;
     }
+    return {status, false};
 }
 
 }  // namespace
@@ -482,13 +487,17 @@ void copy_row_to_host(DriverContext* ctx, const OraFetchBlock* b) {
         e->fetch_length_byte = static_cast<uint8_t>(r & 0xFF);
         e->fetch_indicator_byte = static_cast<uint8_t>(i & 0xFF);
         int32_t status = -1;
-        if (i != -1 && r != 0) {
+        if (i != -1 && r != 0) [[likely]] {
             status = 0;
-            if (i > 0) {
+            if (i > 0) [[unlikely]] {
                 status = i;  // cut by the client: what arrived is copied, with its full length
                 cut_row = true;
             }
-            if (auto* out = static_cast<char*>(e->buffer)) cut_row |= copy_value(ctx, *plan, out, row, r, status);
+            if (auto* out = static_cast<char*>(e->buffer)) [[likely]] {
+                const Copied copied = copy_value(ctx, *plan, out, row, r, status);
+                status = copied.status;
+                cut_row |= copied.cut;
+            }
         }
         if (int32_t* indicator = e->indicator) *indicator = status;
     }
