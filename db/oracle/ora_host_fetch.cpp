@@ -310,8 +310,10 @@ void ora_copy_block_row_to_host(DriverContext* ctx) {
         e->returned_length = static_cast<int16_t>(r);
         int32_t status = -1;  // NULL: the variable stays as it is
         if (r != 0 && indicator != -1) {
+            status = 0;
             // A value the client cut: its full length, or the variable's when that did not fit.
-            status = indicator > 0 ? indicator : indicator < 0 ? e->length : 0;
+            if (indicator != 0) [[unlikely]]
+                status = indicator > 0 ? indicator : e->length;
             if (auto* out = static_cast<char*>(e->value))
                 cut_row |= copy_block_value(ctx, *plan, out, plan->values + row * plan->value_size, r, &status);
             else
