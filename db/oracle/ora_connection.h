@@ -40,12 +40,10 @@ enum OraFetchStep : uint8_t {
 enum OraFetchPath : uint8_t { ORA_PLANS_NONE, ORA_PLANS_COLUMN_LIST, ORA_PLANS_HOST_VARIABLES };
 
 struct OraColumnPlan {
-    char* values;                    // the column's buffer in the block
-    const uint16_t* return_lengths;  // the column's in the block, one per row
-    const int16_t* indicators;       // the same
-    int32_t room;                    // of the host's buffer: a text's characters before its NUL, else its length
-    uint16_t value_size;             // bytes of one value in the block
-    uint8_t step;                    // OraFetchStep
+    char* values;         // the column's buffer in the block
+    int32_t room;         // of the host's buffer: a text's characters before its NUL, else its length
+    uint16_t value_size;  // bytes of one value in the block
+    uint8_t step;         // OraFetchStep
 };
 
 // The array-fetch block of the column-list path and of the host-variable
@@ -69,9 +67,6 @@ struct OraFetchBlock {
 // The block's plans, from its pool the first time, all zero (ORA_STEP_NONE);
 // NULL (and the message) when memory ran out.
 OraColumnPlan* ora_clear_plans(DriverContext* ctx, OraFetchBlock* b);
-// Column j's place in the block, as its plan holds it; the step and the
-// room are the path's to fill in.
-OraColumnPlan ora_column_plan(const OraFetchBlock* b, uint16_t j);
 
 // The arrays of a catalog query: one query per connection at a time.
 struct OraCatalogQuery {

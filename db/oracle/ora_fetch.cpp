@@ -101,10 +101,8 @@ Define define_mapping(ColumnEntry* e, int32_t long_size) {
 
 // What the fetch does with a column, from its host type and the define chosen for it
 // (which may have turned a long text's type_id into LONG).
-OraColumnPlan plan_column(const ColumnEntry* e, const OraFetchBlock* b, uint16_t j) {
-    OraColumnPlan p = ora_column_plan(b, j);
-    p.room = e->length;
-    p.step = ORA_STEP_COPY;
+OraColumnPlan plan_column(const ColumnEntry* e, void* values, uint16_t value_size) {
+    OraColumnPlan p{static_cast<char*>(values), e->length, value_size, ORA_STEP_COPY};
     switch (e->host_type) {
         case 1:
             p.step = e->type_id == 9                       ? ORA_STEP_PREFIXED_TEXT
@@ -127,10 +125,10 @@ OraColumnPlan plan_column(const ColumnEntry* e, const OraFetchBlock* b, uint16_t
 // The plans of the column list; false (and the message) when memory ran out.
 bool plan_column_list(DriverContext* ctx, OraFetchBlock* b) {
     if (!ora_clear_plans(ctx, b)) return false;
-    uint16_t j = 0;
+    size_t j = 0;
     for (HostListNode* node = ctx->column_list ? ctx->column_list->head : nullptr; node && j < b->column_count;
          node = node->next, ++j)
-        b->plans[j] = plan_column(static_cast<ColumnEntry*>(node->item), b, j);
+        b->plans[j] = plan_column(static_cast<ColumnEntry*>(node->item), b->buffers[j], b->buffer_lengths[j]);
     b->plans_path = ORA_PLANS_COLUMN_LIST;
     return true;
 }
@@ -140,53 +138,49 @@ void copy_text(char* out, const char* value, size_t n) {
     out[n] = '\0';
 }
 
-// The status of a value that reached the host, and whether it was cut.
-struct Copied {
-    int32_t status;
-    bool cut;
-};
-
-// A long value into the host's u32 length and bytes; a cut one gets its full length as status.
-Copied copy_long_value(char* out, const char* bytes, uint32_t n, int32_t room, int32_t status) {
-    Copied copied{status, false};
+// A long value into the host's u32 length and bytes.  Answers whether it was cut.
+bool copy_long_value(char* out, const char* bytes, uint32_t n, int32_t room, int32_t* status) {
+    bool cut = false;
     if (n + 4 > static_cast<uint32_t>(std::max<int32_t>(room, 4))) {
-        copied = {static_cast<int32_t>(n), true};
+        *status = static_cast<int32_t>(n);  // the full length of the cut value
         n = static_cast<uint32_t>(std::max<int32_t>(room - 4, 0));
+        cut = true;
     }
     if (n > 0 && n < 65531) {
         std::memcpy(out, &n, 4);
         std::memcpy(out + 4, bytes, n);
     }
-    return copied;
+    return cut;
 }
 
-// The value of the block's row into the host buffer of its column, whose
-// status so far is status.
-Copied copy_value(DriverContext* ctx, const OraColumnPlan& p, char* out, size_t row, uint16_t r, int32_t status) {
-    char* value = p.values + row * p.value_size;
+// A value of the block into the host buffer of its column.  Answers whether it was cut.
+bool copy_value(DriverContext* ctx, const OraColumnPlan& p, char* out, char* value, uint16_t r, int32_t* status) {
     switch (p.step) {
-        case ORA_STEP_NONE: break;
-        case ORA_STEP_TEXT: copy_text(out, value, strnlen(value, static_cast<size_t>(p.room))); break;
-        case ORA_STEP_COUNTED_TEXT: copy_text(out, value, std::min<size_t>(r, static_cast<size_t>(p.room))); break;
+        case ORA_STEP_NONE: return false;
+        case ORA_STEP_TEXT: copy_text(out, value, strnlen(value, static_cast<size_t>(p.room))); return false;
+        case ORA_STEP_COUNTED_TEXT: copy_text(out, value, std::min<size_t>(r, static_cast<size_t>(p.room))); return false;
         case ORA_STEP_PREFIXED_TEXT: {
             uint16_t n;
             std::memcpy(&n, value, 2);
             copy_text(out, value + 2, std::min<size_t>(n, static_cast<size_t>(p.room)));
-            break;
+            return false;
         }
         case ORA_STEP_DOUBLE: {
             double d;
             std::memcpy(&d, value, 8);
             d = ora_cut_to_15_digits(d);
-            std::memcpy(out, &d, std::min<size_t>(r, 8));
-            break;
+            if (r >= 8) std::memcpy(out, &d, 8);
+            else std::memcpy(out, &d, r);
+            return false;
         }
-        case ORA_STEP_DECIMAL: ora_decimal_from_text(ctx, value, r, p.value_size, out); break;
+        case ORA_STEP_DECIMAL:
+            ora_decimal_from_text(ctx, value, r, p.value_size, out);
+            return false;
         case ORA_STEP_DATE: {
             HostDateTime date;
             ora_date_from_oracle(&date, reinterpret_cast<const unsigned char*>(value));
             std::memcpy(out, &date, sizeof date);
-            break;
+            return false;
         }
         case ORA_STEP_LONG: return copy_long_value(out, value, r, p.room, status);
         case ORA_STEP_PREFIXED_LONG: {
@@ -194,11 +188,10 @@ Copied copy_value(DriverContext* ctx, const OraColumnPlan& p, char* out, size_t 
             std::memcpy(&prefix, value, 2);
             return copy_long_value(out, value + 2, prefix, p.room, status);
         }
-        case ORA_STEP_COPY2: std::memcpy(out, value, 2); break;
-        case ORA_STEP_COPY4: std::memcpy(out, value, 4); break;
-        default: std::memcpy(out, value, r); break;
+        case ORA_STEP_COPY2: std::memcpy(out, value, 2); return false;
+        case ORA_STEP_COPY4: std::memcpy(out, value, 4); return false;
+        default: std::memcpy(out, value, r); return false;
     }
-    return {status, false};
 }
 
 }  // namespace
@@ -238,12 +231,6 @@ OraColumnPlan* ora_clear_plans(DriverContext* ctx, OraFetchBlock* b) {
     std::memset(b->plans, 0, size);
     b->plans_path = ORA_PLANS_NONE;
     return b->plans;
-}
-
-OraColumnPlan ora_column_plan(const OraFetchBlock* b, uint16_t j) {
-    const size_t part = static_cast<size_t>(j) * b->rows_per_block;
-    return {static_cast<char*>(b->buffers[j]), b->return_lengths + part, b->indicators + part, 0, b->buffer_lengths[j],
-            ORA_STEP_NONE};
 }
 
 void ora_describe_columns(DriverContext* ctx, bool table_mode) {
@@ -475,29 +462,30 @@ namespace {
 // on its own: a NULL gets status -1, a cut value status = its full length
 // and return code 2 for the row; the others are converted as they are.
 void copy_row_to_host(DriverContext* ctx, const OraFetchBlock* b) {
-    const size_t row = b->current_row;
+    // The block's arrays in locals: the stores into the host's buffers could alias them.
+    const size_t row = b->current_row, stride = b->rows_per_block;
+    const uint16_t* return_lengths = b->return_lengths + row;
+    const int16_t* indicators = b->indicators + row;
     const OraColumnPlan* plan = b->plans;
     const OraColumnPlan* const end = plan + b->column_count;
     bool cut_row = false;
     for (HostListNode* node = ctx->column_list ? ctx->column_list->head : nullptr; node && plan != end;
-         node = node->next, ++plan) {
+         node = node->next, ++plan, return_lengths += stride, indicators += stride) {
         auto* e = static_cast<ColumnEntry*>(node->item);
-        const uint16_t r = plan->return_lengths[row];
-        const int16_t i = plan->indicators[row];
+        const uint16_t r = *return_lengths;
+        const int16_t i = *indicators;
         e->fetch_length_byte = static_cast<uint8_t>(r & 0xFF);
         e->fetch_indicator_byte = static_cast<uint8_t>(i & 0xFF);
-        int32_t status = -1;
-        if (i != -1 && r != 0) [[likely]] {
-            status = 0;
-            if (i > 0) [[unlikely]] {
+        int32_t status = 0;
+        if (i == -1 || r == 0) {
+            status = -1;
+        } else {
+            if (i > 0) {
                 status = i;  // cut by the client: what arrived is copied, with its full length
                 cut_row = true;
             }
-            if (auto* out = static_cast<char*>(e->buffer)) [[likely]] {
-                const Copied copied = copy_value(ctx, *plan, out, row, r, status);
-                status = copied.status;
-                cut_row |= copied.cut;
-            }
+            char* value = plan->values + row * plan->value_size;
+            if (auto* out = static_cast<char*>(e->buffer)) cut_row |= copy_value(ctx, *plan, out, value, r, &status);
         }
         if (int32_t* indicator = e->indicator) *indicator = status;
     }

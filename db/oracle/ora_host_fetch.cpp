@@ -282,9 +282,7 @@ bool ora_plan_host_columns(DriverContext* ctx, OraFetchBlock* b) {
         const HostColumnEntry& e = ctx->column_array[i];
         const uint8_t step = host_step(e);
         const bool text = step == ORA_STEP_TEXT || step == ORA_STEP_COUNTED_TEXT || step == ORA_STEP_PREFIXED_TEXT;
-        OraColumnPlan& plan = b->plans[i] = ora_column_plan(b, i);
-        plan.room = text ? e.length - 1 : e.length;
-        plan.step = step;
+        b->plans[i] = {static_cast<char*>(b->buffers[i]), text ? e.length - 1 : e.length, b->buffer_lengths[i], step};
     }
     b->plans_path = ORA_PLANS_HOST_VARIABLES;
     return true;
@@ -294,10 +292,10 @@ void ora_copy_block_row_to_host(DriverContext* ctx) {
     const OraConnection* conn = ora_connection(ctx);
     const OraFetchBlock* b = conn ? conn->fetch_block : nullptr;
     if (!b || b->plans_path != ORA_PLANS_HOST_VARIABLES || !row_delivered(ctx) || !ctx->column_array) return;
-    const uint16_t host_columns = ctx->column_count;  // packed: read by value, never bound to a reference
-    const uint16_t columns = std::min<uint16_t>(host_columns, b->column_count);
     // The block's arrays in locals: the stores into the host's variables
     // could alias them, and this runs for every column of every row.
+    const uint16_t host_columns = ctx->column_count;  // packed: read by value, never bound to a reference
+    const uint16_t columns = std::min<uint16_t>(host_columns, b->column_count);
     const size_t row = b->current_row, stride = b->rows_per_block;
     const uint16_t* return_lengths = b->return_lengths + row;
     const int16_t* indicators = b->indicators + row;
