@@ -37,6 +37,7 @@ enum DriverCommandFlag : uint8_t {
     DRV_SETS_OWN_SQL_CODE = 8,
 };
 
+// The flags of one command, from the shape's lists.
 constexpr uint8_t drv_command_flags(const DriverEntryShape& shape, uint16_t command) {
     auto listed = [command](std::span<const uint16_t> commands) {
         for (const uint16_t listed_command : commands)
@@ -66,7 +67,8 @@ struct DriverEntryTable {
 
 using DriverDispatch = void (*)(DriverContext* ctx, uint16_t command);
 
-// Runs one command of the host through the shape; always answers 0.
+// Runs one command of the host through the shape, walking its lists;
+// always answers 0.
 int16_t drv_entry(DriverContext* ctx, const DriverEntryShape& shape, DriverDispatch dispatch) noexcept;
 
 // Whether the asynchronous state lets the command run; when it does not,
@@ -93,7 +95,7 @@ inline void drv_run_command(DriverContext* ctx, const DriverEntryShape& shape, u
 // The entry of a driver whose table and dispatch are constants: the
 // dispatch's switch and the table's lookups are compiled into the driver's
 // function, with no call through a pointer on the way to the handler.
-template <const DriverEntryTable& table, void (*dispatch)(DriverContext*, uint16_t)>
+template <const DriverEntryTable& table, DriverDispatch dispatch>
 inline int16_t drv_entry(DriverContext* ctx) noexcept {
     if (!ctx) return 0;
     const uint16_t command = ctx->command;
