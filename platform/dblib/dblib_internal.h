@@ -23,6 +23,8 @@ namespace dblib::detail {
 
 extern const char kFace[];  // "msdblib3" or "nvxdbapi"
 
+struct Call;
+
 // One entry of the command buffer: text as given, or an option item.
 struct Piece {
     bool option = false;
@@ -90,11 +92,14 @@ struct Process {
     SessionOptions options;
     std::optional<Rpc> rpc;  // between dbrpcinit and dbrpcsend
     bool procedure_call = false;  // the command sent was an RPC
+    std::vector<int16_t> output_types;  // of its output parameters, in order
     std::vector<ReturnValue> returns;
     std::optional<DBINT> return_status;
     bool returns_ready = false;  // after DB_NO_MORE_RESULTS of an RPC
     std::string new_timestamp;   // 8 bytes, or empty
     std::string date_order = "mdy";
+    size_t execute_delivered = 0;  // execution messages handed out so far
+    DBINT last_count = -1;         // dbcount of the last result left
 
     const sim::ResultSet* result() const { return stage == Stage::InResult ? exchange.result() : nullptr; }
 };
@@ -121,8 +126,28 @@ std::vector<DBPROC> processes_of_task(uint16_t task);
 // Closes a connection: the close hooks run, the session logs off and the
 // handle goes back to the table.
 void close_process(DBPROC dbproc);
+// Login records (dblib_connect.cpp): all of them freed, at a reset.
+void forget_logins();
+
 // Files that keep their own state per connection drop it here.
 void add_close_hook(std::function<void(DBPROC)> hook);
+
+// The command buffer (dblib_command.cpp).  The first append after a send
+// or a cancel starts a new buffer.
+void append(Process& p, Piece piece);
+// Before a send: unread results are dropped and journaled, or (strict
+// fidelity) the send fails; false then.
+bool leave_unread_results(Process& p);
+// A new command's state: nothing read, no returns, no new timestamp.
+void start_command(Process& p);
+// Sends the buffer as one batch; the call's detail shows it.
+void send_batch(Process& p, Call& call);
+// The reply to a request's text (none: no server request) with a result
+// without columns for each option item before and after it; a statement
+// without results answers one without columns.
+std::shared_ptr<const sim::Reply> request_reply(Process& p, const std::string& text, size_t leading, size_t trailing);
+// dbsqlok: waits for the reply and runs its execution phase.
+RETCODE complete(Process& p, Call& call);
 
 // What a handler's answer tells the call that raised the error.
 enum class Verdict {
@@ -208,5 +233,22 @@ int16_t type_code(const sim::Column& column);
 DBINT column_length(const sim::Column& column);
 // The column of the current result, or NULL after a usage error.
 const sim::Column* column_of(Process& p, int16_t column);
+// A column's description in the record of dbapi_column_info.
+void fill_column_info(const sim::Column& column, DbapiColumnInfo* info);
+// dbapi_column_info of a cursor column, answered by the server-cursor file
+// once it registers; FAIL before.
+using CursorColumnInfo = RETCODE (*)(DBCURSOR cursor, int16_t column, DbapiColumnInfo* info);
+void set_cursor_column_info(CursorColumnInfo answer);
+
+// Writes a value into a bound buffer (dblib_values.cpp); the value is not
+// NULL.  False when it cannot be converted; *cut when it did not fit.
+bool write_bound(const sim::Column& column, const sim::Value& value, const Binding& binding, bool keep_blanks,
+                 bool* cut);
+// Whether a column of the type code may be bound with the bind type.
+bool bindable(int16_t type, int16_t bind_type);
+// The value's length as dbdatlen reports it; 0 for NULL.
+DBINT value_length(const sim::Column& column, const sim::Value& value);
+// The value in its type's native layout (RPC values, outputs).
+std::string native_bytes(int16_t type, const sim::Value& value);
 
 }  // namespace dblib::detail

@@ -1,0 +1,322 @@
+// The command buffer and its exchange: pieces and option items appended by
+// dbcmd, dbfcmd, dbsetopt and dbclropt; dbsqlexec, or dbsqlsend with
+// dbapi_reply_ready and dbsqlok, send it as one batch; dbcancel drops it.
+#include <cstdarg>
+#include <cstdio>
+
+#include "platform/dblib/dblib_internal.h"
+#include "platform/win16/windows.h"
+
+namespace dblib::detail {
+
+namespace {
+
+bool known_option(int16_t option) {
+    return option == DBTEXTLIMIT || option == DBTEXTSIZE || option == DBNOEXEC || option == DBSHOWPLAN;
+}
+
+const char* option_name(int16_t option) {
+    switch (option) {
+        case DBTEXTLIMIT: return "DBTEXTLIMIT";
+        case DBTEXTSIZE: return "DBTEXTSIZE";
+        case DBNOEXEC: return "DBNOEXEC";
+        case DBSHOWPLAN: return "DBSHOWPLAN";
+        default: return "?";
+    }
+}
+
+void apply_option(SessionOptions& options, const Piece& item) {
+    switch (item.number) {
+        case DBTEXTLIMIT: options.text_limit = item.set ? item.text : ""; break;
+        case DBTEXTSIZE: options.text_size = item.set ? item.text : ""; break;
+        case DBNOEXEC: options.noexec = item.set; break;
+        case DBSHOWPLAN: options.showplan = item.set; break;
+        default: break;
+    }
+}
+
+// The batch as the journal shows it: the text pieces as one quoted text,
+// the option items where they stand.
+std::string shown_batch(const std::vector<Piece>& buffer) {
+    std::string shown;
+    bool in_text = false;
+    for (const Piece& piece : buffer) {
+        if (piece.option) {
+            if (in_text) shown += "\"";
+            in_text = false;
+            if (!shown.empty()) shown += " ";
+            shown += std::string("[") + (piece.set ? "set " : "clear ") + option_name(piece.number) +
+                     (piece.text.empty() ? "" : " " + quoted(piece.text.c_str())) + "]";
+        } else {
+            if (!in_text) shown += shown.empty() ? "\"" : " \"";
+            in_text = true;
+            shown += piece.text;
+        }
+    }
+    return in_text ? shown + "\"" : shown;
+}
+
+sim::ResultSet empty_result() {
+    sim::ResultSet r;
+    r.rows_affected = -1;
+    return r;
+}
+
+}  // namespace
+
+// The server's reply to the text, with one result without columns for each
+// option item: those before the first text piece come first, the others
+// after the text's results.
+std::shared_ptr<const sim::Reply> request_reply(Process& p, const std::string& text, size_t leading, size_t trailing) {
+    sim::Server* s = server();
+    auto reply = std::make_shared<sim::Reply>();
+    if (!text.empty() && s) *reply = *s->respond_shared(p.session, kFace, text);
+    // Every statement answers a result, with or without columns.
+    if (!text.empty() && reply->results.empty()) {
+        reply->results.push_back(empty_result());
+        reply->results.back().rows_affected = reply->rows_affected;
+    }
+    if (leading) {
+        reply->results.insert(reply->results.begin(), leading, empty_result());
+        for (sim::Message& m : reply->messages)
+            if (m.phase == sim::Phase::Result || m.phase == sim::Phase::Row) m.result += static_cast<int>(leading);
+    }
+    reply->results.insert(reply->results.end(), trailing, empty_result());
+    return reply;
+}
+
+void append(Process& p, Piece piece) {
+    if (p.buffer_sent) {
+        p.buffer.clear();
+        p.buffer_sent = false;
+    }
+    p.buffer.push_back(std::move(piece));
+}
+
+bool leave_unread_results(Process& p) {
+    if (p.stage != Stage::Executed && p.stage != Stage::InResult && p.stage != Stage::Sent) return true;
+    if (settings().fail_on_pending_results) {
+        raise_error(p.handle, DBSEV_USAGE, DBERR_PENDING, "Attempt to initiate a new command while results are pending.");
+        return false;
+    }
+    record(sim::JournalEntry::Kind::Call, p.handle, "results dropped", "unread results abandoned at a new send");
+    p.exchange.cancel();
+    p.stage = Stage::Idle;
+    return true;
+}
+
+void start_command(Process& p) {
+    p.buffer_sent = true;
+    p.stage = Stage::Sent;
+    p.rows_ended = false;
+    p.bindings.clear();
+    p.returns.clear();
+    p.return_status.reset();
+    p.returns_ready = false;
+    p.procedure_call = false;
+    p.new_timestamp.clear();
+    p.execute_delivered = 0;
+}
+
+void send_batch(Process& p, Call& call) {
+    std::string text;
+    size_t leading = 0, trailing = 0;
+    for (const Piece& piece : p.buffer) {
+        if (!piece.option) {
+            text += piece.text;
+            continue;
+        }
+        apply_option(p.options, piece);
+        ++(text.empty() ? leading : trailing);
+    }
+    call.detail += " batch " + shown_batch(p.buffer);
+    start_command(p);
+    p.exchange = sim::Exchange(request_reply(p, text, leading, trailing));
+    p.exchange.send();
+}
+
+RETCODE complete(Process& p, Call& call) {
+    if (p.stage != Stage::Sent) {
+        usage_error(p.handle, "no command was sent");
+        return FAIL;
+    }
+    if (p.exchange.pending() && !p.exchange.poll(GetTickCount())) call.detail += " before ready";
+    const sim::Reply& reply = p.exchange.reply();
+    const std::vector<sim::Message> messages = p.exchange.messages(sim::Phase::Execute);
+    while (p.execute_delivered < messages.size()) {
+        const Verdict verdict = deliver(p.handle, messages[p.execute_delivered++]);
+        if (verdict == Verdict::Go) continue;
+        if (verdict == Verdict::Cancel) {
+            p.exchange.cancel();
+            p.stage = Stage::Idle;
+        }
+        return FAIL;
+    }
+    const std::optional<sim::Error>& error = reply.parse_error ? reply.parse_error : reply.error;
+    if (error) {
+        deliver(p.handle, message_of(*error, sim::Phase::Execute));
+        p.exchange.cancel();
+        p.stage = Stage::Idle;
+        return FAIL;
+    }
+    p.exchange.start_results();
+    p.stage = Stage::Executed;
+    return SUCCEED;
+}
+
+namespace {
+
+// dbfcmd's conversions; false for one it does not know.
+bool format_command(std::string& out, const char* format, va_list args) {
+    for (const char* c = format; *c; ++c) {
+        if (*c != '%') {
+            out += *c;
+            continue;
+        }
+        ++c;
+        const bool wide = *c == 'l';
+        if (wide) ++c;
+        char number[24];
+        switch (*c) {
+            case '%':
+                if (wide) return false;
+                out += '%';
+                break;
+            case 's': {
+                if (wide) return false;
+                const char* text = va_arg(args, const char*);
+                if (!text) return false;
+                out += text;
+                break;
+            }
+            case 'd':
+            case 'i':
+                if (wide) std::snprintf(number, sizeof number, "%ld", static_cast<long>(va_arg(args, long)));
+                else std::snprintf(number, sizeof number, "%d", static_cast<int16_t>(va_arg(args, int)));
+                out += number;
+                break;
+            case 'u':
+                if (wide) std::snprintf(number, sizeof number, "%lu", va_arg(args, unsigned long));
+                else std::snprintf(number, sizeof number, "%u", static_cast<uint16_t>(va_arg(args, unsigned)));
+                out += number;
+                break;
+            default:
+                return false;
+        }
+    }
+    return true;
+}
+
+RETCODE set_option(const char* name, DBPROC dbproc, int16_t option, const char* param, bool set) {
+    return journaled(name, dbproc, args(dbproc, std::to_string(option) + ", " + quoted(param)), FAIL,
+                     [&](Call&) -> RETCODE {
+                         Process* p = process_of(dbproc);
+                         if (!p) return FAIL;
+                         if (!known_option(option)) {
+                             usage_error(dbproc, "unknown option " + std::to_string(option));
+                             return FAIL;
+                         }
+                         append(*p, Piece{true, option, set, param ? param : ""});
+                         return SUCCEED;
+                     });
+}
+
+}  // namespace
+
+}  // namespace dblib::detail
+
+using namespace dblib::detail;
+
+// C. Command buffer, execution, cancel.
+
+DBLIB_API RETCODE dbcmd(DBPROC dbproc, const char* text) noexcept {
+    return journaled("dbcmd", dbproc, args(dbproc, quoted(text)), FAIL, [&](Call&) -> RETCODE {
+        Process* p = process_of(dbproc);
+        if (!p) return FAIL;
+        if (!text) {
+            usage_error(dbproc, "no text");
+            return FAIL;
+        }
+        append(*p, Piece{false, 0, true, text});
+        return SUCCEED;
+    });
+}
+
+DBLIB_API RETCODE dbfcmd(DBPROC dbproc, const char* format, ...) noexcept {
+    std::string text;
+    bool formatted = false;
+    if (format) {
+        va_list list;
+        va_start(list, format);
+        formatted = format_command(text, format, list);
+        va_end(list);
+    }
+    const std::string detail = args(dbproc, quoted(format)) + (formatted ? " -> " + quoted(text.c_str()) : "");
+    return journaled("dbfcmd", dbproc, detail, FAIL, [&](Call&) -> RETCODE {
+        Process* p = process_of(dbproc);
+        if (!p) return FAIL;
+        if (!formatted) {
+            usage_error(dbproc, format ? "a conversion it cannot format, or a NULL text" : "no format");
+            return FAIL;
+        }
+        append(*p, Piece{false, 0, true, text});
+        return SUCCEED;
+    });
+}
+
+DBLIB_API RETCODE dbsetopt(DBPROC dbproc, int16_t option, const char* param) noexcept {
+    return set_option("dbsetopt", dbproc, option, param, true);
+}
+
+DBLIB_API RETCODE dbclropt(DBPROC dbproc, int16_t option, const char* param) noexcept {
+    return set_option("dbclropt", dbproc, option, param, false);
+}
+
+DBLIB_API RETCODE dbsqlsend(DBPROC dbproc) noexcept {
+    return journaled("dbsqlsend", dbproc, args(dbproc), FAIL, [&](Call& call) -> RETCODE {
+        Process* p = process_of(dbproc);
+        if (!p || !leave_unread_results(*p)) return FAIL;
+        send_batch(*p, call);
+        return SUCCEED;
+    });
+}
+
+DBLIB_API RETCODE dbsqlexec(DBPROC dbproc) noexcept {
+    return journaled("dbsqlexec", dbproc, args(dbproc), FAIL, [&](Call& call) -> RETCODE {
+        Process* p = process_of(dbproc);
+        if (!p || !leave_unread_results(*p)) return FAIL;
+        send_batch(*p, call);
+        return complete(*p, call);
+    });
+}
+
+DBLIB_API DBBOOL dbapi_reply_ready(DBPROC dbproc) noexcept {
+    return journaled("dbapi_reply_ready", dbproc, args(dbproc), DBBOOL{0}, [&](Call&) -> DBBOOL {
+        Process* p = process_of(dbproc);
+        if (!p) return 0;
+        if (p->stage != Stage::Sent || !p->exchange.pending()) return 1;
+        return p->exchange.poll(GetTickCount()) ? 1 : 0;
+    });
+}
+
+DBLIB_API RETCODE dbsqlok(DBPROC dbproc) noexcept {
+    return journaled("dbsqlok", dbproc, args(dbproc), FAIL, [&](Call& call) -> RETCODE {
+        Process* p = process_of(dbproc);
+        if (!p) return FAIL;
+        return complete(*p, call);
+    });
+}
+
+DBLIB_API RETCODE dbcancel(DBPROC dbproc) noexcept {
+    return journaled("dbcancel", dbproc, args(dbproc), FAIL, [&](Call&) -> RETCODE {
+        Process* p = process_of(dbproc);
+        if (!p) return FAIL;
+        if (p->stage != Stage::Idle && p->stage != Stage::Done)
+            record(sim::JournalEntry::Kind::Cancel, dbproc, "", p->exchange.pending() ? "pending reply" : "results");
+        p->exchange.cancel();
+        p->stage = Stage::Idle;
+        p->buffer_sent = true;
+        p->rpc.reset();
+        return SUCCEED;
+    });
+}
