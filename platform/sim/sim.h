@@ -61,6 +61,9 @@ struct Column {
     int16_t scale = 0;
     bool nullable = true;
     int native_type = -1;  // a face's own type code, overriding the kind's; -1 none
+    bool identity = false;    // the server numbers it
+    bool expression = false;  // computed, not a regular column of a table
+    int32_t user_type = 0;    // a gateway's own type word, four bytes the face hands on as they are
 };
 
 struct DateTime {
@@ -103,12 +106,15 @@ struct Error {
     Origin origin = Origin::Server;
     std::string sqlstate = {};             // five characters, for faces that report one
     int32_t secondary = 0;            // a second number: an ISAM code, or the operating system's error
+    std::string secondary_text = {};  // the operating system's text of a library error
     std::vector<std::string> tokens = {};  // the values inserted into the message text, in order
 };
 
 // When a face hands a message to the driver: with the execution, before a
-// result's first row, at a given row of it, or after the last result.
-enum class Phase { Execute, Result, Row, End };
+// result's first row, at a given row of it, or after the last result; with
+// the login, the send, a "still working" poll, a cancel or a change of
+// database.
+enum class Phase { Execute, Result, Row, End, Login, Send, Poll, Cancel, Use };
 
 // A message the server sends besides the outcome (DB-Library faces).
 struct Message {
@@ -120,6 +126,10 @@ struct Message {
     int result = 0;  // Result and Row: the result set, counted from 0
     int row = 0;     // Row: delivered with this row, counted from 0
     Origin origin = Origin::Server;
+    int poll = 1;                     // Poll: delivered with this poll of the reply, counted from 1
+    int32_t secondary = 0;            // a library error's operating-system error
+    std::string secondary_text = {};  // and its text
+    bool sessionless = false;         // reported with no session (the face's handle 0), not with the one it met
 };
 
 struct ResultSet {
@@ -128,6 +138,8 @@ struct ResultSet {
     int fetch_error_after = -1;  // deliver this many rows, then fetch_error; -1 never
     Error fetch_error;
     int64_t rows_affected = -1;  // the count a face reports for this result; -1: the rows delivered
+    std::optional<Error> error = {};  // the result fails with this when the face reaches it; no rows
+    std::optional<bool> can_return_rows = {};  // unset: whether it has columns
 };
 
 // What the server answers to one statement.
@@ -143,6 +155,8 @@ struct Reply {
     std::optional<int32_t> return_status;
     int polls = 0;  // "still working" answers before the reply is ready; -1 never ready
     int64_t ready_at = -1;  // or: ready at this time on the face's clock (milliseconds); -1 none
+    std::optional<Error> cancel_error = {};  // a cancel of this request fails with it (after the Cancel messages)
+    std::string new_timestamp = {};  // the 8 bytes the server gave the row it updated; empty: none
 };
 
 // The progress of one request through its reply, as every face needs it:
@@ -188,14 +202,17 @@ public:
     // The rows affected that a face reports for the current result, or the
     // reply's when it has no result.
     int64_t rows_affected() const;
+    // The polls made while pending, counted from the send.
+    int polls_made() const { return polls_made_; }
     // The messages of a phase; Result and Row ones of the current result,
-    // Row ones of the row at `row`.
-    std::vector<Message> messages(Phase phase, size_t row = 0) const;
+    // Row ones of the row at `at`, Poll ones of the poll numbered `at`.
+    std::vector<Message> messages(Phase phase, size_t at = 0) const;
 
 private:
     std::shared_ptr<const Reply> reply_;
     bool pending_ = false;
     int polls_left_ = 0;
+    int polls_made_ = 0;
     bool started_ = false;
     size_t result_ = 0;
     size_t row_ = 0;
@@ -231,6 +248,12 @@ struct Match {
     std::string text;  // Exact: compared after folding white space; Pattern: ECMAScript regex matching the whole folded text
 };
 
+// What a request asks of the server; a rule answers requests of its own kind.
+enum class Request {
+    Statement,    // a statement or batch text
+    UseDatabase,  // a change of the current database, matched on the database name
+};
+
 struct Rule {
     Match match;
     Reply reply;
@@ -244,6 +267,7 @@ struct Rule {
     // in code.  A file's rule whose reply names an output ":NAME" that the
     // statement does not name records a Violation.
     std::string origin = {};
+    Request request = Request::Statement;
 };
 
 struct Login {
@@ -252,6 +276,15 @@ struct Login {
     std::string server;    // connect string or server name, compared exactly; "*" accepts any
     std::optional<Error> refusal;  // set: this login is refused with this error
     std::string database = {};  // the session's first current database; empty: the server's default
+    std::vector<Message> messages = {};  // notices of the login, accepted or refused (phase Login)
+};
+
+// What a server answers when asked for its version.  The default is that of
+// the SQL Server kind of the DB-Library faces, whose connection information
+// reads 6.50.
+struct ServerVersion {
+    int major_version = 6;
+    int minor_version = 50;
 };
 
 // A server known by name, with the databases a session may use.
@@ -259,6 +292,7 @@ struct NamedServer {
     std::string name;                    // compared without regard to case
     std::vector<std::string> databases;  // compared without regard to case
     std::string default_database;        // empty: the first of databases
+    ServerVersion version = {};
 };
 
 // A face call that fails on purpose: the nth use of the call (counted from
@@ -285,7 +319,7 @@ struct Outcome {
 
 // One entry of the journal.
 struct JournalEntry {
-    enum class Kind { Call, Logon, LogonRefused, Logoff, Statement, Commit, Rollback, Cancel, Violation };
+    enum class Kind { Call, Logon, LogonRefused, Logoff, Statement, Commit, Rollback, Cancel, Violation, Use };
     JournalEntry() = default;
     JournalEntry(Kind kind, std::string face, int session, std::string name, std::string detail,
                  std::optional<Outcome> outcome = std::nullopt)
@@ -357,9 +391,11 @@ public:
 
     // Sessions.  logon answers a new session id (> 0), or 0 with the error:
     // the login's refusal, or face_refusal (the face's own "wrong login"
-    // error) when no login matches.
+    // error) when no login matches.  *messages gets the matching login's
+    // notices, accepted or refused.
     int logon(const std::string& face, const std::string& user, const std::string& password,
-              const std::string& server, const Error& face_refusal, Error* error);
+              const std::string& server, const Error& face_refusal, Error* error,
+              std::vector<Message>* messages = nullptr);
     void logoff(int session);
     bool session_open(int session) const;
     // The session's current database: the login's, else the named server's
@@ -367,7 +403,13 @@ public:
     std::string current_database(int session) const;
     // Makes the database current when the session's server has it (any
     // name when the server is not a named one); else the error, unchanged.
-    std::optional<Error> use_database(int session, const std::string& database);
+    // A UseDatabase rule matching the name decides instead: its error
+    // refuses, and *messages gets its messages either way.  Recorded as a
+    // Use entry.
+    std::optional<Error> use_database(int session, const std::string& database,
+                                      std::vector<Message>* messages = nullptr);
+    // The version of the session's named server, else the default one.
+    ServerVersion version(int session) const;
 
     // The scripted fault of this call now, counting the call's uses; the
     // face fails the call with it instead of doing its work.

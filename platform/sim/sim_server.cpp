@@ -173,9 +173,11 @@ struct Server::State {
         append(std::move(entry));
     }
 
-    ScriptedRule* answer(const std::string& folded, const std::string& face, int session) {
+    ScriptedRule* answer(Request request, const std::string& folded, const std::string& face, int session) {
         for (ScriptedRule& scripted : rules) {
-            if (scripted.rule.uses == 0 || !ready(scripted) || !matches(scripted, folded, face, session)) continue;
+            if (scripted.rule.request != request || scripted.rule.uses == 0 || !ready(scripted) ||
+                !matches(scripted, folded, face, session))
+                continue;
             if (scripted.rule.uses > 0) --scripted.rule.uses;
             ++scripted.answered;
             return &scripted;
@@ -195,7 +197,7 @@ struct Server::State {
         }
     }
 
-    std::string why_unmatched(const std::string& folded, const std::string& face, int session);
+    std::string why_unmatched(Request request, const std::string& folded, const std::string& face, int session);
 
     void check_outputs(const ScriptedRule& scripted, const std::string& folded, const std::string& face, int session) {
         auto check = [&](const auto& outputs) {
@@ -212,6 +214,15 @@ struct Server::State {
 
 namespace {
 
+// How unused_rules names a rule's request; statements go without.
+const char* request_label(Request request) {
+    switch (request) {
+        case Request::Statement: return "";
+        case Request::UseDatabase: return " use";
+    }
+    return "";
+}
+
 std::string rule_name(size_t index, const Rule& rule) {
     return "rule " + std::to_string(index + 1) + " \"" + rule.match.text + "\"";
 }
@@ -226,17 +237,18 @@ std::string excerpt(const std::string& text, size_t at) {
 // Why no rule answered: a rule whose text fits but that may not answer now,
 // one that differs only in case, or the exact rule that starts most alike.
 // Empty when no rule comes near.
-std::string Server::State::why_unmatched(const std::string& folded, const std::string& face, int session) {
+std::string Server::State::why_unmatched(Request request, const std::string& folded, const std::string& face,
+                                         int session) {
     for (size_t i = 0; i < rules.size(); ++i) {
         const ScriptedRule& scripted = rules[i];
-        if (!matches(scripted, folded, face, session)) continue;
+        if (scripted.rule.request != request || !matches(scripted, folded, face, session)) continue;
         if (scripted.rule.uses == 0) return rule_name(i, scripted.rule) + " fits, but its uses are spent";
         return rule_name(i, scripted.rule) + " fits, but answers only after \"" + scripted.rule.after + "\" ran";
     }
     size_t best = 0, best_length = 0;
     for (size_t i = 0; i < rules.size(); ++i) {
         const ScriptedRule& scripted = rules[i];
-        if (scripted.rule.match.how != Match::How::Exact) continue;
+        if (scripted.rule.request != request || scripted.rule.match.how != Match::How::Exact) continue;
         if (same_ignoring_case(scripted.folded, folded))
             return rule_name(i, scripted.rule) + " differs only in case";
         size_t common = 0;
@@ -307,7 +319,8 @@ const Procedure* Server::find_procedure(const std::string& name) const {
 }
 
 int Server::logon(const std::string& face, const std::string& user, const std::string& password,
-                  const std::string& server, const Error& face_refusal, Error* error) {
+                  const std::string& server, const Error& face_refusal, Error* error,
+                  std::vector<Message>* messages) {
     const std::string who = user + "@" + server;
     const Login* found = nullptr;
     for (const Login& login : state_->logins) {
@@ -317,6 +330,7 @@ int Server::logon(const std::string& face, const std::string& user, const std::s
             break;
         }
     }
+    if (messages) *messages = found ? found->messages : std::vector<Message>{};
 
     Error refusal;
     if (found && !found->refusal) {
@@ -365,12 +379,22 @@ std::string Server::current_database(int session) const {
     return it == state_->sessions.end() ? std::string() : it->second.database;
 }
 
-std::optional<Error> Server::use_database(int session, const std::string& database) {
+std::optional<Error> Server::use_database(int session, const std::string& database,
+                                          std::vector<Message>* messages) {
+    if (messages) messages->clear();
     auto it = state_->sessions.find(session);
     if (it == state_->sessions.end()) {
         state_->violation({}, session, "use of database " + database + " on session " + std::to_string(session) +
                                            ", which is not open");
         return Error{unmatched_error_number, "no session"};
+    }
+    state_->server_entry(JournalEntry::Kind::Use, it->second.face, session, database);
+    const std::string folded = fold_white_space(database);
+    if (const State::ScriptedRule* scripted = state_->answer(Request::UseDatabase, folded, it->second.face, session)) {
+        if (messages) *messages = scripted->reply->messages;
+        if (scripted->reply->error) return scripted->reply->error;
+        it->second.database = folded;
+        return std::nullopt;
     }
     if (const NamedServer* known = state_->named(it->second.server)) {
         auto has = [&](const std::string& name) { return same_ignoring_case(name, database); };
@@ -382,6 +406,13 @@ std::optional<Error> Server::use_database(int session, const std::string& databa
         it->second.database = database;
     }
     return std::nullopt;
+}
+
+ServerVersion Server::version(int session) const {
+    auto it = state_->sessions.find(session);
+    if (it == state_->sessions.end()) return {};
+    const NamedServer* known = state_->named(it->second.server);
+    return known ? known->version : ServerVersion{};
 }
 
 void Server::add_server(NamedServer named) {
@@ -418,7 +449,7 @@ std::shared_ptr<const Reply> Server::respond_shared(int session, const std::stri
     state_->server_entry(JournalEntry::Kind::Statement, face, session, text);
 
     const std::string folded = fold_white_space(text);
-    if (const State::ScriptedRule* scripted = state_->answer(folded, face, session)) {
+    if (const State::ScriptedRule* scripted = state_->answer(Request::Statement, folded, face, session)) {
         if (!scripted->rule.origin.empty()) state_->check_outputs(*scripted, folded, face, session);
         if (!scripted->reply->parse_error && !scripted->reply->error)
             state_->sessions[session].uncommitted.push_back(folded);
@@ -426,7 +457,7 @@ std::shared_ptr<const Reply> Server::respond_shared(int session, const std::stri
     }
 
     std::string complaint = "unmatched statement: " + folded;
-    const std::string why = state_->why_unmatched(folded, face, session);
+    const std::string why = state_->why_unmatched(Request::Statement, folded, face, session);
     if (!why.empty()) complaint += "; " + why;
     if (!state_->lenient) state_->violation(face, session, complaint);
     auto reply = std::make_shared<Reply>();
@@ -460,7 +491,8 @@ std::optional<Error> Server::end_transaction(int session, const std::string& fac
     if (kind == JournalEntry::Kind::Commit)
         state_->committed.insert(ending.uncommitted.begin(), ending.uncommitted.end());
     ending.uncommitted.clear();
-    if (const State::ScriptedRule* scripted = state_->answer(text, face, session)) return scripted->reply->error;
+    if (const State::ScriptedRule* scripted = state_->answer(Request::Statement, text, face, session))
+        return scripted->reply->error;
     return std::nullopt;
 }
 
@@ -490,7 +522,8 @@ std::vector<std::string> Server::unused_rules() const {
         if (scripted.rule.optional || (!uses_left && scripted.answered > 0)) continue;
         if (scripted.scripted_uses == 0) continue;  // scripted never to answer
         const char* how = scripted.rule.match.how == Match::How::Exact ? "exact" : "pattern";
-        std::string line = std::string(how) + " \"" + scripted.rule.match.text + "\": ";
+        std::string line = std::string(how) + request_label(scripted.rule.request) + " \"" +
+                           scripted.rule.match.text + "\": ";
         if (uses_left)
             line += std::to_string(scripted.rule.uses) + " of " + std::to_string(scripted.scripted_uses) + " uses left";
         else
@@ -523,6 +556,7 @@ const char* kind_name(JournalEntry::Kind kind) {
         case JournalEntry::Kind::Rollback: return "rollback";
         case JournalEntry::Kind::Cancel: return "cancel";
         case JournalEntry::Kind::Violation: return "violation";
+        case JournalEntry::Kind::Use: return "use";
     }
     return "?";
 }

@@ -471,6 +471,81 @@ TEST(Databases, ASessionUsesTheDatabasesOfItsNamedServer) {
     EXPECT_EQ(server.violations().size(), 1u) << "a session that is not open";
 }
 
+// Login notices reach the face both with an accepted session and with a
+// refusal; a use-database rule decides over the named server's list.
+TEST(Databases, LoginNoticesUseRulesAndTheServerVersion) {
+    Server server;
+    server.add_server({"Sales", {"master", "sales"}, ""});
+    sim::NamedServer old{"OLD", {}, ""};
+    old.version = {4, 21};
+    server.add_server(old);
+    Login accepted{"sa", "pw", "*", {}};
+    accepted.messages = {sim::Message{5701, 10, 1, "context", sim::Phase::Login}};
+    Login refused{"gone", "pw", "*", Error{4002, "login failed", 14, 1}};
+    refused.messages = {sim::Message{10003, 9, 0, "no reply", sim::Phase::Login}};
+    refused.messages[0].origin = sim::Origin::Library;
+    refused.messages[0].sessionless = true;
+    server.add_login(accepted);
+    server.add_login(refused);
+
+    Rule denied;
+    denied.request = sim::Request::UseDatabase;
+    denied.match.text = "payroll";
+    denied.reply.error = Error{916, "not a user of payroll", 14, 1};
+    denied.reply.messages = {sim::Message{916, 14, 1, "not a user of payroll", sim::Phase::Use}};
+    Rule silent = denied;
+    silent.match.text = "sales";
+    silent.reply.messages.clear();
+    Rule switched;
+    switched.request = sim::Request::UseDatabase;
+    switched.match.text = "archive";
+    switched.reply.messages = {sim::Message{5701, 10, 1, "Changed to archive", sim::Phase::Use}};
+    server.add_rule(denied);
+    server.add_rule(silent);
+    server.add_rule(switched);
+
+    Error error;
+    std::vector<sim::Message> notices{sim::Message{1, 0, 0, "stale"}};
+    const int session = server.logon("mssql", "sa", "pw", "SALES", Error{}, &error, &notices);
+    ASSERT_GT(session, 0);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].number, 5701);
+    EXPECT_EQ(server.logon("mssql", "gone", "pw", "SALES", Error{}, &error, &notices), 0);
+    EXPECT_EQ(error.number, 4002);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_TRUE(notices[0].sessionless);
+    EXPECT_EQ(server.logon("mssql", "nobody", "pw", "SALES", Error{}, &error, &notices), 0);
+    EXPECT_TRUE(notices.empty()) << "no login, no notices";
+
+    std::vector<sim::Message> messages;
+    const std::optional<Error> refusal = server.use_database(session, "payroll", &messages);
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->number, 916);
+    ASSERT_EQ(messages.size(), 1u) << "a refusal with its message";
+    EXPECT_EQ(messages[0].phase, sim::Phase::Use);
+    ASSERT_TRUE(server.use_database(session, "sales", &messages)) << "the rule wins over the listed database";
+    EXPECT_TRUE(messages.empty()) << "and a refusal without any";
+    EXPECT_FALSE(server.use_database(session, "archive", &messages)) << "not listed, but the rule accepts it";
+    EXPECT_EQ(messages.at(0).text, "Changed to archive");
+    EXPECT_EQ(server.current_database(session), "archive");
+    EXPECT_FALSE(server.use_database(session, "master", &messages)) << "no rule: the server's list";
+    EXPECT_TRUE(messages.empty());
+
+    std::vector<std::string> uses;
+    for (const JournalEntry& entry : server.journal())
+        if (entry.kind == JournalEntry::Kind::Use) uses.push_back(sim::format_entry(entry).substr(2));
+    EXPECT_EQ(uses, (std::vector<std::string>{"use mssql s1 payroll", "use mssql s1 sales", "use mssql s1 archive",
+                                              "use mssql s1 master"}));
+    EXPECT_TRUE(server.violations().empty());
+    EXPECT_TRUE(server.unused_rules().empty());
+
+    EXPECT_EQ(server.version(session).major_version, 6);
+    EXPECT_EQ(server.version(session).minor_version, 50);
+    const int on_old = server.logon("mssql", "sa", "pw", "old", Error{}, &error);
+    EXPECT_EQ(server.version(on_old).major_version, 4);
+    EXPECT_EQ(server.version(on_old).minor_version, 21);
+}
+
 // One reply walked as every face does: readiness, results, rows, the
 // failure point, rows affected and messages by phase.
 TEST(Exchange, WalksAReplyResultByResultAndRowByRow) {
@@ -488,12 +563,18 @@ TEST(Exchange, WalksAReplyResultByResultAndRowByRow) {
                        sim::Message{2, 0, 0, "row 1 of result 1", sim::Phase::Row, 0, 1},
                        sim::Message{3, 0, 0, "before result 2", sim::Phase::Result, 1},
                        sim::Message{4, 0, 0, "end", sim::Phase::End}};
+    sim::Message at_poll{5, 0, 0, "second poll", sim::Phase::Poll};
+    at_poll.poll = 2;
+    reply->messages.push_back(at_poll);
     sim::Exchange exchange(reply);
     exchange.send();
     EXPECT_TRUE(exchange.pending());
     EXPECT_FALSE(exchange.poll());
+    EXPECT_TRUE(exchange.messages(sim::Phase::Poll, exchange.polls_made()).empty());
     EXPECT_FALSE(exchange.poll());
+    EXPECT_EQ(exchange.messages(sim::Phase::Poll, exchange.polls_made()).at(0).number, 5);
     EXPECT_TRUE(exchange.poll());
+    EXPECT_EQ(exchange.polls_made(), 3);
     EXPECT_FALSE(exchange.pending());
     EXPECT_EQ(exchange.result(), nullptr) << "no result before the results start";
     exchange.start_results();
