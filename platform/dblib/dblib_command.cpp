@@ -1,7 +1,9 @@
 // The command buffer and its exchange: pieces and option items appended by
 // dbcmd, dbfcmd, dbsetopt and dbclropt; dbsqlexec, or dbsqlsend with
 // dbapi_reply_ready and dbsqlok, send it as one batch; dbcancel drops it.
+#include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/dblib/dblib_internal.h"
@@ -116,9 +118,56 @@ void start_command(Process& p) {
     p.procedure_call = false;
     p.new_timestamp.clear();
     p.execute_delivered = 0;
+    p.polls_delivered = 0;
 }
 
-void send_batch(Process& p, Call& call) {
+Verdict send_request(Process& p, std::shared_ptr<const sim::Reply> reply) {
+    p.exchange = sim::Exchange(std::move(reply));
+    p.exchange.send();
+    const Verdict verdict = deliver_all(p.handle, p.exchange.messages(sim::Phase::Send));
+    if (verdict == Verdict::Cancel) {
+        p.exchange.cancel();
+        p.stage = Stage::Idle;
+    }
+    return verdict;
+}
+
+namespace {
+
+// The poll messages up to the poll numbered `through` that were not
+// delivered yet, in the order of their polls.
+Verdict deliver_polls(Process& p, int through) {
+    std::vector<sim::Message> due;
+    for (const sim::Message& m : p.exchange.reply().messages)
+        if (m.phase == sim::Phase::Poll && m.poll > p.polls_delivered && m.poll <= through) due.push_back(m);
+    std::stable_sort(due.begin(), due.end(), [](const sim::Message& a, const sim::Message& b) { return a.poll < b.poll; });
+    Verdict verdict = Verdict::Go;
+    for (const sim::Message& m : due) {
+        p.polls_delivered = m.poll;
+        verdict = deliver(p.handle, m);
+        if (verdict != Verdict::Go) break;
+    }
+    return verdict;
+}
+
+// A failed wait: the command is cancelled, or stays pending for a later
+// dbsqlok.
+RETCODE failed_wait(Process& p, Verdict verdict) {
+    if (verdict == Verdict::Cancel) {
+        p.exchange.cancel();
+        p.stage = Stage::Idle;
+    }
+    return FAIL;
+}
+
+}  // namespace
+
+Verdict poll_reply(Process& p, bool* ready) {
+    *ready = p.exchange.poll(GetTickCount());
+    return deliver_polls(p, p.exchange.polls_made());
+}
+
+Verdict send_batch(Process& p, Call& call) {
     std::string text;
     size_t leading = 0, trailing = 0;
     for (const Piece& piece : p.buffer) {
@@ -131,8 +180,7 @@ void send_batch(Process& p, Call& call) {
     }
     call.detail += " batch " + shown_batch(p.buffer);
     start_command(p);
-    p.exchange = sim::Exchange(request_reply(p, text, leading, trailing));
-    p.exchange.send();
+    return send_request(p, request_reply(p, text, leading, trailing));
 }
 
 RETCODE complete(Process& p, Call& call) {
@@ -140,17 +188,17 @@ RETCODE complete(Process& p, Call& call) {
         usage_error(p.handle, "no command was sent");
         return FAIL;
     }
-    if (p.exchange.pending() && !p.exchange.poll(GetTickCount())) call.detail += " before ready";
+    if (p.exchange.pending() && !p.exchange.poll(GetTickCount())) {
+        // Waiting: whatever the polls would have brought comes now.
+        call.detail += " before ready";
+        const Verdict verdict = deliver_polls(p, INT32_MAX);
+        if (verdict != Verdict::Go) return failed_wait(p, verdict);
+    }
     const sim::Reply& reply = p.exchange.reply();
     const std::vector<sim::Message> messages = p.exchange.messages(sim::Phase::Execute);
     while (p.execute_delivered < messages.size()) {
         const Verdict verdict = deliver(p.handle, messages[p.execute_delivered++]);
-        if (verdict == Verdict::Go) continue;
-        if (verdict == Verdict::Cancel) {
-            p.exchange.cancel();
-            p.stage = Stage::Idle;
-        }
-        return FAIL;
+        if (verdict != Verdict::Go) return failed_wait(p, verdict);
     }
     const std::optional<sim::Error>& error = reply.parse_error ? reply.parse_error : reply.error;
     if (error) {
@@ -161,6 +209,7 @@ RETCODE complete(Process& p, Call& call) {
     }
     p.exchange.start_results();
     p.stage = Stage::Executed;
+    p.new_timestamp = reply.new_timestamp;
     return SUCCEED;
 }
 
@@ -276,8 +325,7 @@ DBLIB_API RETCODE dbsqlsend(DBPROC dbproc) noexcept {
     return journaled("dbsqlsend", dbproc, args(dbproc), FAIL, [&](Call& call) -> RETCODE {
         Process* p = process_of(dbproc);
         if (!p || !leave_unread_results(*p)) return FAIL;
-        send_batch(*p, call);
-        return SUCCEED;
+        return send_batch(*p, call) == Verdict::Go ? SUCCEED : FAIL;
     });
 }
 
@@ -285,7 +333,8 @@ DBLIB_API RETCODE dbsqlexec(DBPROC dbproc) noexcept {
     return journaled("dbsqlexec", dbproc, args(dbproc), FAIL, [&](Call& call) -> RETCODE {
         Process* p = process_of(dbproc);
         if (!p || !leave_unread_results(*p)) return FAIL;
-        send_batch(*p, call);
+        const Verdict verdict = send_batch(*p, call);
+        if (verdict != Verdict::Go) return failed_wait(*p, verdict);
         return complete(*p, call);
     });
 }
@@ -295,7 +344,10 @@ DBLIB_API DBBOOL dbapi_reply_ready(DBPROC dbproc) noexcept {
         Process* p = process_of(dbproc);
         if (!p) return 0;
         if (p->stage != Stage::Sent || !p->exchange.pending()) return 1;
-        return p->exchange.poll(GetTickCount()) ? 1 : 0;
+        // A poll's messages do not change whether the reply is ready.
+        bool ready = false;
+        poll_reply(*p, &ready);
+        return ready ? 1 : 0;
     });
 }
 
@@ -311,8 +363,16 @@ DBLIB_API RETCODE dbcancel(DBPROC dbproc) noexcept {
     return journaled("dbcancel", dbproc, args(dbproc), FAIL, [&](Call&) -> RETCODE {
         Process* p = process_of(dbproc);
         if (!p) return FAIL;
-        if (p->stage != Stage::Idle && p->stage != Stage::Done)
+        const bool open = p->stage != Stage::Idle && p->stage != Stage::Done;
+        if (open) {
             record(sim::JournalEntry::Kind::Cancel, dbproc, "", p->exchange.pending() ? "pending reply" : "results");
+            deliver_all(dbproc, p->exchange.messages(sim::Phase::Cancel));
+            // A failing cancel leaves the command as it was.
+            if (const std::optional<sim::Error>& error = p->exchange.reply().cancel_error) {
+                deliver(dbproc, message_of(*error, sim::Phase::Cancel));
+                return FAIL;
+            }
+        }
         p->exchange.cancel();
         p->stage = Stage::Idle;
         p->buffer_sent = true;

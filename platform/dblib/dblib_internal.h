@@ -25,6 +25,13 @@ extern const char kFace[];  // "msdblib3" or "nvxdbapi"
 
 struct Call;
 
+// What a handler's answer tells the call that raised the error.
+enum class Verdict {
+    Go,           // no library error, or a timeout the handler continued
+    Cancel,       // fail the call; a pending command is cancelled
+    KeepPending,  // fail the call; a pending command stays pending
+};
+
 // One entry of the command buffer: text as given, or an option item.
 struct Piece {
     bool option = false;
@@ -99,6 +106,7 @@ struct Process {
     std::string new_timestamp;   // 8 bytes, or empty
     std::string date_order = "mdy";
     size_t execute_delivered = 0;  // execution messages handed out so far
+    int polls_delivered = 0;       // poll messages handed out up to this poll
     DBINT last_count = -1;         // dbcount of the last result left
 
     const sim::ResultSet* result() const { return stage == Stage::InResult ? exchange.result() : nullptr; }
@@ -140,8 +148,13 @@ void append(Process& p, Piece piece);
 bool leave_unread_results(Process& p);
 // A new command's state: nothing read, no returns, no new timestamp.
 void start_command(Process& p);
+// Sends the request with its reply and delivers the send's messages; a
+// verdict other than Go fails the send.
+Verdict send_request(Process& p, std::shared_ptr<const sim::Reply> reply);
 // Sends the buffer as one batch; the call's detail shows it.
-void send_batch(Process& p, Call& call);
+Verdict send_batch(Process& p, Call& call);
+// One poll of a pending reply, with the poll's messages.
+Verdict poll_reply(Process& p, bool* ready);
 // The reply to a request's text (none: no server request) with a result
 // without columns for each option item before and after it; a statement
 // without results answers one without columns.
@@ -149,12 +162,6 @@ std::shared_ptr<const sim::Reply> request_reply(Process& p, const std::string& t
 // dbsqlok: waits for the reply and runs its execution phase.
 RETCODE complete(Process& p, Call& call);
 
-// What a handler's answer tells the call that raised the error.
-enum class Verdict {
-    Go,           // no library error, or a timeout the handler continued
-    Cancel,       // fail the call; a pending command is cancelled
-    KeepPending,  // fail the call; a pending command stays pending
-};
 // The worse of two verdicts.
 Verdict worse(Verdict a, Verdict b);
 
