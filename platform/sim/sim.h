@@ -157,6 +157,29 @@ struct Reply {
     int64_t ready_at = -1;  // or: ready at this time on the face's clock (milliseconds); -1 none
     std::optional<Error> cancel_error = {};  // a cancel of this request fails with it (after the Cancel messages)
     std::string new_timestamp = {};  // the 8 bytes the server gave the row it updated; empty: none
+    // Effects on the session's options once the statement ran without an
+    // error: name -> value, "off" clearing it.
+    std::map<std::string, std::string> set_options = {};
+};
+
+// One item of a batch as a face sends it: a piece of its text, or a session
+// option set or cleared at that point.
+struct BatchItem {
+    enum class Kind { Text, SetOption, ClearOption };
+    Kind kind = Kind::Text;
+    std::string text;        // Text: the piece; options: the option's name
+    std::string value = {};  // SetOption: its parameter; empty: "on"
+};
+
+// A batch; its text is the concatenation of its pieces, exactly as sent.
+struct Batch {
+    std::vector<BatchItem> items;
+    std::string text() const {
+        std::string all;
+        for (const BatchItem& item : items)
+            if (item.kind == BatchItem::Kind::Text) all += item.text;
+        return all;
+    }
 };
 
 // The progress of one request through its reply, as every face needs it:
@@ -268,6 +291,9 @@ struct Rule {
     // statement does not name records a Violation.
     std::string origin = {};
     Request request = Request::Statement;
+    // The session options the rule needs: each must be in force with this
+    // value, or not set at all for "off".
+    std::map<std::string, std::string> options = {};
 };
 
 struct Login {
@@ -332,11 +358,14 @@ struct JournalEntry {
     std::string detail;  // decoded arguments, or the statement text; never a password nor an address
     std::optional<Outcome> outcome;  // a call's, recorded once the call did its work
     std::vector<Input> inputs = {};       // an execution's input values, long ones whole
+    std::map<std::string, std::string> options = {};  // a statement's session options in force
+    std::vector<BatchItem> items = {};    // a batch's pieces and option items, in order
     int seq = 0;         // 1, 2, ... in the order of recording; set by the server
 };
 
 // One line per entry, the same for every face: "SEQ KIND[ FACE][ sN] ..."
-// with a call's name, arguments and outcome ("-> 0", "-> -1 error 1017").
+// with a call's name, arguments and outcome ("-> 0", "-> -1 error 1017"),
+// and a statement's options in force ("[noexec=on textsize=270]").
 SIM_API std::string format_entry(const JournalEntry& entry);
 SIM_API std::string format_journal(const std::vector<JournalEntry>& entries);
 
@@ -411,6 +440,15 @@ public:
     // The version of the session's named server, else the default one.
     ServerVersion version(int session) const;
 
+    // Session options and flags, by lower-case name: "textsize" and
+    // "textlimit" (a number as text), "noexec", "showplan", or any flag a
+    // face or a rule's set_options names ("fmtonly").  A value "off" or
+    // empty clears; a face's option without a parameter is "on".
+    void set_option(int session, const std::string& name, const std::string& value = "on");
+    std::map<std::string, std::string> options(int session) const;
+    // The "textsize" option as a number; -1 while it is not set (no limit).
+    int64_t text_size(int session) const;
+
     // The scripted fault of this call now, counting the call's uses; the
     // face fails the call with it instead of doing its work.
     std::optional<Error> call_fault(const std::string& call);
@@ -422,6 +460,12 @@ public:
     // The same, without copying the reply: the client stand-ins hold on to
     // it for as long as the statement lives.
     std::shared_ptr<const Reply> respond_shared(int session, const std::string& face, const std::string& text);
+    // A batch of text pieces and option items: the option items before its
+    // first piece take effect before the text is answered, the others after
+    // it, and each adds one result without columns at its place.  A batch
+    // without text asks no rule.  Recorded as one Statement entry with the
+    // items and the options in force for the text.
+    std::shared_ptr<const Reply> respond_batch(int session, const std::string& face, const Batch& batch);
     // Ends the session's transaction; answers the error that a rule for the
     // text "COMMIT" or "ROLLBACK" scripts, if any.  Never unmatched.
     std::optional<Error> commit(int session, const std::string& face);
@@ -454,6 +498,8 @@ public:
     int32_t unmatched_error_number = 20000;
 
 private:
+    void apply_item(int session, const BatchItem& item);
+    std::shared_ptr<const Reply> answer_text(int session, const std::string& face, const std::string& text);
     std::optional<Error> end_transaction(int session, const std::string& face, JournalEntry::Kind kind,
                                          const char* text);
     struct State;

@@ -692,12 +692,21 @@ std::string read_bytes(const Node& node, const std::string& where, const std::st
     return value.text;
 }
 
+// {"noexec": "on", "textsize": "270"}: session options by name.
+std::map<std::string, std::string> read_options(const Node& node, const std::string& where, const std::string& what) {
+    expect(node, Node::Type::Object, where, what);
+    std::map<std::string, std::string> options;
+    for (size_t i = 0; i < node.keys.size(); ++i)
+        options[node.keys[i]] = read_string(node.items[i], where, what + " " + quoted(node.keys[i]));
+    return options;
+}
+
 Rule read_rule(const Node& node, const std::string& where) {
     expect(node, Node::Type::Object, where, "a rule");
     check_keys(node, where,
                {"request", "sql", "pattern", "uses", "parse_error", "error", "columns", "rows", "fetch_error_after",
                 "fetch_error", "can_return_rows", "results", "rows_affected", "messages", "outputs", "return_status",
-                "polls", "optional", "ready_at", "after", "cancel_error", "new_timestamp"});
+                "polls", "optional", "ready_at", "after", "cancel_error", "new_timestamp", "options", "set_options"});
     Rule rule;
     if (const Node* n = find(node, "request")) rule.request = read_request(*n, where);
     const Node* sql = find(node, "sql");
@@ -767,6 +776,8 @@ Rule read_rule(const Node& node, const std::string& where) {
     if (const Node* n = find(node, "polls")) reply.polls = read_int<int>(*n, where, "\"polls\"", -1);
     if (const Node* n = find(node, "ready_at")) reply.ready_at = read_int<int64_t>(*n, where, "\"ready_at\"", 0);
     if (const Node* n = find(node, "after")) rule.after = read_string(*n, where, "\"after\"");
+    if (const Node* n = find(node, "options")) rule.options = read_options(*n, where, "\"options\"");
+    if (const Node* n = find(node, "set_options")) reply.set_options = read_options(*n, where, "\"set_options\"");
     if (const Node* n = find(node, "cancel_error")) reply.cancel_error = read_error(*n, where, "\"cancel_error\"");
     if (const Node* n = find(node, "new_timestamp")) reply.new_timestamp = read_bytes(*n, where, "\"new_timestamp\"", 8);
     return rule;

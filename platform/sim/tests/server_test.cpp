@@ -546,6 +546,71 @@ TEST(Databases, LoginNoticesUseRulesAndTheServerVersion) {
     EXPECT_EQ(server.version(on_old).minor_version, 21);
 }
 
+// Option items take effect where they stand in the batch: the statement
+// is answered under those before it, each item adds a result of its own,
+// and the journal keeps the exact text, the items and the options in force.
+TEST(Batches, OptionItemsTakeEffectWhereTheyStand) {
+    Server server;
+    server.add_login({"sa", "pw", "*", {}});
+    Rule compiled = sim::query_rule("select a from t", {}, {});
+    compiled.options = {{"NOEXEC", "on"}};
+    compiled.reply.results[0].rows_affected = 0;
+    compiled.reply.messages = {sim::Message{6201, 0, 0, "plan", sim::Phase::Result, 0}};
+    Rule described = sim::query_rule("select a from t", {sim::column("a", sim::Kind::Int4)}, {});
+    described.options = {{"fmtonly", "on"}, {"noexec", "off"}};
+    Rule ran = sim::query_rule("select a from t", {sim::column("a", sim::Kind::Int4)}, {{Value::of_int(1)}});
+    ran.options = {{"noexec", "off"}};
+    Rule fmtonly;
+    fmtonly.match.text = "set fmtonly on";
+    fmtonly.reply.set_options = {{"FMTONLY", "on"}};
+    for (const Rule& rule : {compiled, described, ran, fmtonly}) server.add_rule(rule);
+    Error error;
+    const int s = server.logon("mssql", "sa", "pw", "S", Error{}, &error);
+
+    using Item = sim::BatchItem;
+    const sim::Batch check{{Item{Item::Kind::SetOption, "showplan"}, Item{Item::Kind::SetOption, "noexec"},
+                            Item{Item::Kind::Text, "select a "}, Item{Item::Kind::Text, "from t"}}};
+    auto reply = server.respond_batch(s, "mssql", check);
+    ASSERT_EQ(reply->results.size(), 3u) << "one result per option item, then the statement's";
+    EXPECT_TRUE(reply->results[0].columns.empty());
+    EXPECT_EQ(reply->results[2].rows_affected, 0) << "answered under NOEXEC";
+    EXPECT_EQ(reply->messages.at(0).result, 2) << "the statement's messages move with its result";
+    const JournalEntry& sent = server.journal().back();
+    EXPECT_EQ(sent.detail, "select a from t");
+    EXPECT_EQ(sent.items.size(), 4u);
+    EXPECT_EQ(sim::format_entry(sent).substr(2), "statement mssql s1 select a from t [noexec=on showplan=on]");
+
+    const sim::Batch last{{Item{Item::Kind::Text, "select a from t"}, Item{Item::Kind::ClearOption, "noexec"}}};
+    reply = server.respond_batch(s, "mssql", last);
+    ASSERT_EQ(reply->results.size(), 2u);
+    EXPECT_EQ(reply->results[0].rows_affected, 0) << "compiled only: NOEXEC goes off after the statement";
+    EXPECT_TRUE(reply->results[1].columns.empty());
+    EXPECT_EQ(server.options(s), (std::map<std::string, std::string>{{"showplan", "on"}}));
+    EXPECT_EQ(server.respond(s, "mssql", "select a from t").results[0].rows.size(), 1u);
+
+    server.respond(s, "mssql", "set fmtonly on");
+    EXPECT_TRUE(server.respond(s, "mssql", "select a from t").results[0].rows.empty()) << "the flag the rule set";
+    server.set_option(s, "FmtOnly", "off");
+
+    reply = server.respond_batch(s, "mssql", sim::Batch{{Item{Item::Kind::SetOption, "textsize", "270"}}});
+    EXPECT_EQ(reply->results.size(), 1u) << "no text: no rule asked";
+    EXPECT_EQ(server.journal().back().detail, "");
+    EXPECT_EQ(server.text_size(s), 270);
+    EXPECT_EQ(server.respond(s, "mssql", "select a from t").results[0].rows.size(), 1u);
+    EXPECT_TRUE(server.violations().empty()) << server.violations().front();
+    EXPECT_TRUE(server.unused_rules().empty());
+
+    server.set_option(s, "noexec");
+    server.clear_journal();
+    server.set_lenient(true);
+    Rule late = sim::query_rule("select b from t", {}, {});
+    late.options = {{"showplan", "off"}};
+    server.add_rule(late);
+    EXPECT_NE(server.respond(s, "mssql", "select b from t").error.value_or(Error{}).text.find(
+                  "fits, but answers only with the options [showplan=off]"),
+              std::string::npos);
+}
+
 // One reply walked as every face does: readiness, results, rows, the
 // failure point, rows affected and messages by phase.
 TEST(Exchange, WalksAReplyResultByResultAndRowByRow) {
