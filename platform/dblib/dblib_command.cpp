@@ -27,14 +27,28 @@ const char* option_name(int16_t option) {
     }
 }
 
-void apply_option(SessionOptions& options, const Piece& item) {
-    switch (item.number) {
-        case DBTEXTLIMIT: options.text_limit = item.set ? item.text : ""; break;
-        case DBTEXTSIZE: options.text_size = item.set ? item.text : ""; break;
-        case DBNOEXEC: options.noexec = item.set; break;
-        case DBSHOWPLAN: options.showplan = item.set; break;
-        default: break;
+// The session option an item sets or clears, by the server's name.
+const char* server_option(int16_t option) {
+    switch (option) {
+        case DBTEXTLIMIT: return "textlimit";
+        case DBTEXTSIZE: return "textsize";
+        case DBNOEXEC: return "noexec";
+        default: return "showplan";
     }
+}
+
+sim::Batch batch_of(const std::vector<Piece>& buffer) {
+    sim::Batch batch;
+    for (const Piece& piece : buffer) {
+        if (!piece.option) {
+            batch.items.push_back({sim::BatchItem::Kind::Text, piece.text});
+            continue;
+        }
+        const bool takes_value = piece.number == DBTEXTLIMIT || piece.number == DBTEXTSIZE;
+        batch.items.push_back({piece.set ? sim::BatchItem::Kind::SetOption : sim::BatchItem::Kind::ClearOption,
+                               server_option(piece.number), piece.set && takes_value ? piece.text : ""});
+    }
+    return batch;
 }
 
 // The batch as the journal shows it: the text pieces as one quoted text,
@@ -58,33 +72,27 @@ std::string shown_batch(const std::vector<Piece>& buffer) {
     return in_text ? shown + "\"" : shown;
 }
 
-sim::ResultSet empty_result() {
-    sim::ResultSet r;
-    r.rows_affected = -1;
-    return r;
-}
-
 }  // namespace
 
-// The server's reply to the text, with one result without columns for each
-// option item: those before the first text piece come first, the others
-// after the text's results.
-std::shared_ptr<const sim::Reply> request_reply(Process& p, const std::string& text, size_t leading, size_t trailing) {
+std::shared_ptr<const sim::Reply> request_reply(Process& p, const sim::Batch& batch) {
     sim::Server* s = server();
-    auto reply = std::make_shared<sim::Reply>();
-    if (!text.empty() && s) *reply = *s->respond_shared(p.session, kFace, text);
+    if (!s) return std::make_shared<sim::Reply>();
+    std::shared_ptr<const sim::Reply> reply = s->respond_batch(p.session, kFace, batch);
     // Every statement answers a result, with or without columns.
-    if (!text.empty() && reply->results.empty()) {
-        reply->results.push_back(empty_result());
-        reply->results.back().rows_affected = reply->rows_affected;
+    size_t leading = 0, options = 0;
+    bool text_seen = false;
+    for (const sim::BatchItem& item : batch.items) {
+        text_seen = text_seen || item.kind == sim::BatchItem::Kind::Text;
+        if (item.kind == sim::BatchItem::Kind::Text) continue;
+        ++options;
+        if (!text_seen) ++leading;
     }
-    if (leading) {
-        reply->results.insert(reply->results.begin(), leading, empty_result());
-        for (sim::Message& m : reply->messages)
-            if (m.phase == sim::Phase::Result || m.phase == sim::Phase::Row) m.result += static_cast<int>(leading);
-    }
-    reply->results.insert(reply->results.end(), trailing, empty_result());
-    return reply;
+    if (batch.text().empty() || reply->error || reply->parse_error || reply->results.size() > options) return reply;
+    auto with_result = std::make_shared<sim::Reply>(*reply);
+    sim::ResultSet statement;
+    statement.rows_affected = reply->rows_affected;
+    with_result->results.insert(with_result->results.begin() + static_cast<std::ptrdiff_t>(leading), statement);
+    return with_result;
 }
 
 void append(Process& p, Piece piece) {
@@ -168,19 +176,9 @@ Verdict poll_reply(Process& p, bool* ready) {
 }
 
 Verdict send_batch(Process& p, Call& call) {
-    std::string text;
-    size_t leading = 0, trailing = 0;
-    for (const Piece& piece : p.buffer) {
-        if (!piece.option) {
-            text += piece.text;
-            continue;
-        }
-        apply_option(p.options, piece);
-        ++(text.empty() ? leading : trailing);
-    }
     call.detail += " batch " + shown_batch(p.buffer);
     start_command(p);
-    return send_request(p, request_reply(p, text, leading, trailing));
+    return send_request(p, request_reply(p, batch_of(p.buffer)));
 }
 
 RETCODE complete(Process& p, Call& call) {

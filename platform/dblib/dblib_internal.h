@@ -77,14 +77,6 @@ enum class Stage {
     Done,      // dbresults answered DB_NO_MORE_RESULTS
 };
 
-// Session options as the items of sent batches left them.
-struct SessionOptions {
-    std::string text_size;
-    std::string text_limit;
-    bool noexec = false;
-    bool showplan = false;
-};
-
 struct Process {
     DBPROC handle = 0;
     uint16_t task = 0;  // the task that opened it
@@ -96,7 +88,6 @@ struct Process {
     sim::Exchange exchange;
     bool rows_ended = false;  // dbnextrow answered DB_NO_MORE_ROWS in this result
     std::map<int16_t, Binding> bindings;
-    SessionOptions options;
     std::optional<Rpc> rpc;  // between dbrpcinit and dbrpcsend
     bool procedure_call = false;  // the command sent was an RPC
     std::vector<int16_t> output_types;  // of its output parameters, in order
@@ -155,10 +146,9 @@ Verdict send_request(Process& p, std::shared_ptr<const sim::Reply> reply);
 Verdict send_batch(Process& p, Call& call);
 // One poll of a pending reply, with the poll's messages.
 Verdict poll_reply(Process& p, bool* ready);
-// The reply to a request's text (none: no server request) with a result
-// without columns for each option item before and after it; a statement
-// without results answers one without columns.
-std::shared_ptr<const sim::Reply> request_reply(Process& p, const std::string& text, size_t leading, size_t trailing);
+// The server's reply to a batch, where a statement without results
+// answers one without columns.
+std::shared_ptr<const sim::Reply> request_reply(Process& p, const sim::Batch& batch);
 // dbsqlok: waits for the reply and runs its execution phase.
 RETCODE complete(Process& p, Call& call);
 

@@ -144,7 +144,7 @@ DBLIB_API RETCODE dbrpcsend(DBPROC dbproc) noexcept {
         p.procedure_call = true;
         for (const RpcParameter& parameter : rpc.parameters)
             if (parameter.status == DBRPC_OUTPUT) p.output_types.push_back(parameter.type);
-        return send_request(p, request_reply(p, rpc.name, 0, 0)) == Verdict::Go ? SUCCEED : FAIL;
+        return send_request(p, request_reply(p, sim::Batch{{sim::BatchItem{sim::BatchItem::Kind::Text, rpc.name}}})) == Verdict::Go ? SUCCEED : FAIL;
     });
 }
 

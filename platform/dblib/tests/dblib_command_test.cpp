@@ -30,6 +30,22 @@ protected:
         }
         return answers;
     }
+    // The last request as the server journaled it: its line, then its
+    // pieces and option items.
+    std::string last_request() const {
+        const sim::JournalEntry* last = nullptr;
+        for (const sim::JournalEntry& e : server_.journal())
+            if (e.kind == sim::JournalEntry::Kind::Statement) last = &e;
+        if (!last) return "none";
+        const std::string line = sim::format_entry(*last);
+        std::string shown = line.substr(line.find(' ') + 1) + " |";
+        for (const sim::BatchItem& item : last->items) {
+            if (item.kind == sim::BatchItem::Kind::Text) shown += " \"" + item.text + "\"";
+            if (item.kind == sim::BatchItem::Kind::SetOption) shown += " [set " + item.text + " " + item.value + "]";
+            if (item.kind == sim::BatchItem::Kind::ClearOption) shown += " [clear " + item.text + "]";
+        }
+        return shown;
+    }
     std::vector<std::string> details_of(const std::string& routine) const {
         std::vector<std::string> details;
         for (const sim::JournalEntry& e : server_.journal())
@@ -52,6 +68,7 @@ TEST_F(CommandTest, TheServerReceivesEachBatchAsTheConcatenatedPiecesWithOptionI
         std::vector<std::string> statements;
         std::vector<std::string> sent;  // the journal's dbsqlexec details
         std::vector<RETCODE> results;   // dbresults of the last batch
+        std::string request;            // the last request as the server journaled it
     };
     const Case cases[] = {
         {"two pieces",
@@ -62,7 +79,8 @@ TEST_F(CommandTest, TheServerReceivesEachBatchAsTheConcatenatedPiecesWithOptionI
          },
          {"select a from t "},
          {"1 batch \"select a from t \""},
-         {SUCCEED, DB_NO_MORE_RESULTS}},
+         {SUCCEED, DB_NO_MORE_RESULTS},
+         "statement F s1 select a from t  | \"select a \" \"from t \""},
         {"a new buffer after a send",
          [this](DBPROC p) {
              dbcmd(p, "select 1");
@@ -73,7 +91,8 @@ TEST_F(CommandTest, TheServerReceivesEachBatchAsTheConcatenatedPiecesWithOptionI
          },
          {"select 1", "select 2"},
          {"1 batch \"select 1\"", "1 batch \"select 2\""},
-         {SUCCEED, DB_NO_MORE_RESULTS}},
+         {SUCCEED, DB_NO_MORE_RESULTS},
+         "statement F s1 select 2 | \"select 2\""},
         {"options before the text",
          [](DBPROC p) {
              dbsetopt(p, DBSHOWPLAN, nullptr);
@@ -83,7 +102,8 @@ TEST_F(CommandTest, TheServerReceivesEachBatchAsTheConcatenatedPiecesWithOptionI
          },
          {"select x from t"},
          {"1 batch [set DBSHOWPLAN] [set DBNOEXEC] \"select x from t\""},
-         {SUCCEED, SUCCEED, SUCCEED, DB_NO_MORE_RESULTS}},
+         {SUCCEED, SUCCEED, SUCCEED, DB_NO_MORE_RESULTS},
+         "statement F s1 select x from t [noexec=on showplan=on] | [set showplan ] [set noexec ] \"select x from t\""},
         {"an option after the text",
          [](DBPROC p) {
              dbcmd(p, "select x from t");
@@ -92,7 +112,8 @@ TEST_F(CommandTest, TheServerReceivesEachBatchAsTheConcatenatedPiecesWithOptionI
          },
          {"select x from t"},
          {"1 batch \"select x from t\" [clear DBNOEXEC]"},
-         {SUCCEED, SUCCEED, DB_NO_MORE_RESULTS}},
+         {SUCCEED, SUCCEED, DB_NO_MORE_RESULTS},
+         "statement F s1 select x from t [noexec=on showplan=on] | \"select x from t\" [clear noexec]"},
         {"an option alone after a send starts a new buffer",
          [this](DBPROC p) {
              dbcmd(p, "select 1");
@@ -101,9 +122,10 @@ TEST_F(CommandTest, TheServerReceivesEachBatchAsTheConcatenatedPiecesWithOptionI
              dbsetopt(p, DBTEXTSIZE, "270");
              dbsqlexec(p);
          },
-         {"select 1"},
+         {"select 1", ""},
          {"1 batch \"select 1\"", "1 batch [set DBTEXTSIZE \"270\"]"},
-         {SUCCEED, DB_NO_MORE_RESULTS}},
+         {SUCCEED, DB_NO_MORE_RESULTS},
+         "statement F s1 [showplan=on textsize=270] | [set textsize 270]"},
         {"a new buffer after a cancel",
          [](DBPROC p) {
              dbcmd(p, "select 1");
@@ -113,13 +135,17 @@ TEST_F(CommandTest, TheServerReceivesEachBatchAsTheConcatenatedPiecesWithOptionI
          },
          {"select 2"},
          {"1 batch \"select 2\""},
-         {SUCCEED, DB_NO_MORE_RESULTS}},
+         {SUCCEED, DB_NO_MORE_RESULTS},
+         "statement F s1 select 2 [showplan=on textsize=270] | \"select 2\""},
     };
     for (const Case& c : cases) {
         server_.clear_journal();
         c.commands(dbproc_);
         EXPECT_EQ(server_.statements(), c.statements) << c.what;
         EXPECT_EQ(details_of("dbsqlexec"), c.sent) << c.what;
+        std::string request = c.request;
+        request.replace(request.find(" F "), 3, " " + std::string(dblib::face()) + " ");
+        EXPECT_EQ(last_request(), request) << c.what;
         EXPECT_EQ(drain(), c.results) << c.what;
     }
     EXPECT_TRUE(handled().empty());
