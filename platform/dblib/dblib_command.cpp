@@ -255,17 +255,15 @@ bool format_command(std::string& out, const char* format, va_list args) {
 }
 
 RETCODE set_option(const char* name, DBPROC dbproc, int16_t option, const char* param, bool set) {
-    return journaled(name, dbproc, args(dbproc, std::to_string(option) + ", " + quoted(param)), FAIL,
-                     [&](Call&) -> RETCODE {
-                         Process* p = process_of(dbproc);
-                         if (!p) return FAIL;
-                         if (!known_option(option)) {
-                             usage_error(dbproc, "unknown option " + std::to_string(option));
-                             return FAIL;
-                         }
-                         append(*p, Piece{true, option, set, param ? param : ""});
-                         return SUCCEED;
-                     });
+    const std::string detail = args(dbproc, std::to_string(option) + ", " + quoted(param));
+    return on_process(name, dbproc, detail, FAIL, [&](Process& p, Call&) -> RETCODE {
+        if (!known_option(option)) {
+            usage_error(dbproc, "unknown option " + std::to_string(option));
+            return FAIL;
+        }
+        append(p, Piece{true, option, set, param ? param : ""});
+        return SUCCEED;
+    });
 }
 
 }  // namespace
@@ -277,14 +275,12 @@ using namespace dblib::detail;
 // C. Command buffer, execution, cancel.
 
 DBLIB_API RETCODE dbcmd(DBPROC dbproc, const char* text) noexcept {
-    return journaled("dbcmd", dbproc, args(dbproc, quoted(text)), FAIL, [&](Call&) -> RETCODE {
-        Process* p = process_of(dbproc);
-        if (!p) return FAIL;
+    return on_process("dbcmd", dbproc, args(dbproc, quoted(text)), FAIL, [&](Process& p, Call&) -> RETCODE {
         if (!text) {
             usage_error(dbproc, "no text");
             return FAIL;
         }
-        append(*p, Piece{false, 0, true, text});
+        append(p, Piece{false, 0, true, text});
         return SUCCEED;
     });
 }
@@ -299,14 +295,12 @@ DBLIB_API RETCODE dbfcmd(DBPROC dbproc, const char* format, ...) noexcept {
         va_end(list);
     }
     const std::string detail = args(dbproc, quoted(format)) + (formatted ? " -> " + quoted(text.c_str()) : "");
-    return journaled("dbfcmd", dbproc, detail, FAIL, [&](Call&) -> RETCODE {
-        Process* p = process_of(dbproc);
-        if (!p) return FAIL;
+    return on_process("dbfcmd", dbproc, detail, FAIL, [&](Process& p, Call&) -> RETCODE {
         if (!formatted) {
             usage_error(dbproc, format ? "a conversion it cannot format, or a NULL text" : "no format");
             return FAIL;
         }
-        append(*p, Piece{false, 0, true, text});
+        append(p, Piece{false, 0, true, text});
         return SUCCEED;
     });
 }
@@ -320,61 +314,53 @@ DBLIB_API RETCODE dbclropt(DBPROC dbproc, int16_t option, const char* param) noe
 }
 
 DBLIB_API RETCODE dbsqlsend(DBPROC dbproc) noexcept {
-    return journaled("dbsqlsend", dbproc, args(dbproc), FAIL, [&](Call& call) -> RETCODE {
-        Process* p = process_of(dbproc);
-        if (!p || !leave_unread_results(*p)) return FAIL;
-        return send_batch(*p, call) == Verdict::Go ? SUCCEED : FAIL;
+    return on_process("dbsqlsend", dbproc, args(dbproc), FAIL, [&](Process& p, Call& call) -> RETCODE {
+        if (!leave_unread_results(p)) return FAIL;
+        return send_batch(p, call) == Verdict::Go ? SUCCEED : FAIL;
     });
 }
 
 DBLIB_API RETCODE dbsqlexec(DBPROC dbproc) noexcept {
-    return journaled("dbsqlexec", dbproc, args(dbproc), FAIL, [&](Call& call) -> RETCODE {
-        Process* p = process_of(dbproc);
-        if (!p || !leave_unread_results(*p)) return FAIL;
-        const Verdict verdict = send_batch(*p, call);
-        if (verdict != Verdict::Go) return failed_wait(*p, verdict);
-        return complete(*p, call);
+    return on_process("dbsqlexec", dbproc, args(dbproc), FAIL, [&](Process& p, Call& call) -> RETCODE {
+        if (!leave_unread_results(p)) return FAIL;
+        const Verdict verdict = send_batch(p, call);
+        if (verdict != Verdict::Go) return failed_wait(p, verdict);
+        return complete(p, call);
     });
 }
 
 DBLIB_API DBBOOL dbapi_reply_ready(DBPROC dbproc) noexcept {
-    return journaled("dbapi_reply_ready", dbproc, args(dbproc), DBBOOL{0}, [&](Call&) -> DBBOOL {
-        Process* p = process_of(dbproc);
-        if (!p) return 0;
-        if (p->stage != Stage::Sent || !p->exchange.pending()) return 1;
+    return on_process("dbapi_reply_ready", dbproc, args(dbproc), DBBOOL{0}, [&](Process& p, Call&) -> DBBOOL {
+        if (p.stage != Stage::Sent || !p.exchange.pending()) return 1;
         // A poll's messages do not change whether the reply is ready.
         bool ready = false;
-        poll_reply(*p, &ready);
+        poll_reply(p, &ready);
         return ready ? 1 : 0;
     });
 }
 
 DBLIB_API RETCODE dbsqlok(DBPROC dbproc) noexcept {
-    return journaled("dbsqlok", dbproc, args(dbproc), FAIL, [&](Call& call) -> RETCODE {
-        Process* p = process_of(dbproc);
-        if (!p) return FAIL;
-        return complete(*p, call);
+    return on_process("dbsqlok", dbproc, args(dbproc), FAIL, [&](Process& p, Call& call) -> RETCODE {
+        return complete(p, call);
     });
 }
 
 DBLIB_API RETCODE dbcancel(DBPROC dbproc) noexcept {
-    return journaled("dbcancel", dbproc, args(dbproc), FAIL, [&](Call&) -> RETCODE {
-        Process* p = process_of(dbproc);
-        if (!p) return FAIL;
-        const bool open = p->stage != Stage::Idle && p->stage != Stage::Done;
+    return on_process("dbcancel", dbproc, args(dbproc), FAIL, [&](Process& p, Call&) -> RETCODE {
+        const bool open = p.stage != Stage::Idle && p.stage != Stage::Done;
         if (open) {
-            record(sim::JournalEntry::Kind::Cancel, dbproc, "", p->exchange.pending() ? "pending reply" : "results");
-            deliver_all(dbproc, p->exchange.messages(sim::Phase::Cancel));
+            record(sim::JournalEntry::Kind::Cancel, dbproc, "", p.exchange.pending() ? "pending reply" : "results");
+            deliver_all(dbproc, p.exchange.messages(sim::Phase::Cancel));
             // A failing cancel leaves the command as it was.
-            if (const std::optional<sim::Error>& error = p->exchange.reply().cancel_error) {
+            if (const std::optional<sim::Error>& error = p.exchange.reply().cancel_error) {
                 deliver(dbproc, message_of(*error, sim::Phase::Cancel));
                 return FAIL;
             }
         }
-        p->exchange.cancel();
-        p->stage = Stage::Idle;
-        p->buffer_sent = true;
-        p->rpc.reset();
+        p.exchange.cancel();
+        p.stage = Stage::Idle;
+        p.buffer_sent = true;
+        p.rpc.reset();
         return SUCCEED;
     });
 }

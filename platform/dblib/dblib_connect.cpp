@@ -179,16 +179,14 @@ DBLIB_API void dbclose(DBPROC dbproc) noexcept {
 
 #ifdef DBLIB_MSDBLIB3
 DBLIB_API RETCODE dbuse(DBPROC dbproc, const char* database) noexcept {
-    return journaled("dbuse", dbproc, args(dbproc, quoted(database)), FAIL, [&](Call&) -> RETCODE {
-        Process* p = process_of(dbproc);
-        if (!p) return FAIL;
+    return on_process("dbuse", dbproc, args(dbproc, quoted(database)), FAIL, [&](Process& p, Call&) -> RETCODE {
         if (!database) {
             usage_error(dbproc, "no database name");
             return FAIL;
         }
         sim::Server* s = server();
         std::vector<sim::Message> messages;
-        const std::optional<sim::Error> error = s ? s->use_database(p->session, database, &messages) : std::nullopt;
+        const std::optional<sim::Error> error = s ? s->use_database(p.session, database, &messages) : std::nullopt;
         const Verdict verdict = deliver_all(dbproc, messages);
         if (error) {
             deliver(dbproc, message_of(*error, sim::Phase::Use));
@@ -199,9 +197,7 @@ DBLIB_API RETCODE dbuse(DBPROC dbproc, const char* database) noexcept {
 }
 
 DBLIB_API RETCODE dbapi_connection_info(DBPROC dbproc, DbapiConnectionInfo* info) noexcept {
-    return journaled("dbapi_connection_info", dbproc, args(dbproc), FAIL, [&](Call&) -> RETCODE {
-        Process* p = process_of(dbproc);
-        if (!p) return FAIL;
+    return on_process("dbapi_connection_info", dbproc, args(dbproc), FAIL, [&](Process& p, Call&) -> RETCODE {
         if (!info || info->size != sizeof(DbapiConnectionInfo)) {
             usage_error(dbproc, info ? "record size is not " + std::to_string(sizeof(DbapiConnectionInfo))
                                      : "no record");
@@ -210,10 +206,10 @@ DBLIB_API RETCODE dbapi_connection_info(DBPROC dbproc, DbapiConnectionInfo* info
         const uint32_t size = info->size;
         std::memset(info, 0, sizeof *info);
         info->size = size;
-        const sim::ServerVersion version = server() ? server()->version(p->session) : sim::ServerVersion{};
+        const sim::ServerVersion version = server() ? server()->version(p.session) : sim::ServerVersion{};
         info->major_version = static_cast<uint16_t>(version.major_version);
         info->minor_version = static_cast<uint16_t>(version.minor_version);
-        std::strncpy(info->server_name, p->server.c_str(), sizeof info->server_name - 1);
+        std::strncpy(info->server_name, p.server.c_str(), sizeof info->server_name - 1);
         return SUCCEED;
     });
 }

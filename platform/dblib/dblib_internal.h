@@ -215,6 +215,16 @@ void journaled_void(const char* name, DBPROC dbproc, std::string detail, Work&& 
     end_call(call, 0);
 }
 
+// The same for a routine on an open DBPROCESS: an unknown one answers the
+// failure after a usage error.
+template <typename Answer, typename Work>
+Answer on_process(const char* name, DBPROC dbproc, std::string detail, Answer failure, Work&& work) {
+    return journaled(name, dbproc, std::move(detail), failure, [&](Call& call) -> Answer {
+        Process* p = process_of(dbproc);
+        return p ? work(*p, call) : failure;
+    });
+}
+
 // A journal entry of this face besides the call entries (requests, policy
 // hits), for the session of the connection.
 void record(sim::JournalEntry::Kind kind, DBPROC dbproc, const std::string& name, const std::string& detail);

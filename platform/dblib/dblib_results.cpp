@@ -222,21 +222,16 @@ namespace {
 // The work of a describe routine on a column of the current result.
 template <typename Answer, typename Work>
 Answer describe(const char* name, DBPROC dbproc, int16_t column, Answer failure, Work&& work) {
-    return journaled(name, dbproc, args(dbproc, std::to_string(column)), failure, [&](Call&) -> Answer {
-        Process* p = process_of(dbproc);
-        if (!p) return failure;
-        const sim::Column* c = column_of(*p, column);
-        return c ? work(*p, *c) : failure;
+    return on_process(name, dbproc, args(dbproc, std::to_string(column)), failure, [&](Process& p, Call&) -> Answer {
+        const sim::Column* c = column_of(p, column);
+        return c ? work(p, *c) : failure;
     });
 }
 
 // The work of a routine that reads the connection's state.
 template <typename Answer, typename Work>
 Answer inquire(const char* name, DBPROC dbproc, Answer failure, Work&& work) {
-    return journaled(name, dbproc, args(dbproc), failure, [&](Call&) -> Answer {
-        Process* p = process_of(dbproc);
-        return p ? work(*p) : failure;
-    });
+    return on_process(name, dbproc, args(dbproc), failure, [&](Process& p, Call&) -> Answer { return work(p); });
 }
 
 }  // namespace
@@ -319,10 +314,8 @@ DBLIB_API DBINT dbapi_column_user_type(DBPROC dbproc, int16_t column) noexcept {
 DBLIB_API RETCODE dbbind(DBPROC dbproc, int16_t column, int16_t bind_type, DBINT varlen, void* dest) noexcept {
     const std::string detail = args(dbproc, std::to_string(column) + ", " + std::to_string(bind_type) + ", " +
                                                 std::to_string(varlen) + (dest ? "" : ", NULL"));
-    return journaled("dbbind", dbproc, detail, FAIL, [&](Call&) -> RETCODE {
-        Process* p = process_of(dbproc);
-        if (!p) return FAIL;
-        const sim::Column* c = column_of(*p, column);
+    return on_process("dbbind", dbproc, detail, FAIL, [&](Process& p, Call&) -> RETCODE {
+        const sim::Column* c = column_of(p, column);
         if (!c) return FAIL;
         if (!dest) {
             usage_error(dbproc, "no buffer");
@@ -333,7 +326,7 @@ DBLIB_API RETCODE dbbind(DBPROC dbproc, int16_t column, int16_t bind_type, DBINT
                                     std::to_string(type_code(*c)));
             return FAIL;
         }
-        p->bindings[column] = Binding{bind_type, varlen, dest};
+        p.bindings[column] = Binding{bind_type, varlen, dest};
         return SUCCEED;
     });
 }

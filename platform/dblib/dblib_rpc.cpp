@@ -59,14 +59,6 @@ const ReturnValue* returned(const Process& p, int16_t index) {
     return &p.returns[static_cast<size_t>(index - 1)];
 }
 
-template <typename Answer, typename Work>
-Answer on_process(const char* name, DBPROC dbproc, std::string detail, Answer failure, Work&& work) {
-    return journaled(name, dbproc, std::move(detail), failure, [&](Call& call) -> Answer {
-        Process* p = process_of(dbproc);
-        return p ? work(*p, call) : failure;
-    });
-}
-
 }  // namespace
 
 }  // namespace dblib::detail

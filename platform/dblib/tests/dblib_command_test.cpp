@@ -9,16 +9,8 @@ namespace {
 
 using sim::column;
 
-class CommandTest : public DblibTest {
+class CommandTest : public ConnectedTest {
 protected:
-    void SetUp() override {
-        DblibTest::SetUp();
-        dbproc_ = open();
-    }
-    void TearDown() override {
-        dbclose(dbproc_);
-        DblibTest::TearDown();
-    }
     // Reads every result to its end; the answers of dbresults in order.
     std::vector<RETCODE> drain() {
         std::vector<RETCODE> answers;
@@ -52,8 +44,6 @@ protected:
             if (e.kind == sim::JournalEntry::Kind::Call && e.name == routine) details.push_back(e.detail);
         return details;
     }
-
-    DBPROC dbproc_ = 0;
 };
 
 // Pieces join without a separator; the first append after a send or a

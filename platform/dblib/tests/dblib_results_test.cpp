@@ -11,18 +11,7 @@ namespace {
 using sim::column;
 using sim::Value;
 
-class ResultsTest : public DblibTest {
-protected:
-    void SetUp() override {
-        DblibTest::SetUp();
-        dbproc_ = open();
-    }
-    void TearDown() override {
-        dbclose(dbproc_);
-        DblibTest::TearDown();
-    }
-    DBPROC dbproc_ = 0;
-};
+class ResultsTest : public ConnectedTest {};
 
 sim::ResultSet result_of(std::vector<sim::Column> columns, std::vector<sim::Row> rows) {
     sim::ResultSet r;

@@ -10,18 +10,7 @@ namespace {
 using sim::column;
 using sim::Value;
 
-class RpcTest : public DblibTest {
-protected:
-    void SetUp() override {
-        DblibTest::SetUp();
-        dbproc_ = open();
-    }
-    void TearDown() override {
-        dbclose(dbproc_);
-        DblibTest::TearDown();
-    }
-    DBPROC dbproc_ = 0;
-};
+class RpcTest : public ConnectedTest {};
 
 TEST_F(RpcTest, ReturnStatusAndOutputsComeAfterTheLastResultInParameterOrder) {
     sim::Reply reply = rows_reply({column("n", sim::Kind::Int4)}, {{Value::of_int(1)}});

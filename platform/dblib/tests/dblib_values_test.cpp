@@ -32,18 +32,7 @@ sim::Column typed(sim::Kind kind, int16_t scale = 0) {
     return c;
 }
 
-class ValuesTest : public DblibTest {
-protected:
-    void SetUp() override {
-        DblibTest::SetUp();
-        dbproc_ = open();
-    }
-    void TearDown() override {
-        dbclose(dbproc_);
-        DblibTest::TearDown();
-    }
-    DBPROC dbproc_ = 0;
-};
+class ValuesTest : public ConnectedTest {};
 
 constexpr unsigned char kFill = 0xEE;
 
