@@ -611,6 +611,45 @@ TEST(Batches, OptionItemsTakeEffectWhereTheyStand) {
               std::string::npos);
 }
 
+// A remote call is answered by a rule on the procedure's name, never by a
+// statement rule of the same text, and the journal decodes its parameters.
+TEST(RemoteCalls, AnsweredByNameAndJournaledWithTheirParameters) {
+    Server server;
+    server.add_login({"sa", "pw", "*", {}});
+    Rule statement;
+    statement.match.text = "sp_qsproc";
+    statement.optional = true;
+    Rule call;
+    call.request = sim::Request::RemoteCall;
+    call.match.text = "sp_qsproc";
+    call.reply.return_status = 4;
+    call.reply.returned = {{Value::of_text("out"), -1}, {Value::null(), 56}};
+    server.add_rule(statement);
+    server.add_rule(call);
+    Error error;
+    const int s = server.logon("nvx", "sa", "pw", "S", Error{}, &error);
+
+    const sim::RemoteCall sent{"sp_qsproc",
+                               {{56, Value::of_int(7)}, {39, Value::of_text("O'Hara"), true},
+                                {35, Value::null(), true}, {45, Value::of_bytes("\x01\xab")}}};
+    const auto reply = server.call_remote(s, "nvx", sent);
+    EXPECT_EQ(reply->return_status, 4);
+    EXPECT_EQ(reply->returned.size(), 2u);
+    const JournalEntry& entry = server.journal().back();
+    EXPECT_EQ(sim::format_entry(entry).substr(2),
+              "remote-call nvx s1 sp_qsproc 56:7, 39:'O''Hara' output, 35:NULL output, 45:0x01ab");
+    ASSERT_EQ(entry.inputs.size(), 4u);
+    EXPECT_EQ(entry.inputs[1].name, ":2");
+    EXPECT_EQ(entry.inputs[1].value.text, "O'Hara");
+    EXPECT_TRUE(server.violations().empty());
+
+    const auto unknown = server.call_remote(s, "nvx", sim::RemoteCall{"sp_qsprocs", {}});
+    ASSERT_TRUE(unknown->error);
+    EXPECT_EQ(unknown->error->text,
+              "unmatched remote call: sp_qsprocs; nearest rule 2 \"sp_qsproc\" differs at position 10: \"s\" against \"\"");
+    EXPECT_EQ(server.violations().size(), 1u);
+}
+
 // One reply walked as every face does: readiness, results, rows, the
 // failure point, rows affected and messages by phase.
 TEST(Exchange, WalksAReplyResultByResultAndRowByRow) {
