@@ -298,6 +298,9 @@ enum class Request {
     Statement,    // a statement or batch text
     UseDatabase,  // a change of the current database, matched on the database name
     RemoteCall,   // a remote procedure call, matched on the procedure name
+    Cursor,       // a server cursor's opening, matched on its SELECT text
+    CursorUpdate,  // a positioned update, matched on the whole UPDATE text
+    CursorDelete,  // a positioned delete, matched on the cursor's SELECT text
 };
 
 struct Rule {
@@ -368,7 +371,8 @@ struct Outcome {
 
 // One entry of the journal.
 struct JournalEntry {
-    enum class Kind { Call, Logon, LogonRefused, Logoff, Statement, Commit, Rollback, Cancel, Violation, Use, RemoteCall };
+    enum class Kind { Call, Logon, LogonRefused, Logoff, Statement, Commit, Rollback, Cancel, Violation, Use, RemoteCall,
+                      CursorOpen, CursorUpdate, CursorDelete, CursorClose };
     JournalEntry() = default;
     JournalEntry(Kind kind, std::string face, int session, std::string name, std::string detail,
                  std::optional<Outcome> outcome = std::nullopt)
@@ -481,6 +485,17 @@ public:
     // output") with their values as inputs ":1", ":2", ...  An unmatched
     // call answers like an unmatched statement.
     std::shared_ptr<const Reply> call_remote(int session, const std::string& face, const RemoteCall& call);
+
+    // Server cursors.  A cursor opened by its SELECT text is answered by a
+    // Cursor rule whose first result holds the columns and every row; the
+    // face keeps the reply and moves over the rows itself.  A positioned
+    // update sends the whole UPDATE text, a positioned delete the cursor's
+    // text, each answered by its own kind of rule (an error fails it).  Each
+    // is journaled with its text; unmatched ones answer like statements.
+    std::shared_ptr<const Reply> open_cursor(int session, const std::string& face, const std::string& text);
+    std::shared_ptr<const Reply> cursor_update(int session, const std::string& face, const std::string& update_text);
+    std::shared_ptr<const Reply> cursor_delete(int session, const std::string& face, const std::string& cursor_text);
+    void close_cursor(int session, const std::string& face, const std::string& cursor_text);
 
     // The reply to a statement, recorded as a Statement entry.  An unmatched
     // statement answers an execution error (number unmatched_error_number)

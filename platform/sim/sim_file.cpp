@@ -674,7 +674,9 @@ ResultSet read_result_set(const Node& object, const std::string& where, bool in_
 
 Request read_request(const Node& node, const std::string& where) {
     static const std::pair<const char*, Request> requests[] = {
-        {"statement", Request::Statement}, {"use", Request::UseDatabase}, {"remote_call", Request::RemoteCall}};
+        {"statement", Request::Statement}, {"use", Request::UseDatabase}, {"remote_call", Request::RemoteCall},
+        {"cursor", Request::Cursor},       {"cursor_update", Request::CursorUpdate},
+        {"cursor_delete", Request::CursorDelete}};
     const std::string request = read_string(node, where, "\"request\"");
     for (const auto& [name, value] : requests)
         if (request == name) return value;

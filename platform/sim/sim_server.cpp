@@ -238,6 +238,9 @@ const char* request_label(Request request) {
         case Request::Statement: return "";
         case Request::UseDatabase: return " use";
         case Request::RemoteCall: return " remote call";
+        case Request::Cursor: return " cursor";
+        case Request::CursorUpdate: return " cursor update";
+        case Request::CursorDelete: return " cursor delete";
     }
     return "";
 }
@@ -591,7 +594,9 @@ std::shared_ptr<const Reply> Server::answer_text(int session, const std::string&
 std::shared_ptr<const Reply> Server::unmatched(Request request, int session, const std::string& face,
                                                const std::string& folded) {
     static const std::map<Request, const char*> what = {
-        {Request::Statement, "statement"}, {Request::UseDatabase, "use"}, {Request::RemoteCall, "remote call"}};
+        {Request::Statement, "statement"},  {Request::UseDatabase, "use"},
+        {Request::RemoteCall, "remote call"}, {Request::Cursor, "cursor"},
+        {Request::CursorUpdate, "cursor update"}, {Request::CursorDelete, "cursor delete"}};
     std::string complaint = std::string("unmatched ") + what.at(request) + ": " + folded;
     const std::string why = state_->why_unmatched(request, folded, face, session);
     if (!why.empty()) complaint += "; " + why;
@@ -617,6 +622,30 @@ std::shared_ptr<const Reply> Server::answer_request(Request request, JournalEntr
     const std::string folded = fold_white_space(text);
     if (const State::ScriptedRule* scripted = state_->answer(request, folded, face, session)) return scripted->reply;
     return unmatched(request, session, face, folded);
+}
+
+std::shared_ptr<const Reply> Server::open_cursor(int session, const std::string& face, const std::string& text) {
+    return answer_request(Request::Cursor, JournalEntry(JournalEntry::Kind::CursorOpen, face, session, {}, text), text);
+}
+
+std::shared_ptr<const Reply> Server::cursor_update(int session, const std::string& face,
+                                                   const std::string& update_text) {
+    return answer_request(Request::CursorUpdate,
+                          JournalEntry(JournalEntry::Kind::CursorUpdate, face, session, {}, update_text), update_text);
+}
+
+std::shared_ptr<const Reply> Server::cursor_delete(int session, const std::string& face,
+                                                   const std::string& cursor_text) {
+    return answer_request(Request::CursorDelete,
+                          JournalEntry(JournalEntry::Kind::CursorDelete, face, session, {}, cursor_text), cursor_text);
+}
+
+void Server::close_cursor(int session, const std::string& face, const std::string& cursor_text) {
+    if (!session_open(session)) {
+        state_->violation(face, session, "cursor closed on session " + std::to_string(session) + ", which is not open");
+        return;
+    }
+    state_->server_entry(JournalEntry::Kind::CursorClose, face, session, cursor_text);
 }
 
 std::shared_ptr<const Reply> Server::call_remote(int session, const std::string& face, const RemoteCall& call) {
@@ -723,6 +752,10 @@ const char* kind_name(JournalEntry::Kind kind) {
         case JournalEntry::Kind::Violation: return "violation";
         case JournalEntry::Kind::Use: return "use";
         case JournalEntry::Kind::RemoteCall: return "remote-call";
+        case JournalEntry::Kind::CursorOpen: return "cursor-open";
+        case JournalEntry::Kind::CursorUpdate: return "cursor-update";
+        case JournalEntry::Kind::CursorDelete: return "cursor-delete";
+        case JournalEntry::Kind::CursorClose: return "cursor-close";
     }
     return "?";
 }

@@ -498,6 +498,9 @@ const char* const dblib_file = R"json({
     {"sql": "select a", "options": {"fmtonly": "on", "noexec": "off"}, "columns": [{"name": "a", "type": "int4"}]},
     {"request": "remote_call", "pattern": "sp_qs.*", "return_status": 0,
      "returned": [7, null, {"value": {"decimal": "-1.5"}, "native_type": 60}]},
+    {"request": "cursor", "sql": "select k from t", "columns": [{"name": "k", "type": "int4"}], "rows": [[1], [2]]},
+    {"request": "cursor_update", "pattern": "update t .*", "error": {"number": 16934}},
+    {"request": "cursor_delete", "sql": "select k from t", "rows_affected": 1},
     {"request": "use", "sql": "payroll", "error": {"number": 916},
      "messages": [{"number": 916, "severity": 14, "phase": "use"}]},
     {"sql": "exec two", "new_timestamp": {"hex": "0000000000000a1f"},
@@ -542,6 +545,10 @@ TEST_F(ServerFile, TheKeysOfTheDbLibraryFaces) {
     EXPECT_TRUE(called->returned[1].value.is_null());
     EXPECT_EQ(called->returned[2].value.text, "-1.5");
     EXPECT_EQ(called->returned[2].native_type, 60);
+
+    EXPECT_EQ(server.open_cursor(id, "nvx", "select k from t")->results.at(0).rows.size(), 2u);
+    EXPECT_EQ(server.cursor_update(id, "nvx", "update t set k = 3")->error.value_or(Error{}).number, 16934);
+    EXPECT_EQ(server.cursor_delete(id, "nvx", "select k from t")->rows_affected, 1);
 
     EXPECT_TRUE(server.respond(id, "nvx", "select a").error) << "only under FMTONLY";
     server.respond(id, "nvx", "set fmtonly on");
