@@ -142,6 +142,12 @@ struct ResultSet {
     std::optional<bool> can_return_rows = {};  // unset: whether it has columns
 };
 
+// An output value of a remote procedure call.
+struct ReturnedValue {
+    Value value;
+    int native_type = -1;  // the face's own type code; -1: that of the output parameter at its place
+};
+
 // What the server answers to one statement.
 struct Reply {
     std::optional<Error> parse_error;  // refused before anything runs
@@ -160,6 +166,22 @@ struct Reply {
     // Effects on the session's options once the statement ran without an
     // error: name -> value, "off" clearing it.
     std::map<std::string, std::string> set_options = {};
+    // A remote procedure call's output values in the order of its output
+    // parameters; fewer or more than it has, as scripted.
+    std::vector<ReturnedValue> returned = {};
+};
+
+
+// A remote procedure call: the procedure's name and its parameters by
+// position.
+struct RemoteCall {
+    struct Parameter {
+        int type = 0;  // the face's own type code
+        Value value;
+        bool output = false;
+    };
+    std::string procedure;
+    std::vector<Parameter> parameters;
 };
 
 // One item of a batch as a face sends it: a piece of its text, or a session
@@ -275,6 +297,10 @@ struct Match {
 enum class Request {
     Statement,    // a statement or batch text
     UseDatabase,  // a change of the current database, matched on the database name
+    RemoteCall,   // a remote procedure call, matched on the procedure name
+    Cursor,       // a server cursor's opening, matched on its SELECT text
+    CursorUpdate,  // a positioned update, matched on the whole UPDATE text
+    CursorDelete,  // a positioned delete, matched on the cursor's SELECT text
 };
 
 struct Rule {
@@ -345,7 +371,8 @@ struct Outcome {
 
 // One entry of the journal.
 struct JournalEntry {
-    enum class Kind { Call, Logon, LogonRefused, Logoff, Statement, Commit, Rollback, Cancel, Violation, Use };
+    enum class Kind { Call, Logon, LogonRefused, Logoff, Statement, Commit, Rollback, Cancel, Violation, Use, RemoteCall,
+                      CursorOpen, CursorUpdate, CursorDelete, CursorClose };
     JournalEntry() = default;
     JournalEntry(Kind kind, std::string face, int session, std::string name, std::string detail,
                  std::optional<Outcome> outcome = std::nullopt)
@@ -453,6 +480,23 @@ public:
     // face fails the call with it instead of doing its work.
     std::optional<Error> call_fault(const std::string& call);
 
+    // The reply to a remote procedure call from a RemoteCall rule, recorded
+    // as a RemoteCall entry showing the parameters ("sp_p 56:7, 39:'x'
+    // output") with their values as inputs ":1", ":2", ...  An unmatched
+    // call answers like an unmatched statement.
+    std::shared_ptr<const Reply> call_remote(int session, const std::string& face, const RemoteCall& call);
+
+    // Server cursors.  A cursor opened by its SELECT text is answered by a
+    // Cursor rule whose first result holds the columns and every row; the
+    // face keeps the reply and moves over the rows itself.  A positioned
+    // update sends the whole UPDATE text, a positioned delete the cursor's
+    // text, each answered by its own kind of rule (an error fails it).  Each
+    // is journaled with its text; unmatched ones answer like statements.
+    std::shared_ptr<const Reply> open_cursor(int session, const std::string& face, const std::string& text);
+    std::shared_ptr<const Reply> cursor_update(int session, const std::string& face, const std::string& update_text);
+    std::shared_ptr<const Reply> cursor_delete(int session, const std::string& face, const std::string& cursor_text);
+    void close_cursor(int session, const std::string& face, const std::string& cursor_text);
+
     // The reply to a statement, recorded as a Statement entry.  An unmatched
     // statement answers an execution error (number unmatched_error_number)
     // whose text names the statement.
@@ -499,6 +543,9 @@ public:
 
 private:
     void apply_item(int session, const BatchItem& item);
+    std::shared_ptr<const Reply> answer_request(Request request, JournalEntry entry, const std::string& text);
+    std::shared_ptr<const Reply> unmatched(Request request, int session, const std::string& face,
+                                           const std::string& folded);
     std::shared_ptr<const Reply> answer_text(int session, const std::string& face, const std::string& text);
     std::optional<Error> end_transaction(int session, const std::string& face, JournalEntry::Kind kind,
                                          const char* text);

@@ -237,8 +237,34 @@ const char* request_label(Request request) {
     switch (request) {
         case Request::Statement: return "";
         case Request::UseDatabase: return " use";
+        case Request::RemoteCall: return " remote call";
+        case Request::Cursor: return " cursor";
+        case Request::CursorUpdate: return " cursor update";
+        case Request::CursorDelete: return " cursor delete";
     }
     return "";
+}
+
+// A value as the journal shows a parameter: NULL, numbers as they are,
+// texts and dates quoted with quotes doubled, bytes in hex.
+std::string literal(const Value& value) {
+    switch (value.type) {
+    case Value::Type::Null: return "NULL";
+    case Value::Type::Int:
+    case Value::Type::Float:
+    case Value::Type::Decimal: return value.as_text();
+    case Value::Type::Bytes: {
+        static const char digits[] = "0123456789abcdef";
+        std::string hex = "0x";
+        for (unsigned char c : value.text) hex += {digits[c >> 4], digits[c & 15]};
+        return hex;
+    }
+    case Value::Type::Text:
+    case Value::Type::Date: break;
+    }
+    std::string quoted = "'";
+    for (char c : value.as_text()) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    return quoted + "'";
 }
 
 // "[noexec=on textsize=270]"; empty for no options.
@@ -560,13 +586,77 @@ std::shared_ptr<const Reply> Server::answer_text(int session, const std::string&
         return scripted->reply;
     }
 
-    std::string complaint = "unmatched statement: " + folded;
-    const std::string why = state_->why_unmatched(Request::Statement, folded, face, session);
+    return unmatched(Request::Statement, session, face, folded);
+}
+
+// An unmatched request: an execution error naming it and why no rule
+// answered, and, unless lenient, a violation of the same text.
+std::shared_ptr<const Reply> Server::unmatched(Request request, int session, const std::string& face,
+                                               const std::string& folded) {
+    static const std::map<Request, const char*> what = {
+        {Request::Statement, "statement"},  {Request::UseDatabase, "use"},
+        {Request::RemoteCall, "remote call"}, {Request::Cursor, "cursor"},
+        {Request::CursorUpdate, "cursor update"}, {Request::CursorDelete, "cursor delete"}};
+    std::string complaint = std::string("unmatched ") + what.at(request) + ": " + folded;
+    const std::string why = state_->why_unmatched(request, folded, face, session);
     if (!why.empty()) complaint += "; " + why;
     if (!state_->lenient) state_->violation(face, session, complaint);
     auto reply = std::make_shared<Reply>();
     reply->error = Error{unmatched_error_number, complaint};
     return reply;
+}
+
+// A request other than a statement: recorded as the entry, answered by the
+// first rule of its kind whose text matches.
+std::shared_ptr<const Reply> Server::answer_request(Request request, JournalEntry entry, const std::string& text) {
+    const int session = entry.session;
+    const std::string face = entry.face;
+    if (!session_open(session)) {
+        state_->violation(face, session, "request on session " + std::to_string(session) + ", which is not open: " + text);
+        auto reply = std::make_shared<Reply>();
+        reply->error = Error{unmatched_error_number, "no session"};
+        return reply;
+    }
+    entry.options = state_->sessions[session].options;
+    state_->append(std::move(entry));
+    const std::string folded = fold_white_space(text);
+    if (const State::ScriptedRule* scripted = state_->answer(request, folded, face, session)) return scripted->reply;
+    return unmatched(request, session, face, folded);
+}
+
+std::shared_ptr<const Reply> Server::open_cursor(int session, const std::string& face, const std::string& text) {
+    return answer_request(Request::Cursor, JournalEntry(JournalEntry::Kind::CursorOpen, face, session, {}, text), text);
+}
+
+std::shared_ptr<const Reply> Server::cursor_update(int session, const std::string& face,
+                                                   const std::string& update_text) {
+    return answer_request(Request::CursorUpdate,
+                          JournalEntry(JournalEntry::Kind::CursorUpdate, face, session, {}, update_text), update_text);
+}
+
+std::shared_ptr<const Reply> Server::cursor_delete(int session, const std::string& face,
+                                                   const std::string& cursor_text) {
+    return answer_request(Request::CursorDelete,
+                          JournalEntry(JournalEntry::Kind::CursorDelete, face, session, {}, cursor_text), cursor_text);
+}
+
+void Server::close_cursor(int session, const std::string& face, const std::string& cursor_text) {
+    if (!session_open(session)) {
+        state_->violation(face, session, "cursor closed on session " + std::to_string(session) + ", which is not open");
+        return;
+    }
+    state_->server_entry(JournalEntry::Kind::CursorClose, face, session, cursor_text);
+}
+
+std::shared_ptr<const Reply> Server::call_remote(int session, const std::string& face, const RemoteCall& call) {
+    JournalEntry entry(JournalEntry::Kind::RemoteCall, face, session, {}, call.procedure);
+    for (size_t i = 0; i < call.parameters.size(); ++i) {
+        const RemoteCall::Parameter& parameter = call.parameters[i];
+        entry.detail += (i == 0 ? " " : ", ") + std::to_string(parameter.type) + ":" + literal(parameter.value) +
+                        (parameter.output ? " output" : "");
+        entry.inputs.push_back({":" + std::to_string(i + 1), parameter.value});
+    }
+    return answer_request(Request::RemoteCall, std::move(entry), call.procedure);
 }
 
 Reply Server::respond(int session, const std::string& face, const std::string& text) {
@@ -661,6 +751,11 @@ const char* kind_name(JournalEntry::Kind kind) {
         case JournalEntry::Kind::Cancel: return "cancel";
         case JournalEntry::Kind::Violation: return "violation";
         case JournalEntry::Kind::Use: return "use";
+        case JournalEntry::Kind::RemoteCall: return "remote-call";
+        case JournalEntry::Kind::CursorOpen: return "cursor-open";
+        case JournalEntry::Kind::CursorUpdate: return "cursor-update";
+        case JournalEntry::Kind::CursorDelete: return "cursor-delete";
+        case JournalEntry::Kind::CursorClose: return "cursor-close";
     }
     return "?";
 }
