@@ -74,11 +74,21 @@ std::string shown_batch(const std::vector<Piece>& buffer) {
 
 }  // namespace
 
-std::shared_ptr<const sim::Reply> request_reply(Process& p, const sim::Batch& batch) {
+std::shared_ptr<const sim::Reply> with_statement_result(std::shared_ptr<const sim::Reply> reply, size_t leading,
+                                                        size_t options) {
+    if (reply->error || reply->parse_error || reply->results.size() > options) return reply;
+    auto with_result = std::make_shared<sim::Reply>(*reply);
+    sim::ResultSet statement;
+    statement.rows_affected = reply->rows_affected;
+    with_result->results.insert(with_result->results.begin() + static_cast<std::ptrdiff_t>(leading), statement);
+    return with_result;
+}
+
+std::shared_ptr<const sim::Reply> batch_reply(Process& p, const sim::Batch& batch) {
     sim::Server* s = server();
     if (!s) return std::make_shared<sim::Reply>();
     std::shared_ptr<const sim::Reply> reply = s->respond_batch(p.session, kFace, batch);
-    // Every statement answers a result, with or without columns.
+    if (batch.text().empty()) return reply;
     size_t leading = 0, options = 0;
     bool text_seen = false;
     for (const sim::BatchItem& item : batch.items) {
@@ -87,12 +97,7 @@ std::shared_ptr<const sim::Reply> request_reply(Process& p, const sim::Batch& ba
         ++options;
         if (!text_seen) ++leading;
     }
-    if (batch.text().empty() || reply->error || reply->parse_error || reply->results.size() > options) return reply;
-    auto with_result = std::make_shared<sim::Reply>(*reply);
-    sim::ResultSet statement;
-    statement.rows_affected = reply->rows_affected;
-    with_result->results.insert(with_result->results.begin() + static_cast<std::ptrdiff_t>(leading), statement);
-    return with_result;
+    return with_statement_result(std::move(reply), leading, options);
 }
 
 void append(Process& p, Piece piece) {
@@ -178,7 +183,7 @@ Verdict poll_reply(Process& p, bool* ready) {
 Verdict send_batch(Process& p, Call& call) {
     call.detail += " batch " + shown_batch(p.buffer);
     start_command(p);
-    return send_request(p, request_reply(p, batch_of(p.buffer)));
+    return send_request(p, batch_reply(p, batch_of(p.buffer)));
 }
 
 RETCODE complete(Process& p, Call& call) {

@@ -146,9 +146,11 @@ Verdict send_request(Process& p, std::shared_ptr<const sim::Reply> reply);
 Verdict send_batch(Process& p, Call& call);
 // One poll of a pending reply, with the poll's messages.
 Verdict poll_reply(Process& p, bool* ready);
-// The server's reply to a batch, where a statement without results
-// answers one without columns.
-std::shared_ptr<const sim::Reply> request_reply(Process& p, const sim::Batch& batch);
+// The server's reply to a batch.  A statement or call without results
+// answers one without columns, placed after the option items before it.
+std::shared_ptr<const sim::Reply> batch_reply(Process& p, const sim::Batch& batch);
+std::shared_ptr<const sim::Reply> with_statement_result(std::shared_ptr<const sim::Reply> reply, size_t leading,
+                                                        size_t options);
 // dbsqlok: waits for the reply and runs its execution phase.
 RETCODE complete(Process& p, Call& call);
 
@@ -255,7 +257,8 @@ bool write_bound(const sim::Column& column, const sim::Value& value, const Bindi
 bool bindable(int16_t type, int16_t bind_type);
 // The value's length as dbdatlen reports it; 0 for NULL.
 DBINT value_length(const sim::Column& column, const sim::Value& value);
-// The value in its type's native layout (RPC values, outputs).
+// The value in its type's native layout (RPC values, outputs), and back.
 std::string native_bytes(int16_t type, const sim::Value& value);
+sim::Value value_of_native(int16_t type, const std::string& bytes);
 
 }  // namespace dblib::detail

@@ -73,15 +73,15 @@ RETCODE end_of_results(Process& p) {
         const sim::Reply& reply = p.exchange.reply();
         p.return_status = reply.return_status;
         p.returns.clear();
-        for (const auto& [name, value] : reply.outputs) {
-            (void)name;
+        for (const sim::ReturnedValue& returned : reply.returned) {
             const size_t k = p.returns.size();
             ReturnValue r;
-            r.null = value.is_null();
-            r.type = k < p.output_types.size()                ? p.output_types[k]
-                     : value.type == sim::Value::Type::Int ? DBTYPE_INT4
-                                                           : DBTYPE_CHAR;
-            r.bytes = native_bytes(r.type, value);
+            r.null = returned.value.is_null();
+            r.type = returned.native_type >= 0          ? static_cast<int16_t>(returned.native_type)
+                     : k < p.output_types.size()          ? p.output_types[k]
+                     : returned.value.type == sim::Value::Type::Int ? DBTYPE_INT4
+                                                                  : DBTYPE_CHAR;
+            r.bytes = native_bytes(r.type, returned.value);
             p.returns.push_back(std::move(r));
         }
         p.returns_ready = true;

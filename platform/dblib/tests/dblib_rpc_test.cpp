@@ -13,12 +13,11 @@ using sim::Value;
 class RpcTest : public ConnectedTest {};
 
 TEST_F(RpcTest, ReturnStatusAndOutputsComeAfterTheLastResultInParameterOrder) {
-    sim::Reply reply = rows_reply({column("n", sim::Kind::Int4)}, {{Value::of_int(1)}});
-    reply.return_status = 3;
-    reply.outputs["@1"] = Value::of_text("xyz");
-    reply.outputs["@2"] = Value::of_decimal("-1.5");
-    reply.outputs["@3"] = Value::null();
-    add_rule("sp_qsproc", reply);
+    sim::Rule rule = sim::query_rule("sp_qsproc", {column("n", sim::Kind::Int4)}, {{Value::of_int(1)}});
+    rule.request = sim::Request::RemoteCall;
+    rule.reply.return_status = 3;
+    rule.reply.returned = {{Value::of_text("xyz")}, {Value::of_decimal("-1.5")}, {Value::null()}};
+    server_.add_rule(rule);
 
     ASSERT_EQ(dbrpcinit(dbproc_, "sp_qsproc", 0), SUCCEED);
     const DBINT id = 70000;
@@ -31,10 +30,12 @@ TEST_F(RpcTest, ReturnStatusAndOutputsComeAfterTheLastResultInParameterOrder) {
     ASSERT_EQ(dbrpcparam(dbproc_, nullptr, DBRPC_OUTPUT, DBTYPE_INT2, -1, 0, &small), SUCCEED);
     ASSERT_EQ(dbrpcsend(dbproc_), SUCCEED);
     ASSERT_EQ(dbsqlok(dbproc_), SUCCEED);
-    EXPECT_EQ(server_.statements(), std::vector<std::string>{"sp_qsproc"});
-    EXPECT_EQ(calls_named("dbrpcsend").back(),
-              "call " + std::string(dblib::face()) +
-                  " s1 dbrpcsend 1 rpc \"sp_qsproc\" (56 in 70000, 39 out \"abc\", 60 out -1.5000, 52 out NULL) -> 1");
+    std::vector<std::string> calls;
+    for (const sim::JournalEntry& e : server_.journal())
+        if (e.kind == sim::JournalEntry::Kind::RemoteCall) calls.push_back(e.detail);
+    EXPECT_EQ(calls, std::vector<std::string>{"sp_qsproc 56:70000, 39:'abc' output, 60:-1.5000 output, 52:NULL output"});
+    EXPECT_EQ(calls_named("dbrpcparam")[2], "call " + std::string(dblib::face()) +
+                                                " s1 dbrpcparam 1, NULL, 1, 60, -1, -1 = 60 out -1.5000 -> 1");
 
     // Not before the results are read.
     ASSERT_EQ(dbresults(dbproc_), SUCCEED);
