@@ -46,7 +46,8 @@
 //   it); the connection stays usable.  Any other answer counts as 2.
 // - A library error always fails the call it is raised in, unless its
 //   handler continues a timeout.  Server messages fail nothing by
-//   themselves; the server's outcome does.
+//   themselves; the server's outcome does, and an error of the server
+//   without a severity (an unmatched request) is reported with severity 16.
 // - The library's own errors (DBERR_*) have severity DBSEV_USAGE, except
 //   conversions and cut values (DBSEV_CONVERSION).  A failed login raises
 //   the server's messages with the handle being opened, then DBERR_LOGIN

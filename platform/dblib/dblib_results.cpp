@@ -239,7 +239,16 @@ Answer inquire(const char* name, DBPROC dbproc, Answer failure, Work&& work) {
 // D. Results and rows.
 
 DBLIB_API RETCODE dbresults(DBPROC dbproc) noexcept {
-    return inquire("dbresults", dbproc, FAIL, [](Process& p) { return next_result(p); });
+    return inquire("dbresults", dbproc, FAIL, [](Process& p) -> RETCODE {
+        const RETCODE answer = next_result(p);
+        p.failed_results = answer == FAIL ? p.failed_results + 1 : 0;
+        const int limit = settings().results_failure_limit;
+        if (limit <= 0 || p.failed_results <= limit) return answer;
+        if (p.failed_results == limit + 1)
+            record(sim::JournalEntry::Kind::Violation, p.handle, "",
+                   "watchdog: dbresults failed " + std::to_string(limit) + " times in a row");
+        return DB_NO_MORE_RESULTS;
+    });
 }
 
 DBLIB_API DBBOOL dbapi_command_can_return_rows(DBPROC dbproc) noexcept {
