@@ -54,7 +54,8 @@ DBINT count_of(const Process& p) {
     if (p.stage == Stage::Done) return p.last_count;
     const sim::ResultSet* r = p.result();
     if (!r) return -1;
-    return r->rows_affected >= 0 ? static_cast<DBINT>(r->rows_affected) : static_cast<DBINT>(p.exchange.rows_taken());
+    if (r->rows_affected >= 0) return static_cast<DBINT>(r->rows_affected);
+    return r->columns.empty() ? -1 : static_cast<DBINT>(p.exchange.rows_taken());
 }
 
 // The rows of the current result nobody read, dropped and journaled.
