@@ -25,6 +25,7 @@ std::set<DBPROC> freed_handles;
 uint32_t next_handle = 1;
 Fidelity fidelity_now;
 std::vector<std::function<void(DBPROC)>> close_hooks;
+std::vector<std::function<void()>> reset_hooks;
 
 }  // namespace
 
@@ -71,6 +72,7 @@ std::vector<DBPROC> processes_of_task(uint16_t task) {
 }
 
 void add_close_hook(std::function<void(DBPROC)> hook) { close_hooks.push_back(std::move(hook)); }
+void add_reset_hook(std::function<void()> hook) { reset_hooks.push_back(std::move(hook)); }
 
 void close_process(DBPROC dbproc) {
     Process* p = find_process(dbproc);
@@ -207,6 +209,7 @@ void reset() noexcept {
     next_handle = 1;
     fidelity_now = Fidelity{};
     forget_logins();
+    for (const auto& hook : reset_hooks) hook();
 }
 
 }  // namespace dblib
