@@ -146,6 +146,8 @@ void forget_logins();
 
 // Files that keep their own state per connection drop it here.
 void add_close_hook(std::function<void(DBPROC)> hook);
+// And forget all of it at a reset.
+void add_reset_hook(std::function<void()> hook);
 
 // The command buffer (dblib_command.cpp).  The first append after a send
 // or a cancel starts a new buffer.

@@ -25,6 +25,7 @@ HandleTable process_handles;
 HandleTable cursor_table;
 Fidelity fidelity_now;
 std::vector<std::function<void(DBPROC)>> close_hooks;
+std::vector<std::function<void()>> reset_hooks;
 
 }  // namespace
 
@@ -84,6 +85,7 @@ std::vector<DBPROC> processes_of_task(uint16_t task) {
 }
 
 void add_close_hook(std::function<void(DBPROC)> hook) { close_hooks.push_back(std::move(hook)); }
+void add_reset_hook(std::function<void()> hook) { reset_hooks.push_back(std::move(hook)); }
 
 void close_process(DBPROC dbproc) {
     Process* p = find_process(dbproc);
@@ -223,6 +225,7 @@ void reset() noexcept {
     fidelity_now = Fidelity{};
     forget_logins();
     restart_watchdog();
+    for (const auto& hook : reset_hooks) hook();
 }
 
 }  // namespace dblib

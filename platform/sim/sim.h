@@ -81,8 +81,11 @@ struct SIM_API Value {
     DateTime date;
     // Set: the long value of the server's store by this name.  The server
     // puts in the stored value (NULL while the store has none) as it
-    // answers; a face reaches the value's text pointer by the name.
+    // answers, with the text pointer and timestamp it had then (both empty:
+    // no pointer).
     std::string stored = {};
+    std::string text_pointer = {};    // 16 bytes
+    std::string text_timestamp = {};  // 8 bytes
 
     static Value null() { return {}; }
     static Value of_int(int64_t v) { Value x; x.type = Type::Int; x.integer = v; return x; }

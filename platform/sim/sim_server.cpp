@@ -704,6 +704,7 @@ std::shared_ptr<const Reply> Server::with_long_values(int session, std::shared_p
                 const std::string name = value.stored;
                 value = stored ? stored->value : Value::null();
                 value.stored = name;
+                if (stored) value.text_pointer = stored->pointer, value.text_timestamp = stored->timestamp;
                 cut_to(value.text, limit);
             }
     if (filled->read_text.empty()) return filled;

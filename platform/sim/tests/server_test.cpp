@@ -724,16 +724,21 @@ protected:
 // A value never set has no pointer; the update that sets it NULL makes
 // one; a write through it replaces the value and its timestamp.
 TEST_F(LongValues, NoPointerThenANullValueThenAWrite) {
-    EXPECT_TRUE(select().rows[0][0].is_null());
-    EXPECT_EQ(select().rows[0][0].stored, "notes.body:1");
-    EXPECT_EQ(server.long_value("notes.body:1"), nullptr) << "no pointer yet";
+    const sim::ResultSet before = select();
+    EXPECT_TRUE(before.rows[0][0].is_null());
+    EXPECT_EQ(before.rows[0][0].stored, "notes.body:1");
+    EXPECT_EQ(before.rows[0][0].text_pointer, "") << "no pointer yet";
+    EXPECT_EQ(server.long_value("notes.body:1"), nullptr);
     server.respond(session, "nvx", "update notes set body = null");
     const sim::LongValue* made = server.long_value("notes.body:1");
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->pointer.size(), 16u);
     EXPECT_EQ(made->timestamp.size(), 8u);
     EXPECT_TRUE(made->value.is_null()) << "a pointer holding NULL";
-    EXPECT_TRUE(select().rows[0][0].is_null());
+    const sim::Value null_with_pointer = select().rows[0][0];
+    EXPECT_TRUE(null_with_pointer.is_null());
+    EXPECT_EQ(null_with_pointer.text_pointer, made->pointer);
+    EXPECT_EQ(null_with_pointer.text_timestamp, made->timestamp);
 
     const std::string pointer = made->pointer, read_at = made->timestamp;
     const std::string value(64000, 'x');
@@ -746,6 +751,8 @@ TEST_F(LongValues, NoPointerThenANullValueThenAWrite) {
     EXPECT_EQ(sim::format_entry(entry).substr(sim::format_entry(entry).find(' ') + 1),
               "long-write nvx s1 notes.body 64000 bytes in 32000+32000 logged");
     EXPECT_EQ(entry.inputs.at(0).value.text, value);
+    EXPECT_EQ(select().rows[0][0].text_timestamp, server.long_value("notes.body:1")->timestamp)
+        << "a row read after the write carries the new timestamp";
 
     EXPECT_EQ(server.write_long_value(session, "nvx", write)->error.value_or(Error{}).text,
               "the text timestamp does not match: the value changed") << "the timestamp read before the write";
