@@ -179,29 +179,38 @@ sim::Message message_of(const sim::Error& error, sim::Phase phase) {
 
 using namespace dblib::detail;
 
+namespace {
+
+// The journal shows which task the per-task routines ran for.
+std::string task_detail(const char* more = nullptr) {
+    return "task " + std::to_string(GetCurrentTask()) + (more ? std::string(", ") + more : "");
+}
+
+}  // namespace
+
 // A. Library, task and handlers.
 
 DBLIB_API RETCODE dbinit(void) noexcept {
-    return journaled("dbinit", 0, "", FAIL, [](Call&) {
+    return journaled("dbinit", 0, task_detail(), FAIL, [](Call&) {
         current_task().initialised = true;
         return SUCCEED;
     });
 }
 
 DBLIB_API DBMSGHANDLE_PROC dbmsghandle(DBMSGHANDLE_PROC handler) noexcept {
-    return journaled("dbmsghandle", 0, handler ? "handler" : "NULL", DBMSGHANDLE_PROC{}, [&](Call&) {
+    return journaled("dbmsghandle", 0, task_detail(handler ? "handler" : "NULL"), DBMSGHANDLE_PROC{}, [&](Call&) {
         return std::exchange(current_task().message_handler, handler);
     });
 }
 
 DBLIB_API DBERRHANDLE_PROC dberrhandle(DBERRHANDLE_PROC handler) noexcept {
-    return journaled("dberrhandle", 0, handler ? "handler" : "NULL", DBERRHANDLE_PROC{}, [&](Call&) {
+    return journaled("dberrhandle", 0, task_detail(handler ? "handler" : "NULL"), DBERRHANDLE_PROC{}, [&](Call&) {
         return std::exchange(current_task().error_handler, handler);
     });
 }
 
 DBLIB_API void dbapi_task_exit(void) noexcept {
-    journaled_void("dbapi_task_exit", 0, "", [](Call&) {
+    journaled_void("dbapi_task_exit", 0, task_detail(), [](Call&) {
         const uint16_t task = GetCurrentTask();
         for (DBPROC handle : processes_of_task(task)) close_process(handle);
         tasks.erase(task);

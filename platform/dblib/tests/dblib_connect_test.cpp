@@ -153,6 +153,10 @@ TEST_F(ConnectTest, TaskExitClosesOnlyTheCallingTasksConnectionsAndForgetsItsHan
     // A later first use of task 2 installs its handlers again.
     win16::set_current_task(2);
     EXPECT_EQ(dbmsghandle(nullptr), nullptr);
+    EXPECT_EQ(calls_named("dbapi_task_exit"),
+              std::vector<std::string>{"call " + face_ + " dbapi_task_exit task 2 -> 0"});
+    EXPECT_EQ(calls_named("dbinit").size(), 2u);
+    EXPECT_EQ(calls_named("dbinit")[1], "call " + face_ + " dbinit task 2 -> 1");
 }
 
 TEST_F(ConnectTest, LoginRecordsTheLibraryDidNotHandOutAreRefused) {
