@@ -61,6 +61,9 @@ struct Column {
     int16_t scale = 0;
     bool nullable = true;
     int native_type = -1;  // a face's own type code, overriding the kind's; -1 none
+    bool identity = false;    // the server numbers it
+    bool expression = false;  // computed, not a regular column of a table
+    int32_t user_type = 0;    // a gateway's own type word, four bytes the face hands on as they are
 };
 
 struct DateTime {
@@ -76,6 +79,13 @@ struct SIM_API Value {
     double real = 0;
     std::string text;  // Decimal digits ("-12.50"), Text, or Bytes
     DateTime date;
+    // Set: the long value of the server's store by this name.  The server
+    // puts in the stored value (NULL while the store has none) as it
+    // answers, with the text pointer and timestamp it had then (both empty:
+    // no pointer).
+    std::string stored = {};
+    std::string text_pointer = {};    // 16 bytes
+    std::string text_timestamp = {};  // 8 bytes
 
     static Value null() { return {}; }
     static Value of_int(int64_t v) { Value x; x.type = Type::Int; x.integer = v; return x; }
@@ -84,6 +94,7 @@ struct SIM_API Value {
     static Value of_text(std::string v) { Value x; x.type = Type::Text; x.text = std::move(v); return x; }
     static Value of_bytes(std::string v) { Value x; x.type = Type::Bytes; x.text = std::move(v); return x; }
     static Value of_date(DateTime v) { Value x; x.type = Type::Date; x.date = v; return x; }
+    static Value of_stored(std::string name) { Value x; x.stored = std::move(name); return x; }
     bool is_null() const { return type == Type::Null; }
     // The value as text, as a server would convert it for a text buffer:
     // numbers in plain decimal, dates "YYYY-MM-DD HH:MM:SS", bytes as they are.
@@ -103,12 +114,15 @@ struct Error {
     Origin origin = Origin::Server;
     std::string sqlstate = {};             // five characters, for faces that report one
     int32_t secondary = 0;            // a second number: an ISAM code, or the operating system's error
+    std::string secondary_text = {};  // the operating system's text of a library error
     std::vector<std::string> tokens = {};  // the values inserted into the message text, in order
 };
 
 // When a face hands a message to the driver: with the execution, before a
-// result's first row, at a given row of it, or after the last result.
-enum class Phase { Execute, Result, Row, End };
+// result's first row, at a given row of it, or after the last result; with
+// the login, the send, a "still working" poll, a cancel or a change of
+// database.
+enum class Phase { Execute, Result, Row, End, Login, Send, Poll, Cancel, Use };
 
 // A message the server sends besides the outcome (DB-Library faces).
 struct Message {
@@ -120,6 +134,10 @@ struct Message {
     int result = 0;  // Result and Row: the result set, counted from 0
     int row = 0;     // Row: delivered with this row, counted from 0
     Origin origin = Origin::Server;
+    int poll = 1;                     // Poll: delivered with this poll of the reply, counted from 1
+    int32_t secondary = 0;            // a library error's operating-system error
+    std::string secondary_text = {};  // and its text
+    bool sessionless = false;         // reported with no session (the face's handle 0), not with the one it met
 };
 
 struct ResultSet {
@@ -128,6 +146,14 @@ struct ResultSet {
     int fetch_error_after = -1;  // deliver this many rows, then fetch_error; -1 never
     Error fetch_error;
     int64_t rows_affected = -1;  // the count a face reports for this result; -1: the rows delivered
+    std::optional<Error> error = {};  // the result fails with this when the face reaches it; no rows
+    std::optional<bool> can_return_rows = {};  // unset: whether it has columns
+};
+
+// An output value of a remote procedure call.
+struct ReturnedValue {
+    Value value;
+    int native_type = -1;  // the face's own type code; -1: that of the output parameter at its place
 };
 
 // What the server answers to one statement.
@@ -143,6 +169,77 @@ struct Reply {
     std::optional<int32_t> return_status;
     int polls = 0;  // "still working" answers before the reply is ready; -1 never ready
     int64_t ready_at = -1;  // or: ready at this time on the face's clock (milliseconds); -1 none
+    std::optional<Error> cancel_error = {};  // a cancel of this request fails with it (after the Cancel messages)
+    std::string new_timestamp = {};  // the 8 bytes the server gave the row it updated; empty: none
+    // Effects on the session's options once the statement ran without an
+    // error: name -> value, "off" clearing it.
+    std::map<std::string, std::string> set_options = {};
+    // A remote procedure call's output values in the order of its output
+    // parameters; fewer or more than it has, as scripted.
+    std::vector<ReturnedValue> returned = {};
+    // Long values the statement sets in the store once it ran without an
+    // error, each given a text pointer when it has none and a new timestamp
+    // ("update t set c = null" makes the pointer of a NULL value).
+    std::map<std::string, Value> stores = {};
+    // Set: the statement reads a slice of this stored value, its last two
+    // numbers being the offset and the size.  The reply is one result of one
+    // row holding the slice, or, when the slice reaches past the end, a
+    // result failing with read_past_end_error.
+    std::string read_text = {};
+};
+
+// A long value of the store, reached through its text pointer.
+struct LongValue {
+    std::string pointer;    // 16 bytes
+    std::string timestamp;  // 8 bytes, new with every change
+    Value value;            // NULL: the pointer holds no value yet
+};
+
+// A long value written through its text pointer, as a face sends it.
+struct LongWrite {
+    std::string object;     // "table.column"
+    std::string pointer;    // 16 bytes
+    std::string timestamp;  // 8 bytes, as read: a value changed since refuses the write
+    bool log = false;
+    int64_t size = 0;       // the total announced
+    std::vector<std::string> pieces;  // the bytes in the pieces they came in, summing to size
+};
+
+// The server message of a slice that reaches past the end of a long value;
+// its text ends in a blank, the value's length and one character.
+SIM_API Error read_past_end_error(int64_t length);
+
+
+// A remote procedure call: the procedure's name and its parameters by
+// position.
+struct RemoteCall {
+    struct Parameter {
+        int type = 0;  // the face's own type code
+        Value value;
+        bool output = false;
+    };
+    std::string procedure;
+    std::vector<Parameter> parameters;
+};
+
+// One item of a batch as a face sends it: a piece of its text, or a session
+// option set or cleared at that point.
+struct BatchItem {
+    enum class Kind { Text, SetOption, ClearOption };
+    Kind kind = Kind::Text;
+    std::string text;        // Text: the piece; options: the option's name
+    std::string value = {};  // SetOption: its parameter; empty: "on"
+};
+
+// A batch; its text is the concatenation of its pieces, exactly as sent.
+struct Batch {
+    std::vector<BatchItem> items;
+    std::string text() const {
+        std::string all;
+        for (const BatchItem& item : items)
+            if (item.kind == BatchItem::Kind::Text) all += item.text;
+        return all;
+    }
 };
 
 // The progress of one request through its reply, as every face needs it:
@@ -188,14 +285,17 @@ public:
     // The rows affected that a face reports for the current result, or the
     // reply's when it has no result.
     int64_t rows_affected() const;
+    // The polls made while pending, counted from the send.
+    int polls_made() const { return polls_made_; }
     // The messages of a phase; Result and Row ones of the current result,
-    // Row ones of the row at `row`.
-    std::vector<Message> messages(Phase phase, size_t row = 0) const;
+    // Row ones of the row at `at`, Poll ones of the poll numbered `at`.
+    std::vector<Message> messages(Phase phase, size_t at = 0) const;
 
 private:
     std::shared_ptr<const Reply> reply_;
     bool pending_ = false;
     int polls_left_ = 0;
+    int polls_made_ = 0;
     bool started_ = false;
     size_t result_ = 0;
     size_t row_ = 0;
@@ -231,6 +331,17 @@ struct Match {
     std::string text;  // Exact: compared after folding white space; Pattern: ECMAScript regex matching the whole folded text
 };
 
+// What a request asks of the server; a rule answers requests of its own kind.
+enum class Request {
+    Statement,    // a statement or batch text
+    UseDatabase,  // a change of the current database, matched on the database name
+    RemoteCall,   // a remote procedure call, matched on the procedure name
+    Cursor,       // a server cursor's opening, matched on its SELECT text
+    CursorUpdate,  // a positioned update, matched on the whole UPDATE text
+    CursorDelete,  // a positioned delete, matched on the cursor's SELECT text
+    LongWrite,     // a long value's write, matched on its object name ("table.column")
+};
+
 struct Rule {
     Match match;
     Reply reply;
@@ -244,6 +355,10 @@ struct Rule {
     // in code.  A file's rule whose reply names an output ":NAME" that the
     // statement does not name records a Violation.
     std::string origin = {};
+    Request request = Request::Statement;
+    // The session options the rule needs: each must be in force with this
+    // value, or not set at all for "off".
+    std::map<std::string, std::string> options = {};
 };
 
 struct Login {
@@ -252,6 +367,15 @@ struct Login {
     std::string server;    // connect string or server name, compared exactly; "*" accepts any
     std::optional<Error> refusal;  // set: this login is refused with this error
     std::string database = {};  // the session's first current database; empty: the server's default
+    std::vector<Message> messages = {};  // notices of the login, accepted or refused (phase Login)
+};
+
+// What a server answers when asked for its version.  The default is that of
+// the SQL Server kind of the DB-Library faces, whose connection information
+// reads 6.50.
+struct ServerVersion {
+    int major_version = 6;
+    int minor_version = 50;
 };
 
 // A server known by name, with the databases a session may use.
@@ -259,6 +383,7 @@ struct NamedServer {
     std::string name;                    // compared without regard to case
     std::vector<std::string> databases;  // compared without regard to case
     std::string default_database;        // empty: the first of databases
+    ServerVersion version = {};
 };
 
 // A face call that fails on purpose: the nth use of the call (counted from
@@ -285,7 +410,8 @@ struct Outcome {
 
 // One entry of the journal.
 struct JournalEntry {
-    enum class Kind { Call, Logon, LogonRefused, Logoff, Statement, Commit, Rollback, Cancel, Violation };
+    enum class Kind { Call, Logon, LogonRefused, Logoff, Statement, Commit, Rollback, Cancel, Violation, Use, RemoteCall,
+                      CursorOpen, CursorUpdate, CursorDelete, CursorClose, LongWrite };
     JournalEntry() = default;
     JournalEntry(Kind kind, std::string face, int session, std::string name, std::string detail,
                  std::optional<Outcome> outcome = std::nullopt)
@@ -298,11 +424,14 @@ struct JournalEntry {
     std::string detail;  // decoded arguments, or the statement text; never a password nor an address
     std::optional<Outcome> outcome;  // a call's, recorded once the call did its work
     std::vector<Input> inputs = {};       // an execution's input values, long ones whole
+    std::map<std::string, std::string> options = {};  // a statement's session options in force
+    std::vector<BatchItem> items = {};    // a batch's pieces and option items, in order
     int seq = 0;         // 1, 2, ... in the order of recording; set by the server
 };
 
 // One line per entry, the same for every face: "SEQ KIND[ FACE][ sN] ..."
-// with a call's name, arguments and outcome ("-> 0", "-> -1 error 1017").
+// with a call's name, arguments and outcome ("-> 0", "-> -1 error 1017"),
+// and a statement's options in force ("[noexec=on textsize=270]").
 SIM_API std::string format_entry(const JournalEntry& entry);
 SIM_API std::string format_journal(const std::vector<JournalEntry>& entries);
 
@@ -357,9 +486,11 @@ public:
 
     // Sessions.  logon answers a new session id (> 0), or 0 with the error:
     // the login's refusal, or face_refusal (the face's own "wrong login"
-    // error) when no login matches.
+    // error) when no login matches.  *messages gets the matching login's
+    // notices, accepted or refused.
     int logon(const std::string& face, const std::string& user, const std::string& password,
-              const std::string& server, const Error& face_refusal, Error* error);
+              const std::string& server, const Error& face_refusal, Error* error,
+              std::vector<Message>* messages = nullptr);
     void logoff(int session);
     bool session_open(int session) const;
     // The session's current database: the login's, else the named server's
@@ -367,11 +498,56 @@ public:
     std::string current_database(int session) const;
     // Makes the database current when the session's server has it (any
     // name when the server is not a named one); else the error, unchanged.
-    std::optional<Error> use_database(int session, const std::string& database);
+    // A UseDatabase rule matching the name decides instead: its error
+    // refuses, and *messages gets its messages either way.  Recorded as a
+    // Use entry.
+    std::optional<Error> use_database(int session, const std::string& database,
+                                      std::vector<Message>* messages = nullptr);
+    // The version of the session's named server, else the default one.
+    ServerVersion version(int session) const;
+
+    // Session options and flags, by lower-case name: "textsize" and
+    // "textlimit" (a number as text), "noexec", "showplan", or any flag a
+    // face or a rule's set_options names ("fmtonly").  A value "off" or
+    // empty clears; a face's option without a parameter is "on".
+    void set_option(int session, const std::string& name, const std::string& value = "on");
+    std::map<std::string, std::string> options(int session) const;
+    // The "textsize" option as a number; -1 while it is not set (no limit).
+    int64_t text_size(int session) const;
 
     // The scripted fault of this call now, counting the call's uses; the
     // face fails the call with it instead of doing its work.
     std::optional<Error> call_fault(const std::string& call);
+
+    // The reply to a remote procedure call from a RemoteCall rule, recorded
+    // as a RemoteCall entry showing the parameters ("sp_p 56:7, 39:'x'
+    // output") with their values as inputs ":1", ":2", ...  An unmatched
+    // call answers like an unmatched statement.
+    std::shared_ptr<const Reply> call_remote(int session, const std::string& face, const RemoteCall& call);
+
+    // Server cursors.  A cursor opened by its SELECT text is answered by a
+    // Cursor rule whose first result holds the columns and every row; the
+    // face keeps the reply and moves over the rows itself.  A positioned
+    // update sends the whole UPDATE text, a positioned delete the cursor's
+    // text, each answered by its own kind of rule (an error fails it).  Each
+    // is journaled with its text; unmatched ones answer like statements.
+    std::shared_ptr<const Reply> open_cursor(int session, const std::string& face, const std::string& text);
+    std::shared_ptr<const Reply> cursor_update(int session, const std::string& face, const std::string& update_text);
+    std::shared_ptr<const Reply> cursor_delete(int session, const std::string& face, const std::string& cursor_text);
+    void close_cursor(int session, const std::string& face, const std::string& cursor_text);
+
+    // The long-value store, by name.  add_long_value gives a new value a
+    // text pointer, and every value a new timestamp.
+    void add_long_value(const std::string& name, Value value);
+    // NULL: the store has no such value, so no text pointer either.
+    const LongValue* long_value(const std::string& name) const;
+    // Replaces the value reached by the write's pointer with its pieces and
+    // gives it a new timestamp.  Refused with an error when no value has the
+    // pointer, when its timestamp changed, or when the pieces do not sum to
+    // the size (a violation too).  A LongWrite rule on the object name
+    // decides first: its error refuses the write, and its messages come
+    // either way.  Recorded as a LongWrite entry with the value as input.
+    std::shared_ptr<const Reply> write_long_value(int session, const std::string& face, const LongWrite& write);
 
     // The reply to a statement, recorded as a Statement entry.  An unmatched
     // statement answers an execution error (number unmatched_error_number)
@@ -380,6 +556,12 @@ public:
     // The same, without copying the reply: the client stand-ins hold on to
     // it for as long as the statement lives.
     std::shared_ptr<const Reply> respond_shared(int session, const std::string& face, const std::string& text);
+    // A batch of text pieces and option items: the option items before its
+    // first piece take effect before the text is answered, the others after
+    // it, and each adds one result without columns at its place.  A batch
+    // without text asks no rule.  Recorded as one Statement entry with the
+    // items and the options in force for the text.
+    std::shared_ptr<const Reply> respond_batch(int session, const std::string& face, const Batch& batch);
     // Ends the session's transaction; answers the error that a rule for the
     // text "COMMIT" or "ROLLBACK" scripts, if any.  Never unmatched.
     std::optional<Error> commit(int session, const std::string& face);
@@ -412,6 +594,13 @@ public:
     int32_t unmatched_error_number = 20000;
 
 private:
+    void apply_item(int session, const BatchItem& item);
+    std::shared_ptr<const Reply> answer_request(Request request, JournalEntry entry, const std::string& text);
+    std::shared_ptr<const Reply> with_long_values(int session, std::shared_ptr<const Reply> reply,
+                                                  const std::string& folded);
+    std::shared_ptr<const Reply> unmatched(Request request, int session, const std::string& face,
+                                           const std::string& folded);
+    std::shared_ptr<const Reply> answer_text(int session, const std::string& face, const std::string& text);
     std::optional<Error> end_transaction(int session, const std::string& face, JournalEntry::Kind kind,
                                          const char* text);
     struct State;

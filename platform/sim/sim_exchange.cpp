@@ -17,11 +17,13 @@ Exchange::Exchange(std::shared_ptr<const Reply> reply)
 void Exchange::send() {
     pending_ = true;
     polls_left_ = reply_->polls;
+    polls_made_ = 0;
     started_ = false;
 }
 
 bool Exchange::poll(int64_t now) {
     if (!pending_) return true;
+    ++polls_made_;
     if (reply_->ready_at >= 0 && now >= 0) {
         if (now < reply_->ready_at) return false;
     } else if (polls_left_ != 0) {
@@ -79,13 +81,14 @@ int64_t Exchange::rows_affected() const {
     return rs->rows_affected >= 0 ? rs->rows_affected : static_cast<int64_t>(row_);
 }
 
-std::vector<Message> Exchange::messages(Phase phase, size_t row) const {
+std::vector<Message> Exchange::messages(Phase phase, size_t at) const {
     std::vector<Message> found;
     for (const Message& m : reply_->messages) {
         if (m.phase != phase) continue;
         const bool of_result = phase == Phase::Result || phase == Phase::Row;
         if (of_result && static_cast<size_t>(m.result) != result_) continue;
-        if (phase == Phase::Row && static_cast<size_t>(m.row) != row) continue;
+        if (phase == Phase::Row && static_cast<size_t>(m.row) != at) continue;
+        if (phase == Phase::Poll && static_cast<size_t>(m.poll) != at) continue;
         found.push_back(m);
     }
     return found;

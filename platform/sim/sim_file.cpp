@@ -398,13 +398,14 @@ Value read_value(const Node& node, const std::string& where) {
                               type_name(node.type));
     }
 
-    static const char* const forms[] = {"decimal", "date", "hex", "repeat", "repeat_hex"};
+    static const char* const forms[] = {"decimal", "date", "hex", "repeat", "repeat_hex", "stored"};
     const char* form = nullptr;
     for (const std::string& key : node.keys)
         for (const char* candidate : forms)
             if (!form && key == candidate) form = candidate;
     if (!form)
-        fail(node, where, "a value object needs one of \"decimal\", \"date\", \"hex\", \"repeat\", \"repeat_hex\"");
+        fail(node, where,
+             "a value object needs one of \"decimal\", \"date\", \"hex\", \"repeat\", \"repeat_hex\", \"stored\"");
     const std::string name = form;
     const bool repeated = name == "repeat" || name == "repeat_hex";
     if (repeated) check_keys(node, where, {form, "times"});
@@ -412,6 +413,7 @@ Value read_value(const Node& node, const std::string& where) {
     const Node& text_node = *find(node, form);
     const std::string text = read_string(text_node, where, quoted(name));
 
+    if (name == "stored") return Value::of_stored(text);
     if (name == "decimal") {
         if (!valid_decimal(text)) fail(text_node, where, "\"decimal\" is not a decimal number: " + quoted(text));
         return Value::of_decimal(text);
@@ -448,7 +450,8 @@ Origin read_origin(const Node& node, const std::string& where) {
 Error read_error(const Node& node, const std::string& where, const std::string& what) {
     expect(node, Node::Type::Object, where, what);
     const std::string inner = where + what + ": ";
-    check_keys(node, inner, {"number", "text", "severity", "state", "origin", "sqlstate", "secondary", "tokens"});
+    check_keys(node, inner,
+               {"number", "text", "severity", "state", "origin", "sqlstate", "secondary", "secondary_text", "tokens"});
     Error error;
     const Node* number = find(node, "number");
     if (!number) fail(node, inner, "needs \"number\"");
@@ -462,6 +465,7 @@ Error read_error(const Node& node, const std::string& where, const std::string& 
         if (error.sqlstate.size() != 5) fail(*n, inner, "\"sqlstate\" has five characters");
     }
     if (const Node* n = find(node, "secondary")) error.secondary = read_int<int32_t>(*n, inner, "\"secondary\"");
+    if (const Node* n = find(node, "secondary_text")) error.secondary_text = read_string(*n, inner, "\"secondary_text\"");
     if (const Node* n = find(node, "tokens")) {
         expect(*n, Node::Type::Array, inner, "\"tokens\"");
         for (const Node& token : n->items) error.tokens.push_back(read_string(token, inner, "a token"));
@@ -472,30 +476,63 @@ Error read_error(const Node& node, const std::string& where, const std::string& 
 Message read_message(const Node& node, const std::string& where) {
     expect(node, Node::Type::Object, where, "");
     const std::string inner = where + ": ";
-    check_keys(node, inner, {"number", "text", "severity", "state", "origin", "phase", "result", "row"});
+    static const char* const own_keys[] = {"phase", "result", "row", "poll", "sessionless"};
+    check_keys(node, inner,
+               {"number", "text", "severity", "state", "origin", "secondary", "secondary_text", "phase", "result", "row",
+                "poll", "sessionless"});
     Node as_error = node;  // the keys an error has, read as one
     as_error.keys.clear();
     as_error.items.clear();
     for (size_t i = 0; i < node.keys.size(); ++i) {
-        if (node.keys[i] == "phase" || node.keys[i] == "result" || node.keys[i] == "row") continue;
+        bool own = false;
+        for (const char* key : own_keys) own = own || node.keys[i] == key;
+        if (own) continue;
         as_error.keys.push_back(node.keys[i]);
         as_error.items.push_back(node.items[i]);
     }
     const Error error = read_error(as_error, where, "");
     Message message{error.number, error.severity, error.state, error.text};
     message.origin = error.origin;
+    message.secondary = error.secondary;
+    message.secondary_text = error.secondary_text;
     if (const Node* n = find(node, "phase")) {
         static const std::pair<const char*, Phase> phases[] = {
-            {"execute", Phase::Execute}, {"result", Phase::Result}, {"row", Phase::Row}, {"end", Phase::End}};
+            {"execute", Phase::Execute}, {"result", Phase::Result}, {"row", Phase::Row},   {"end", Phase::End},
+            {"login", Phase::Login},     {"send", Phase::Send},     {"poll", Phase::Poll}, {"cancel", Phase::Cancel},
+            {"use", Phase::Use}};
         const std::string phase = read_string(*n, inner, "\"phase\"");
         bool known = false;
         for (const auto& [name, value] : phases)
             if (phase == name) message.phase = value, known = true;
-        if (!known) fail(*n, inner, "\"phase\" is \"execute\", \"result\", \"row\" or \"end\", not " + quoted(phase));
+        if (!known)
+            fail(*n, inner,
+                 "\"phase\" is \"execute\", \"result\", \"row\" or \"end\" (of a reply), or \"login\", \"send\", "
+                 "\"poll\", \"cancel\" or \"use\"; not " + quoted(phase));
     }
     if (const Node* n = find(node, "result")) message.result = read_int<int>(*n, inner, "\"result\"", 0);
     if (const Node* n = find(node, "row")) message.row = read_int<int>(*n, inner, "\"row\"", 0);
+    if (const Node* n = find(node, "poll")) message.poll = read_int<int>(*n, inner, "\"poll\"", 1);
+    if (const Node* n = find(node, "sessionless")) {
+        expect(*n, Node::Type::Boolean, inner, "\"sessionless\"");
+        message.sessionless = n->boolean;
+    }
     return message;
+}
+
+// An optional boolean key, false when absent.
+bool read_flag(const Node& object, const char* key, const std::string& where) {
+    const Node* n = find(object, key);
+    if (!n) return false;
+    expect(*n, Node::Type::Boolean, where, quoted(key));
+    return n->boolean;
+}
+
+std::vector<Message> read_messages(const Node& node, const std::string& where) {
+    expect(node, Node::Type::Array, where, "\"messages\"");
+    std::vector<Message> messages;
+    for (size_t i = 0; i < node.items.size(); ++i)
+        messages.push_back(read_message(node.items[i], where + "message " + std::to_string(i + 1)));
+    return messages;
 }
 
 Column read_column(const Node& node, const std::string& where) {
@@ -512,7 +549,9 @@ Column read_column(const Node& node, const std::string& where) {
         {"interval", Kind::Interval}, {"serial", Kind::Serial},
     };
     expect(node, Node::Type::Object, where, "a column");
-    check_keys(node, where, {"name", "type", "size", "precision", "scale", "nullable", "native_type"});
+    check_keys(node, where,
+               {"name", "type", "size", "precision", "scale", "nullable", "native_type", "identity", "expression",
+                "user_type"});
     Column column;
     const Node* type = find(node, "type");
     if (!type) fail(node, where, "needs \"type\"");
@@ -530,6 +569,9 @@ Column read_column(const Node& node, const std::string& where) {
         column.nullable = n->boolean;
     }
     if (const Node* n = find(node, "native_type")) column.native_type = read_int<int>(*n, where, "\"native_type\"", -1);
+    column.identity = read_flag(node, "identity", where);
+    column.expression = read_flag(node, "expression", where);
+    if (const Node* n = find(node, "user_type")) column.user_type = read_int<int32_t>(*n, where, "\"user_type\"");
     return column;
 }
 
@@ -627,16 +669,64 @@ ResultSet read_result_set(const Node& object, const std::string& where, bool in_
     }
     if (const Node* n = find(object, "rows_affected"); n && !in_rule)
         set.rows_affected = read_int<int64_t>(*n, where, "\"rows_affected\"", 0);
+    if (const Node* n = find(object, "error"); n && !in_rule) set.error = read_error(*n, where, "\"error\"");
+    if (find(object, "can_return_rows")) set.can_return_rows = read_flag(object, "can_return_rows", where);
     return set;
+}
+
+Request read_request(const Node& node, const std::string& where) {
+    static const std::pair<const char*, Request> requests[] = {
+        {"statement", Request::Statement}, {"use", Request::UseDatabase}, {"remote_call", Request::RemoteCall},
+        {"cursor", Request::Cursor},       {"cursor_update", Request::CursorUpdate},
+        {"cursor_delete", Request::CursorDelete}, {"long_write", Request::LongWrite}};
+    const std::string request = read_string(node, where, "\"request\"");
+    for (const auto& [name, value] : requests)
+        if (request == name) return value;
+    std::string names;
+    for (const auto& [name, value] : requests) names += (names.empty() ? "" : ", ") + quoted(name);
+    fail(node, where, "\"request\" is one of " + names + ", not " + quoted(request));
+}
+
+// A value given as bytes ({"hex": ...} or a text) of exactly `size` bytes.
+std::string read_bytes(const Node& node, const std::string& where, const std::string& what, size_t size) {
+    const Value value = read_value(node, where + what + ": ");
+    if (value.type != Value::Type::Bytes && value.type != Value::Type::Text)
+        fail(node, where, what + " must be bytes or a text");
+    if (value.text.size() != size) fail(node, where, what + " has " + std::to_string(size) + " bytes");
+    return value.text;
+}
+
+// A value, or {"value": v, "native_type": n}.
+ReturnedValue read_returned(const Node& node, const std::string& where) {
+    ReturnedValue returned;
+    const Node* value = node.type == Node::Type::Object ? find(node, "value") : nullptr;
+    if (!value) {
+        returned.value = read_value(node, where);
+        return returned;
+    }
+    check_keys(node, where, {"value", "native_type"});
+    returned.value = read_value(*value, where);
+    if (const Node* n = find(node, "native_type")) returned.native_type = read_int<int>(*n, where, "\"native_type\"", -1);
+    return returned;
+}
+
+// {"noexec": "on", "textsize": "270"}: session options by name.
+std::map<std::string, std::string> read_options(const Node& node, const std::string& where, const std::string& what) {
+    expect(node, Node::Type::Object, where, what);
+    std::map<std::string, std::string> options;
+    for (size_t i = 0; i < node.keys.size(); ++i)
+        options[node.keys[i]] = read_string(node.items[i], where, what + " " + quoted(node.keys[i]));
+    return options;
 }
 
 Rule read_rule(const Node& node, const std::string& where) {
     expect(node, Node::Type::Object, where, "a rule");
     check_keys(node, where,
-               {"sql", "pattern", "uses", "parse_error", "error", "columns", "rows", "fetch_error_after",
-                "fetch_error", "results", "rows_affected", "messages", "outputs", "return_status", "polls",
-                "optional", "ready_at", "after"});
+               {"request", "sql", "pattern", "uses", "parse_error", "error", "columns", "rows", "fetch_error_after",
+                "fetch_error", "can_return_rows", "results", "rows_affected", "messages", "outputs", "return_status",
+                "polls", "optional", "ready_at", "after", "cancel_error", "new_timestamp", "options", "set_options", "returned", "stores", "read_text"});
     Rule rule;
+    if (const Node* n = find(node, "request")) rule.request = read_request(*n, where);
     const Node* sql = find(node, "sql");
     const Node* pattern = find(node, "pattern");
     if (!sql && !pattern) fail(node, where, "needs \"sql\" or \"pattern\"");
@@ -663,7 +753,7 @@ Rule read_rule(const Node& node, const std::string& where) {
     if (const Node* n = find(node, "error")) reply.error = read_error(*n, where, "\"error\"");
 
     const bool single = find(node, "columns") || find(node, "rows") || find(node, "fetch_error_after") ||
-                        find(node, "fetch_error");
+                        find(node, "fetch_error") || find(node, "can_return_rows");
     if (const Node* results = find(node, "results")) {
         if (single) fail(*results, where, "give \"columns\" and \"rows\" or \"results\", not both");
         expect(*results, Node::Type::Array, where, "\"results\"");
@@ -671,7 +761,9 @@ Rule read_rule(const Node& node, const std::string& where) {
             const Node& entry = results->items[i];
             const std::string at = where + "result " + std::to_string(i + 1) + ": ";
             expect(entry, Node::Type::Object, at, "a result");
-            check_keys(entry, at, {"columns", "rows", "fetch_error_after", "fetch_error", "rows_affected"});
+            check_keys(entry, at,
+                       {"columns", "rows", "fetch_error_after", "fetch_error", "rows_affected", "error",
+                        "can_return_rows"});
             reply.results.push_back(read_result_set(entry, at));
         }
     } else if (single) {
@@ -679,12 +771,7 @@ Rule read_rule(const Node& node, const std::string& where) {
     }
 
     if (const Node* n = find(node, "rows_affected")) reply.rows_affected = read_int<int64_t>(*n, where, "\"rows_affected\"");
-    if (const Node* messages = find(node, "messages")) {
-        expect(*messages, Node::Type::Array, where, "\"messages\"");
-        for (size_t i = 0; i < messages->items.size(); ++i)
-            reply.messages.push_back(
-                read_message(messages->items[i], where + "message " + std::to_string(i + 1)));
-    }
+    if (const Node* n = find(node, "messages")) reply.messages = read_messages(*n, where);
     if (const Node* outputs = find(node, "outputs")) {
         expect(*outputs, Node::Type::Object, where, "\"outputs\"");
         for (size_t i = 0; i < outputs->keys.size(); ++i) {
@@ -707,12 +794,27 @@ Rule read_rule(const Node& node, const std::string& where) {
     if (const Node* n = find(node, "polls")) reply.polls = read_int<int>(*n, where, "\"polls\"", -1);
     if (const Node* n = find(node, "ready_at")) reply.ready_at = read_int<int64_t>(*n, where, "\"ready_at\"", 0);
     if (const Node* n = find(node, "after")) rule.after = read_string(*n, where, "\"after\"");
+    if (const Node* n = find(node, "returned")) {
+        expect(*n, Node::Type::Array, where, "\"returned\"");
+        for (size_t i = 0; i < n->items.size(); ++i)
+            reply.returned.push_back(read_returned(n->items[i], where + "returned " + std::to_string(i + 1) + ": "));
+    }
+    if (const Node* stores = find(node, "stores")) {
+        expect(*stores, Node::Type::Object, where, "\"stores\"");
+        for (size_t i = 0; i < stores->keys.size(); ++i)
+            reply.stores[stores->keys[i]] = read_value(stores->items[i], where + "store " + quoted(stores->keys[i]) + ": ");
+    }
+    if (const Node* n = find(node, "read_text")) reply.read_text = read_string(*n, where, "\"read_text\"");
+    if (const Node* n = find(node, "options")) rule.options = read_options(*n, where, "\"options\"");
+    if (const Node* n = find(node, "set_options")) reply.set_options = read_options(*n, where, "\"set_options\"");
+    if (const Node* n = find(node, "cancel_error")) reply.cancel_error = read_error(*n, where, "\"cancel_error\"");
+    if (const Node* n = find(node, "new_timestamp")) reply.new_timestamp = read_bytes(*n, where, "\"new_timestamp\"", 8);
     return rule;
 }
 
 Login read_login(const Node& node, const std::string& where) {
     expect(node, Node::Type::Object, where, "a login");
-    check_keys(node, where, {"user", "password", "server", "refusal", "database"});
+    check_keys(node, where, {"user", "password", "server", "refusal", "database", "messages"});
     Login login;
     const Node* user = find(node, "user");
     const Node* password = find(node, "password");
@@ -724,6 +826,7 @@ Login read_login(const Node& node, const std::string& where) {
     if (const Node* n = find(node, "server")) login.server = read_string(*n, where, "\"server\"");
     if (const Node* n = find(node, "refusal")) login.refusal = read_error(*n, where, "\"refusal\"");
     if (const Node* n = find(node, "database")) login.database = read_string(*n, where, "\"database\"");
+    if (const Node* n = find(node, "messages")) login.messages = read_messages(*n, where);
     return login;
 }
 
@@ -790,6 +893,7 @@ struct Script {
     std::optional<bool> lenient;
     std::vector<NamedServer> servers;
     std::vector<Fault> faults;
+    std::vector<std::pair<std::string, Value>> long_values;
 };
 
 std::vector<std::string> read_strings(const Node& node, const std::string& where, const std::string& what) {
@@ -801,7 +905,7 @@ std::vector<std::string> read_strings(const Node& node, const std::string& where
 
 NamedServer read_server(const Node& node, const std::string& where) {
     expect(node, Node::Type::Object, where, "a server");
-    check_keys(node, where, {"name", "databases", "default_database"});
+    check_keys(node, where, {"name", "databases", "default_database", "version"});
     NamedServer named;
     const Node* name = find(node, "name");
     if (!name) fail(node, where, "needs \"name\"");
@@ -812,6 +916,13 @@ NamedServer read_server(const Node& node, const std::string& where) {
         bool listed = false;
         for (const std::string& database : named.databases) listed = listed || database == named.default_database;
         if (!listed) fail(*n, where, "\"default_database\" is not one of \"databases\"");
+    }
+    if (const Node* n = find(node, "version")) {
+        const std::string at = where + "\"version\": ";
+        expect(*n, Node::Type::Object, where, "\"version\"");
+        check_keys(*n, at, {"major", "minor"});
+        if (const Node* v = find(*n, "major")) named.version.major_version = read_int<int>(*v, at, "\"major\"", 0);
+        if (const Node* v = find(*n, "minor")) named.version.minor_version = read_int<int>(*v, at, "\"minor\"", 0);
     }
     return named;
 }
@@ -834,9 +945,22 @@ Fault read_fault(const Node& node, const std::string& where) {
     return fault;
 }
 
+std::pair<std::string, Value> read_long_value(const Node& node, const std::string& where) {
+    expect(node, Node::Type::Object, where, "a long value");
+    check_keys(node, where, {"name", "value"});
+    const Node* name = find(node, "name");
+    if (!name) fail(node, where, "needs \"name\"");
+    const Node* value = find(node, "value");
+    Value stored = value ? read_value(*value, where) : Value::null();
+    if (!stored.stored.empty() || (!stored.is_null() && stored.type != Value::Type::Text && stored.type != Value::Type::Bytes))
+        fail(*value, where, "\"value\" must be null, a text or bytes");
+    return {read_string(*name, where, "\"name\""), stored};
+}
+
 Script read_script(const Node& root) {
     expect(root, Node::Type::Object, "", "the file");
-    check_keys(root, "", {"matching", "logins", "login_refusal", "rules", "procedures", "servers", "faults"});
+    check_keys(root, "",
+               {"matching", "logins", "login_refusal", "rules", "procedures", "servers", "faults", "long_values"});
     Script script;
     if (const Node* n = find(root, "matching")) {
         const std::string how = read_string(*n, "", "\"matching\"");
@@ -866,6 +990,11 @@ Script read_script(const Node& root) {
         expect(*faults, Node::Type::Array, "", "\"faults\"");
         for (size_t i = 0; i < faults->items.size(); ++i)
             script.faults.push_back(read_fault(faults->items[i], "fault " + std::to_string(i + 1) + ": "));
+    }
+    if (const Node* values = find(root, "long_values")) {
+        expect(*values, Node::Type::Array, "", "\"long_values\"");
+        for (size_t i = 0; i < values->items.size(); ++i)
+            script.long_values.push_back(read_long_value(values->items[i], "long value " + std::to_string(i + 1) + ": "));
     }
     if (const Node* procedures = find(root, "procedures")) {
         expect(*procedures, Node::Type::Array, "", "\"procedures\"");
@@ -903,6 +1032,7 @@ bool Server::load_text(const std::string& json, const std::string& name, std::st
         for (Procedure& procedure : script.procedures) add_procedure(std::move(procedure));
         for (NamedServer& named : script.servers) add_server(std::move(named));
         for (Fault& fault : script.faults) add_fault(std::move(fault));
+        for (auto& [stored_name, value] : script.long_values) add_long_value(stored_name, std::move(value));
         if (error) error->clear();
         return true;
     } catch (const Failure& failure) {

@@ -116,6 +116,7 @@ struct Server::State {
         std::string server;
         std::string database;
         std::vector<std::string> uncommitted;  // folded texts that ran since the last commit
+        std::map<std::string, std::string> options = {};
     };
     struct ScriptedFault {
         Fault fault;
@@ -135,6 +136,29 @@ struct Server::State {
     std::vector<NamedServer> servers;
     std::vector<ScriptedFault> faults;
     std::set<std::string> committed;  // folded texts that ran and were not rolled back
+    std::map<std::string, LongValue> long_values;
+    int last_pointer = 0;
+    int last_timestamp = 0;
+
+    // Pointers and timestamps are printable, so that the journal can show them.
+    void store(const std::string& name, Value value) {
+        char text[24];
+        LongValue& stored = long_values[name];
+        if (stored.pointer.empty()) {
+            std::snprintf(text, sizeof text, "TXTPTR%010d", ++last_pointer);
+            stored.pointer = text;
+        }
+        std::snprintf(text, sizeof text, "TS%06d", ++last_timestamp % 1000000);
+        stored.timestamp = text;
+        value.stored.clear();
+        stored.value = std::move(value);
+    }
+
+    LongValue* by_pointer(const std::string& pointer) {
+        for (auto& [name, stored] : long_values)
+            if (stored.pointer == pointer) return &stored;
+        return nullptr;
+    }
 
     const NamedServer* named(const std::string& name) const {
         for (const NamedServer& known : servers)
@@ -173,14 +197,33 @@ struct Server::State {
         append(std::move(entry));
     }
 
-    ScriptedRule* answer(const std::string& folded, const std::string& face, int session) {
+    ScriptedRule* answer(Request request, const std::string& folded, const std::string& face, int session) {
         for (ScriptedRule& scripted : rules) {
-            if (scripted.rule.uses == 0 || !ready(scripted) || !matches(scripted, folded, face, session)) continue;
+            if (scripted.rule.request != request || scripted.rule.uses == 0 || !ready(scripted) ||
+                !options_fit(scripted.rule, session) || !matches(scripted, folded, face, session))
+                continue;
             if (scripted.rule.uses > 0) --scripted.rule.uses;
             ++scripted.answered;
             return &scripted;
         }
         return nullptr;
+    }
+
+    bool options_fit(const Rule& rule, int session) const {
+        auto it = sessions.find(session);
+        for (const auto& [name, value] : rule.options) {
+            const std::string* in_force = nullptr;
+            if (it != sessions.end())
+                if (auto found = it->second.options.find(name); found != it->second.options.end())
+                    in_force = &found->second;
+            if (value == "off" ? in_force != nullptr : !in_force || *in_force != value) return false;
+        }
+        return true;
+    }
+
+    void set_option(Session& on, const std::string& name, const std::string& value) {
+        if (value.empty() || value == "off") on.options.erase(name);
+        else on.options[name] = value;
     }
 
     bool matches(const ScriptedRule& scripted, const std::string& folded, const std::string& face, int session) {
@@ -195,7 +238,7 @@ struct Server::State {
         }
     }
 
-    std::string why_unmatched(const std::string& folded, const std::string& face, int session);
+    std::string why_unmatched(Request request, const std::string& folded, const std::string& face, int session);
 
     void check_outputs(const ScriptedRule& scripted, const std::string& folded, const std::string& face, int session) {
         auto check = [&](const auto& outputs) {
@@ -212,6 +255,56 @@ struct Server::State {
 
 namespace {
 
+// How unused_rules names a rule's request; statements go without.
+const char* request_label(Request request) {
+    switch (request) {
+        case Request::Statement: return "";
+        case Request::UseDatabase: return " use";
+        case Request::RemoteCall: return " remote call";
+        case Request::Cursor: return " cursor";
+        case Request::CursorUpdate: return " cursor update";
+        case Request::CursorDelete: return " cursor delete";
+        case Request::LongWrite: return " long write";
+    }
+    return "";
+}
+
+// A value as the journal shows a parameter: NULL, numbers as they are,
+// texts and dates quoted with quotes doubled, bytes in hex.
+std::string literal(const Value& value) {
+    switch (value.type) {
+    case Value::Type::Null: return "NULL";
+    case Value::Type::Int:
+    case Value::Type::Float:
+    case Value::Type::Decimal: return value.as_text();
+    case Value::Type::Bytes: {
+        static const char digits[] = "0123456789abcdef";
+        std::string hex = "0x";
+        for (unsigned char c : value.text) hex += {digits[c >> 4], digits[c & 15]};
+        return hex;
+    }
+    case Value::Type::Text:
+    case Value::Type::Date: break;
+    }
+    std::string quoted = "'";
+    for (char c : value.as_text()) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// "[noexec=on textsize=270]"; empty for no options.
+std::string options_text(const std::map<std::string, std::string>& options) {
+    if (options.empty()) return {};
+    std::string text = "[";
+    for (const auto& [name, value] : options) text += (text.size() > 1 ? " " : "") + name + "=" + value;
+    return text + "]";
+}
+
+std::string lower_case(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
 std::string rule_name(size_t index, const Rule& rule) {
     return "rule " + std::to_string(index + 1) + " \"" + rule.match.text + "\"";
 }
@@ -226,17 +319,21 @@ std::string excerpt(const std::string& text, size_t at) {
 // Why no rule answered: a rule whose text fits but that may not answer now,
 // one that differs only in case, or the exact rule that starts most alike.
 // Empty when no rule comes near.
-std::string Server::State::why_unmatched(const std::string& folded, const std::string& face, int session) {
+std::string Server::State::why_unmatched(Request request, const std::string& folded, const std::string& face,
+                                         int session) {
     for (size_t i = 0; i < rules.size(); ++i) {
         const ScriptedRule& scripted = rules[i];
-        if (!matches(scripted, folded, face, session)) continue;
+        if (scripted.rule.request != request || !matches(scripted, folded, face, session)) continue;
         if (scripted.rule.uses == 0) return rule_name(i, scripted.rule) + " fits, but its uses are spent";
-        return rule_name(i, scripted.rule) + " fits, but answers only after \"" + scripted.rule.after + "\" ran";
+        if (!ready(scripted))
+            return rule_name(i, scripted.rule) + " fits, but answers only after \"" + scripted.rule.after + "\" ran";
+        return rule_name(i, scripted.rule) + " fits, but answers only with the options " +
+               options_text(scripted.rule.options);
     }
     size_t best = 0, best_length = 0;
     for (size_t i = 0; i < rules.size(); ++i) {
         const ScriptedRule& scripted = rules[i];
-        if (scripted.rule.match.how != Match::How::Exact) continue;
+        if (scripted.rule.request != request || scripted.rule.match.how != Match::How::Exact) continue;
         if (same_ignoring_case(scripted.folded, folded))
             return rule_name(i, scripted.rule) + " differs only in case";
         size_t common = 0;
@@ -260,6 +357,9 @@ Server::~Server() {
 void Server::add_login(Login login) { state_->logins.push_back(std::move(login)); }
 
 void Server::add_rule(Rule rule) {
+    std::map<std::string, std::string> options;
+    for (const auto& [name, value] : rule.options) options[lower_case(name)] = value;
+    rule.options = std::move(options);
     State::ScriptedRule scripted{std::move(rule), nullptr, 0, 0, {}, {}};
     scripted.reply = std::make_shared<const Reply>(scripted.rule.reply);
     scripted.scripted_uses = scripted.rule.uses;
@@ -307,7 +407,8 @@ const Procedure* Server::find_procedure(const std::string& name) const {
 }
 
 int Server::logon(const std::string& face, const std::string& user, const std::string& password,
-                  const std::string& server, const Error& face_refusal, Error* error) {
+                  const std::string& server, const Error& face_refusal, Error* error,
+                  std::vector<Message>* messages) {
     const std::string who = user + "@" + server;
     const Login* found = nullptr;
     for (const Login& login : state_->logins) {
@@ -317,6 +418,7 @@ int Server::logon(const std::string& face, const std::string& user, const std::s
             break;
         }
     }
+    if (messages) *messages = found ? found->messages : std::vector<Message>{};
 
     Error refusal;
     if (found && !found->refusal) {
@@ -365,12 +467,22 @@ std::string Server::current_database(int session) const {
     return it == state_->sessions.end() ? std::string() : it->second.database;
 }
 
-std::optional<Error> Server::use_database(int session, const std::string& database) {
+std::optional<Error> Server::use_database(int session, const std::string& database,
+                                          std::vector<Message>* messages) {
+    if (messages) messages->clear();
     auto it = state_->sessions.find(session);
     if (it == state_->sessions.end()) {
         state_->violation({}, session, "use of database " + database + " on session " + std::to_string(session) +
                                            ", which is not open");
         return Error{unmatched_error_number, "no session"};
+    }
+    state_->server_entry(JournalEntry::Kind::Use, it->second.face, session, database);
+    const std::string folded = fold_white_space(database);
+    if (const State::ScriptedRule* scripted = state_->answer(Request::UseDatabase, folded, it->second.face, session)) {
+        if (messages) *messages = scripted->reply->messages;
+        if (scripted->reply->error) return scripted->reply->error;
+        it->second.database = folded;
+        return std::nullopt;
     }
     if (const NamedServer* known = state_->named(it->second.server)) {
         auto has = [&](const std::string& name) { return same_ignoring_case(name, database); };
@@ -382,6 +494,39 @@ std::optional<Error> Server::use_database(int session, const std::string& databa
         it->second.database = database;
     }
     return std::nullopt;
+}
+
+void Server::set_option(int session, const std::string& name, const std::string& value) {
+    auto it = state_->sessions.find(session);
+    if (it == state_->sessions.end()) {
+        state_->violation({}, session, "option " + name + " set on session " + std::to_string(session) +
+                                           ", which is not open");
+        return;
+    }
+    state_->set_option(it->second, lower_case(name), value.empty() ? "on" : value);
+}
+
+std::map<std::string, std::string> Server::options(int session) const {
+    auto it = state_->sessions.find(session);
+    return it == state_->sessions.end() ? std::map<std::string, std::string>{} : it->second.options;
+}
+
+int64_t Server::text_size(int session) const {
+    const std::map<std::string, std::string> in_force = options(session);
+    auto it = in_force.find("textsize");
+    if (it == in_force.end()) return -1;
+    try {
+        return std::stoll(it->second);
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+ServerVersion Server::version(int session) const {
+    auto it = state_->sessions.find(session);
+    if (it == state_->sessions.end()) return {};
+    const NamedServer* known = state_->named(it->second.server);
+    return known ? known->version : ServerVersion{};
 }
 
 void Server::add_server(NamedServer named) {
@@ -408,6 +553,11 @@ std::optional<Error> Server::call_fault(const std::string& call) {
 }
 
 std::shared_ptr<const Reply> Server::respond_shared(int session, const std::string& face, const std::string& text) {
+    return respond_batch(session, face, Batch{{BatchItem{BatchItem::Kind::Text, text}}});
+}
+
+std::shared_ptr<const Reply> Server::respond_batch(int session, const std::string& face, const Batch& batch) {
+    const std::string text = batch.text();
     if (!session_open(session)) {
         state_->violation(face, session, "statement on session " + std::to_string(session) +
                                              ", which is not open: " + text);
@@ -415,23 +565,257 @@ std::shared_ptr<const Reply> Server::respond_shared(int session, const std::stri
         reply->error = Error{unmatched_error_number, "no session"};
         return reply;
     }
-    state_->server_entry(JournalEntry::Kind::Statement, face, session, text);
+    State::Session& on = state_->sessions[session];
+    // Option items before the first piece take effect before the text.
+    size_t first_piece = batch.items.size();
+    for (size_t i = 0; i < batch.items.size() && first_piece == batch.items.size(); ++i)
+        if (batch.items[i].kind == BatchItem::Kind::Text) first_piece = i;
+    size_t before = 0, after = 0;
+    for (size_t i = 0; i < batch.items.size(); ++i) {
+        const BatchItem& item = batch.items[i];
+        if (item.kind == BatchItem::Kind::Text) continue;
+        if (i < first_piece) ++before, apply_item(session, item);
+    }
+    JournalEntry entry(JournalEntry::Kind::Statement, face, session, {}, text);
+    entry.options = on.options;
+    entry.items = batch.items;
+    state_->append(std::move(entry));
 
+    std::shared_ptr<const Reply> reply = fold_white_space(text).empty() ? std::make_shared<const Reply>()
+                                                                       : answer_text(session, face, text);
+    for (size_t i = first_piece; i < batch.items.size(); ++i)
+        if (batch.items[i].kind != BatchItem::Kind::Text) ++after, apply_item(session, batch.items[i]);
+    if (before == 0 && after == 0) return reply;
+
+    auto with_options = std::make_shared<Reply>(*reply);
+    with_options->results.insert(with_options->results.begin(), before, ResultSet{});
+    with_options->results.insert(with_options->results.end(), after, ResultSet{});
+    for (Message& m : with_options->messages)
+        if (m.phase == Phase::Result || m.phase == Phase::Row) m.result += static_cast<int>(before);
+    return with_options;
+}
+
+void Server::apply_item(int session, const BatchItem& item) {
+    set_option(session, item.text, item.kind == BatchItem::Kind::ClearOption ? "off" : item.value);
+}
+
+std::shared_ptr<const Reply> Server::answer_text(int session, const std::string& face, const std::string& text) {
     const std::string folded = fold_white_space(text);
-    if (const State::ScriptedRule* scripted = state_->answer(folded, face, session)) {
+    if (const State::ScriptedRule* scripted = state_->answer(Request::Statement, folded, face, session)) {
         if (!scripted->rule.origin.empty()) state_->check_outputs(*scripted, folded, face, session);
-        if (!scripted->reply->parse_error && !scripted->reply->error)
+        if (!scripted->reply->parse_error && !scripted->reply->error) {
             state_->sessions[session].uncommitted.push_back(folded);
-        return scripted->reply;
+            for (const auto& [name, value] : scripted->reply->set_options) set_option(session, name, value);
+            for (const auto& [name, value] : scripted->reply->stores) state_->store(name, value);
+        }
+        return with_long_values(session, scripted->reply, folded);
     }
 
-    std::string complaint = "unmatched statement: " + folded;
-    const std::string why = state_->why_unmatched(folded, face, session);
+    return unmatched(Request::Statement, session, face, folded);
+}
+
+// An unmatched request: an execution error naming it and why no rule
+// answered, and, unless lenient, a violation of the same text.
+std::shared_ptr<const Reply> Server::unmatched(Request request, int session, const std::string& face,
+                                               const std::string& folded) {
+    static const std::map<Request, const char*> what = {
+        {Request::Statement, "statement"},  {Request::UseDatabase, "use"},
+        {Request::RemoteCall, "remote call"}, {Request::Cursor, "cursor"},
+        {Request::CursorUpdate, "cursor update"}, {Request::CursorDelete, "cursor delete"},
+        {Request::LongWrite, "long write"}};
+    std::string complaint = std::string("unmatched ") + what.at(request) + ": " + folded;
+    const std::string why = state_->why_unmatched(request, folded, face, session);
     if (!why.empty()) complaint += "; " + why;
     if (!state_->lenient) state_->violation(face, session, complaint);
     auto reply = std::make_shared<Reply>();
     reply->error = Error{unmatched_error_number, complaint};
     return reply;
+}
+
+// A request other than a statement: recorded as the entry, answered by the
+// first rule of its kind whose text matches.
+std::shared_ptr<const Reply> Server::answer_request(Request request, JournalEntry entry, const std::string& text) {
+    const int session = entry.session;
+    const std::string face = entry.face;
+    if (!session_open(session)) {
+        state_->violation(face, session, "request on session " + std::to_string(session) + ", which is not open: " + text);
+        auto reply = std::make_shared<Reply>();
+        reply->error = Error{unmatched_error_number, "no session"};
+        return reply;
+    }
+    entry.options = state_->sessions[session].options;
+    state_->append(std::move(entry));
+    const std::string folded = fold_white_space(text);
+    if (const State::ScriptedRule* scripted = state_->answer(request, folded, face, session)) return scripted->reply;
+    return unmatched(request, session, face, folded);
+}
+
+namespace {
+
+bool refers_to_store(const Reply& reply) {
+    if (!reply.read_text.empty()) return true;
+    for (const ResultSet& result : reply.results)
+        for (const Row& row : result.rows)
+            for (const Value& value : row)
+                if (!value.stored.empty()) return true;
+    return false;
+}
+
+// The digit runs of a text, as numbers.
+std::vector<int64_t> numbers_in(const std::string& text) {
+    std::vector<int64_t> numbers;
+    for (size_t at = 0; at < text.size();) {
+        if (text[at] < '0' || text[at] > '9') {
+            ++at;
+            continue;
+        }
+        int64_t n = 0;
+        for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
+            n = n > (INT64_MAX - 9) / 10 ? INT64_MAX : n * 10 + (text[at] - '0');
+        numbers.push_back(n);
+    }
+    return numbers;
+}
+
+void cut_to(std::string& text, int64_t limit) {
+    if (limit >= 0 && text.size() > static_cast<uint64_t>(limit)) text.resize(static_cast<size_t>(limit));
+}
+
+}  // namespace
+
+Error read_past_end_error(int64_t length) {
+    return Error{7124, "The slice of READTEXT reaches past the end of the value, whose length is " +
+                           std::to_string(length) + ".", 16, 1};
+}
+
+// The reply with the stored values put into its rows (cut to the session's
+// text size) and the slice of a READTEXT; the rule's own reply when it
+// refers to no stored value.
+std::shared_ptr<const Reply> Server::with_long_values(int session, std::shared_ptr<const Reply> reply,
+                                                      const std::string& folded) {
+    if (!refers_to_store(*reply)) return reply;
+    auto filled = std::make_shared<Reply>(*reply);
+    const int64_t limit = text_size(session);
+    for (ResultSet& result : filled->results)
+        for (Row& row : result.rows)
+            for (Value& value : row) {
+                if (value.stored.empty()) continue;
+                const LongValue* stored = long_value(value.stored);
+                const std::string name = value.stored;
+                value = stored ? stored->value : Value::null();
+                value.stored = name;
+                if (stored) value.text_pointer = stored->pointer, value.text_timestamp = stored->timestamp;
+                cut_to(value.text, limit);
+            }
+    if (filled->read_text.empty()) return filled;
+
+    const std::vector<int64_t> numbers = numbers_in(folded);
+    if (numbers.size() < 2) {
+        state_->violation({}, session, "a READTEXT of " + filled->read_text + " needs an offset and a size: " + folded);
+        return filled;
+    }
+    const int64_t offset = numbers[numbers.size() - 2], size = numbers.back();
+    const LongValue* stored = long_value(filled->read_text);
+    const Value whole = stored ? stored->value : Value::null();
+    ResultSet slice;
+    slice.columns = {column(filled->read_text, whole.type == Value::Type::Bytes ? Kind::Image : Kind::PagedText)};
+    const int64_t length = static_cast<int64_t>(whole.text.size());
+    if (offset > length || size > length - offset) {
+        slice.error = read_past_end_error(length);
+    } else {
+        Value part = whole.type == Value::Type::Bytes ? Value::of_bytes(whole.text.substr(offset, size))
+                                                      : Value::of_text(whole.text.substr(offset, size));
+        cut_to(part.text, limit);
+        slice.rows = {{part}};
+    }
+    filled->results.push_back(std::move(slice));
+    return filled;
+}
+
+void Server::add_long_value(const std::string& name, Value value) { state_->store(name, std::move(value)); }
+
+const LongValue* Server::long_value(const std::string& name) const {
+    auto it = state_->long_values.find(name);
+    return it == state_->long_values.end() ? nullptr : &it->second;
+}
+
+std::shared_ptr<const Reply> Server::write_long_value(int session, const std::string& face, const LongWrite& write) {
+    auto refused = [&](std::string text) {
+        auto reply = std::make_shared<Reply>();
+        reply->error = Error{unmatched_error_number, std::move(text)};
+        return reply;
+    };
+    if (!session_open(session)) {
+        state_->violation(face, session, "long write on session " + std::to_string(session) + ", which is not open");
+        return refused("no session");
+    }
+    std::string bytes, pieces;
+    for (const std::string& piece : write.pieces) {
+        bytes += piece;
+        pieces += (pieces.empty() ? "" : "+") + std::to_string(piece.size());
+    }
+    LongValue* target = state_->by_pointer(write.pointer);
+    Value written = target && target->value.type == Value::Type::Bytes ? Value::of_bytes(bytes) : Value::of_text(bytes);
+    JournalEntry entry(JournalEntry::Kind::LongWrite, face, session, {},
+                       write.object + " " + std::to_string(write.size) + " bytes" +
+                           (write.pieces.size() > 1 ? " in " + pieces : "") + (write.log ? " logged" : ""));
+    entry.inputs = {{":value", written}};
+    entry.options = state_->sessions[session].options;
+    state_->append(std::move(entry));
+
+    const State::ScriptedRule* scripted =
+        state_->answer(Request::LongWrite, fold_white_space(write.object), face, session);
+    auto reply = std::make_shared<Reply>(scripted ? *scripted->reply : Reply{});
+    if (reply->error) return reply;
+    if (static_cast<int64_t>(bytes.size()) != write.size) {
+        const std::string complaint = "long write of " + write.object + ": the pieces sum to " +
+                                      std::to_string(bytes.size()) + " bytes, not " + std::to_string(write.size);
+        state_->violation(face, session, complaint);
+        reply->error = Error{unmatched_error_number, complaint};
+    } else if (!target) {
+        reply->error = Error{unmatched_error_number, "no long value has this text pointer"};
+    } else if (target->timestamp != write.timestamp) {
+        reply->error = Error{unmatched_error_number, "the text timestamp does not match: the value changed"};
+    } else {
+        for (auto& [name, stored] : state_->long_values)
+            if (&stored == target) state_->store(name, written);
+    }
+    return reply;
+}
+
+std::shared_ptr<const Reply> Server::open_cursor(int session, const std::string& face, const std::string& text) {
+    return answer_request(Request::Cursor, JournalEntry(JournalEntry::Kind::CursorOpen, face, session, {}, text), text);
+}
+
+std::shared_ptr<const Reply> Server::cursor_update(int session, const std::string& face,
+                                                   const std::string& update_text) {
+    return answer_request(Request::CursorUpdate,
+                          JournalEntry(JournalEntry::Kind::CursorUpdate, face, session, {}, update_text), update_text);
+}
+
+std::shared_ptr<const Reply> Server::cursor_delete(int session, const std::string& face,
+                                                   const std::string& cursor_text) {
+    return answer_request(Request::CursorDelete,
+                          JournalEntry(JournalEntry::Kind::CursorDelete, face, session, {}, cursor_text), cursor_text);
+}
+
+void Server::close_cursor(int session, const std::string& face, const std::string& cursor_text) {
+    if (!session_open(session)) {
+        state_->violation(face, session, "cursor closed on session " + std::to_string(session) + ", which is not open");
+        return;
+    }
+    state_->server_entry(JournalEntry::Kind::CursorClose, face, session, cursor_text);
+}
+
+std::shared_ptr<const Reply> Server::call_remote(int session, const std::string& face, const RemoteCall& call) {
+    JournalEntry entry(JournalEntry::Kind::RemoteCall, face, session, {}, call.procedure);
+    for (size_t i = 0; i < call.parameters.size(); ++i) {
+        const RemoteCall::Parameter& parameter = call.parameters[i];
+        entry.detail += (i == 0 ? " " : ", ") + std::to_string(parameter.type) + ":" + literal(parameter.value) +
+                        (parameter.output ? " output" : "");
+        entry.inputs.push_back({":" + std::to_string(i + 1), parameter.value});
+    }
+    return answer_request(Request::RemoteCall, std::move(entry), call.procedure);
 }
 
 Reply Server::respond(int session, const std::string& face, const std::string& text) {
@@ -460,7 +844,8 @@ std::optional<Error> Server::end_transaction(int session, const std::string& fac
     if (kind == JournalEntry::Kind::Commit)
         state_->committed.insert(ending.uncommitted.begin(), ending.uncommitted.end());
     ending.uncommitted.clear();
-    if (const State::ScriptedRule* scripted = state_->answer(text, face, session)) return scripted->reply->error;
+    if (const State::ScriptedRule* scripted = state_->answer(Request::Statement, text, face, session))
+        return scripted->reply->error;
     return std::nullopt;
 }
 
@@ -490,7 +875,8 @@ std::vector<std::string> Server::unused_rules() const {
         if (scripted.rule.optional || (!uses_left && scripted.answered > 0)) continue;
         if (scripted.scripted_uses == 0) continue;  // scripted never to answer
         const char* how = scripted.rule.match.how == Match::How::Exact ? "exact" : "pattern";
-        std::string line = std::string(how) + " \"" + scripted.rule.match.text + "\": ";
+        std::string line = std::string(how) + request_label(scripted.rule.request) + " \"" +
+                           scripted.rule.match.text + "\": ";
         if (uses_left)
             line += std::to_string(scripted.rule.uses) + " of " + std::to_string(scripted.scripted_uses) + " uses left";
         else
@@ -523,6 +909,13 @@ const char* kind_name(JournalEntry::Kind kind) {
         case JournalEntry::Kind::Rollback: return "rollback";
         case JournalEntry::Kind::Cancel: return "cancel";
         case JournalEntry::Kind::Violation: return "violation";
+        case JournalEntry::Kind::Use: return "use";
+        case JournalEntry::Kind::RemoteCall: return "remote-call";
+        case JournalEntry::Kind::CursorOpen: return "cursor-open";
+        case JournalEntry::Kind::CursorUpdate: return "cursor-update";
+        case JournalEntry::Kind::CursorDelete: return "cursor-delete";
+        case JournalEntry::Kind::CursorClose: return "cursor-close";
+        case JournalEntry::Kind::LongWrite: return "long-write";
     }
     return "?";
 }
@@ -535,6 +928,7 @@ std::string format_entry(const JournalEntry& entry) {
     if (entry.session != 0) line += " s" + std::to_string(entry.session);
     if (!entry.name.empty()) line += " " + entry.name;
     if (!entry.detail.empty()) line += " " + entry.detail;
+    if (!entry.options.empty()) line += " " + options_text(entry.options);
     if (entry.outcome) {
         line += " -> " + std::to_string(entry.outcome->answer);
         if (entry.outcome->error != 0) line += " error " + std::to_string(entry.outcome->error);

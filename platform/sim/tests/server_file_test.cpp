@@ -382,6 +382,25 @@ TEST(ServerFileErrors, EachNamesTheFileTheLineAndTheReason) {
         {"default database not listed", "{\"servers\": [{\"name\": \"S\", \"databases\": [\"a\"],\n\"default_database\": \"b\"}]}",
          2, "server 1: \"default_database\" is not one of \"databases\""},
         {"fault without error", "{\"faults\": [\n{\"call\": \"oexec\"}]}", 2, "fault 1: needs \"error\""},
+        {"unknown request", "{\"rules\": [{\"sql\": \"a\",\n\"request\": \"batch\"}]}", 2,
+         "rule 1: \"request\" is one of \"statement\", \"use\""},
+        {"short timestamp", "{\"rules\": [{\"sql\": \"a\",\n\"new_timestamp\": {\"hex\": \"00ff\"}}]}", 2,
+         "rule 1: \"new_timestamp\" has 8 bytes"},
+        {"sessionless not a boolean", "{\"logins\": [{\"user\": \"u\", \"password\": \"p\", \"messages\": [\n"
+                                      "{\"number\": 1, \"sessionless\": 1}]}]}",
+         2, "login 1: message 1: \"sessionless\" must be a boolean"},
+        {"poll 0", "{\"rules\": [{\"sql\": \"a\", \"messages\": [{\"number\": 1,\n\"poll\": 0}]}]}", 2,
+         "rule 1: message 1: \"poll\" must be from 1"},
+        {"option not a text", "{\"rules\": [{\"sql\": \"a\", \"options\": {\n\"noexec\": true}}]}", 2,
+         "rule 1: \"options\" \"noexec\" must be a string"},
+        {"unknown returned key", "{\"rules\": [{\"sql\": \"a\", \"returned\": [\n{\"value\": 1, \"type\": 56}]}]}", 2,
+         "rule 1: returned 1: unknown key \"type\""},
+        {"long value of a number", "{\"long_values\": [{\"name\": \"n\",\n\"value\": 3}]}", 2,
+         "long value 1: \"value\" must be null, a text or bytes"},
+        {"unknown version key", "{\"servers\": [{\"name\": \"S\", \"version\": {\n\"patch\": 1}}]}", 2,
+         "server 1: \"version\": unknown key \"patch\""},
+        {"identity not a boolean", "{\"rules\": [{\"sql\": \"a\", \"columns\": [{\"type\": \"int4\",\n\"identity\": 1}]}]}",
+         2, "rule 1: column 1: \"identity\" must be a boolean"},
         {"fault at use 0", "{\"faults\": [{\"call\": \"oexec\", \"error\": {\"number\": 1},\n\"nth\": 0}]}", 2,
          "fault 1: \"nth\" must be from 1"},
     };
@@ -465,6 +484,121 @@ TEST_F(ServerFile, TheKeysOfTheOtherFaces) {
     EXPECT_TRUE(server.respond(sales, "mssql", "SELECT COUNT(*) FROM T").error) << "before its statement ran";
     server.respond(sales, "mssql", "CREATE TABLE T (A INT)");
     EXPECT_EQ(server.respond(other, "mssql", "SELECT COUNT(*) FROM T").rows_affected, 1);
+}
+
+// The keys of the DB-Library faces: notices at every delivery point, a
+// failing result in the middle of a reply, column flags, use rules,
+// versions and a failing cancel.
+const char* const dblib_file = R"json({
+  "servers": [{"name": "NVX", "databases": ["master"], "version": {"major": 4, "minor": 21}}],
+  "long_values": [{"name": "notes.body:1", "value": {"repeat": "ab", "times": 3000}}, {"name": "notes.body:2"}],
+  "logins": [{"user": "sa", "password": "pw",
+              "messages": [{"number": 5701, "severity": 10, "phase": "login"},
+                           {"number": 10040, "origin": "library", "secondary": 10054,
+                            "secondary_text": "connection reset", "sessionless": true, "phase": "login"}]}],
+  "rules": [
+    {"sql": "set fmtonly on", "set_options": {"fmtonly": "on"}},
+    {"sql": "select a", "options": {"fmtonly": "on", "noexec": "off"}, "columns": [{"name": "a", "type": "int4"}]},
+    {"request": "remote_call", "pattern": "sp_qs.*", "return_status": 0,
+     "returned": [7, null, {"value": {"decimal": "-1.5"}, "native_type": 60}]},
+    {"request": "cursor", "sql": "select k from t", "columns": [{"name": "k", "type": "int4"}], "rows": [[1], [2]]},
+    {"request": "cursor_update", "pattern": "update t .*", "error": {"number": 16934}},
+    {"request": "cursor_delete", "sql": "select k from t", "rows_affected": 1},
+    {"sql": "select body from notes", "columns": [{"name": "body", "type": "paged_text"}],
+     "rows": [[{"stored": "notes.body:1"}], [{"stored": "notes.body:2"}], [{"stored": "notes.body:3"}]]},
+    {"sql": "update notes set body = null", "stores": {"notes.body:3": null}},
+    {"pattern": "readtext .*", "read_text": "notes.body:1"},
+    {"request": "long_write", "sql": "notes.body", "error": {"number": 7123}},
+    {"request": "use", "sql": "payroll", "error": {"number": 916},
+     "messages": [{"number": 916, "severity": 14, "phase": "use"}]},
+    {"sql": "exec two", "new_timestamp": {"hex": "0000000000000a1f"},
+     "cancel_error": {"number": 10038, "origin": "library"},
+     "results": [
+       {"columns": [{"name": "ID", "type": "int4", "identity": true},
+                    {"name": "", "type": "int4", "expression": true},
+                    {"name": "D", "type": "text", "user_type": 50397186}],
+        "rows": [[1, 2, "x"]], "can_return_rows": true},
+       {"error": {"number": 207, "severity": 16, "text": "Invalid column name"}},
+       {"can_return_rows": false, "columns": [{"type": "int4"}]}],
+     "messages": [{"number": 1, "phase": "send"}, {"number": 2, "phase": "poll", "poll": 3},
+                  {"number": 3, "phase": "cancel"}]}
+  ]
+})json";
+
+TEST_F(ServerFile, TheKeysOfTheDbLibraryFaces) {
+    std::string error;
+    ASSERT_TRUE(server.load_text(dblib_file, "dblib.json", &error)) << error;
+    Error refused;
+    std::vector<sim::Message> notices;
+    const int id = server.logon("nvx", "sa", "pw", "NVX", Error{}, &refused, &notices);
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[0].phase, sim::Phase::Login);
+    EXPECT_EQ(notices[1].origin, sim::Origin::Library);
+    EXPECT_EQ(notices[1].secondary, 10054);
+    EXPECT_EQ(notices[1].secondary_text, "connection reset");
+    EXPECT_TRUE(notices[1].sessionless);
+    EXPECT_FALSE(notices[0].sessionless);
+    EXPECT_EQ(server.version(id).major_version, 4);
+    EXPECT_EQ(server.version(id).minor_version, 21);
+
+    std::vector<sim::Message> messages;
+    EXPECT_EQ(server.use_database(id, "payroll", &messages).value_or(Error{}).number, 916);
+    EXPECT_EQ(messages.at(0).phase, sim::Phase::Use);
+
+    const auto called = server.call_remote(id, "nvx", sim::RemoteCall{"sp_qsproc", {}});
+    EXPECT_EQ(called->return_status, 0);
+    ASSERT_EQ(called->returned.size(), 3u);
+    EXPECT_EQ(called->returned[0].value.integer, 7);
+    EXPECT_EQ(called->returned[0].native_type, -1);
+    EXPECT_TRUE(called->returned[1].value.is_null());
+    EXPECT_EQ(called->returned[2].value.text, "-1.5");
+    EXPECT_EQ(called->returned[2].native_type, 60);
+
+    EXPECT_EQ(server.open_cursor(id, "nvx", "select k from t")->results.at(0).rows.size(), 2u);
+    EXPECT_EQ(server.cursor_update(id, "nvx", "update t set k = 3")->error.value_or(Error{}).number, 16934);
+    EXPECT_EQ(server.cursor_delete(id, "nvx", "select k from t")->rows_affected, 1);
+
+    EXPECT_EQ(server.long_value("notes.body:1")->value.text.size(), 6000u);
+    EXPECT_TRUE(server.long_value("notes.body:2")->value.is_null());
+    EXPECT_EQ(server.long_value("notes.body:3"), nullptr);
+    server.respond(id, "nvx", "update notes set body = null");
+    ASSERT_NE(server.long_value("notes.body:3"), nullptr);
+    const sim::ResultSet rows = server.respond(id, "nvx", "select body from notes").results.at(0);
+    EXPECT_EQ(rows.rows[0][0].text.size(), 6000u);
+    EXPECT_EQ(rows.rows[2][0].stored, "notes.body:3");
+    EXPECT_EQ(server.respond(id, "nvx", "readtext notes.body @val 5990 10").results.at(0).rows.at(0).at(0).text,
+              "ababababab");
+    const sim::LongWrite write{"notes.body", server.long_value("notes.body:2")->pointer,
+                               server.long_value("notes.body:2")->timestamp, false, 0, {}};
+    EXPECT_EQ(server.write_long_value(id, "nvx", write)->error.value_or(Error{}).number, 7123);
+
+    EXPECT_TRUE(server.respond(id, "nvx", "select a").error) << "only under FMTONLY";
+    server.respond(id, "nvx", "set fmtonly on");
+    EXPECT_EQ(server.options(id), (std::map<std::string, std::string>{{"fmtonly", "on"}}));
+    EXPECT_FALSE(server.respond(id, "nvx", "select a").error);
+    server.forget_violations();
+
+    const Reply reply = server.respond(id, "nvx", "exec two");
+    EXPECT_EQ(reply.new_timestamp, std::string("\0\0\0\0\0\0\x0a\x1f", 8));
+    ASSERT_TRUE(reply.cancel_error);
+    EXPECT_EQ(reply.cancel_error->number, 10038);
+    ASSERT_EQ(reply.results.size(), 3u);
+    const std::vector<sim::Column>& columns = reply.results[0].columns;
+    EXPECT_TRUE(columns[0].identity);
+    EXPECT_FALSE(columns[0].expression);
+    EXPECT_TRUE(columns[1].expression);
+    EXPECT_EQ(columns[2].user_type, 50397186);
+    EXPECT_EQ(reply.results[0].can_return_rows, true);
+    EXPECT_FALSE(reply.results[0].error);
+    ASSERT_TRUE(reply.results[1].error);
+    EXPECT_EQ(reply.results[1].error->number, 207);
+    EXPECT_FALSE(reply.results[1].can_return_rows);
+    EXPECT_EQ(reply.results[2].can_return_rows, false);
+    ASSERT_EQ(reply.messages.size(), 3u);
+    EXPECT_EQ(reply.messages[0].phase, sim::Phase::Send);
+    EXPECT_EQ(reply.messages[1].phase, sim::Phase::Poll);
+    EXPECT_EQ(reply.messages[1].poll, 3);
+    EXPECT_EQ(reply.messages[2].phase, sim::Phase::Cancel);
 }
 
 TEST_F(ServerFile, AnOutputTheStatementDoesNotNameIsAViolation) {

@@ -471,6 +471,341 @@ TEST(Databases, ASessionUsesTheDatabasesOfItsNamedServer) {
     EXPECT_EQ(server.violations().size(), 1u) << "a session that is not open";
 }
 
+// Login notices reach the face both with an accepted session and with a
+// refusal; a use-database rule decides over the named server's list.
+TEST(Databases, LoginNoticesUseRulesAndTheServerVersion) {
+    Server server;
+    server.add_server({"Sales", {"master", "sales"}, ""});
+    sim::NamedServer old{"OLD", {}, ""};
+    old.version = {4, 21};
+    server.add_server(old);
+    Login accepted{"sa", "pw", "*", {}};
+    accepted.messages = {sim::Message{5701, 10, 1, "context", sim::Phase::Login}};
+    Login refused{"gone", "pw", "*", Error{4002, "login failed", 14, 1}};
+    refused.messages = {sim::Message{10003, 9, 0, "no reply", sim::Phase::Login}};
+    refused.messages[0].origin = sim::Origin::Library;
+    refused.messages[0].sessionless = true;
+    server.add_login(accepted);
+    server.add_login(refused);
+
+    Rule denied;
+    denied.request = sim::Request::UseDatabase;
+    denied.match.text = "payroll";
+    denied.reply.error = Error{916, "not a user of payroll", 14, 1};
+    denied.reply.messages = {sim::Message{916, 14, 1, "not a user of payroll", sim::Phase::Use}};
+    Rule silent = denied;
+    silent.match.text = "sales";
+    silent.reply.messages.clear();
+    Rule switched;
+    switched.request = sim::Request::UseDatabase;
+    switched.match.text = "archive";
+    switched.reply.messages = {sim::Message{5701, 10, 1, "Changed to archive", sim::Phase::Use}};
+    server.add_rule(denied);
+    server.add_rule(silent);
+    server.add_rule(switched);
+
+    Error error;
+    std::vector<sim::Message> notices{sim::Message{1, 0, 0, "stale"}};
+    const int session = server.logon("mssql", "sa", "pw", "SALES", Error{}, &error, &notices);
+    ASSERT_GT(session, 0);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].number, 5701);
+    EXPECT_EQ(server.logon("mssql", "gone", "pw", "SALES", Error{}, &error, &notices), 0);
+    EXPECT_EQ(error.number, 4002);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_TRUE(notices[0].sessionless);
+    EXPECT_EQ(server.logon("mssql", "nobody", "pw", "SALES", Error{}, &error, &notices), 0);
+    EXPECT_TRUE(notices.empty()) << "no login, no notices";
+
+    std::vector<sim::Message> messages;
+    const std::optional<Error> refusal = server.use_database(session, "payroll", &messages);
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->number, 916);
+    ASSERT_EQ(messages.size(), 1u) << "a refusal with its message";
+    EXPECT_EQ(messages[0].phase, sim::Phase::Use);
+    ASSERT_TRUE(server.use_database(session, "sales", &messages)) << "the rule wins over the listed database";
+    EXPECT_TRUE(messages.empty()) << "and a refusal without any";
+    EXPECT_FALSE(server.use_database(session, "archive", &messages)) << "not listed, but the rule accepts it";
+    EXPECT_EQ(messages.at(0).text, "Changed to archive");
+    EXPECT_EQ(server.current_database(session), "archive");
+    EXPECT_FALSE(server.use_database(session, "master", &messages)) << "no rule: the server's list";
+    EXPECT_TRUE(messages.empty());
+
+    std::vector<std::string> uses;
+    for (const JournalEntry& entry : server.journal())
+        if (entry.kind == JournalEntry::Kind::Use) uses.push_back(sim::format_entry(entry).substr(2));
+    EXPECT_EQ(uses, (std::vector<std::string>{"use mssql s1 payroll", "use mssql s1 sales", "use mssql s1 archive",
+                                              "use mssql s1 master"}));
+    EXPECT_TRUE(server.violations().empty());
+    EXPECT_TRUE(server.unused_rules().empty());
+
+    EXPECT_EQ(server.version(session).major_version, 6);
+    EXPECT_EQ(server.version(session).minor_version, 50);
+    const int on_old = server.logon("mssql", "sa", "pw", "old", Error{}, &error);
+    EXPECT_EQ(server.version(on_old).major_version, 4);
+    EXPECT_EQ(server.version(on_old).minor_version, 21);
+}
+
+// Option items take effect where they stand in the batch: the statement
+// is answered under those before it, each item adds a result of its own,
+// and the journal keeps the exact text, the items and the options in force.
+TEST(Batches, OptionItemsTakeEffectWhereTheyStand) {
+    Server server;
+    server.add_login({"sa", "pw", "*", {}});
+    Rule compiled = sim::query_rule("select a from t", {}, {});
+    compiled.options = {{"NOEXEC", "on"}};
+    compiled.reply.results[0].rows_affected = 0;
+    compiled.reply.messages = {sim::Message{6201, 0, 0, "plan", sim::Phase::Result, 0}};
+    Rule described = sim::query_rule("select a from t", {sim::column("a", sim::Kind::Int4)}, {});
+    described.options = {{"fmtonly", "on"}, {"noexec", "off"}};
+    Rule ran = sim::query_rule("select a from t", {sim::column("a", sim::Kind::Int4)}, {{Value::of_int(1)}});
+    ran.options = {{"noexec", "off"}};
+    Rule fmtonly;
+    fmtonly.match.text = "set fmtonly on";
+    fmtonly.reply.set_options = {{"FMTONLY", "on"}};
+    for (const Rule& rule : {compiled, described, ran, fmtonly}) server.add_rule(rule);
+    Error error;
+    const int s = server.logon("mssql", "sa", "pw", "S", Error{}, &error);
+
+    using Item = sim::BatchItem;
+    const sim::Batch check{{Item{Item::Kind::SetOption, "showplan"}, Item{Item::Kind::SetOption, "noexec"},
+                            Item{Item::Kind::Text, "select a "}, Item{Item::Kind::Text, "from t"}}};
+    auto reply = server.respond_batch(s, "mssql", check);
+    ASSERT_EQ(reply->results.size(), 3u) << "one result per option item, then the statement's";
+    EXPECT_TRUE(reply->results[0].columns.empty());
+    EXPECT_EQ(reply->results[2].rows_affected, 0) << "answered under NOEXEC";
+    EXPECT_EQ(reply->messages.at(0).result, 2) << "the statement's messages move with its result";
+    const JournalEntry& sent = server.journal().back();
+    EXPECT_EQ(sent.detail, "select a from t");
+    EXPECT_EQ(sent.items.size(), 4u);
+    EXPECT_EQ(sim::format_entry(sent).substr(2), "statement mssql s1 select a from t [noexec=on showplan=on]");
+
+    const sim::Batch last{{Item{Item::Kind::Text, "select a from t"}, Item{Item::Kind::ClearOption, "noexec"}}};
+    reply = server.respond_batch(s, "mssql", last);
+    ASSERT_EQ(reply->results.size(), 2u);
+    EXPECT_EQ(reply->results[0].rows_affected, 0) << "compiled only: NOEXEC goes off after the statement";
+    EXPECT_TRUE(reply->results[1].columns.empty());
+    EXPECT_EQ(server.options(s), (std::map<std::string, std::string>{{"showplan", "on"}}));
+    EXPECT_EQ(server.respond(s, "mssql", "select a from t").results[0].rows.size(), 1u);
+
+    server.respond(s, "mssql", "set fmtonly on");
+    EXPECT_TRUE(server.respond(s, "mssql", "select a from t").results[0].rows.empty()) << "the flag the rule set";
+    server.set_option(s, "FmtOnly", "off");
+
+    reply = server.respond_batch(s, "mssql", sim::Batch{{Item{Item::Kind::SetOption, "textsize", "270"}}});
+    EXPECT_EQ(reply->results.size(), 1u) << "no text: no rule asked";
+    EXPECT_EQ(server.journal().back().detail, "");
+    EXPECT_EQ(server.text_size(s), 270);
+    EXPECT_EQ(server.respond(s, "mssql", "select a from t").results[0].rows.size(), 1u);
+    EXPECT_TRUE(server.violations().empty()) << server.violations().front();
+    EXPECT_TRUE(server.unused_rules().empty());
+
+    server.set_option(s, "noexec");
+    server.clear_journal();
+    server.set_lenient(true);
+    Rule late = sim::query_rule("select b from t", {}, {});
+    late.options = {{"showplan", "off"}};
+    server.add_rule(late);
+    EXPECT_NE(server.respond(s, "mssql", "select b from t").error.value_or(Error{}).text.find(
+                  "fits, but answers only with the options [showplan=off]"),
+              std::string::npos);
+}
+
+// A remote call is answered by a rule on the procedure's name, never by a
+// statement rule of the same text, and the journal decodes its parameters.
+TEST(RemoteCalls, AnsweredByNameAndJournaledWithTheirParameters) {
+    Server server;
+    server.add_login({"sa", "pw", "*", {}});
+    Rule statement;
+    statement.match.text = "sp_qsproc";
+    statement.optional = true;
+    Rule call;
+    call.request = sim::Request::RemoteCall;
+    call.match.text = "sp_qsproc";
+    call.reply.return_status = 4;
+    call.reply.returned = {{Value::of_text("out"), -1}, {Value::null(), 56}};
+    server.add_rule(statement);
+    server.add_rule(call);
+    Error error;
+    const int s = server.logon("nvx", "sa", "pw", "S", Error{}, &error);
+
+    const sim::RemoteCall sent{"sp_qsproc",
+                               {{56, Value::of_int(7)}, {39, Value::of_text("O'Hara"), true},
+                                {35, Value::null(), true}, {45, Value::of_bytes("\x01\xab")}}};
+    const auto reply = server.call_remote(s, "nvx", sent);
+    EXPECT_EQ(reply->return_status, 4);
+    EXPECT_EQ(reply->returned.size(), 2u);
+    const JournalEntry& entry = server.journal().back();
+    EXPECT_EQ(sim::format_entry(entry).substr(2),
+              "remote-call nvx s1 sp_qsproc 56:7, 39:'O''Hara' output, 35:NULL output, 45:0x01ab");
+    ASSERT_EQ(entry.inputs.size(), 4u);
+    EXPECT_EQ(entry.inputs[1].name, ":2");
+    EXPECT_EQ(entry.inputs[1].value.text, "O'Hara");
+    EXPECT_TRUE(server.violations().empty());
+
+    const auto unknown = server.call_remote(s, "nvx", sim::RemoteCall{"sp_qsprocs", {}});
+    ASSERT_TRUE(unknown->error);
+    EXPECT_EQ(unknown->error->text,
+              "unmatched remote call: sp_qsprocs; nearest rule 2 \"sp_qsproc\" differs at position 10: \"s\" against \"\"");
+    EXPECT_EQ(server.violations().size(), 1u);
+}
+
+// A cursor's rows come from a cursor rule; its positioned update and delete
+// have outcomes of their own, and each step reaches the journal.
+TEST(Cursors, OpenedByTextWithScriptedPositionedOperations) {
+    Server server;
+    server.add_login({"sa", "pw", "*", {}});
+    Rule open = sim::query_rule("select a from t", {sim::column("a", sim::Kind::Int4)},
+                                {{Value::of_int(1)}, {Value::of_int(2)}});
+    open.request = sim::Request::Cursor;
+    Rule updated;
+    updated.request = sim::Request::CursorUpdate;
+    updated.match.text = "update t set a = 5";
+    updated.reply.rows_affected = 1;
+    Rule locked;
+    locked.request = sim::Request::CursorUpdate;
+    locked.match = {Match::How::Pattern, "update t set a = .*"};
+    locked.reply.error = Error{16934, "row changed", 10, 1};
+    Rule deleted;
+    deleted.request = sim::Request::CursorDelete;
+    deleted.match.text = "select a from t";
+    for (const Rule& rule : {open, updated, locked, deleted}) server.add_rule(rule);
+    Error error;
+    const int s = server.logon("nvx", "sa", "pw", "S", Error{}, &error);
+
+    EXPECT_TRUE(server.respond(s, "nvx", "select a from t").error) << "a cursor rule answers no statement";
+    server.forget_violations();
+    const auto rows = server.open_cursor(s, "nvx", "select  a from t");
+    ASSERT_EQ(rows->results.size(), 1u);
+    EXPECT_EQ(rows->results[0].rows.size(), 2u);
+    EXPECT_FALSE(server.cursor_update(s, "nvx", "update t set a = 5")->error);
+    EXPECT_EQ(server.cursor_update(s, "nvx", "update t set a = 6")->error.value_or(Error{}).number, 16934);
+    EXPECT_FALSE(server.cursor_delete(s, "nvx", "select  a from t")->error);
+    server.close_cursor(s, "nvx", "select  a from t");
+
+    std::vector<std::string> lines;
+    for (const JournalEntry& entry : server.journal())
+        if (entry.kind != JournalEntry::Kind::Logon && entry.kind != JournalEntry::Kind::Statement &&
+            entry.kind != JournalEntry::Kind::Violation)
+            lines.push_back(sim::format_entry(entry).substr(sim::format_entry(entry).find(' ') + 1));
+    EXPECT_EQ(lines, (std::vector<std::string>{"cursor-open nvx s1 select  a from t",
+                                               "cursor-update nvx s1 update t set a = 5",
+                                               "cursor-update nvx s1 update t set a = 6",
+                                               "cursor-delete nvx s1 select  a from t",
+                                               "cursor-close nvx s1 select  a from t"}));
+    EXPECT_TRUE(server.violations().empty());
+    EXPECT_EQ(server.open_cursor(s, "nvx", "select b from t")->error.value_or(Error{}).text,
+              "unmatched cursor: select b from t; nearest rule 1 \"select a from t\" differs at position 8: "
+              "\"b from t\" against \"a from t\"");
+}
+
+class LongValues : public ::testing::Test {
+protected:
+    LongValues() {
+        server.add_login({"sa", "pw", "*", {}});
+        Rule locate = sim::query_rule("select body from notes", {sim::column("body", sim::Kind::PagedText)},
+                                      {{Value::of_stored("notes.body:1")}});
+        Rule set_null;
+        set_null.match.text = "update notes set body = null";
+        set_null.reply.stores = {{"notes.body:1", Value::null()}};
+        Rule read;
+        read.match = {Match::How::Pattern, "readtext notes.body @val \\d+ \\d+"};
+        read.reply.read_text = "notes.body:2";
+        for (const Rule& rule : {locate, set_null, read}) server.add_rule(rule);
+        Error error;
+        session = server.logon("nvx", "sa", "pw", "S", Error{}, &error);
+    }
+    sim::ResultSet select() { return server.respond(session, "nvx", "select body from notes").results.at(0); }
+
+    Server server;
+    int session = 0;
+};
+
+// A value never set has no pointer; the update that sets it NULL makes
+// one; a write through it replaces the value and its timestamp.
+TEST_F(LongValues, NoPointerThenANullValueThenAWrite) {
+    const sim::ResultSet before = select();
+    EXPECT_TRUE(before.rows[0][0].is_null());
+    EXPECT_EQ(before.rows[0][0].stored, "notes.body:1");
+    EXPECT_EQ(before.rows[0][0].text_pointer, "") << "no pointer yet";
+    EXPECT_EQ(server.long_value("notes.body:1"), nullptr);
+    server.respond(session, "nvx", "update notes set body = null");
+    const sim::LongValue* made = server.long_value("notes.body:1");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->pointer.size(), 16u);
+    EXPECT_EQ(made->timestamp.size(), 8u);
+    EXPECT_TRUE(made->value.is_null()) << "a pointer holding NULL";
+    const sim::Value null_with_pointer = select().rows[0][0];
+    EXPECT_TRUE(null_with_pointer.is_null());
+    EXPECT_EQ(null_with_pointer.text_pointer, made->pointer);
+    EXPECT_EQ(null_with_pointer.text_timestamp, made->timestamp);
+
+    const std::string pointer = made->pointer, read_at = made->timestamp;
+    const std::string value(64000, 'x');
+    sim::LongWrite write{"notes.body", pointer, read_at, true, 64000, {value.substr(0, 32000), value.substr(32000)}};
+    EXPECT_FALSE(server.write_long_value(session, "nvx", write)->error);
+    EXPECT_EQ(server.long_value("notes.body:1")->value.text, value);
+    EXPECT_NE(server.long_value("notes.body:1")->timestamp, read_at);
+    EXPECT_EQ(server.long_value("notes.body:1")->pointer, pointer);
+    const JournalEntry& entry = server.journal().back();
+    EXPECT_EQ(sim::format_entry(entry).substr(sim::format_entry(entry).find(' ') + 1),
+              "long-write nvx s1 notes.body 64000 bytes in 32000+32000 logged");
+    EXPECT_EQ(entry.inputs.at(0).value.text, value);
+    EXPECT_EQ(select().rows[0][0].text_timestamp, server.long_value("notes.body:1")->timestamp)
+        << "a row read after the write carries the new timestamp";
+
+    EXPECT_EQ(server.write_long_value(session, "nvx", write)->error.value_or(Error{}).text,
+              "the text timestamp does not match: the value changed") << "the timestamp read before the write";
+    write.pointer = std::string(16, '?');
+    EXPECT_TRUE(server.write_long_value(session, "nvx", write)->error) << "an unknown pointer";
+    EXPECT_TRUE(server.violations().empty());
+    write.pieces.pop_back();
+    EXPECT_TRUE(server.write_long_value(session, "nvx", write)->error);
+    EXPECT_EQ(server.violations().size(), 1u) << "pieces that do not sum to the size";
+
+    server.set_option(session, "textsize", "270");
+    EXPECT_EQ(select().rows[0][0].text, std::string(270, 'x')) << "reads honour the text size";
+    EXPECT_EQ(server.long_value("notes.body:1")->value.text.size(), 64000u) << "the store keeps it whole";
+}
+
+// READTEXT slices: within the value a row, past its end a failing result
+// whose text ends in a blank, the value's length and one character.
+TEST_F(LongValues, ReadTextSlicesAndReportsTheLengthPastTheEnd) {
+    struct Case {
+        size_t length;
+        int offset, size;
+        int64_t rows;  // -1: the result fails with the length
+    };
+    const Case cases[] = {
+        {5000, 0, 4096, 4096}, {5000, 4096, 4096, -1}, {5000, 4096, 904, 904},
+        {3000, 0, 4096, -1},   {3000, 0, 3000, 3000},  {8192, 8192, 4096, -1}, {8192, 8192, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.length) + " at " + std::to_string(c.offset) + " for " + std::to_string(c.size));
+        std::string value;
+        for (size_t i = 0; i < c.length; ++i) value += static_cast<char>('a' + i % 26);
+        server.add_long_value("notes.body:2", Value::of_text(value));
+        const std::string text =
+            "readtext notes.body @val " + std::to_string(c.offset) + " " + std::to_string(c.size);
+        const sim::Reply reply = server.respond(session, "nvx", text);
+        ASSERT_EQ(reply.results.size(), 1u);
+        const sim::ResultSet& slice = reply.results[0];
+        EXPECT_EQ(slice.columns.at(0).kind, sim::Kind::PagedText);
+        if (c.rows < 0) {
+            ASSERT_TRUE(slice.error);
+            EXPECT_EQ(slice.error->number, 7124);
+            const std::string& said = slice.error->text;
+            const std::string ending = " " + std::to_string(c.length) + ".";
+            EXPECT_EQ(said.substr(said.size() - ending.size()), ending) << said;
+            EXPECT_TRUE(slice.rows.empty());
+        } else {
+            EXPECT_FALSE(slice.error);
+            ASSERT_EQ(slice.rows.size(), 1u);
+            EXPECT_EQ(slice.rows[0][0].text, value.substr(c.offset, c.size));
+        }
+    }
+}
+
 // One reply walked as every face does: readiness, results, rows, the
 // failure point, rows affected and messages by phase.
 TEST(Exchange, WalksAReplyResultByResultAndRowByRow) {
@@ -488,12 +823,18 @@ TEST(Exchange, WalksAReplyResultByResultAndRowByRow) {
                        sim::Message{2, 0, 0, "row 1 of result 1", sim::Phase::Row, 0, 1},
                        sim::Message{3, 0, 0, "before result 2", sim::Phase::Result, 1},
                        sim::Message{4, 0, 0, "end", sim::Phase::End}};
+    sim::Message at_poll{5, 0, 0, "second poll", sim::Phase::Poll};
+    at_poll.poll = 2;
+    reply->messages.push_back(at_poll);
     sim::Exchange exchange(reply);
     exchange.send();
     EXPECT_TRUE(exchange.pending());
     EXPECT_FALSE(exchange.poll());
+    EXPECT_TRUE(exchange.messages(sim::Phase::Poll, exchange.polls_made()).empty());
     EXPECT_FALSE(exchange.poll());
+    EXPECT_EQ(exchange.messages(sim::Phase::Poll, exchange.polls_made()).at(0).number, 5);
     EXPECT_TRUE(exchange.poll());
+    EXPECT_EQ(exchange.polls_made(), 3);
     EXPECT_FALSE(exchange.pending());
     EXPECT_EQ(exchange.result(), nullptr) << "no result before the results start";
     exchange.start_results();
