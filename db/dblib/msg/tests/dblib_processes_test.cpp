@@ -78,7 +78,7 @@ TEST_F(RegistryProcessTest, RemovingAContextRemovesTheRecordsOfTheHandleItHolds)
 
         DBLIB_REMOVEPROCESS(ctx);
         std::vector<int32_t> owners;
-        for (const DblibMessage* m : queued()) owners.push_back(m->owner);
+        for (const DblibMessage* m : queued()) owners.push_back(+m->owner);
         EXPECT_EQ(owners, c.owners_left);
         EXPECT_EQ(dblib_registered_processes(), 0);
     }

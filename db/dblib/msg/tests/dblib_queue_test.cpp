@@ -71,7 +71,7 @@ TEST_F(RegistryQueueTest, EachHandlerQueuesUnderTheOwnerItsRoutingGivesAndAnswer
         EXPECT_EQ(+q[0]->severity, c.severity);
         EXPECT_EQ(text_of(q[0]), given);
         EXPECT_EQ(+q[0]->fetched, 0);
-        EXPECT_EQ(q[0]->next, nullptr);
+        EXPECT_EQ(+q[0]->next, nullptr);
     }
 }
 
@@ -112,7 +112,7 @@ TEST_F(RegistryQueueTest, RemovingUnlinksAndFreesARecordOnceWhereverItStands) {
     DBLIB_REMOVEERROR(const_cast<DblibMessage*>(q[2]));
     DBLIB_REMOVEERROR(const_cast<DblibMessage*>(q[3]));
     EXPECT_EQ(queued(), std::vector<const DblibMessage*>{q[1]});
-    EXPECT_EQ(q[1]->next, nullptr);
+    EXPECT_EQ(+q[1]->next, nullptr);
     DBLIB_REMOVEERROR(const_cast<DblibMessage*>(q[1]));
     EXPECT_EQ(dblib_queue_head(), nullptr);
     EXPECT_EQ(win16::stats().local_blocks, blocks - 8);
@@ -125,7 +125,7 @@ TEST_F(RegistryQueueTest, ADriverCanRemoveWhatItReadsWhileWalking) {
     std::vector<int32_t> seen;
     for (DblibMessage* m = DBLIB_GETERROR(1); m;) {
         DblibMessage* next = DBLIB_GETNEXTERROR(1, m);
-        seen.push_back(m->owner);
+        seen.push_back(+m->owner);
         DBLIB_REMOVEERROR(m);
         m = next;
     }
@@ -160,7 +160,7 @@ TEST_F(RegistryQueueTest, ReplacingCopiesTheNewTextAndKeepsTheRecordInItsPlace) 
     // record stays queued with no text, and its removal still frees it.
     const std::string huge(70000, 'x');
     DBLIB_REPLACEERRORMSG(record, huge.c_str());
-    EXPECT_EQ(record->text, nullptr);
+    EXPECT_EQ(+record->text, nullptr);
     EXPECT_EQ(queued(), q);
     EXPECT_EQ(win16::stats().local_blocks, blocks - 1) << "the old text was freed";
     DBLIB_REMOVEERROR(record);
