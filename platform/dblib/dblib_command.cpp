@@ -1,7 +1,9 @@
 // The command buffer and its exchange: pieces and option items appended by
 // dbcmd, dbfcmd, dbsetopt and dbclropt; dbsqlexec, or dbsqlsend with
 // dbapi_reply_ready and dbsqlok, send it as one batch; dbcancel drops it.
+#include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/dblib/dblib_internal.h"
@@ -25,14 +27,28 @@ const char* option_name(int16_t option) {
     }
 }
 
-void apply_option(SessionOptions& options, const Piece& item) {
-    switch (item.number) {
-        case DBTEXTLIMIT: options.text_limit = item.set ? item.text : ""; break;
-        case DBTEXTSIZE: options.text_size = item.set ? item.text : ""; break;
-        case DBNOEXEC: options.noexec = item.set; break;
-        case DBSHOWPLAN: options.showplan = item.set; break;
-        default: break;
+// The session option an item sets or clears, by the server's name.
+const char* server_option(int16_t option) {
+    switch (option) {
+        case DBTEXTLIMIT: return "textlimit";
+        case DBTEXTSIZE: return "textsize";
+        case DBNOEXEC: return "noexec";
+        default: return "showplan";
     }
+}
+
+sim::Batch batch_of(const std::vector<Piece>& buffer) {
+    sim::Batch batch;
+    for (const Piece& piece : buffer) {
+        if (!piece.option) {
+            batch.items.push_back({sim::BatchItem::Kind::Text, piece.text});
+            continue;
+        }
+        const bool takes_value = piece.number == DBTEXTLIMIT || piece.number == DBTEXTSIZE;
+        batch.items.push_back({piece.set ? sim::BatchItem::Kind::SetOption : sim::BatchItem::Kind::ClearOption,
+                               server_option(piece.number), piece.set && takes_value ? piece.text : ""});
+    }
+    return batch;
 }
 
 // The batch as the journal shows it: the text pieces as one quoted text,
@@ -56,33 +72,32 @@ std::string shown_batch(const std::vector<Piece>& buffer) {
     return in_text ? shown + "\"" : shown;
 }
 
-sim::ResultSet empty_result() {
-    sim::ResultSet r;
-    r.rows_affected = -1;
-    return r;
-}
-
 }  // namespace
 
-// The server's reply to the text, with one result without columns for each
-// option item: those before the first text piece come first, the others
-// after the text's results.
-std::shared_ptr<const sim::Reply> request_reply(Process& p, const std::string& text, size_t leading, size_t trailing) {
+std::shared_ptr<const sim::Reply> with_statement_result(std::shared_ptr<const sim::Reply> reply, size_t leading,
+                                                        size_t options) {
+    if (reply->error || reply->parse_error || reply->results.size() > options) return reply;
+    auto with_result = std::make_shared<sim::Reply>(*reply);
+    sim::ResultSet statement;
+    statement.rows_affected = reply->rows_affected;
+    with_result->results.insert(with_result->results.begin() + static_cast<std::ptrdiff_t>(leading), statement);
+    return with_result;
+}
+
+std::shared_ptr<const sim::Reply> batch_reply(Process& p, const sim::Batch& batch) {
     sim::Server* s = server();
-    auto reply = std::make_shared<sim::Reply>();
-    if (!text.empty() && s) *reply = *s->respond_shared(p.session, kFace, text);
-    // Every statement answers a result, with or without columns.
-    if (!text.empty() && reply->results.empty()) {
-        reply->results.push_back(empty_result());
-        reply->results.back().rows_affected = reply->rows_affected;
+    if (!s) return std::make_shared<sim::Reply>();
+    std::shared_ptr<const sim::Reply> reply = s->respond_batch(p.session, kFace, batch);
+    if (batch.text().empty()) return reply;
+    size_t leading = 0, options = 0;
+    bool text_seen = false;
+    for (const sim::BatchItem& item : batch.items) {
+        text_seen = text_seen || item.kind == sim::BatchItem::Kind::Text;
+        if (item.kind == sim::BatchItem::Kind::Text) continue;
+        ++options;
+        if (!text_seen) ++leading;
     }
-    if (leading) {
-        reply->results.insert(reply->results.begin(), leading, empty_result());
-        for (sim::Message& m : reply->messages)
-            if (m.phase == sim::Phase::Result || m.phase == sim::Phase::Row) m.result += static_cast<int>(leading);
-    }
-    reply->results.insert(reply->results.end(), trailing, empty_result());
-    return reply;
+    return with_statement_result(std::move(reply), leading, options);
 }
 
 void append(Process& p, Piece piece) {
@@ -116,23 +131,59 @@ void start_command(Process& p) {
     p.procedure_call = false;
     p.new_timestamp.clear();
     p.execute_delivered = 0;
+    p.polls_delivered = 0;
 }
 
-void send_batch(Process& p, Call& call) {
-    std::string text;
-    size_t leading = 0, trailing = 0;
-    for (const Piece& piece : p.buffer) {
-        if (!piece.option) {
-            text += piece.text;
-            continue;
-        }
-        apply_option(p.options, piece);
-        ++(text.empty() ? leading : trailing);
+Verdict send_request(Process& p, std::shared_ptr<const sim::Reply> reply) {
+    p.exchange = sim::Exchange(std::move(reply));
+    p.exchange.send();
+    const Verdict verdict = deliver_all(p.handle, p.exchange.messages(sim::Phase::Send));
+    if (verdict == Verdict::Cancel) {
+        p.exchange.cancel();
+        p.stage = Stage::Idle;
     }
+    return verdict;
+}
+
+namespace {
+
+// The poll messages up to the poll numbered `through` that were not
+// delivered yet, in the order of their polls.
+Verdict deliver_polls(Process& p, int through) {
+    std::vector<sim::Message> due;
+    for (const sim::Message& m : p.exchange.reply().messages)
+        if (m.phase == sim::Phase::Poll && m.poll > p.polls_delivered && m.poll <= through) due.push_back(m);
+    std::stable_sort(due.begin(), due.end(), [](const sim::Message& a, const sim::Message& b) { return a.poll < b.poll; });
+    Verdict verdict = Verdict::Go;
+    for (const sim::Message& m : due) {
+        p.polls_delivered = m.poll;
+        verdict = deliver(p.handle, m);
+        if (verdict != Verdict::Go) break;
+    }
+    return verdict;
+}
+
+// A failed wait: the command is cancelled, or stays pending for a later
+// dbsqlok.
+RETCODE failed_wait(Process& p, Verdict verdict) {
+    if (verdict == Verdict::Cancel) {
+        p.exchange.cancel();
+        p.stage = Stage::Idle;
+    }
+    return FAIL;
+}
+
+}  // namespace
+
+Verdict poll_reply(Process& p, bool* ready) {
+    *ready = p.exchange.poll(GetTickCount());
+    return deliver_polls(p, p.exchange.polls_made());
+}
+
+Verdict send_batch(Process& p, Call& call) {
     call.detail += " batch " + shown_batch(p.buffer);
     start_command(p);
-    p.exchange = sim::Exchange(request_reply(p, text, leading, trailing));
-    p.exchange.send();
+    return send_request(p, batch_reply(p, batch_of(p.buffer)));
 }
 
 RETCODE complete(Process& p, Call& call) {
@@ -140,17 +191,17 @@ RETCODE complete(Process& p, Call& call) {
         usage_error(p.handle, "no command was sent");
         return FAIL;
     }
-    if (p.exchange.pending() && !p.exchange.poll(GetTickCount())) call.detail += " before ready";
+    if (p.exchange.pending() && !p.exchange.poll(GetTickCount())) {
+        // Waiting: whatever the polls would have brought comes now.
+        call.detail += " before ready";
+        const Verdict verdict = deliver_polls(p, INT32_MAX);
+        if (verdict != Verdict::Go) return failed_wait(p, verdict);
+    }
     const sim::Reply& reply = p.exchange.reply();
     const std::vector<sim::Message> messages = p.exchange.messages(sim::Phase::Execute);
     while (p.execute_delivered < messages.size()) {
         const Verdict verdict = deliver(p.handle, messages[p.execute_delivered++]);
-        if (verdict == Verdict::Go) continue;
-        if (verdict == Verdict::Cancel) {
-            p.exchange.cancel();
-            p.stage = Stage::Idle;
-        }
-        return FAIL;
+        if (verdict != Verdict::Go) return failed_wait(p, verdict);
     }
     const std::optional<sim::Error>& error = reply.parse_error ? reply.parse_error : reply.error;
     if (error) {
@@ -161,6 +212,7 @@ RETCODE complete(Process& p, Call& call) {
     }
     p.exchange.start_results();
     p.stage = Stage::Executed;
+    p.new_timestamp = reply.new_timestamp;
     return SUCCEED;
 }
 
@@ -208,17 +260,15 @@ bool format_command(std::string& out, const char* format, va_list args) {
 }
 
 RETCODE set_option(const char* name, DBPROC dbproc, int16_t option, const char* param, bool set) {
-    return journaled(name, dbproc, args(dbproc, std::to_string(option) + ", " + quoted(param)), FAIL,
-                     [&](Call&) -> RETCODE {
-                         Process* p = process_of(dbproc);
-                         if (!p) return FAIL;
-                         if (!known_option(option)) {
-                             usage_error(dbproc, "unknown option " + std::to_string(option));
-                             return FAIL;
-                         }
-                         append(*p, Piece{true, option, set, param ? param : ""});
-                         return SUCCEED;
-                     });
+    const std::string detail = args(dbproc, std::to_string(option) + ", " + quoted(param));
+    return on_process(name, dbproc, detail, FAIL, [&](Process& p, Call&) -> RETCODE {
+        if (!known_option(option)) {
+            usage_error(dbproc, "unknown option " + std::to_string(option));
+            return FAIL;
+        }
+        append(p, Piece{true, option, set, param ? param : ""});
+        return SUCCEED;
+    });
 }
 
 }  // namespace
@@ -230,14 +280,12 @@ using namespace dblib::detail;
 // C. Command buffer, execution, cancel.
 
 DBLIB_API RETCODE dbcmd(DBPROC dbproc, const char* text) noexcept {
-    return journaled("dbcmd", dbproc, args(dbproc, quoted(text)), FAIL, [&](Call&) -> RETCODE {
-        Process* p = process_of(dbproc);
-        if (!p) return FAIL;
+    return on_process("dbcmd", dbproc, args(dbproc, quoted(text)), FAIL, [&](Process& p, Call&) -> RETCODE {
         if (!text) {
             usage_error(dbproc, "no text");
             return FAIL;
         }
-        append(*p, Piece{false, 0, true, text});
+        append(p, Piece{false, 0, true, text});
         return SUCCEED;
     });
 }
@@ -252,14 +300,12 @@ DBLIB_API RETCODE dbfcmd(DBPROC dbproc, const char* format, ...) noexcept {
         va_end(list);
     }
     const std::string detail = args(dbproc, quoted(format)) + (formatted ? " -> " + quoted(text.c_str()) : "");
-    return journaled("dbfcmd", dbproc, detail, FAIL, [&](Call&) -> RETCODE {
-        Process* p = process_of(dbproc);
-        if (!p) return FAIL;
+    return on_process("dbfcmd", dbproc, detail, FAIL, [&](Process& p, Call&) -> RETCODE {
         if (!formatted) {
             usage_error(dbproc, format ? "a conversion it cannot format, or a NULL text" : "no format");
             return FAIL;
         }
-        append(*p, Piece{false, 0, true, text});
+        append(p, Piece{false, 0, true, text});
         return SUCCEED;
     });
 }
@@ -273,50 +319,53 @@ DBLIB_API RETCODE dbclropt(DBPROC dbproc, int16_t option, const char* param) noe
 }
 
 DBLIB_API RETCODE dbsqlsend(DBPROC dbproc) noexcept {
-    return journaled("dbsqlsend", dbproc, args(dbproc), FAIL, [&](Call& call) -> RETCODE {
-        Process* p = process_of(dbproc);
-        if (!p || !leave_unread_results(*p)) return FAIL;
-        send_batch(*p, call);
-        return SUCCEED;
+    return on_process("dbsqlsend", dbproc, args(dbproc), FAIL, [&](Process& p, Call& call) -> RETCODE {
+        if (!leave_unread_results(p)) return FAIL;
+        return send_batch(p, call) == Verdict::Go ? SUCCEED : FAIL;
     });
 }
 
 DBLIB_API RETCODE dbsqlexec(DBPROC dbproc) noexcept {
-    return journaled("dbsqlexec", dbproc, args(dbproc), FAIL, [&](Call& call) -> RETCODE {
-        Process* p = process_of(dbproc);
-        if (!p || !leave_unread_results(*p)) return FAIL;
-        send_batch(*p, call);
-        return complete(*p, call);
+    return on_process("dbsqlexec", dbproc, args(dbproc), FAIL, [&](Process& p, Call& call) -> RETCODE {
+        if (!leave_unread_results(p)) return FAIL;
+        const Verdict verdict = send_batch(p, call);
+        if (verdict != Verdict::Go) return failed_wait(p, verdict);
+        return complete(p, call);
     });
 }
 
 DBLIB_API DBBOOL dbapi_reply_ready(DBPROC dbproc) noexcept {
-    return journaled("dbapi_reply_ready", dbproc, args(dbproc), DBBOOL{0}, [&](Call&) -> DBBOOL {
-        Process* p = process_of(dbproc);
-        if (!p) return 0;
-        if (p->stage != Stage::Sent || !p->exchange.pending()) return 1;
-        return p->exchange.poll(GetTickCount()) ? 1 : 0;
+    return on_process("dbapi_reply_ready", dbproc, args(dbproc), DBBOOL{0}, [&](Process& p, Call&) -> DBBOOL {
+        if (p.stage != Stage::Sent || !p.exchange.pending()) return 1;
+        // A poll's messages do not change whether the reply is ready.
+        bool ready = false;
+        poll_reply(p, &ready);
+        return ready ? 1 : 0;
     });
 }
 
 DBLIB_API RETCODE dbsqlok(DBPROC dbproc) noexcept {
-    return journaled("dbsqlok", dbproc, args(dbproc), FAIL, [&](Call& call) -> RETCODE {
-        Process* p = process_of(dbproc);
-        if (!p) return FAIL;
-        return complete(*p, call);
+    return on_process("dbsqlok", dbproc, args(dbproc), FAIL, [&](Process& p, Call& call) -> RETCODE {
+        return complete(p, call);
     });
 }
 
 DBLIB_API RETCODE dbcancel(DBPROC dbproc) noexcept {
-    return journaled("dbcancel", dbproc, args(dbproc), FAIL, [&](Call&) -> RETCODE {
-        Process* p = process_of(dbproc);
-        if (!p) return FAIL;
-        if (p->stage != Stage::Idle && p->stage != Stage::Done)
-            record(sim::JournalEntry::Kind::Cancel, dbproc, "", p->exchange.pending() ? "pending reply" : "results");
-        p->exchange.cancel();
-        p->stage = Stage::Idle;
-        p->buffer_sent = true;
-        p->rpc.reset();
+    return on_process("dbcancel", dbproc, args(dbproc), FAIL, [&](Process& p, Call&) -> RETCODE {
+        const bool open = p.stage != Stage::Idle && p.stage != Stage::Done;
+        if (open) {
+            record(sim::JournalEntry::Kind::Cancel, dbproc, "", p.exchange.pending() ? "pending reply" : "results");
+            deliver_all(dbproc, p.exchange.messages(sim::Phase::Cancel));
+            // A failing cancel leaves the command as it was.
+            if (const std::optional<sim::Error>& error = p.exchange.reply().cancel_error) {
+                deliver(dbproc, message_of(*error, sim::Phase::Cancel));
+                return FAIL;
+            }
+        }
+        p.exchange.cancel();
+        p.stage = Stage::Idle;
+        p.buffer_sent = true;
+        p.rpc.reset();
         return SUCCEED;
     });
 }

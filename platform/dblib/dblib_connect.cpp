@@ -81,12 +81,14 @@ DBPROC open_connection(Call& call, const LOGINREC& login, const std::string& nam
         return 0;
     }
     sim::Error refusal;
+    std::vector<sim::Message> notices;
     const int session = s->logon(kFace, field_value(login, DBSETUSER), field_value(login, DBSETPWD), name,
-                                 kLoginRefused, &refusal);
+                                 kLoginRefused, &refusal, &notices);
+    // The server's messages name the connection being opened, also when the
+    // login fails; the library's own error then belongs to no connection.
+    const Verdict verdict = deliver_all(handle, notices);
     if (session == 0) {
-        // The server's messages name the connection being opened; the
-        // library's own error belongs to no connection.
-        deliver(handle, message_of(refusal, sim::Phase::Execute));
+        deliver(handle, message_of(refusal, sim::Phase::Login));
         free_process(handle);
         raise_error(0, DBSEV_LOGIN, DBERR_LOGIN, "Login incorrect.");
         return 0;
@@ -94,6 +96,10 @@ DBPROC open_connection(Call& call, const LOGINREC& login, const std::string& nam
     Process& p = *find_process(handle);
     p.session = session;
     p.server = name;
+    if (verdict != Verdict::Go) {
+        close_process(handle);
+        return 0;
+    }
     call.dbproc = handle;
     return handle;
 }
@@ -173,27 +179,25 @@ DBLIB_API void dbclose(DBPROC dbproc) noexcept {
 
 #ifdef DBLIB_MSDBLIB3
 DBLIB_API RETCODE dbuse(DBPROC dbproc, const char* database) noexcept {
-    return journaled("dbuse", dbproc, args(dbproc, quoted(database)), FAIL, [&](Call&) -> RETCODE {
-        Process* p = process_of(dbproc);
-        if (!p) return FAIL;
+    return on_process("dbuse", dbproc, args(dbproc, quoted(database)), FAIL, [&](Process& p, Call&) -> RETCODE {
         if (!database) {
             usage_error(dbproc, "no database name");
             return FAIL;
         }
         sim::Server* s = server();
-        const std::optional<sim::Error> error = s ? s->use_database(p->session, database) : std::nullopt;
+        std::vector<sim::Message> messages;
+        const std::optional<sim::Error> error = s ? s->use_database(p.session, database, &messages) : std::nullopt;
+        const Verdict verdict = deliver_all(dbproc, messages);
         if (error) {
-            deliver(dbproc, message_of(*error, sim::Phase::Execute));
+            deliver(dbproc, message_of(*error, sim::Phase::Use));
             return FAIL;
         }
-        return SUCCEED;
+        return verdict == Verdict::Go ? SUCCEED : FAIL;
     });
 }
 
 DBLIB_API RETCODE dbapi_connection_info(DBPROC dbproc, DbapiConnectionInfo* info) noexcept {
-    return journaled("dbapi_connection_info", dbproc, args(dbproc), FAIL, [&](Call&) -> RETCODE {
-        Process* p = process_of(dbproc);
-        if (!p) return FAIL;
+    return on_process("dbapi_connection_info", dbproc, args(dbproc), FAIL, [&](Process& p, Call&) -> RETCODE {
         if (!info || info->size != sizeof(DbapiConnectionInfo)) {
             usage_error(dbproc, info ? "record size is not " + std::to_string(sizeof(DbapiConnectionInfo))
                                      : "no record");
@@ -202,9 +206,10 @@ DBLIB_API RETCODE dbapi_connection_info(DBPROC dbproc, DbapiConnectionInfo* info
         const uint32_t size = info->size;
         std::memset(info, 0, sizeof *info);
         info->size = size;
-        info->major_version = 6;
-        info->minor_version = 50;
-        std::strncpy(info->server_name, p->server.c_str(), sizeof info->server_name - 1);
+        const sim::ServerVersion version = server() ? server()->version(p.session) : sim::ServerVersion{};
+        info->major_version = static_cast<uint16_t>(version.major_version);
+        info->minor_version = static_cast<uint16_t>(version.minor_version);
+        std::strncpy(info->server_name, p.server.c_str(), sizeof info->server_name - 1);
         return SUCCEED;
     });
 }

@@ -111,22 +111,6 @@ std::string hex_text(std::string_view bytes) {
     return out;
 }
 
-bool integer_of(const sim::Value& value, int64_t* integer) {
-    switch (value.type) {
-        case sim::Value::Type::Int: *integer = value.integer; return true;
-        case sim::Value::Type::Float: *integer = static_cast<int64_t>(value.real); return true;
-        case sim::Value::Type::Decimal:
-        case sim::Value::Type::Text: {
-            char* end = nullptr;
-            const double real = std::strtod(value.text.c_str(), &end);
-            if (end == value.text.c_str() || *end) return false;
-            *integer = static_cast<int64_t>(real);
-            return true;
-        }
-        default: return false;
-    }
-}
-
 bool real_of(const sim::Value& value, double* real) {
     switch (value.type) {
         case sim::Value::Type::Int: *real = static_cast<double>(value.integer); return true;
@@ -139,6 +123,17 @@ bool real_of(const sim::Value& value, double* real) {
         }
         default: return false;
     }
+}
+
+bool integer_of(const sim::Value& value, int64_t* integer) {
+    if (value.type == sim::Value::Type::Int) {
+        *integer = value.integer;
+        return true;
+    }
+    double real = 0;
+    if (!real_of(value, &real)) return false;
+    *integer = static_cast<int64_t>(real);
+    return true;
 }
 
 bool money_from_text(std::string_view text, int64_t* money) {

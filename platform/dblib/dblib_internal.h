@@ -25,6 +25,13 @@ extern const char kFace[];  // "msdblib3" or "nvxdbapi"
 
 struct Call;
 
+// What a handler's answer tells the call that raised the error.
+enum class Verdict {
+    Go,           // no library error, or a timeout the handler continued
+    Cancel,       // fail the call; a pending command is cancelled
+    KeepPending,  // fail the call; a pending command stays pending
+};
+
 // One entry of the command buffer: text as given, or an option item.
 struct Piece {
     bool option = false;
@@ -70,14 +77,6 @@ enum class Stage {
     Done,      // dbresults answered DB_NO_MORE_RESULTS
 };
 
-// Session options as the items of sent batches left them.
-struct SessionOptions {
-    std::string text_size;
-    std::string text_limit;
-    bool noexec = false;
-    bool showplan = false;
-};
-
 struct Process {
     DBPROC handle = 0;
     uint16_t task = 0;  // the task that opened it
@@ -89,7 +88,6 @@ struct Process {
     sim::Exchange exchange;
     bool rows_ended = false;  // dbnextrow answered DB_NO_MORE_ROWS in this result
     std::map<int16_t, Binding> bindings;
-    SessionOptions options;
     std::optional<Rpc> rpc;  // between dbrpcinit and dbrpcsend
     bool procedure_call = false;  // the command sent was an RPC
     std::vector<int16_t> output_types;  // of its output parameters, in order
@@ -99,6 +97,7 @@ struct Process {
     std::string new_timestamp;   // 8 bytes, or empty
     std::string date_order = "mdy";
     size_t execute_delivered = 0;  // execution messages handed out so far
+    int polls_delivered = 0;       // poll messages handed out up to this poll
     DBINT last_count = -1;         // dbcount of the last result left
 
     const sim::ResultSet* result() const { return stage == Stage::InResult ? exchange.result() : nullptr; }
@@ -140,21 +139,21 @@ void append(Process& p, Piece piece);
 bool leave_unread_results(Process& p);
 // A new command's state: nothing read, no returns, no new timestamp.
 void start_command(Process& p);
+// Sends the request with its reply and delivers the send's messages; a
+// verdict other than Go fails the send.
+Verdict send_request(Process& p, std::shared_ptr<const sim::Reply> reply);
 // Sends the buffer as one batch; the call's detail shows it.
-void send_batch(Process& p, Call& call);
-// The reply to a request's text (none: no server request) with a result
-// without columns for each option item before and after it; a statement
-// without results answers one without columns.
-std::shared_ptr<const sim::Reply> request_reply(Process& p, const std::string& text, size_t leading, size_t trailing);
+Verdict send_batch(Process& p, Call& call);
+// One poll of a pending reply, with the poll's messages.
+Verdict poll_reply(Process& p, bool* ready);
+// The server's reply to a batch.  A statement or call without results
+// answers one without columns, placed after the option items before it.
+std::shared_ptr<const sim::Reply> batch_reply(Process& p, const sim::Batch& batch);
+std::shared_ptr<const sim::Reply> with_statement_result(std::shared_ptr<const sim::Reply> reply, size_t leading,
+                                                        size_t options);
 // dbsqlok: waits for the reply and runs its execution phase.
 RETCODE complete(Process& p, Call& call);
 
-// What a handler's answer tells the call that raised the error.
-enum class Verdict {
-    Go,           // no library error, or a timeout the handler continued
-    Cancel,       // fail the call; a pending command is cancelled
-    KeepPending,  // fail the call; a pending command stays pending
-};
 // The worse of two verdicts.
 Verdict worse(Verdict a, Verdict b);
 
@@ -218,6 +217,16 @@ void journaled_void(const char* name, DBPROC dbproc, std::string detail, Work&& 
     end_call(call, 0);
 }
 
+// The same for a routine on an open DBPROCESS: an unknown one answers the
+// failure after a usage error.
+template <typename Answer, typename Work>
+Answer on_process(const char* name, DBPROC dbproc, std::string detail, Answer failure, Work&& work) {
+    return journaled(name, dbproc, std::move(detail), failure, [&](Call& call) -> Answer {
+        Process* p = process_of(dbproc);
+        return p ? work(*p, call) : failure;
+    });
+}
+
 // A journal entry of this face besides the call entries (requests, policy
 // hits), for the session of the connection.
 void record(sim::JournalEntry::Kind kind, DBPROC dbproc, const std::string& name, const std::string& detail);
@@ -248,7 +257,8 @@ bool write_bound(const sim::Column& column, const sim::Value& value, const Bindi
 bool bindable(int16_t type, int16_t bind_type);
 // The value's length as dbdatlen reports it; 0 for NULL.
 DBINT value_length(const sim::Column& column, const sim::Value& value);
-// The value in its type's native layout (RPC values, outputs).
+// The value in its type's native layout (RPC values, outputs), and back.
 std::string native_bytes(int16_t type, const sim::Value& value);
+sim::Value value_of_native(int16_t type, const std::string& bytes);
 
 }  // namespace dblib::detail

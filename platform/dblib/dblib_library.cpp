@@ -125,8 +125,9 @@ Verdict to_error_handler(DBPROC dbproc, const sim::Message& m, int16_t os_error,
 }  // namespace
 
 Verdict deliver(DBPROC dbproc, const sim::Message& message) {
-    if (message.origin == sim::Origin::Server) return to_message_handler(dbproc, message);
-    return to_error_handler(dbproc, message, 0, "");
+    const DBPROC owner = message.sessionless ? 0 : dbproc;
+    if (message.origin == sim::Origin::Server) return to_message_handler(owner, message);
+    return to_error_handler(owner, message, static_cast<int16_t>(message.secondary), message.secondary_text);
 }
 
 Verdict deliver_all(DBPROC dbproc, const std::vector<sim::Message>& messages) {
@@ -152,6 +153,8 @@ sim::Message message_of(const sim::Error& error, sim::Phase phase) {
     m.text = error.text;
     m.origin = error.origin;
     m.phase = phase;
+    m.secondary = error.secondary;
+    m.secondary_text = error.secondary_text;
     return m;
 }
 

@@ -73,15 +73,15 @@ RETCODE end_of_results(Process& p) {
         const sim::Reply& reply = p.exchange.reply();
         p.return_status = reply.return_status;
         p.returns.clear();
-        for (const auto& [name, value] : reply.outputs) {
-            (void)name;
+        for (const sim::ReturnedValue& returned : reply.returned) {
             const size_t k = p.returns.size();
             ReturnValue r;
-            r.null = value.is_null();
-            r.type = k < p.output_types.size()                ? p.output_types[k]
-                     : value.type == sim::Value::Type::Int ? DBTYPE_INT4
-                                                           : DBTYPE_CHAR;
-            r.bytes = native_bytes(r.type, value);
+            r.null = returned.value.is_null();
+            r.type = returned.native_type >= 0          ? static_cast<int16_t>(returned.native_type)
+                     : k < p.output_types.size()          ? p.output_types[k]
+                     : returned.value.type == sim::Value::Type::Int ? DBTYPE_INT4
+                                                                  : DBTYPE_CHAR;
+            r.bytes = native_bytes(r.type, returned.value);
             p.returns.push_back(std::move(r));
         }
         p.returns_ready = true;
@@ -94,6 +94,13 @@ RETCODE enter_result(Process& p) {
     p.rows_ended = false;
     p.bindings.clear();
     const Verdict verdict = deliver_all(p.handle, p.exchange.messages(sim::Phase::Result));
+    // A failing statement: its result has no rows, and the batch's later
+    // results stay for the next dbresults.
+    if (const std::optional<sim::Error>& error = p.exchange.result()->error) {
+        p.rows_ended = true;
+        deliver(p.handle, message_of(*error, sim::Phase::Result));
+        return FAIL;
+    }
     return verdict == Verdict::Go ? SUCCEED : FAIL;
 }
 
@@ -183,9 +190,28 @@ void fill_column_info(const sim::Column& column, DbapiColumnInfo* info) {
     info->precision = static_cast<uint8_t>(column.precision);
     info->scale = static_cast<uint8_t>(column.scale);
     info->nullable = column.nullable ? 1 : 0;
+    info->identity = column.identity ? 1 : 0;
 }
 
 void set_cursor_column_info(CursorColumnInfo answer) { cursor_column_info = answer; }
+
+#ifdef DBLIB_MSDBLIB3
+namespace {
+
+// The k-th column of the current result that is no expression, or NULL
+// after a usage error.
+const sim::Column* regular_column(Process& p, int16_t k) {
+    const sim::ResultSet* r = p.result();
+    int16_t seen = 0;
+    if (r)
+        for (const sim::Column& c : r->columns)
+            if (!c.expression && ++seen == k) return &c;
+    usage_error(p.handle, r ? "no regular column " + std::to_string(k) : "no current result");
+    return nullptr;
+}
+
+}  // namespace
+#endif
 
 }  // namespace dblib::detail
 
@@ -196,21 +222,16 @@ namespace {
 // The work of a describe routine on a column of the current result.
 template <typename Answer, typename Work>
 Answer describe(const char* name, DBPROC dbproc, int16_t column, Answer failure, Work&& work) {
-    return journaled(name, dbproc, args(dbproc, std::to_string(column)), failure, [&](Call&) -> Answer {
-        Process* p = process_of(dbproc);
-        if (!p) return failure;
-        const sim::Column* c = column_of(*p, column);
-        return c ? work(*p, *c) : failure;
+    return on_process(name, dbproc, args(dbproc, std::to_string(column)), failure, [&](Process& p, Call&) -> Answer {
+        const sim::Column* c = column_of(p, column);
+        return c ? work(p, *c) : failure;
     });
 }
 
 // The work of a routine that reads the connection's state.
 template <typename Answer, typename Work>
 Answer inquire(const char* name, DBPROC dbproc, Answer failure, Work&& work) {
-    return journaled(name, dbproc, args(dbproc), failure, [&](Call&) -> Answer {
-        Process* p = process_of(dbproc);
-        return p ? work(*p) : failure;
-    });
+    return on_process(name, dbproc, args(dbproc), failure, [&](Process& p, Call&) -> Answer { return work(p); });
 }
 
 }  // namespace
@@ -224,14 +245,15 @@ DBLIB_API RETCODE dbresults(DBPROC dbproc) noexcept {
 DBLIB_API DBBOOL dbapi_command_can_return_rows(DBPROC dbproc) noexcept {
     return inquire("dbapi_command_can_return_rows", dbproc, DBBOOL{0}, [](Process& p) -> DBBOOL {
         const sim::ResultSet* r = p.result();
-        return r && !r->columns.empty();
+        if (!r) return 0;
+        return r->can_return_rows ? *r->can_return_rows : !r->columns.empty();
     });
 }
 
 DBLIB_API DBBOOL dbapi_rows_returned(DBPROC dbproc) noexcept {
     return inquire("dbapi_rows_returned", dbproc, DBBOOL{0}, [](Process& p) -> DBBOOL {
         const sim::ResultSet* r = p.result();
-        return r && !r->columns.empty() && !r->rows.empty() && r->fetch_error_after != 0;
+        return r && !r->error && !r->columns.empty() && !r->rows.empty() && r->fetch_error_after != 0;
     });
 }
 
@@ -274,7 +296,7 @@ DBLIB_API RETCODE dbapi_column_info(uint16_t handle, int16_t kind, int16_t colum
                          }
                          Process* p = process_of(handle);
                          if (!p) return FAIL;
-                         const sim::Column* c = column_of(*p, column);
+                         const sim::Column* c = regular_column(*p, column);
                          if (!c) return FAIL;
                          fill_column_info(*c, info);
                          return SUCCEED;
@@ -285,17 +307,15 @@ DBLIB_API RETCODE dbapi_column_info(uint16_t handle, int16_t kind, int16_t colum
 #ifdef DBLIB_NVXDBAPI
 DBLIB_API DBINT dbapi_column_user_type(DBPROC dbproc, int16_t column) noexcept {
     return describe("dbapi_column_user_type", dbproc, column, DBINT{0},
-                    [](Process&, const sim::Column&) -> DBINT { return 0; });
+                    [](Process&, const sim::Column& c) -> DBINT { return c.user_type; });
 }
 #endif
 
 DBLIB_API RETCODE dbbind(DBPROC dbproc, int16_t column, int16_t bind_type, DBINT varlen, void* dest) noexcept {
     const std::string detail = args(dbproc, std::to_string(column) + ", " + std::to_string(bind_type) + ", " +
                                                 std::to_string(varlen) + (dest ? "" : ", NULL"));
-    return journaled("dbbind", dbproc, detail, FAIL, [&](Call&) -> RETCODE {
-        Process* p = process_of(dbproc);
-        if (!p) return FAIL;
-        const sim::Column* c = column_of(*p, column);
+    return on_process("dbbind", dbproc, detail, FAIL, [&](Process& p, Call&) -> RETCODE {
+        const sim::Column* c = column_of(p, column);
         if (!c) return FAIL;
         if (!dest) {
             usage_error(dbproc, "no buffer");
@@ -306,7 +326,7 @@ DBLIB_API RETCODE dbbind(DBPROC dbproc, int16_t column, int16_t bind_type, DBINT
                                     std::to_string(type_code(*c)));
             return FAIL;
         }
-        p->bindings[column] = Binding{bind_type, varlen, dest};
+        p.bindings[column] = Binding{bind_type, varlen, dest};
         return SUCCEED;
     });
 }

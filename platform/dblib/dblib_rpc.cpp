@@ -41,30 +41,20 @@ std::string refusal(int16_t status, int16_t type, DBINT max_length, DBINT data_l
 }
 
 std::string shown_parameter(const RpcParameter& parameter) {
-    std::string shown = std::to_string(parameter.type) + (parameter.status == DBRPC_OUTPUT ? " out " : " in ");
+    const std::string shown = std::to_string(parameter.type) + (parameter.status == DBRPC_OUTPUT ? " out " : " in ");
     if (parameter.null) return shown + "NULL";
-    switch (parameter.type) {
-        case DBTYPE_INT1: case DBTYPE_BIT: return shown + std::to_string(static_cast<uint8_t>(parameter.bytes[0]));
-        case DBTYPE_INT2: { int16_t v; std::memcpy(&v, parameter.bytes.data(), 2); return shown + std::to_string(v); }
-        case DBTYPE_INT4: { int32_t v; std::memcpy(&v, parameter.bytes.data(), 4); return shown + std::to_string(v); }
-        case DBTYPE_MONEY: return shown + money_text(money_from_bytes(parameter.bytes.data()));
-        case DBTYPE_DATETIME: return shown + datetime_text(datetime_from_bytes(parameter.bytes.data()));
-        case DBTYPE_CHAR: case DBTYPE_VARCHAR: case DBTYPE_TEXT: return shown + quoted(parameter.bytes.c_str());
-        default: return shown + "0x" + hex_text(parameter.bytes);
+    const sim::Value value = value_of_native(parameter.type, parameter.bytes);
+    switch (value.type) {
+        case sim::Value::Type::Text: return shown + quoted(value.text.c_str());
+        case sim::Value::Type::Bytes: return shown + "0x" + hex_text(value.text);
+        case sim::Value::Type::Date: return shown + datetime_text(value.date);
+        default: return shown + value.as_text();
     }
 }
 
 const ReturnValue* returned(const Process& p, int16_t index) {
     if (!p.returns_ready || index < 1 || static_cast<size_t>(index) > p.returns.size()) return nullptr;
     return &p.returns[static_cast<size_t>(index - 1)];
-}
-
-template <typename Answer, typename Work>
-Answer on_process(const char* name, DBPROC dbproc, std::string detail, Answer failure, Work&& work) {
-    return journaled(name, dbproc, std::move(detail), failure, [&](Call& call) -> Answer {
-        Process* p = process_of(dbproc);
-        return p ? work(*p, call) : failure;
-    });
 }
 
 }  // namespace
@@ -136,17 +126,21 @@ DBLIB_API RETCODE dbrpcsend(DBPROC dbproc) noexcept {
         if (!leave_unread_results(p)) return FAIL;
         const Rpc rpc = std::move(*p.rpc);
         p.rpc.reset();
-        std::string shown;
-        for (const RpcParameter& parameter : rpc.parameters)
-            shown += (shown.empty() ? "" : ", ") + shown_parameter(parameter);
-        call.detail += " rpc " + quoted(rpc.name.c_str()) + " (" + shown + ")";
+        call.detail += " rpc " + quoted(rpc.name.c_str());
         start_command(p);
         p.procedure_call = true;
         for (const RpcParameter& parameter : rpc.parameters)
             if (parameter.status == DBRPC_OUTPUT) p.output_types.push_back(parameter.type);
-        p.exchange = sim::Exchange(request_reply(p, rpc.name, 0, 0));
-        p.exchange.send();
-        return SUCCEED;
+sim::RemoteCall request{rpc.name, {}};
+        for (const RpcParameter& parameter : rpc.parameters)
+            request.parameters.push_back({parameter.type,
+                                          parameter.null ? sim::Value::null()
+                                                         : value_of_native(parameter.type, parameter.bytes),
+                                          parameter.status == DBRPC_OUTPUT});
+        sim::Server* s = server();
+        std::shared_ptr<const sim::Reply> reply =
+            s ? with_statement_result(s->call_remote(p.session, kFace, request), 0, 0) : std::make_shared<sim::Reply>();
+        return send_request(p, std::move(reply)) == Verdict::Go ? SUCCEED : FAIL;
     });
 }
 

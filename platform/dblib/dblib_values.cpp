@@ -197,4 +197,25 @@ std::string native_bytes(int16_t type, const sim::Value& value) {
     }
 }
 
+sim::Value value_of_native(int16_t type, const std::string& bytes) {
+    auto read = [&](auto value) {
+        std::memcpy(&value, bytes.data(), std::min(bytes.size(), sizeof value));
+        return value;
+    };
+    switch (type) {
+        case DBTYPE_INT1: case DBTYPE_BIT: return sim::Value::of_int(read(uint8_t{0}));
+        case DBTYPE_INT2: return sim::Value::of_int(read(int16_t{0}));
+        case DBTYPE_INT4: case DBTYPE_INTN: return sim::Value::of_int(read(int32_t{0}));
+        case DBTYPE_REAL: return sim::Value::of_float(read(float{0}));
+        case DBTYPE_FLT8: case DBTYPE_FLTN: return sim::Value::of_float(read(double{0}));
+        case DBTYPE_MONEY: case DBTYPE_MONEYN:
+            return bytes.size() < 8 ? sim::Value::null() : sim::Value::of_decimal(money_text(money_from_bytes(bytes.data())));
+        case DBTYPE_MONEY4: return sim::Value::of_decimal(money_text(read(int32_t{0})));
+        case DBTYPE_DATETIME: case DBTYPE_DATETIMN:
+            return bytes.size() < 8 ? sim::Value::null() : sim::Value::of_date(datetime_from_bytes(bytes.data()));
+        case DBTYPE_BINARY: case DBTYPE_VARBINARY: case DBTYPE_IMAGE: return sim::Value::of_bytes(bytes);
+        default: return sim::Value::of_text(bytes);
+    }
+}
+
 }  // namespace dblib::detail

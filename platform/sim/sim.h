@@ -142,6 +142,12 @@ struct ResultSet {
     std::optional<bool> can_return_rows = {};  // unset: whether it has columns
 };
 
+// An output value of a remote procedure call.
+struct ReturnedValue {
+    Value value;
+    int native_type = -1;  // the face's own type code; -1: that of the output parameter at its place
+};
+
 // What the server answers to one statement.
 struct Reply {
     std::optional<Error> parse_error;  // refused before anything runs
@@ -157,6 +163,45 @@ struct Reply {
     int64_t ready_at = -1;  // or: ready at this time on the face's clock (milliseconds); -1 none
     std::optional<Error> cancel_error = {};  // a cancel of this request fails with it (after the Cancel messages)
     std::string new_timestamp = {};  // the 8 bytes the server gave the row it updated; empty: none
+    // Effects on the session's options once the statement ran without an
+    // error: name -> value, "off" clearing it.
+    std::map<std::string, std::string> set_options = {};
+    // A remote procedure call's output values in the order of its output
+    // parameters; fewer or more than it has, as scripted.
+    std::vector<ReturnedValue> returned = {};
+};
+
+
+// A remote procedure call: the procedure's name and its parameters by
+// position.
+struct RemoteCall {
+    struct Parameter {
+        int type = 0;  // the face's own type code
+        Value value;
+        bool output = false;
+    };
+    std::string procedure;
+    std::vector<Parameter> parameters;
+};
+
+// One item of a batch as a face sends it: a piece of its text, or a session
+// option set or cleared at that point.
+struct BatchItem {
+    enum class Kind { Text, SetOption, ClearOption };
+    Kind kind = Kind::Text;
+    std::string text;        // Text: the piece; options: the option's name
+    std::string value = {};  // SetOption: its parameter; empty: "on"
+};
+
+// A batch; its text is the concatenation of its pieces, exactly as sent.
+struct Batch {
+    std::vector<BatchItem> items;
+    std::string text() const {
+        std::string all;
+        for (const BatchItem& item : items)
+            if (item.kind == BatchItem::Kind::Text) all += item.text;
+        return all;
+    }
 };
 
 // The progress of one request through its reply, as every face needs it:
@@ -252,6 +297,10 @@ struct Match {
 enum class Request {
     Statement,    // a statement or batch text
     UseDatabase,  // a change of the current database, matched on the database name
+    RemoteCall,   // a remote procedure call, matched on the procedure name
+    Cursor,       // a server cursor's opening, matched on its SELECT text
+    CursorUpdate,  // a positioned update, matched on the whole UPDATE text
+    CursorDelete,  // a positioned delete, matched on the cursor's SELECT text
 };
 
 struct Rule {
@@ -268,6 +317,9 @@ struct Rule {
     // statement does not name records a Violation.
     std::string origin = {};
     Request request = Request::Statement;
+    // The session options the rule needs: each must be in force with this
+    // value, or not set at all for "off".
+    std::map<std::string, std::string> options = {};
 };
 
 struct Login {
@@ -319,7 +371,8 @@ struct Outcome {
 
 // One entry of the journal.
 struct JournalEntry {
-    enum class Kind { Call, Logon, LogonRefused, Logoff, Statement, Commit, Rollback, Cancel, Violation, Use };
+    enum class Kind { Call, Logon, LogonRefused, Logoff, Statement, Commit, Rollback, Cancel, Violation, Use, RemoteCall,
+                      CursorOpen, CursorUpdate, CursorDelete, CursorClose };
     JournalEntry() = default;
     JournalEntry(Kind kind, std::string face, int session, std::string name, std::string detail,
                  std::optional<Outcome> outcome = std::nullopt)
@@ -332,11 +385,14 @@ struct JournalEntry {
     std::string detail;  // decoded arguments, or the statement text; never a password nor an address
     std::optional<Outcome> outcome;  // a call's, recorded once the call did its work
     std::vector<Input> inputs = {};       // an execution's input values, long ones whole
+    std::map<std::string, std::string> options = {};  // a statement's session options in force
+    std::vector<BatchItem> items = {};    // a batch's pieces and option items, in order
     int seq = 0;         // 1, 2, ... in the order of recording; set by the server
 };
 
 // One line per entry, the same for every face: "SEQ KIND[ FACE][ sN] ..."
-// with a call's name, arguments and outcome ("-> 0", "-> -1 error 1017").
+// with a call's name, arguments and outcome ("-> 0", "-> -1 error 1017"),
+// and a statement's options in force ("[noexec=on textsize=270]").
 SIM_API std::string format_entry(const JournalEntry& entry);
 SIM_API std::string format_journal(const std::vector<JournalEntry>& entries);
 
@@ -411,9 +467,35 @@ public:
     // The version of the session's named server, else the default one.
     ServerVersion version(int session) const;
 
+    // Session options and flags, by lower-case name: "textsize" and
+    // "textlimit" (a number as text), "noexec", "showplan", or any flag a
+    // face or a rule's set_options names ("fmtonly").  A value "off" or
+    // empty clears; a face's option without a parameter is "on".
+    void set_option(int session, const std::string& name, const std::string& value = "on");
+    std::map<std::string, std::string> options(int session) const;
+    // The "textsize" option as a number; -1 while it is not set (no limit).
+    int64_t text_size(int session) const;
+
     // The scripted fault of this call now, counting the call's uses; the
     // face fails the call with it instead of doing its work.
     std::optional<Error> call_fault(const std::string& call);
+
+    // The reply to a remote procedure call from a RemoteCall rule, recorded
+    // as a RemoteCall entry showing the parameters ("sp_p 56:7, 39:'x'
+    // output") with their values as inputs ":1", ":2", ...  An unmatched
+    // call answers like an unmatched statement.
+    std::shared_ptr<const Reply> call_remote(int session, const std::string& face, const RemoteCall& call);
+
+    // Server cursors.  A cursor opened by its SELECT text is answered by a
+    // Cursor rule whose first result holds the columns and every row; the
+    // face keeps the reply and moves over the rows itself.  A positioned
+    // update sends the whole UPDATE text, a positioned delete the cursor's
+    // text, each answered by its own kind of rule (an error fails it).  Each
+    // is journaled with its text; unmatched ones answer like statements.
+    std::shared_ptr<const Reply> open_cursor(int session, const std::string& face, const std::string& text);
+    std::shared_ptr<const Reply> cursor_update(int session, const std::string& face, const std::string& update_text);
+    std::shared_ptr<const Reply> cursor_delete(int session, const std::string& face, const std::string& cursor_text);
+    void close_cursor(int session, const std::string& face, const std::string& cursor_text);
 
     // The reply to a statement, recorded as a Statement entry.  An unmatched
     // statement answers an execution error (number unmatched_error_number)
@@ -422,6 +504,12 @@ public:
     // The same, without copying the reply: the client stand-ins hold on to
     // it for as long as the statement lives.
     std::shared_ptr<const Reply> respond_shared(int session, const std::string& face, const std::string& text);
+    // A batch of text pieces and option items: the option items before its
+    // first piece take effect before the text is answered, the others after
+    // it, and each adds one result without columns at its place.  A batch
+    // without text asks no rule.  Recorded as one Statement entry with the
+    // items and the options in force for the text.
+    std::shared_ptr<const Reply> respond_batch(int session, const std::string& face, const Batch& batch);
     // Ends the session's transaction; answers the error that a rule for the
     // text "COMMIT" or "ROLLBACK" scripts, if any.  Never unmatched.
     std::optional<Error> commit(int session, const std::string& face);
@@ -454,6 +542,11 @@ public:
     int32_t unmatched_error_number = 20000;
 
 private:
+    void apply_item(int session, const BatchItem& item);
+    std::shared_ptr<const Reply> answer_request(Request request, JournalEntry entry, const std::string& text);
+    std::shared_ptr<const Reply> unmatched(Request request, int session, const std::string& face,
+                                           const std::string& folded);
+    std::shared_ptr<const Reply> answer_text(int session, const std::string& face, const std::string& text);
     std::optional<Error> end_transaction(int session, const std::string& face, JournalEntry::Kind kind,
                                          const char* text);
     struct State;

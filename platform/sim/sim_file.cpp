@@ -674,7 +674,9 @@ ResultSet read_result_set(const Node& object, const std::string& where, bool in_
 
 Request read_request(const Node& node, const std::string& where) {
     static const std::pair<const char*, Request> requests[] = {
-        {"statement", Request::Statement}, {"use", Request::UseDatabase}};
+        {"statement", Request::Statement}, {"use", Request::UseDatabase}, {"remote_call", Request::RemoteCall},
+        {"cursor", Request::Cursor},       {"cursor_update", Request::CursorUpdate},
+        {"cursor_delete", Request::CursorDelete}};
     const std::string request = read_string(node, where, "\"request\"");
     for (const auto& [name, value] : requests)
         if (request == name) return value;
@@ -692,12 +694,35 @@ std::string read_bytes(const Node& node, const std::string& where, const std::st
     return value.text;
 }
 
+// A value, or {"value": v, "native_type": n}.
+ReturnedValue read_returned(const Node& node, const std::string& where) {
+    ReturnedValue returned;
+    const Node* value = node.type == Node::Type::Object ? find(node, "value") : nullptr;
+    if (!value) {
+        returned.value = read_value(node, where);
+        return returned;
+    }
+    check_keys(node, where, {"value", "native_type"});
+    returned.value = read_value(*value, where);
+    if (const Node* n = find(node, "native_type")) returned.native_type = read_int<int>(*n, where, "\"native_type\"", -1);
+    return returned;
+}
+
+// {"noexec": "on", "textsize": "270"}: session options by name.
+std::map<std::string, std::string> read_options(const Node& node, const std::string& where, const std::string& what) {
+    expect(node, Node::Type::Object, where, what);
+    std::map<std::string, std::string> options;
+    for (size_t i = 0; i < node.keys.size(); ++i)
+        options[node.keys[i]] = read_string(node.items[i], where, what + " " + quoted(node.keys[i]));
+    return options;
+}
+
 Rule read_rule(const Node& node, const std::string& where) {
     expect(node, Node::Type::Object, where, "a rule");
     check_keys(node, where,
                {"request", "sql", "pattern", "uses", "parse_error", "error", "columns", "rows", "fetch_error_after",
                 "fetch_error", "can_return_rows", "results", "rows_affected", "messages", "outputs", "return_status",
-                "polls", "optional", "ready_at", "after", "cancel_error", "new_timestamp"});
+                "polls", "optional", "ready_at", "after", "cancel_error", "new_timestamp", "options", "set_options", "returned"});
     Rule rule;
     if (const Node* n = find(node, "request")) rule.request = read_request(*n, where);
     const Node* sql = find(node, "sql");
@@ -767,6 +792,13 @@ Rule read_rule(const Node& node, const std::string& where) {
     if (const Node* n = find(node, "polls")) reply.polls = read_int<int>(*n, where, "\"polls\"", -1);
     if (const Node* n = find(node, "ready_at")) reply.ready_at = read_int<int64_t>(*n, where, "\"ready_at\"", 0);
     if (const Node* n = find(node, "after")) rule.after = read_string(*n, where, "\"after\"");
+    if (const Node* n = find(node, "returned")) {
+        expect(*n, Node::Type::Array, where, "\"returned\"");
+        for (size_t i = 0; i < n->items.size(); ++i)
+            reply.returned.push_back(read_returned(n->items[i], where + "returned " + std::to_string(i + 1) + ": "));
+    }
+    if (const Node* n = find(node, "options")) rule.options = read_options(*n, where, "\"options\"");
+    if (const Node* n = find(node, "set_options")) reply.set_options = read_options(*n, where, "\"set_options\"");
     if (const Node* n = find(node, "cancel_error")) reply.cancel_error = read_error(*n, where, "\"cancel_error\"");
     if (const Node* n = find(node, "new_timestamp")) reply.new_timestamp = read_bytes(*n, where, "\"new_timestamp\"", 8);
     return rule;

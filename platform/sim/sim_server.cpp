@@ -116,6 +116,7 @@ struct Server::State {
         std::string server;
         std::string database;
         std::vector<std::string> uncommitted;  // folded texts that ran since the last commit
+        std::map<std::string, std::string> options = {};
     };
     struct ScriptedFault {
         Fault fault;
@@ -176,13 +177,30 @@ struct Server::State {
     ScriptedRule* answer(Request request, const std::string& folded, const std::string& face, int session) {
         for (ScriptedRule& scripted : rules) {
             if (scripted.rule.request != request || scripted.rule.uses == 0 || !ready(scripted) ||
-                !matches(scripted, folded, face, session))
+                !options_fit(scripted.rule, session) || !matches(scripted, folded, face, session))
                 continue;
             if (scripted.rule.uses > 0) --scripted.rule.uses;
             ++scripted.answered;
             return &scripted;
         }
         return nullptr;
+    }
+
+    bool options_fit(const Rule& rule, int session) const {
+        auto it = sessions.find(session);
+        for (const auto& [name, value] : rule.options) {
+            const std::string* in_force = nullptr;
+            if (it != sessions.end())
+                if (auto found = it->second.options.find(name); found != it->second.options.end())
+                    in_force = &found->second;
+            if (value == "off" ? in_force != nullptr : !in_force || *in_force != value) return false;
+        }
+        return true;
+    }
+
+    void set_option(Session& on, const std::string& name, const std::string& value) {
+        if (value.empty() || value == "off") on.options.erase(name);
+        else on.options[name] = value;
     }
 
     bool matches(const ScriptedRule& scripted, const std::string& folded, const std::string& face, int session) {
@@ -219,8 +237,48 @@ const char* request_label(Request request) {
     switch (request) {
         case Request::Statement: return "";
         case Request::UseDatabase: return " use";
+        case Request::RemoteCall: return " remote call";
+        case Request::Cursor: return " cursor";
+        case Request::CursorUpdate: return " cursor update";
+        case Request::CursorDelete: return " cursor delete";
     }
     return "";
+}
+
+// A value as the journal shows a parameter: NULL, numbers as they are,
+// texts and dates quoted with quotes doubled, bytes in hex.
+std::string literal(const Value& value) {
+    switch (value.type) {
+    case Value::Type::Null: return "NULL";
+    case Value::Type::Int:
+    case Value::Type::Float:
+    case Value::Type::Decimal: return value.as_text();
+    case Value::Type::Bytes: {
+        static const char digits[] = "0123456789abcdef";
+        std::string hex = "0x";
+        for (unsigned char c : value.text) hex += {digits[c >> 4], digits[c & 15]};
+        return hex;
+    }
+    case Value::Type::Text:
+    case Value::Type::Date: break;
+    }
+    std::string quoted = "'";
+    for (char c : value.as_text()) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// "[noexec=on textsize=270]"; empty for no options.
+std::string options_text(const std::map<std::string, std::string>& options) {
+    if (options.empty()) return {};
+    std::string text = "[";
+    for (const auto& [name, value] : options) text += (text.size() > 1 ? " " : "") + name + "=" + value;
+    return text + "]";
+}
+
+std::string lower_case(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
 }
 
 std::string rule_name(size_t index, const Rule& rule) {
@@ -243,7 +301,10 @@ std::string Server::State::why_unmatched(Request request, const std::string& fol
         const ScriptedRule& scripted = rules[i];
         if (scripted.rule.request != request || !matches(scripted, folded, face, session)) continue;
         if (scripted.rule.uses == 0) return rule_name(i, scripted.rule) + " fits, but its uses are spent";
-        return rule_name(i, scripted.rule) + " fits, but answers only after \"" + scripted.rule.after + "\" ran";
+        if (!ready(scripted))
+            return rule_name(i, scripted.rule) + " fits, but answers only after \"" + scripted.rule.after + "\" ran";
+        return rule_name(i, scripted.rule) + " fits, but answers only with the options " +
+               options_text(scripted.rule.options);
     }
     size_t best = 0, best_length = 0;
     for (size_t i = 0; i < rules.size(); ++i) {
@@ -272,6 +333,9 @@ Server::~Server() {
 void Server::add_login(Login login) { state_->logins.push_back(std::move(login)); }
 
 void Server::add_rule(Rule rule) {
+    std::map<std::string, std::string> options;
+    for (const auto& [name, value] : rule.options) options[lower_case(name)] = value;
+    rule.options = std::move(options);
     State::ScriptedRule scripted{std::move(rule), nullptr, 0, 0, {}, {}};
     scripted.reply = std::make_shared<const Reply>(scripted.rule.reply);
     scripted.scripted_uses = scripted.rule.uses;
@@ -408,6 +472,32 @@ std::optional<Error> Server::use_database(int session, const std::string& databa
     return std::nullopt;
 }
 
+void Server::set_option(int session, const std::string& name, const std::string& value) {
+    auto it = state_->sessions.find(session);
+    if (it == state_->sessions.end()) {
+        state_->violation({}, session, "option " + name + " set on session " + std::to_string(session) +
+                                           ", which is not open");
+        return;
+    }
+    state_->set_option(it->second, lower_case(name), value.empty() ? "on" : value);
+}
+
+std::map<std::string, std::string> Server::options(int session) const {
+    auto it = state_->sessions.find(session);
+    return it == state_->sessions.end() ? std::map<std::string, std::string>{} : it->second.options;
+}
+
+int64_t Server::text_size(int session) const {
+    const std::map<std::string, std::string> in_force = options(session);
+    auto it = in_force.find("textsize");
+    if (it == in_force.end()) return -1;
+    try {
+        return std::stoll(it->second);
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
 ServerVersion Server::version(int session) const {
     auto it = state_->sessions.find(session);
     if (it == state_->sessions.end()) return {};
@@ -439,6 +529,11 @@ std::optional<Error> Server::call_fault(const std::string& call) {
 }
 
 std::shared_ptr<const Reply> Server::respond_shared(int session, const std::string& face, const std::string& text) {
+    return respond_batch(session, face, Batch{{BatchItem{BatchItem::Kind::Text, text}}});
+}
+
+std::shared_ptr<const Reply> Server::respond_batch(int session, const std::string& face, const Batch& batch) {
+    const std::string text = batch.text();
     if (!session_open(session)) {
         state_->violation(face, session, "statement on session " + std::to_string(session) +
                                              ", which is not open: " + text);
@@ -446,23 +541,122 @@ std::shared_ptr<const Reply> Server::respond_shared(int session, const std::stri
         reply->error = Error{unmatched_error_number, "no session"};
         return reply;
     }
-    state_->server_entry(JournalEntry::Kind::Statement, face, session, text);
+    State::Session& on = state_->sessions[session];
+    // Option items before the first piece take effect before the text.
+    size_t first_piece = batch.items.size();
+    for (size_t i = 0; i < batch.items.size() && first_piece == batch.items.size(); ++i)
+        if (batch.items[i].kind == BatchItem::Kind::Text) first_piece = i;
+    size_t before = 0, after = 0;
+    for (size_t i = 0; i < batch.items.size(); ++i) {
+        const BatchItem& item = batch.items[i];
+        if (item.kind == BatchItem::Kind::Text) continue;
+        if (i < first_piece) ++before, apply_item(session, item);
+    }
+    JournalEntry entry(JournalEntry::Kind::Statement, face, session, {}, text);
+    entry.options = on.options;
+    entry.items = batch.items;
+    state_->append(std::move(entry));
 
+    std::shared_ptr<const Reply> reply = fold_white_space(text).empty() ? std::make_shared<const Reply>()
+                                                                       : answer_text(session, face, text);
+    for (size_t i = first_piece; i < batch.items.size(); ++i)
+        if (batch.items[i].kind != BatchItem::Kind::Text) ++after, apply_item(session, batch.items[i]);
+    if (before == 0 && after == 0) return reply;
+
+    auto with_options = std::make_shared<Reply>(*reply);
+    with_options->results.insert(with_options->results.begin(), before, ResultSet{});
+    with_options->results.insert(with_options->results.end(), after, ResultSet{});
+    for (Message& m : with_options->messages)
+        if (m.phase == Phase::Result || m.phase == Phase::Row) m.result += static_cast<int>(before);
+    return with_options;
+}
+
+void Server::apply_item(int session, const BatchItem& item) {
+    set_option(session, item.text, item.kind == BatchItem::Kind::ClearOption ? "off" : item.value);
+}
+
+std::shared_ptr<const Reply> Server::answer_text(int session, const std::string& face, const std::string& text) {
     const std::string folded = fold_white_space(text);
     if (const State::ScriptedRule* scripted = state_->answer(Request::Statement, folded, face, session)) {
         if (!scripted->rule.origin.empty()) state_->check_outputs(*scripted, folded, face, session);
-        if (!scripted->reply->parse_error && !scripted->reply->error)
+        if (!scripted->reply->parse_error && !scripted->reply->error) {
             state_->sessions[session].uncommitted.push_back(folded);
+            for (const auto& [name, value] : scripted->reply->set_options) set_option(session, name, value);
+        }
         return scripted->reply;
     }
 
-    std::string complaint = "unmatched statement: " + folded;
-    const std::string why = state_->why_unmatched(Request::Statement, folded, face, session);
+    return unmatched(Request::Statement, session, face, folded);
+}
+
+// An unmatched request: an execution error naming it and why no rule
+// answered, and, unless lenient, a violation of the same text.
+std::shared_ptr<const Reply> Server::unmatched(Request request, int session, const std::string& face,
+                                               const std::string& folded) {
+    static const std::map<Request, const char*> what = {
+        {Request::Statement, "statement"},  {Request::UseDatabase, "use"},
+        {Request::RemoteCall, "remote call"}, {Request::Cursor, "cursor"},
+        {Request::CursorUpdate, "cursor update"}, {Request::CursorDelete, "cursor delete"}};
+    std::string complaint = std::string("unmatched ") + what.at(request) + ": " + folded;
+    const std::string why = state_->why_unmatched(request, folded, face, session);
     if (!why.empty()) complaint += "; " + why;
     if (!state_->lenient) state_->violation(face, session, complaint);
     auto reply = std::make_shared<Reply>();
     reply->error = Error{unmatched_error_number, complaint};
     return reply;
+}
+
+// A request other than a statement: recorded as the entry, answered by the
+// first rule of its kind whose text matches.
+std::shared_ptr<const Reply> Server::answer_request(Request request, JournalEntry entry, const std::string& text) {
+    const int session = entry.session;
+    const std::string face = entry.face;
+    if (!session_open(session)) {
+        state_->violation(face, session, "request on session " + std::to_string(session) + ", which is not open: " + text);
+        auto reply = std::make_shared<Reply>();
+        reply->error = Error{unmatched_error_number, "no session"};
+        return reply;
+    }
+    entry.options = state_->sessions[session].options;
+    state_->append(std::move(entry));
+    const std::string folded = fold_white_space(text);
+    if (const State::ScriptedRule* scripted = state_->answer(request, folded, face, session)) return scripted->reply;
+    return unmatched(request, session, face, folded);
+}
+
+std::shared_ptr<const Reply> Server::open_cursor(int session, const std::string& face, const std::string& text) {
+    return answer_request(Request::Cursor, JournalEntry(JournalEntry::Kind::CursorOpen, face, session, {}, text), text);
+}
+
+std::shared_ptr<const Reply> Server::cursor_update(int session, const std::string& face,
+                                                   const std::string& update_text) {
+    return answer_request(Request::CursorUpdate,
+                          JournalEntry(JournalEntry::Kind::CursorUpdate, face, session, {}, update_text), update_text);
+}
+
+std::shared_ptr<const Reply> Server::cursor_delete(int session, const std::string& face,
+                                                   const std::string& cursor_text) {
+    return answer_request(Request::CursorDelete,
+                          JournalEntry(JournalEntry::Kind::CursorDelete, face, session, {}, cursor_text), cursor_text);
+}
+
+void Server::close_cursor(int session, const std::string& face, const std::string& cursor_text) {
+    if (!session_open(session)) {
+        state_->violation(face, session, "cursor closed on session " + std::to_string(session) + ", which is not open");
+        return;
+    }
+    state_->server_entry(JournalEntry::Kind::CursorClose, face, session, cursor_text);
+}
+
+std::shared_ptr<const Reply> Server::call_remote(int session, const std::string& face, const RemoteCall& call) {
+    JournalEntry entry(JournalEntry::Kind::RemoteCall, face, session, {}, call.procedure);
+    for (size_t i = 0; i < call.parameters.size(); ++i) {
+        const RemoteCall::Parameter& parameter = call.parameters[i];
+        entry.detail += (i == 0 ? " " : ", ") + std::to_string(parameter.type) + ":" + literal(parameter.value) +
+                        (parameter.output ? " output" : "");
+        entry.inputs.push_back({":" + std::to_string(i + 1), parameter.value});
+    }
+    return answer_request(Request::RemoteCall, std::move(entry), call.procedure);
 }
 
 Reply Server::respond(int session, const std::string& face, const std::string& text) {
@@ -557,6 +751,11 @@ const char* kind_name(JournalEntry::Kind kind) {
         case JournalEntry::Kind::Cancel: return "cancel";
         case JournalEntry::Kind::Violation: return "violation";
         case JournalEntry::Kind::Use: return "use";
+        case JournalEntry::Kind::RemoteCall: return "remote-call";
+        case JournalEntry::Kind::CursorOpen: return "cursor-open";
+        case JournalEntry::Kind::CursorUpdate: return "cursor-update";
+        case JournalEntry::Kind::CursorDelete: return "cursor-delete";
+        case JournalEntry::Kind::CursorClose: return "cursor-close";
     }
     return "?";
 }
@@ -569,6 +768,7 @@ std::string format_entry(const JournalEntry& entry) {
     if (entry.session != 0) line += " s" + std::to_string(entry.session);
     if (!entry.name.empty()) line += " " + entry.name;
     if (!entry.detail.empty()) line += " " + entry.detail;
+    if (!entry.options.empty()) line += " " + options_text(entry.options);
     if (entry.outcome) {
         line += " -> " + std::to_string(entry.outcome->answer);
         if (entry.outcome->error != 0) line += " error " + std::to_string(entry.outcome->error);

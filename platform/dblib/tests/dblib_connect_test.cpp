@@ -62,6 +62,42 @@ TEST_F(ConnectTest, AFailedLoginReportsInsideDbopenWithTheOpenedHandleAndThenHan
     EXPECT_EQ(dblib::open_processes(), 0);
 }
 
+// Notices of a good login come inside dbopen with the new handle, unless
+// the script reports one with no connection.
+TEST_F(ConnectTest, LoginNoticesArriveInsideDbopenWithTheNewHandle) {
+    sim::Login notices{"guest", "pw", "SRV", std::nullopt};
+    notices.messages = {message_at(sim::Phase::Login, 5701, 10, "Changed database context to 'master'."),
+                        message_at(sim::Phase::Login, 5703, 10, "Changed language setting to us_english.")};
+    sim::Message sessionless = message_at(sim::Phase::Login, 10040, 5, "Reported alone.", 0, 0, sim::Origin::Library);
+    sessionless.sessionless = true;
+    notices.messages.push_back(sessionless);
+    server_.add_login(notices);
+    answer_errors(DBHANDLER_CONTINUE);  // continues only a timeout: this error fails the open
+    LOGINREC* l = dblogin();
+    dbsetlname(l, "guest", DBSETUSER);
+    dbsetlname(l, "pw", DBSETPWD);
+    EXPECT_EQ(dbopen(l, "SRV"), 0);
+    EXPECT_EQ(handled(), (std::vector<HandlerCall>{
+                             server_message(1, 5701, 10, "Changed database context to 'master'."),
+                             server_message(1, 5703, 10, "Changed language setting to us_english."),
+                             library_error(0, 10040, 5, "Reported alone."),
+                         }));
+    EXPECT_EQ(handler_calls_made_in(), (std::vector<std::string>(3, "dbopen")));
+    EXPECT_EQ(dblib::open_processes(), 0);
+    // Without the library error the login succeeds with the same notices.
+    server_.add_login({"guest2", "pw", "SRV", std::nullopt, {}, {notices.messages[0], notices.messages[1]}});
+    clear_handled();
+    dbsetlname(l, "guest2", DBSETUSER);
+    const DBPROC dbproc = dbopen(l, "SRV");
+    EXPECT_EQ(dbproc, 2);
+    EXPECT_EQ(handled(), (std::vector<HandlerCall>{
+                             server_message(2, 5701, 10, "Changed database context to 'master'."),
+                             server_message(2, 5703, 10, "Changed language setting to us_english."),
+                         }));
+    dbfreelogin(l);
+    dbclose(dbproc);
+}
+
 TEST_F(ConnectTest, WithoutAServerDbopenRaisesAConnectErrorWithHandleZero) {
     sim::install(nullptr);
     LOGINREC* l = login();

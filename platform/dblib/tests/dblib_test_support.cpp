@@ -117,12 +117,7 @@ int DblibTest::forget_violations() {
 }
 
 sim::Reply rows_reply(std::vector<sim::Column> columns, std::vector<sim::Row> rows) {
-    sim::Reply reply;
-    sim::ResultSet r;
-    r.columns = std::move(columns);
-    r.rows = std::move(rows);
-    reply.results.push_back(std::move(r));
-    return reply;
+    return sim::query_rule("", std::move(columns), std::move(rows)).reply;
 }
 
 sim::Message message_at(sim::Phase phase, int32_t number, int severity, std::string text, int result, int row,

@@ -58,6 +58,20 @@ protected:
     sim::Server server_;
 };
 
+// The same with a connection open for the whole test.
+class ConnectedTest : public DblibTest {
+protected:
+    void SetUp() override {
+        DblibTest::SetUp();
+        dbproc_ = open();
+    }
+    void TearDown() override {
+        dbclose(dbproc_);
+        DblibTest::TearDown();
+    }
+    DBPROC dbproc_ = 0;
+};
+
 // A reply of one result set.
 sim::Reply rows_reply(std::vector<sim::Column> columns, std::vector<sim::Row> rows);
 sim::Message message_at(sim::Phase phase, int32_t number, int severity, std::string text, int result = 0, int row = 0,

@@ -391,6 +391,10 @@ TEST(ServerFileErrors, EachNamesTheFileTheLineAndTheReason) {
          2, "login 1: message 1: \"sessionless\" must be a boolean"},
         {"poll 0", "{\"rules\": [{\"sql\": \"a\", \"messages\": [{\"number\": 1,\n\"poll\": 0}]}]}", 2,
          "rule 1: message 1: \"poll\" must be from 1"},
+        {"option not a text", "{\"rules\": [{\"sql\": \"a\", \"options\": {\n\"noexec\": true}}]}", 2,
+         "rule 1: \"options\" \"noexec\" must be a string"},
+        {"unknown returned key", "{\"rules\": [{\"sql\": \"a\", \"returned\": [\n{\"value\": 1, \"type\": 56}]}]}", 2,
+         "rule 1: returned 1: unknown key \"type\""},
         {"unknown version key", "{\"servers\": [{\"name\": \"S\", \"version\": {\n\"patch\": 1}}]}", 2,
          "server 1: \"version\": unknown key \"patch\""},
         {"identity not a boolean", "{\"rules\": [{\"sql\": \"a\", \"columns\": [{\"type\": \"int4\",\n\"identity\": 1}]}]}",
@@ -490,6 +494,13 @@ const char* const dblib_file = R"json({
                            {"number": 10040, "origin": "library", "secondary": 10054,
                             "secondary_text": "connection reset", "sessionless": true, "phase": "login"}]}],
   "rules": [
+    {"sql": "set fmtonly on", "set_options": {"fmtonly": "on"}},
+    {"sql": "select a", "options": {"fmtonly": "on", "noexec": "off"}, "columns": [{"name": "a", "type": "int4"}]},
+    {"request": "remote_call", "pattern": "sp_qs.*", "return_status": 0,
+     "returned": [7, null, {"value": {"decimal": "-1.5"}, "native_type": 60}]},
+    {"request": "cursor", "sql": "select k from t", "columns": [{"name": "k", "type": "int4"}], "rows": [[1], [2]]},
+    {"request": "cursor_update", "pattern": "update t .*", "error": {"number": 16934}},
+    {"request": "cursor_delete", "sql": "select k from t", "rows_affected": 1},
     {"request": "use", "sql": "payroll", "error": {"number": 916},
      "messages": [{"number": 916, "severity": 14, "phase": "use"}]},
     {"sql": "exec two", "new_timestamp": {"hex": "0000000000000a1f"},
@@ -525,6 +536,25 @@ TEST_F(ServerFile, TheKeysOfTheDbLibraryFaces) {
     std::vector<sim::Message> messages;
     EXPECT_EQ(server.use_database(id, "payroll", &messages).value_or(Error{}).number, 916);
     EXPECT_EQ(messages.at(0).phase, sim::Phase::Use);
+
+    const auto called = server.call_remote(id, "nvx", sim::RemoteCall{"sp_qsproc", {}});
+    EXPECT_EQ(called->return_status, 0);
+    ASSERT_EQ(called->returned.size(), 3u);
+    EXPECT_EQ(called->returned[0].value.integer, 7);
+    EXPECT_EQ(called->returned[0].native_type, -1);
+    EXPECT_TRUE(called->returned[1].value.is_null());
+    EXPECT_EQ(called->returned[2].value.text, "-1.5");
+    EXPECT_EQ(called->returned[2].native_type, 60);
+
+    EXPECT_EQ(server.open_cursor(id, "nvx", "select k from t")->results.at(0).rows.size(), 2u);
+    EXPECT_EQ(server.cursor_update(id, "nvx", "update t set k = 3")->error.value_or(Error{}).number, 16934);
+    EXPECT_EQ(server.cursor_delete(id, "nvx", "select k from t")->rows_affected, 1);
+
+    EXPECT_TRUE(server.respond(id, "nvx", "select a").error) << "only under FMTONLY";
+    server.respond(id, "nvx", "set fmtonly on");
+    EXPECT_EQ(server.options(id), (std::map<std::string, std::string>{{"fmtonly", "on"}}));
+    EXPECT_FALSE(server.respond(id, "nvx", "select a").error);
+    server.forget_violations();
 
     const Reply reply = server.respond(id, "nvx", "exec two");
     EXPECT_EQ(reply.new_timestamp, std::string("\0\0\0\0\0\0\x0a\x1f", 8));

@@ -546,6 +546,159 @@ TEST(Databases, LoginNoticesUseRulesAndTheServerVersion) {
     EXPECT_EQ(server.version(on_old).minor_version, 21);
 }
 
+// Option items take effect where they stand in the batch: the statement
+// is answered under those before it, each item adds a result of its own,
+// and the journal keeps the exact text, the items and the options in force.
+TEST(Batches, OptionItemsTakeEffectWhereTheyStand) {
+    Server server;
+    server.add_login({"sa", "pw", "*", {}});
+    Rule compiled = sim::query_rule("select a from t", {}, {});
+    compiled.options = {{"NOEXEC", "on"}};
+    compiled.reply.results[0].rows_affected = 0;
+    compiled.reply.messages = {sim::Message{6201, 0, 0, "plan", sim::Phase::Result, 0}};
+    Rule described = sim::query_rule("select a from t", {sim::column("a", sim::Kind::Int4)}, {});
+    described.options = {{"fmtonly", "on"}, {"noexec", "off"}};
+    Rule ran = sim::query_rule("select a from t", {sim::column("a", sim::Kind::Int4)}, {{Value::of_int(1)}});
+    ran.options = {{"noexec", "off"}};
+    Rule fmtonly;
+    fmtonly.match.text = "set fmtonly on";
+    fmtonly.reply.set_options = {{"FMTONLY", "on"}};
+    for (const Rule& rule : {compiled, described, ran, fmtonly}) server.add_rule(rule);
+    Error error;
+    const int s = server.logon("mssql", "sa", "pw", "S", Error{}, &error);
+
+    using Item = sim::BatchItem;
+    const sim::Batch check{{Item{Item::Kind::SetOption, "showplan"}, Item{Item::Kind::SetOption, "noexec"},
+                            Item{Item::Kind::Text, "select a "}, Item{Item::Kind::Text, "from t"}}};
+    auto reply = server.respond_batch(s, "mssql", check);
+    ASSERT_EQ(reply->results.size(), 3u) << "one result per option item, then the statement's";
+    EXPECT_TRUE(reply->results[0].columns.empty());
+    EXPECT_EQ(reply->results[2].rows_affected, 0) << "answered under NOEXEC";
+    EXPECT_EQ(reply->messages.at(0).result, 2) << "the statement's messages move with its result";
+    const JournalEntry& sent = server.journal().back();
+    EXPECT_EQ(sent.detail, "select a from t");
+    EXPECT_EQ(sent.items.size(), 4u);
+    EXPECT_EQ(sim::format_entry(sent).substr(2), "statement mssql s1 select a from t [noexec=on showplan=on]");
+
+    const sim::Batch last{{Item{Item::Kind::Text, "select a from t"}, Item{Item::Kind::ClearOption, "noexec"}}};
+    reply = server.respond_batch(s, "mssql", last);
+    ASSERT_EQ(reply->results.size(), 2u);
+    EXPECT_EQ(reply->results[0].rows_affected, 0) << "compiled only: NOEXEC goes off after the statement";
+    EXPECT_TRUE(reply->results[1].columns.empty());
+    EXPECT_EQ(server.options(s), (std::map<std::string, std::string>{{"showplan", "on"}}));
+    EXPECT_EQ(server.respond(s, "mssql", "select a from t").results[0].rows.size(), 1u);
+
+    server.respond(s, "mssql", "set fmtonly on");
+    EXPECT_TRUE(server.respond(s, "mssql", "select a from t").results[0].rows.empty()) << "the flag the rule set";
+    server.set_option(s, "FmtOnly", "off");
+
+    reply = server.respond_batch(s, "mssql", sim::Batch{{Item{Item::Kind::SetOption, "textsize", "270"}}});
+    EXPECT_EQ(reply->results.size(), 1u) << "no text: no rule asked";
+    EXPECT_EQ(server.journal().back().detail, "");
+    EXPECT_EQ(server.text_size(s), 270);
+    EXPECT_EQ(server.respond(s, "mssql", "select a from t").results[0].rows.size(), 1u);
+    EXPECT_TRUE(server.violations().empty()) << server.violations().front();
+    EXPECT_TRUE(server.unused_rules().empty());
+
+    server.set_option(s, "noexec");
+    server.clear_journal();
+    server.set_lenient(true);
+    Rule late = sim::query_rule("select b from t", {}, {});
+    late.options = {{"showplan", "off"}};
+    server.add_rule(late);
+    EXPECT_NE(server.respond(s, "mssql", "select b from t").error.value_or(Error{}).text.find(
+                  "fits, but answers only with the options [showplan=off]"),
+              std::string::npos);
+}
+
+// A remote call is answered by a rule on the procedure's name, never by a
+// statement rule of the same text, and the journal decodes its parameters.
+TEST(RemoteCalls, AnsweredByNameAndJournaledWithTheirParameters) {
+    Server server;
+    server.add_login({"sa", "pw", "*", {}});
+    Rule statement;
+    statement.match.text = "sp_qsproc";
+    statement.optional = true;
+    Rule call;
+    call.request = sim::Request::RemoteCall;
+    call.match.text = "sp_qsproc";
+    call.reply.return_status = 4;
+    call.reply.returned = {{Value::of_text("out"), -1}, {Value::null(), 56}};
+    server.add_rule(statement);
+    server.add_rule(call);
+    Error error;
+    const int s = server.logon("nvx", "sa", "pw", "S", Error{}, &error);
+
+    const sim::RemoteCall sent{"sp_qsproc",
+                               {{56, Value::of_int(7)}, {39, Value::of_text("O'Hara"), true},
+                                {35, Value::null(), true}, {45, Value::of_bytes("\x01\xab")}}};
+    const auto reply = server.call_remote(s, "nvx", sent);
+    EXPECT_EQ(reply->return_status, 4);
+    EXPECT_EQ(reply->returned.size(), 2u);
+    const JournalEntry& entry = server.journal().back();
+    EXPECT_EQ(sim::format_entry(entry).substr(2),
+              "remote-call nvx s1 sp_qsproc 56:7, 39:'O''Hara' output, 35:NULL output, 45:0x01ab");
+    ASSERT_EQ(entry.inputs.size(), 4u);
+    EXPECT_EQ(entry.inputs[1].name, ":2");
+    EXPECT_EQ(entry.inputs[1].value.text, "O'Hara");
+    EXPECT_TRUE(server.violations().empty());
+
+    const auto unknown = server.call_remote(s, "nvx", sim::RemoteCall{"sp_qsprocs", {}});
+    ASSERT_TRUE(unknown->error);
+    EXPECT_EQ(unknown->error->text,
+              "unmatched remote call: sp_qsprocs; nearest rule 2 \"sp_qsproc\" differs at position 10: \"s\" against \"\"");
+    EXPECT_EQ(server.violations().size(), 1u);
+}
+
+// A cursor's rows come from a cursor rule; its positioned update and delete
+// have outcomes of their own, and each step reaches the journal.
+TEST(Cursors, OpenedByTextWithScriptedPositionedOperations) {
+    Server server;
+    server.add_login({"sa", "pw", "*", {}});
+    Rule open = sim::query_rule("select a from t", {sim::column("a", sim::Kind::Int4)},
+                                {{Value::of_int(1)}, {Value::of_int(2)}});
+    open.request = sim::Request::Cursor;
+    Rule updated;
+    updated.request = sim::Request::CursorUpdate;
+    updated.match.text = "update t set a = 5";
+    updated.reply.rows_affected = 1;
+    Rule locked;
+    locked.request = sim::Request::CursorUpdate;
+    locked.match = {Match::How::Pattern, "update t set a = .*"};
+    locked.reply.error = Error{16934, "row changed", 10, 1};
+    Rule deleted;
+    deleted.request = sim::Request::CursorDelete;
+    deleted.match.text = "select a from t";
+    for (const Rule& rule : {open, updated, locked, deleted}) server.add_rule(rule);
+    Error error;
+    const int s = server.logon("nvx", "sa", "pw", "S", Error{}, &error);
+
+    EXPECT_TRUE(server.respond(s, "nvx", "select a from t").error) << "a cursor rule answers no statement";
+    server.forget_violations();
+    const auto rows = server.open_cursor(s, "nvx", "select  a from t");
+    ASSERT_EQ(rows->results.size(), 1u);
+    EXPECT_EQ(rows->results[0].rows.size(), 2u);
+    EXPECT_FALSE(server.cursor_update(s, "nvx", "update t set a = 5")->error);
+    EXPECT_EQ(server.cursor_update(s, "nvx", "update t set a = 6")->error.value_or(Error{}).number, 16934);
+    EXPECT_FALSE(server.cursor_delete(s, "nvx", "select  a from t")->error);
+    server.close_cursor(s, "nvx", "select  a from t");
+
+    std::vector<std::string> lines;
+    for (const JournalEntry& entry : server.journal())
+        if (entry.kind != JournalEntry::Kind::Logon && entry.kind != JournalEntry::Kind::Statement &&
+            entry.kind != JournalEntry::Kind::Violation)
+            lines.push_back(sim::format_entry(entry).substr(sim::format_entry(entry).find(' ') + 1));
+    EXPECT_EQ(lines, (std::vector<std::string>{"cursor-open nvx s1 select  a from t",
+                                               "cursor-update nvx s1 update t set a = 5",
+                                               "cursor-update nvx s1 update t set a = 6",
+                                               "cursor-delete nvx s1 select  a from t",
+                                               "cursor-close nvx s1 select  a from t"}));
+    EXPECT_TRUE(server.violations().empty());
+    EXPECT_EQ(server.open_cursor(s, "nvx", "select b from t")->error.value_or(Error{}).text,
+              "unmatched cursor: select b from t; nearest rule 1 \"select a from t\" differs at position 8: "
+              "\"b from t\" against \"a from t\"");
+}
+
 // One reply walked as every face does: readiness, results, rows, the
 // failure point, rows affected and messages by phase.
 TEST(Exchange, WalksAReplyResultByResultAndRowByRow) {
