@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr int16_t DBLIB_ANSWER_CANCEL = 2;   // DB-Library cancels the operation
-constexpr int16_t DBLIB_ANSWER_TIMEOUT = 3;  // for 10024: what follows is DB-Library's affair
-
 // Owner 0 takes what DB-Library reports without a connection, and these.
 constexpr int32_t OWNER_ZERO_ERRORS[] = {10000, 10003, 10004, 10029, 10040};
 constexpr int32_t OWNER_ZERO_MESSAGES[] = {4002, 23103, 23110};
@@ -134,7 +131,8 @@ int16_t _DBWINERRORHANDLER(DBPROC dbproc, int16_t severity, int16_t number, int1
                            const char*) noexcept {
     const int32_t owner = one_of(number, OWNER_ZERO_ERRORS) ? 0 : dblib_owner_of(dbproc);
     dblib_add_message(owner, severity, number, text, DBLIB_MESSAGE_KIND_ERROR);
-    return number == 10024 ? DBLIB_ANSWER_TIMEOUT : DBLIB_ANSWER_CANCEL;
+    // For the timeout, what the answer 3 does is DB-Library's affair.
+    return number == DBERR_TIMEOUT ? DBHANDLER_LIBRARY : DBHANDLER_CANCEL;
 }
 
 int16_t _DBWINMESSAGEHANDLER(DBPROC dbproc, DBINT number, int16_t, int16_t severity, const char* text) noexcept {
