@@ -517,6 +517,16 @@ TEST_F(QshostRun, TheQueueOfTheMessageRegistryADriverNeedsIsShownAndCompared) {
               "t.qs:17: expect queue length: wanted 1, got 0\n"
               "2 commands, 3 expectations failed\n");
 
+    // A connection's unread notices go when the driver closes it.
+    write("notices.json", R"json({"logins": [{"user": "sa", "password": "secret", "server": "NVX",
+        "messages": [{"number": 5701, "severity": 10, "text": "Changed database context to 'master'.",
+                      "phase": "login"}]}]})json");
+    const Result closed = run_test_driver(
+        "server notices.json\ndriver test\nset log_id sa\nset log_pass secret\nset server_name NVX\n"
+        "send OPEN_DATABASE\nexpect queue 1 owner 1\nexpect dbms_handle 1\nsend DISCONNECT\nshow queue\n");
+    EXPECT_EQ(closed.status, 0) << closed.out << closed.err;
+    EXPECT_TRUE(has_line(closed.out, "  queue: empty")) << closed.out;
+
     const Result none = run("driver ora73\nshow queue\nexpect queue length 0\n");
     EXPECT_EQ(none.status, 1) << none.out << none.err;
     EXPECT_TRUE(has_line(none.out, "  queue: no driver loaded the message registry")) << none.out;
