@@ -3,7 +3,6 @@
 // a library of its own; nothing here is shared between msdblib3 and
 // nvxdbapi.
 #include <algorithm>
-#include <set>
 #include <utility>
 
 #include "platform/dblib/dblib_internal.h"
@@ -16,17 +15,38 @@
 namespace dblib::detail {
 
 const char kFace[] = DBLIB_FACE;
+constexpr int kUnratedErrorSeverity = 16;
 
 namespace {
 
 std::map<uint16_t, Task> tasks;
 std::map<DBPROC, Process> processes;
-std::set<DBPROC> freed_handles;
-uint32_t next_handle = 1;
+HandleTable process_handles;
+HandleTable cursor_table;
 Fidelity fidelity_now;
 std::vector<std::function<void(DBPROC)>> close_hooks;
 
 }  // namespace
+
+uint16_t HandleTable::take() {
+    if (fidelity_now.reuse_handles && !freed_.empty()) {
+        const auto smallest = std::min_element(freed_.begin(), freed_.end());
+        const uint16_t handle = *smallest;
+        freed_.erase(smallest);
+        return handle;
+    }
+    next_ = std::max<uint32_t>(next_, std::max<uint16_t>(fidelity_now.handle_base, 1));
+    return next_ > 0xFFFF ? 0 : static_cast<uint16_t>(next_++);
+}
+
+void HandleTable::give_back(uint16_t handle) { freed_.push_back(handle); }
+
+void HandleTable::clear() {
+    next_ = 0;
+    freed_.clear();
+}
+
+HandleTable& cursor_handles() { return cursor_table; }
 
 Task& current_task() { return tasks[GetCurrentTask()]; }
 Fidelity& settings() { return fidelity_now; }
@@ -44,15 +64,8 @@ Process* process_of(DBPROC dbproc) {
 }
 
 DBPROC new_process(uint16_t task) {
-    DBPROC handle = 0;
-    if (fidelity_now.reuse_handles && !freed_handles.empty()) {
-        handle = *freed_handles.begin();
-        freed_handles.erase(freed_handles.begin());
-    } else {
-        if (next_handle < fidelity_now.handle_base) next_handle = fidelity_now.handle_base;
-        if (next_handle > 0xFFFF) return 0;
-        handle = static_cast<DBPROC>(next_handle++);
-    }
+    const DBPROC handle = process_handles.take();
+    if (!handle) return 0;
     Process& p = processes[handle];
     p.handle = handle;
     p.task = task;
@@ -60,7 +73,7 @@ DBPROC new_process(uint16_t task) {
 }
 
 void free_process(DBPROC dbproc) {
-    if (processes.erase(dbproc)) freed_handles.insert(dbproc);
+    if (processes.erase(dbproc)) process_handles.give_back(dbproc);
 }
 
 std::vector<DBPROC> processes_of_task(uint16_t task) {
@@ -148,7 +161,9 @@ Verdict raise_error(DBPROC dbproc, int16_t severity, int16_t number, const std::
 sim::Message message_of(const sim::Error& error, sim::Phase phase) {
     sim::Message m;
     m.number = error.number;
-    m.severity = error.severity;
+    // An error the server gives without a severity (an unmatched request)
+    // still fails what it meets.
+    m.severity = error.severity > 0 ? error.severity : kUnratedErrorSeverity;
     m.state = error.state;
     m.text = error.text;
     m.origin = error.origin;
@@ -203,10 +218,11 @@ int open_processes() noexcept { return static_cast<int>(processes.size()); }
 void reset() noexcept {
     tasks.clear();
     processes.clear();
-    freed_handles.clear();
-    next_handle = 1;
+    process_handles.clear();
+    cursor_table.clear();
     fidelity_now = Fidelity{};
     forget_logins();
+    restart_watchdog();
 }
 
 }  // namespace dblib

@@ -79,6 +79,10 @@ struct SIM_API Value {
     double real = 0;
     std::string text;  // Decimal digits ("-12.50"), Text, or Bytes
     DateTime date;
+    // Set: the long value of the server's store by this name.  The server
+    // puts in the stored value (NULL while the store has none) as it
+    // answers; a face reaches the value's text pointer by the name.
+    std::string stored = {};
 
     static Value null() { return {}; }
     static Value of_int(int64_t v) { Value x; x.type = Type::Int; x.integer = v; return x; }
@@ -87,6 +91,7 @@ struct SIM_API Value {
     static Value of_text(std::string v) { Value x; x.type = Type::Text; x.text = std::move(v); return x; }
     static Value of_bytes(std::string v) { Value x; x.type = Type::Bytes; x.text = std::move(v); return x; }
     static Value of_date(DateTime v) { Value x; x.type = Type::Date; x.date = v; return x; }
+    static Value of_stored(std::string name) { Value x; x.stored = std::move(name); return x; }
     bool is_null() const { return type == Type::Null; }
     // The value as text, as a server would convert it for a text buffer:
     // numbers in plain decimal, dates "YYYY-MM-DD HH:MM:SS", bytes as they are.
@@ -169,7 +174,37 @@ struct Reply {
     // A remote procedure call's output values in the order of its output
     // parameters; fewer or more than it has, as scripted.
     std::vector<ReturnedValue> returned = {};
+    // Long values the statement sets in the store once it ran without an
+    // error, each given a text pointer when it has none and a new timestamp
+    // ("update t set c = null" makes the pointer of a NULL value).
+    std::map<std::string, Value> stores = {};
+    // Set: the statement reads a slice of this stored value, its last two
+    // numbers being the offset and the size.  The reply is one result of one
+    // row holding the slice, or, when the slice reaches past the end, a
+    // result failing with read_past_end_error.
+    std::string read_text = {};
 };
+
+// A long value of the store, reached through its text pointer.
+struct LongValue {
+    std::string pointer;    // 16 bytes
+    std::string timestamp;  // 8 bytes, new with every change
+    Value value;            // NULL: the pointer holds no value yet
+};
+
+// A long value written through its text pointer, as a face sends it.
+struct LongWrite {
+    std::string object;     // "table.column"
+    std::string pointer;    // 16 bytes
+    std::string timestamp;  // 8 bytes, as read: a value changed since refuses the write
+    bool log = false;
+    int64_t size = 0;       // the total announced
+    std::vector<std::string> pieces;  // the bytes in the pieces they came in, summing to size
+};
+
+// The server message of a slice that reaches past the end of a long value;
+// its text ends in a blank, the value's length and one character.
+SIM_API Error read_past_end_error(int64_t length);
 
 
 // A remote procedure call: the procedure's name and its parameters by
@@ -301,6 +336,7 @@ enum class Request {
     Cursor,       // a server cursor's opening, matched on its SELECT text
     CursorUpdate,  // a positioned update, matched on the whole UPDATE text
     CursorDelete,  // a positioned delete, matched on the cursor's SELECT text
+    LongWrite,     // a long value's write, matched on its object name ("table.column")
 };
 
 struct Rule {
@@ -372,7 +408,7 @@ struct Outcome {
 // One entry of the journal.
 struct JournalEntry {
     enum class Kind { Call, Logon, LogonRefused, Logoff, Statement, Commit, Rollback, Cancel, Violation, Use, RemoteCall,
-                      CursorOpen, CursorUpdate, CursorDelete, CursorClose };
+                      CursorOpen, CursorUpdate, CursorDelete, CursorClose, LongWrite };
     JournalEntry() = default;
     JournalEntry(Kind kind, std::string face, int session, std::string name, std::string detail,
                  std::optional<Outcome> outcome = std::nullopt)
@@ -497,6 +533,19 @@ public:
     std::shared_ptr<const Reply> cursor_delete(int session, const std::string& face, const std::string& cursor_text);
     void close_cursor(int session, const std::string& face, const std::string& cursor_text);
 
+    // The long-value store, by name.  add_long_value gives a new value a
+    // text pointer, and every value a new timestamp.
+    void add_long_value(const std::string& name, Value value);
+    // NULL: the store has no such value, so no text pointer either.
+    const LongValue* long_value(const std::string& name) const;
+    // Replaces the value reached by the write's pointer with its pieces and
+    // gives it a new timestamp.  Refused with an error when no value has the
+    // pointer, when its timestamp changed, or when the pieces do not sum to
+    // the size (a violation too).  A LongWrite rule on the object name
+    // decides first: its error refuses the write, and its messages come
+    // either way.  Recorded as a LongWrite entry with the value as input.
+    std::shared_ptr<const Reply> write_long_value(int session, const std::string& face, const LongWrite& write);
+
     // The reply to a statement, recorded as a Statement entry.  An unmatched
     // statement answers an execution error (number unmatched_error_number)
     // whose text names the statement.
@@ -544,6 +593,8 @@ public:
 private:
     void apply_item(int session, const BatchItem& item);
     std::shared_ptr<const Reply> answer_request(Request request, JournalEntry entry, const std::string& text);
+    std::shared_ptr<const Reply> with_long_values(int session, std::shared_ptr<const Reply> reply,
+                                                  const std::string& folded);
     std::shared_ptr<const Reply> unmatched(Request request, int session, const std::string& face,
                                            const std::string& folded);
     std::shared_ptr<const Reply> answer_text(int session, const std::string& face, const std::string& text);

@@ -398,13 +398,14 @@ Value read_value(const Node& node, const std::string& where) {
                               type_name(node.type));
     }
 
-    static const char* const forms[] = {"decimal", "date", "hex", "repeat", "repeat_hex"};
+    static const char* const forms[] = {"decimal", "date", "hex", "repeat", "repeat_hex", "stored"};
     const char* form = nullptr;
     for (const std::string& key : node.keys)
         for (const char* candidate : forms)
             if (!form && key == candidate) form = candidate;
     if (!form)
-        fail(node, where, "a value object needs one of \"decimal\", \"date\", \"hex\", \"repeat\", \"repeat_hex\"");
+        fail(node, where,
+             "a value object needs one of \"decimal\", \"date\", \"hex\", \"repeat\", \"repeat_hex\", \"stored\"");
     const std::string name = form;
     const bool repeated = name == "repeat" || name == "repeat_hex";
     if (repeated) check_keys(node, where, {form, "times"});
@@ -412,6 +413,7 @@ Value read_value(const Node& node, const std::string& where) {
     const Node& text_node = *find(node, form);
     const std::string text = read_string(text_node, where, quoted(name));
 
+    if (name == "stored") return Value::of_stored(text);
     if (name == "decimal") {
         if (!valid_decimal(text)) fail(text_node, where, "\"decimal\" is not a decimal number: " + quoted(text));
         return Value::of_decimal(text);
@@ -676,7 +678,7 @@ Request read_request(const Node& node, const std::string& where) {
     static const std::pair<const char*, Request> requests[] = {
         {"statement", Request::Statement}, {"use", Request::UseDatabase}, {"remote_call", Request::RemoteCall},
         {"cursor", Request::Cursor},       {"cursor_update", Request::CursorUpdate},
-        {"cursor_delete", Request::CursorDelete}};
+        {"cursor_delete", Request::CursorDelete}, {"long_write", Request::LongWrite}};
     const std::string request = read_string(node, where, "\"request\"");
     for (const auto& [name, value] : requests)
         if (request == name) return value;
@@ -722,7 +724,7 @@ Rule read_rule(const Node& node, const std::string& where) {
     check_keys(node, where,
                {"request", "sql", "pattern", "uses", "parse_error", "error", "columns", "rows", "fetch_error_after",
                 "fetch_error", "can_return_rows", "results", "rows_affected", "messages", "outputs", "return_status",
-                "polls", "optional", "ready_at", "after", "cancel_error", "new_timestamp", "options", "set_options", "returned"});
+                "polls", "optional", "ready_at", "after", "cancel_error", "new_timestamp", "options", "set_options", "returned", "stores", "read_text"});
     Rule rule;
     if (const Node* n = find(node, "request")) rule.request = read_request(*n, where);
     const Node* sql = find(node, "sql");
@@ -797,6 +799,12 @@ Rule read_rule(const Node& node, const std::string& where) {
         for (size_t i = 0; i < n->items.size(); ++i)
             reply.returned.push_back(read_returned(n->items[i], where + "returned " + std::to_string(i + 1) + ": "));
     }
+    if (const Node* stores = find(node, "stores")) {
+        expect(*stores, Node::Type::Object, where, "\"stores\"");
+        for (size_t i = 0; i < stores->keys.size(); ++i)
+            reply.stores[stores->keys[i]] = read_value(stores->items[i], where + "store " + quoted(stores->keys[i]) + ": ");
+    }
+    if (const Node* n = find(node, "read_text")) reply.read_text = read_string(*n, where, "\"read_text\"");
     if (const Node* n = find(node, "options")) rule.options = read_options(*n, where, "\"options\"");
     if (const Node* n = find(node, "set_options")) reply.set_options = read_options(*n, where, "\"set_options\"");
     if (const Node* n = find(node, "cancel_error")) reply.cancel_error = read_error(*n, where, "\"cancel_error\"");
@@ -885,6 +893,7 @@ struct Script {
     std::optional<bool> lenient;
     std::vector<NamedServer> servers;
     std::vector<Fault> faults;
+    std::vector<std::pair<std::string, Value>> long_values;
 };
 
 std::vector<std::string> read_strings(const Node& node, const std::string& where, const std::string& what) {
@@ -936,9 +945,22 @@ Fault read_fault(const Node& node, const std::string& where) {
     return fault;
 }
 
+std::pair<std::string, Value> read_long_value(const Node& node, const std::string& where) {
+    expect(node, Node::Type::Object, where, "a long value");
+    check_keys(node, where, {"name", "value"});
+    const Node* name = find(node, "name");
+    if (!name) fail(node, where, "needs \"name\"");
+    const Node* value = find(node, "value");
+    Value stored = value ? read_value(*value, where) : Value::null();
+    if (!stored.stored.empty() || (!stored.is_null() && stored.type != Value::Type::Text && stored.type != Value::Type::Bytes))
+        fail(*value, where, "\"value\" must be null, a text or bytes");
+    return {read_string(*name, where, "\"name\""), stored};
+}
+
 Script read_script(const Node& root) {
     expect(root, Node::Type::Object, "", "the file");
-    check_keys(root, "", {"matching", "logins", "login_refusal", "rules", "procedures", "servers", "faults"});
+    check_keys(root, "",
+               {"matching", "logins", "login_refusal", "rules", "procedures", "servers", "faults", "long_values"});
     Script script;
     if (const Node* n = find(root, "matching")) {
         const std::string how = read_string(*n, "", "\"matching\"");
@@ -968,6 +990,11 @@ Script read_script(const Node& root) {
         expect(*faults, Node::Type::Array, "", "\"faults\"");
         for (size_t i = 0; i < faults->items.size(); ++i)
             script.faults.push_back(read_fault(faults->items[i], "fault " + std::to_string(i + 1) + ": "));
+    }
+    if (const Node* values = find(root, "long_values")) {
+        expect(*values, Node::Type::Array, "", "\"long_values\"");
+        for (size_t i = 0; i < values->items.size(); ++i)
+            script.long_values.push_back(read_long_value(values->items[i], "long value " + std::to_string(i + 1) + ": "));
     }
     if (const Node* procedures = find(root, "procedures")) {
         expect(*procedures, Node::Type::Array, "", "\"procedures\"");
@@ -1005,6 +1032,7 @@ bool Server::load_text(const std::string& json, const std::string& name, std::st
         for (Procedure& procedure : script.procedures) add_procedure(std::move(procedure));
         for (NamedServer& named : script.servers) add_server(std::move(named));
         for (Fault& fault : script.faults) add_fault(std::move(fault));
+        for (auto& [stored_name, value] : script.long_values) add_long_value(stored_name, std::move(value));
         if (error) error->clear();
         return true;
     } catch (const Failure& failure) {

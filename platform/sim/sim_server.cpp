@@ -136,6 +136,29 @@ struct Server::State {
     std::vector<NamedServer> servers;
     std::vector<ScriptedFault> faults;
     std::set<std::string> committed;  // folded texts that ran and were not rolled back
+    std::map<std::string, LongValue> long_values;
+    int last_pointer = 0;
+    int last_timestamp = 0;
+
+    // Pointers and timestamps are printable, so that the journal can show them.
+    void store(const std::string& name, Value value) {
+        char text[24];
+        LongValue& stored = long_values[name];
+        if (stored.pointer.empty()) {
+            std::snprintf(text, sizeof text, "TXTPTR%010d", ++last_pointer);
+            stored.pointer = text;
+        }
+        std::snprintf(text, sizeof text, "TS%06d", ++last_timestamp % 1000000);
+        stored.timestamp = text;
+        value.stored.clear();
+        stored.value = std::move(value);
+    }
+
+    LongValue* by_pointer(const std::string& pointer) {
+        for (auto& [name, stored] : long_values)
+            if (stored.pointer == pointer) return &stored;
+        return nullptr;
+    }
 
     const NamedServer* named(const std::string& name) const {
         for (const NamedServer& known : servers)
@@ -241,6 +264,7 @@ const char* request_label(Request request) {
         case Request::Cursor: return " cursor";
         case Request::CursorUpdate: return " cursor update";
         case Request::CursorDelete: return " cursor delete";
+        case Request::LongWrite: return " long write";
     }
     return "";
 }
@@ -582,8 +606,9 @@ std::shared_ptr<const Reply> Server::answer_text(int session, const std::string&
         if (!scripted->reply->parse_error && !scripted->reply->error) {
             state_->sessions[session].uncommitted.push_back(folded);
             for (const auto& [name, value] : scripted->reply->set_options) set_option(session, name, value);
+            for (const auto& [name, value] : scripted->reply->stores) state_->store(name, value);
         }
-        return scripted->reply;
+        return with_long_values(session, scripted->reply, folded);
     }
 
     return unmatched(Request::Statement, session, face, folded);
@@ -596,7 +621,8 @@ std::shared_ptr<const Reply> Server::unmatched(Request request, int session, con
     static const std::map<Request, const char*> what = {
         {Request::Statement, "statement"},  {Request::UseDatabase, "use"},
         {Request::RemoteCall, "remote call"}, {Request::Cursor, "cursor"},
-        {Request::CursorUpdate, "cursor update"}, {Request::CursorDelete, "cursor delete"}};
+        {Request::CursorUpdate, "cursor update"}, {Request::CursorDelete, "cursor delete"},
+        {Request::LongWrite, "long write"}};
     std::string complaint = std::string("unmatched ") + what.at(request) + ": " + folded;
     const std::string why = state_->why_unmatched(request, folded, face, session);
     if (!why.empty()) complaint += "; " + why;
@@ -622,6 +648,138 @@ std::shared_ptr<const Reply> Server::answer_request(Request request, JournalEntr
     const std::string folded = fold_white_space(text);
     if (const State::ScriptedRule* scripted = state_->answer(request, folded, face, session)) return scripted->reply;
     return unmatched(request, session, face, folded);
+}
+
+namespace {
+
+bool refers_to_store(const Reply& reply) {
+    if (!reply.read_text.empty()) return true;
+    for (const ResultSet& result : reply.results)
+        for (const Row& row : result.rows)
+            for (const Value& value : row)
+                if (!value.stored.empty()) return true;
+    return false;
+}
+
+// The digit runs of a text, as numbers.
+std::vector<int64_t> numbers_in(const std::string& text) {
+    std::vector<int64_t> numbers;
+    for (size_t at = 0; at < text.size();) {
+        if (text[at] < '0' || text[at] > '9') {
+            ++at;
+            continue;
+        }
+        int64_t n = 0;
+        for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
+            n = n > (INT64_MAX - 9) / 10 ? INT64_MAX : n * 10 + (text[at] - '0');
+        numbers.push_back(n);
+    }
+    return numbers;
+}
+
+void cut_to(std::string& text, int64_t limit) {
+    if (limit >= 0 && text.size() > static_cast<uint64_t>(limit)) text.resize(static_cast<size_t>(limit));
+}
+
+}  // namespace
+
+Error read_past_end_error(int64_t length) {
+    return Error{7124, "The slice of READTEXT reaches past the end of the value, whose length is " +
+                           std::to_string(length) + ".", 16, 1};
+}
+
+// The reply with the stored values put into its rows (cut to the session's
+// text size) and the slice of a READTEXT; the rule's own reply when it
+// refers to no stored value.
+std::shared_ptr<const Reply> Server::with_long_values(int session, std::shared_ptr<const Reply> reply,
+                                                      const std::string& folded) {
+    if (!refers_to_store(*reply)) return reply;
+    auto filled = std::make_shared<Reply>(*reply);
+    const int64_t limit = text_size(session);
+    for (ResultSet& result : filled->results)
+        for (Row& row : result.rows)
+            for (Value& value : row) {
+                if (value.stored.empty()) continue;
+                const LongValue* stored = long_value(value.stored);
+                const std::string name = value.stored;
+                value = stored ? stored->value : Value::null();
+                value.stored = name;
+                cut_to(value.text, limit);
+            }
+    if (filled->read_text.empty()) return filled;
+
+    const std::vector<int64_t> numbers = numbers_in(folded);
+    if (numbers.size() < 2) {
+        state_->violation({}, session, "a READTEXT of " + filled->read_text + " needs an offset and a size: " + folded);
+        return filled;
+    }
+    const int64_t offset = numbers[numbers.size() - 2], size = numbers.back();
+    const LongValue* stored = long_value(filled->read_text);
+    const Value whole = stored ? stored->value : Value::null();
+    ResultSet slice;
+    slice.columns = {column(filled->read_text, whole.type == Value::Type::Bytes ? Kind::Image : Kind::PagedText)};
+    const int64_t length = static_cast<int64_t>(whole.text.size());
+    if (offset > length || size > length - offset) {
+        slice.error = read_past_end_error(length);
+    } else {
+        Value part = whole.type == Value::Type::Bytes ? Value::of_bytes(whole.text.substr(offset, size))
+                                                      : Value::of_text(whole.text.substr(offset, size));
+        cut_to(part.text, limit);
+        slice.rows = {{part}};
+    }
+    filled->results.push_back(std::move(slice));
+    return filled;
+}
+
+void Server::add_long_value(const std::string& name, Value value) { state_->store(name, std::move(value)); }
+
+const LongValue* Server::long_value(const std::string& name) const {
+    auto it = state_->long_values.find(name);
+    return it == state_->long_values.end() ? nullptr : &it->second;
+}
+
+std::shared_ptr<const Reply> Server::write_long_value(int session, const std::string& face, const LongWrite& write) {
+    auto refused = [&](std::string text) {
+        auto reply = std::make_shared<Reply>();
+        reply->error = Error{unmatched_error_number, std::move(text)};
+        return reply;
+    };
+    if (!session_open(session)) {
+        state_->violation(face, session, "long write on session " + std::to_string(session) + ", which is not open");
+        return refused("no session");
+    }
+    std::string bytes, pieces;
+    for (const std::string& piece : write.pieces) {
+        bytes += piece;
+        pieces += (pieces.empty() ? "" : "+") + std::to_string(piece.size());
+    }
+    LongValue* target = state_->by_pointer(write.pointer);
+    Value written = target && target->value.type == Value::Type::Bytes ? Value::of_bytes(bytes) : Value::of_text(bytes);
+    JournalEntry entry(JournalEntry::Kind::LongWrite, face, session, {},
+                       write.object + " " + std::to_string(write.size) + " bytes" +
+                           (write.pieces.size() > 1 ? " in " + pieces : "") + (write.log ? " logged" : ""));
+    entry.inputs = {{":value", written}};
+    entry.options = state_->sessions[session].options;
+    state_->append(std::move(entry));
+
+    const State::ScriptedRule* scripted =
+        state_->answer(Request::LongWrite, fold_white_space(write.object), face, session);
+    auto reply = std::make_shared<Reply>(scripted ? *scripted->reply : Reply{});
+    if (reply->error) return reply;
+    if (static_cast<int64_t>(bytes.size()) != write.size) {
+        const std::string complaint = "long write of " + write.object + ": the pieces sum to " +
+                                      std::to_string(bytes.size()) + " bytes, not " + std::to_string(write.size);
+        state_->violation(face, session, complaint);
+        reply->error = Error{unmatched_error_number, complaint};
+    } else if (!target) {
+        reply->error = Error{unmatched_error_number, "no long value has this text pointer"};
+    } else if (target->timestamp != write.timestamp) {
+        reply->error = Error{unmatched_error_number, "the text timestamp does not match: the value changed"};
+    } else {
+        for (auto& [name, stored] : state_->long_values)
+            if (&stored == target) state_->store(name, written);
+    }
+    return reply;
 }
 
 std::shared_ptr<const Reply> Server::open_cursor(int session, const std::string& face, const std::string& text) {
@@ -756,6 +914,7 @@ const char* kind_name(JournalEntry::Kind kind) {
         case JournalEntry::Kind::CursorUpdate: return "cursor-update";
         case JournalEntry::Kind::CursorDelete: return "cursor-delete";
         case JournalEntry::Kind::CursorClose: return "cursor-close";
+        case JournalEntry::Kind::LongWrite: return "long-write";
     }
     return "?";
 }

@@ -205,6 +205,17 @@ TEST_F(ConnectTest, ConnectionInfoGivesTheVersionAndRefusesAWrongSizeWord) {
     EXPECT_EQ(dbapi_connection_info(dbproc, &info), FAIL);
     EXPECT_EQ(forget_violations(), 1);
     dbclose(dbproc);
+
+    // A named server's own version.
+    sim::NamedServer older{"SRV", {"master"}, "master"};
+    older.version = {6, 0};
+    server_.add_server(older);
+    const DBPROC on_older = open();
+    info.size = sizeof info;
+    ASSERT_EQ(dbapi_connection_info(on_older, &info), SUCCEED);
+    EXPECT_EQ(info.major_version, 6);
+    EXPECT_EQ(info.minor_version, 0);
+    dbclose(on_older);
 }
 #endif
 

@@ -395,6 +395,8 @@ TEST(ServerFileErrors, EachNamesTheFileTheLineAndTheReason) {
          "rule 1: \"options\" \"noexec\" must be a string"},
         {"unknown returned key", "{\"rules\": [{\"sql\": \"a\", \"returned\": [\n{\"value\": 1, \"type\": 56}]}]}", 2,
          "rule 1: returned 1: unknown key \"type\""},
+        {"long value of a number", "{\"long_values\": [{\"name\": \"n\",\n\"value\": 3}]}", 2,
+         "long value 1: \"value\" must be null, a text or bytes"},
         {"unknown version key", "{\"servers\": [{\"name\": \"S\", \"version\": {\n\"patch\": 1}}]}", 2,
          "server 1: \"version\": unknown key \"patch\""},
         {"identity not a boolean", "{\"rules\": [{\"sql\": \"a\", \"columns\": [{\"type\": \"int4\",\n\"identity\": 1}]}]}",
@@ -489,6 +491,7 @@ TEST_F(ServerFile, TheKeysOfTheOtherFaces) {
 // versions and a failing cancel.
 const char* const dblib_file = R"json({
   "servers": [{"name": "NVX", "databases": ["master"], "version": {"major": 4, "minor": 21}}],
+  "long_values": [{"name": "notes.body:1", "value": {"repeat": "ab", "times": 3000}}, {"name": "notes.body:2"}],
   "logins": [{"user": "sa", "password": "pw",
               "messages": [{"number": 5701, "severity": 10, "phase": "login"},
                            {"number": 10040, "origin": "library", "secondary": 10054,
@@ -501,6 +504,11 @@ const char* const dblib_file = R"json({
     {"request": "cursor", "sql": "select k from t", "columns": [{"name": "k", "type": "int4"}], "rows": [[1], [2]]},
     {"request": "cursor_update", "pattern": "update t .*", "error": {"number": 16934}},
     {"request": "cursor_delete", "sql": "select k from t", "rows_affected": 1},
+    {"sql": "select body from notes", "columns": [{"name": "body", "type": "paged_text"}],
+     "rows": [[{"stored": "notes.body:1"}], [{"stored": "notes.body:2"}], [{"stored": "notes.body:3"}]]},
+    {"sql": "update notes set body = null", "stores": {"notes.body:3": null}},
+    {"pattern": "readtext .*", "read_text": "notes.body:1"},
+    {"request": "long_write", "sql": "notes.body", "error": {"number": 7123}},
     {"request": "use", "sql": "payroll", "error": {"number": 916},
      "messages": [{"number": 916, "severity": 14, "phase": "use"}]},
     {"sql": "exec two", "new_timestamp": {"hex": "0000000000000a1f"},
@@ -549,6 +557,20 @@ TEST_F(ServerFile, TheKeysOfTheDbLibraryFaces) {
     EXPECT_EQ(server.open_cursor(id, "nvx", "select k from t")->results.at(0).rows.size(), 2u);
     EXPECT_EQ(server.cursor_update(id, "nvx", "update t set k = 3")->error.value_or(Error{}).number, 16934);
     EXPECT_EQ(server.cursor_delete(id, "nvx", "select k from t")->rows_affected, 1);
+
+    EXPECT_EQ(server.long_value("notes.body:1")->value.text.size(), 6000u);
+    EXPECT_TRUE(server.long_value("notes.body:2")->value.is_null());
+    EXPECT_EQ(server.long_value("notes.body:3"), nullptr);
+    server.respond(id, "nvx", "update notes set body = null");
+    ASSERT_NE(server.long_value("notes.body:3"), nullptr);
+    const sim::ResultSet rows = server.respond(id, "nvx", "select body from notes").results.at(0);
+    EXPECT_EQ(rows.rows[0][0].text.size(), 6000u);
+    EXPECT_EQ(rows.rows[2][0].stored, "notes.body:3");
+    EXPECT_EQ(server.respond(id, "nvx", "readtext notes.body @val 5990 10").results.at(0).rows.at(0).at(0).text,
+              "ababababab");
+    const sim::LongWrite write{"notes.body", server.long_value("notes.body:2")->pointer,
+                               server.long_value("notes.body:2")->timestamp, false, 0, {}};
+    EXPECT_EQ(server.write_long_value(id, "nvx", write)->error.value_or(Error{}).number, 7123);
 
     EXPECT_TRUE(server.respond(id, "nvx", "select a").error) << "only under FMTONLY";
     server.respond(id, "nvx", "set fmtonly on");

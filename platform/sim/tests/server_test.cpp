@@ -699,6 +699,106 @@ TEST(Cursors, OpenedByTextWithScriptedPositionedOperations) {
               "\"b from t\" against \"a from t\"");
 }
 
+class LongValues : public ::testing::Test {
+protected:
+    LongValues() {
+        server.add_login({"sa", "pw", "*", {}});
+        Rule locate = sim::query_rule("select body from notes", {sim::column("body", sim::Kind::PagedText)},
+                                      {{Value::of_stored("notes.body:1")}});
+        Rule set_null;
+        set_null.match.text = "update notes set body = null";
+        set_null.reply.stores = {{"notes.body:1", Value::null()}};
+        Rule read;
+        read.match = {Match::How::Pattern, "readtext notes.body @val \\d+ \\d+"};
+        read.reply.read_text = "notes.body:2";
+        for (const Rule& rule : {locate, set_null, read}) server.add_rule(rule);
+        Error error;
+        session = server.logon("nvx", "sa", "pw", "S", Error{}, &error);
+    }
+    sim::ResultSet select() { return server.respond(session, "nvx", "select body from notes").results.at(0); }
+
+    Server server;
+    int session = 0;
+};
+
+// A value never set has no pointer; the update that sets it NULL makes
+// one; a write through it replaces the value and its timestamp.
+TEST_F(LongValues, NoPointerThenANullValueThenAWrite) {
+    EXPECT_TRUE(select().rows[0][0].is_null());
+    EXPECT_EQ(select().rows[0][0].stored, "notes.body:1");
+    EXPECT_EQ(server.long_value("notes.body:1"), nullptr) << "no pointer yet";
+    server.respond(session, "nvx", "update notes set body = null");
+    const sim::LongValue* made = server.long_value("notes.body:1");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->pointer.size(), 16u);
+    EXPECT_EQ(made->timestamp.size(), 8u);
+    EXPECT_TRUE(made->value.is_null()) << "a pointer holding NULL";
+    EXPECT_TRUE(select().rows[0][0].is_null());
+
+    const std::string pointer = made->pointer, read_at = made->timestamp;
+    const std::string value(64000, 'x');
+    sim::LongWrite write{"notes.body", pointer, read_at, true, 64000, {value.substr(0, 32000), value.substr(32000)}};
+    EXPECT_FALSE(server.write_long_value(session, "nvx", write)->error);
+    EXPECT_EQ(server.long_value("notes.body:1")->value.text, value);
+    EXPECT_NE(server.long_value("notes.body:1")->timestamp, read_at);
+    EXPECT_EQ(server.long_value("notes.body:1")->pointer, pointer);
+    const JournalEntry& entry = server.journal().back();
+    EXPECT_EQ(sim::format_entry(entry).substr(sim::format_entry(entry).find(' ') + 1),
+              "long-write nvx s1 notes.body 64000 bytes in 32000+32000 logged");
+    EXPECT_EQ(entry.inputs.at(0).value.text, value);
+
+    EXPECT_EQ(server.write_long_value(session, "nvx", write)->error.value_or(Error{}).text,
+              "the text timestamp does not match: the value changed") << "the timestamp read before the write";
+    write.pointer = std::string(16, '?');
+    EXPECT_TRUE(server.write_long_value(session, "nvx", write)->error) << "an unknown pointer";
+    EXPECT_TRUE(server.violations().empty());
+    write.pieces.pop_back();
+    EXPECT_TRUE(server.write_long_value(session, "nvx", write)->error);
+    EXPECT_EQ(server.violations().size(), 1u) << "pieces that do not sum to the size";
+
+    server.set_option(session, "textsize", "270");
+    EXPECT_EQ(select().rows[0][0].text, std::string(270, 'x')) << "reads honour the text size";
+    EXPECT_EQ(server.long_value("notes.body:1")->value.text.size(), 64000u) << "the store keeps it whole";
+}
+
+// READTEXT slices: within the value a row, past its end a failing result
+// whose text ends in a blank, the value's length and one character.
+TEST_F(LongValues, ReadTextSlicesAndReportsTheLengthPastTheEnd) {
+    struct Case {
+        size_t length;
+        int offset, size;
+        int64_t rows;  // -1: the result fails with the length
+    };
+    const Case cases[] = {
+        {5000, 0, 4096, 4096}, {5000, 4096, 4096, -1}, {5000, 4096, 904, 904},
+        {3000, 0, 4096, -1},   {3000, 0, 3000, 3000},  {8192, 8192, 4096, -1}, {8192, 8192, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.length) + " at " + std::to_string(c.offset) + " for " + std::to_string(c.size));
+        std::string value;
+        for (size_t i = 0; i < c.length; ++i) value += static_cast<char>('a' + i % 26);
+        server.add_long_value("notes.body:2", Value::of_text(value));
+        const std::string text =
+            "readtext notes.body @val " + std::to_string(c.offset) + " " + std::to_string(c.size);
+        const sim::Reply reply = server.respond(session, "nvx", text);
+        ASSERT_EQ(reply.results.size(), 1u);
+        const sim::ResultSet& slice = reply.results[0];
+        EXPECT_EQ(slice.columns.at(0).kind, sim::Kind::PagedText);
+        if (c.rows < 0) {
+            ASSERT_TRUE(slice.error);
+            EXPECT_EQ(slice.error->number, 7124);
+            const std::string& said = slice.error->text;
+            const std::string ending = " " + std::to_string(c.length) + ".";
+            EXPECT_EQ(said.substr(said.size() - ending.size()), ending) << said;
+            EXPECT_TRUE(slice.rows.empty());
+        } else {
+            EXPECT_FALSE(slice.error);
+            ASSERT_EQ(slice.rows.size(), 1u);
+            EXPECT_EQ(slice.rows[0][0].text, value.substr(c.offset, c.size));
+        }
+    }
+}
+
 // One reply walked as every face does: readiness, results, rows, the
 // failure point, rows affected and messages by phase.
 TEST(Exchange, WalksAReplyResultByResultAndRowByRow) {
