@@ -5,9 +5,7 @@ HINSTANCE library_instance = 0;
 }
 
 int16_t drv_lib_main(HINSTANCE instance, WORD data_segment, WORD heap_size, LPSTR) noexcept {
-    if (heap_size == 0) return 0;
-    drv_store_instance(instance);
-    return static_cast<int16_t>(LocalInit(data_segment, 0, heap_size));
+    return drv_lib_start(instance, data_segment, heap_size, drv_store_instance);
 }
 
 int16_t drv_store_instance(HINSTANCE instance) {

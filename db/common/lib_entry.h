@@ -19,6 +19,14 @@ QS_EXPORT int16_t WEP(int16_t exit_type) noexcept;
 
 // Keeps the instance handle in the library-wide value; answers 1.
 int16_t drv_store_instance(HINSTANCE instance);
+// The steps of drv_lib_main with the library's load hook: drv_store_instance,
+// or a library's own that keeps more at load (the message registry's).
+inline int16_t drv_lib_start(HINSTANCE instance, WORD data_segment, WORD heap_size,
+                             int16_t (*load_hook)(HINSTANCE instance)) noexcept {
+    if (heap_size == 0) return 0;
+    load_hook(instance);
+    return static_cast<int16_t>(LocalInit(data_segment, 0, heap_size));
+}
 // The instance handle kept at start-up, used for every string resource and
 // every dialog of the library.
 HINSTANCE drv_instance();

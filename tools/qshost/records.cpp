@@ -249,6 +249,7 @@ std::span<const RecordType> record_types() {
     static const std::vector<RecordType> all = [] {
         std::vector<RecordType> types(std::begin(record_type_table), std::end(record_type_table));
         for (const RecordType& type : oracle_record_types()) types.push_back(type);
+        for (const RecordType& type : dblib_record_types()) types.push_back(type);
         return types;
     }();
     return all;

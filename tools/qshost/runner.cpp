@@ -17,6 +17,7 @@
 #include "db/common/sql_records.h"
 #include "platform/sim/sim.h"
 #include "platform/win16/win16_control.h"
+#include "tools/qshost/registry_queue.h"
 
 namespace qshost_tool {
 
@@ -24,6 +25,7 @@ namespace {
 
 constexpr size_t MAX_READ_TEXT = 1u << 20;
 constexpr size_t SHOWN_BLOB_BYTES = 16;
+constexpr const char* NO_REGISTRY = "no driver loaded the message registry";
 
 uint32_t read_word(const void* base, uint32_t offset) {
     uint32_t value;
@@ -286,6 +288,8 @@ bool Runner::run_line(const Line& line) {
         case Line::Kind::ShowMenus: show_menus(); return true;
         case Line::Kind::ShowWindows: show_windows(); return true;
         case Line::Kind::ShowTexts: show_texts(); return true;
+        case Line::Kind::ShowQueue: show_queue(); return true;
+        case Line::Kind::ExpectQueueLength: expect_queue_length(line); return true;
     }
     return true;
 }
@@ -790,7 +794,12 @@ void Runner::expect_field(const Line& line, const void* ctx, const std::string& 
 }
 
 std::string Runner::record_line(const RecordType& type, const void* record) const {
-    std::string text = "  " + std::string(type.name) + ":";
+    return "  " + std::string(type.name) + ":" + record_fields(type, record);
+}
+
+// " name=value" for each field of the record.
+std::string Runner::record_fields(const RecordType& type, const void* record) const {
+    std::string text;
     for (const FieldDesc& field : type.fields) {
         text += " " + std::string(field.name) + "=";
         switch (field.kind) {
@@ -932,8 +941,9 @@ void Runner::show_texts() { out_ << "  texts: " << texts_at(current_.ctx->result
 void Runner::expect_record(const Line& line) {
     const RecordType& type = *line.record;
     const bool variable = line.name == "variable";
-    std::string label = variable ? "variable " + std::to_string(line.index)
-                                 : std::string(type.name) + (line.index ? " " + std::to_string(line.index) : "");
+    std::string label = variable || line.name == "queue"
+                            ? line.name + " " + std::to_string(line.index)
+                            : std::string(type.name) + (line.index ? " " + std::to_string(line.index) : "");
     label += "." + std::string(line.field->name);
     uint32_t address = 0;
     if (variable) {
@@ -944,6 +954,13 @@ void Runner::expect_record(const Line& line) {
             return;
         }
         address = u32_from_ptr(&v->entries[line.index - 1]);
+    } else if (line.name == "queue") {
+        std::vector<const DblibMessage*> records;
+        if (!registry_queue(&records)) {
+            failed(line.number, "expect " + label + ": " + NO_REGISTRY);
+            return;
+        }
+        address = line.index <= records.size() ? u32_from_ptr(records[line.index - 1]) : 0;
     } else {
         address = current_.ctx->result;
         if (line.index) address = list_item(address, line.index);
@@ -954,6 +971,30 @@ void Runner::expect_record(const Line& line) {
         return;
     }
     expect_field(line, bytes.data(), label);
+}
+
+// The registry's queue as it stands, one line per record, oldest first.
+void Runner::show_queue() {
+    std::vector<const DblibMessage*> records;
+    if (!registry_queue(&records)) {
+        out_ << "  queue: " << NO_REGISTRY << "\n";
+        return;
+    }
+    if (records.empty()) out_ << "  queue: empty\n";
+    const RecordType& type = *find_record_type("DblibMessage");
+    for (size_t i = 0; i < records.size(); ++i)
+        out_ << "  queue " << i + 1 << ":" << record_fields(type, records[i]) << "\n";
+}
+
+void Runner::expect_queue_length(const Line& line) {
+    std::vector<const DblibMessage*> records;
+    if (!registry_queue(&records)) {
+        failed(line.number, std::string("expect queue length: ") + NO_REGISTRY);
+        return;
+    }
+    if (records.size() != line.value.bits)
+        failed(line.number, "expect queue length: wanted " + std::to_string(line.value.bits) + ", got " +
+                                std::to_string(records.size()));
 }
 
 // Item n (from 1) of the host list at address, 0 when it has fewer.

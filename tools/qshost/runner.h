@@ -146,6 +146,9 @@ private:
     void expect_dialog(const Line& line);
     void expect_box(const Line& line);
     std::string record_line(const RecordType& type, const void* record) const;
+    std::string record_fields(const RecordType& type, const void* record) const;
+    void show_queue();
+    void expect_queue_length(const Line& line);
     std::string context_label(uint32_t address) const;
     void collect_server_misuse();
     void release();

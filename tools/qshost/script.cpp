@@ -805,15 +805,16 @@ bool Parser::expect_value(const FieldDesc& field, Value* value, size_t at) {
     return end(at + 1);
 }
 
-// expect result [list N] RECORD FIELD VALUE, expect variable N FIELD VALUE:
-// a field of a record qshost prints.
+// expect result [list N] RECORD FIELD VALUE, expect variable N FIELD VALUE,
+// expect queue N FIELD VALUE: a field of a record qshost prints.
 bool Parser::expect_record(Line* out) {
     out->kind = Line::Kind::ExpectRecord;
     size_t at = 2;
-    if (tokens_[1].raw == "variable") {
-        if (!number(tokens_[2], "variable", {1, MAX_VARIABLES}, &out->index)) return false;
-        out->record = find_record_type("HostColumnEntry");
-        out->name = "variable";
+    if (tokens_[1].raw == "variable" || tokens_[1].raw == "queue") {
+        const bool variable = tokens_[1].raw == "variable";
+        if (!number(tokens_[2], tokens_[1].raw, {1, variable ? MAX_VARIABLES : INT32_MAX}, &out->index)) return false;
+        out->record = find_record_type(variable ? "HostColumnEntry" : "DblibMessage");
+        out->name = tokens_[1].raw;
         at = 3;
     } else {
         if (at < tokens_.size() && tokens_[at].raw == "list") {
@@ -985,7 +986,16 @@ bool Parser::expect_line(Line* out) {
         out->value.text = null ? "" : wanted.text;
         return end(4);
     }
-    if ((tokens_[1].raw == "variable" || tokens_[1].raw == "result") && tokens_.size() >= 5)
+    if (tokens_[1].raw == "queue" && tokens_.size() >= 3 && tokens_[2].raw == "length") {
+        out->kind = Line::Kind::ExpectQueueLength;
+        out->value.form = Value::Form::Number;
+        if (!need(4, "\"expect queue length N\"") || !number(tokens_[3], "length", {0, INT32_MAX}, &out->value.bits))
+            return false;
+        return end(4);
+    }
+    if (tokens_[1].raw == "queue" && !need(5, "\"expect queue N FIELD VALUE\" or \"expect queue length N\""))
+        return false;
+    if ((tokens_[1].raw == "variable" || tokens_[1].raw == "result" || tokens_[1].raw == "queue") && tokens_.size() >= 5)
         return expect_record(out);
     if (tokens_[1].raw == "trace") {
         out->kind = Line::Kind::ExpectTrace;
@@ -1062,8 +1072,10 @@ bool Parser::show_line(Line* out) {
                                                   : Line::Kind::ShowTexts;
         return end(2);
     }
-    if (tokens_.size() >= 2 && (tokens_[1].raw == "calls" || tokens_[1].raw == "syntax")) {
-        out->kind = tokens_[1].raw == "calls" ? Line::Kind::ShowCalls : Line::Kind::ShowSyntax;
+    if (tokens_.size() >= 2 && (tokens_[1].raw == "calls" || tokens_[1].raw == "syntax" || tokens_[1].raw == "queue")) {
+        out->kind = tokens_[1].raw == "calls"    ? Line::Kind::ShowCalls
+                    : tokens_[1].raw == "syntax" ? Line::Kind::ShowSyntax
+                                                 : Line::Kind::ShowQueue;
         return end(2);
     }
     if (tokens_.size() >= 2 && tokens_[1].raw == "args") {
@@ -1075,7 +1087,7 @@ bool Parser::show_line(Line* out) {
     const size_t type_at = out->show_list ? 3 : 2;
     if (tokens_.size() <= type_at || tokens_[1].raw != "result")
         return fail("expected \"show result RECORD\", \"show result list RECORD\", \"show row\", "
-                    "\"show variables\", \"show args FIELD\", \"show calls\", \"show syntax\", \"show menus\", \"show windows\", \"show texts\" or "
+                    "\"show variables\", \"show args FIELD\", \"show calls\", \"show syntax\", \"show queue\", \"show menus\", \"show windows\", \"show texts\" or "
                     "\"show dialogs\"");
     out->record = find_record_type(tokens_[type_at].raw);
     if (!out->record)

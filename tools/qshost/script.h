@@ -92,15 +92,16 @@ struct Line {
         Dialog, User, Box, ShowDialogs, ExpectDialog, ExpectBox, ExpectBoxes,
         ShowVariables, ExpectVariable, ShowArgs, ExpectArg, ExpectBlob,
         ShowCalls, ExpectCall, ExpectNoCalls, ExpectCallsFile, ShowSyntax, ExpectSyntax,
-        Ini, ExpectTrace, ExpectRecord, ShowMenus, ShowWindows, ShowTexts
+        Ini, ExpectTrace, ExpectRecord, ShowMenus, ShowWindows, ShowTexts, ShowQueue, ExpectQueueLength
     };
     Kind kind = Kind::Driver;
     int number = 0;
     const DriverBuild* build = nullptr;  // Driver
-    std::string name;                    // Server: the file as written; Ini: the section; ExpectRecord: "variable" or empty; Context: the name; ExpectColumn: the column;
+    std::string name;                    // Server: the file as written; Ini: the section; ExpectRecord: "variable", "queue" or empty; Context: the name; ExpectColumn: the column;
                                          // ExpectArg: the argument
     uint32_t index = 0;                  // ExpectVariable, ExpectCall, ExpectSyntax, ExpectTrace: from 1;
-                                         // ExpectRecord: the list item or variable from 1, 0 for the record at result
+                                         // ExpectRecord: the list item, variable or queued record from 1, 0 for the
+                                         // record at result
     uint32_t piece = 0;                  // ExpectSyntax: the piece from 1, 0 for the statement's text
     bool begin_hint = false;             // ExpectSyntax: value.bits is the stream's begin hint
     uint16_t task = 0;

@@ -63,5 +63,7 @@ std::span<const DriverBuild> driver_builds();
 // The records of the Oracle driver's own that a script may build or print,
 // described in its folder (db/oracle/ora_records_table.cpp).
 std::span<const RecordType> oracle_record_types();
+// The DB-Library message registry's queued record (db/dblib/msg/dblib_records_table.cpp).
+std::span<const RecordType> dblib_record_types();
 
 }  // namespace qshost_tool

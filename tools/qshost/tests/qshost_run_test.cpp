@@ -493,6 +493,46 @@ TEST_F(QshostRun, AddressesPrintNumberedSoThatRunsCompareEqual) {
 
 // The whole output against a file kept beside the script: the output as
 // ever on stdout, a difference as a diff on stderr and a failed run.
+// The test driver links the message registry as the DB-Library drivers do:
+// the loader starts it, and a script sees what was queued and what the
+// driver took out of the queue again.
+TEST_F(QshostRun, TheQueueOfTheMessageRegistryADriverNeedsIsShownAndCompared) {
+    write("server.json", R"json({"logins": [{"user": "sa", "password": "secret", "server": "NVX"}]})json");
+    const Result r = run_test_driver(
+        "server server.json\ndriver test\nshow queue\n"
+        "set log_id sa\nset log_pass wrong\nset server_name NVX\nsend OPEN_DATABASE\nshow queue\n"
+        "expect queue length 2\nexpect queue 1 owner 0\nexpect queue 2 text \"Login incorrect.\"\n"
+        "expect queue 2 fetched 1\nexpect queue 3 number 0\n"
+        "send ROLLBACK\nexpect return_code 4002\nshow queue\nexpect queue length 1\n");
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(r.out,
+              "  queue: empty\n"
+              "[main] OPEN_DATABASE (3): return_code=999 sql_code=-1 result=0 message=\"\"\n"
+              "  queue 1: owner=0 kind=2 number=4002 severity=14 text=\"Login failed.\" fetched=0\n"
+              "  queue 2: owner=0 kind=1 number=10003 severity=9 text=\"Login incorrect.\" fetched=0\n"
+              "t.qs:12: expect queue 2.fetched: wanted 1, got 0\n"
+              "t.qs:13: expect queue 3.number: there is no such record\n"
+              "[main] ROLLBACK (6): return_code=4002 sql_code=-1 result=0 message=\"Login failed.\"\n"
+              "  queue: empty\n"
+              "t.qs:17: expect queue length: wanted 1, got 0\n"
+              "2 commands, 3 expectations failed\n");
+
+    // A connection's unread notices go when the driver closes it.
+    write("notices.json", R"json({"logins": [{"user": "sa", "password": "secret", "server": "NVX",
+        "messages": [{"number": 5701, "severity": 10, "text": "Changed database context to 'master'.",
+                      "phase": "login"}]}]})json");
+    const Result closed = run_test_driver(
+        "server notices.json\ndriver test\nset log_id sa\nset log_pass secret\nset server_name NVX\n"
+        "send OPEN_DATABASE\nexpect queue 1 owner 1\nexpect dbms_handle 1\nsend DISCONNECT\nshow queue\n");
+    EXPECT_EQ(closed.status, 0) << closed.out << closed.err;
+    EXPECT_TRUE(has_line(closed.out, "  queue: empty")) << closed.out;
+
+    const Result none = run("driver ora73\nshow queue\nexpect queue length 0\n");
+    EXPECT_EQ(none.status, 1) << none.out << none.err;
+    EXPECT_TRUE(has_line(none.out, "  queue: no driver loaded the message registry")) << none.out;
+    EXPECT_TRUE(has_line(none.out, "t.qs:3: expect queue length: no driver loaded the message registry")) << none.out;
+}
+
 TEST_F(QshostRun, ExpectedOutputIsComparedAndADifferenceShownAsADiff) {
     const std::string script = "driver test\nsend MAX_NAME_LENGTH\nsend MAX_OWNER_LENGTH\n";
     const std::string output = run_test_driver(script).out;

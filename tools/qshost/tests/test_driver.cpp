@@ -1,11 +1,14 @@
 // A driver-shaped module for the qshost runs: it logs on to the installed
 // simulated server, sends statements, writes the trace and answers records
-// and lists, so that every kind of output line can be seen.
+// and lists, so that every kind of output line can be seen.  Like the
+// drivers on NVXDBAPI it links the message registry, which the loader
+// starts first, and opens DB-Library connections through it.
 #include <cstring>
 #include <string>
 
 #include "db/common/commands.h"
 #include "db/common/host_services.h"
+#include "db/dblib/msg/dblib_registry.h"
 #include "platform/sim/sim.h"
 #include "platform/win16/win16_resources.h"
 
@@ -15,6 +18,7 @@ namespace {
 
 const win16::StringResource strings[] = {{1, "qshost test driver"}, {0, nullptr}};
 const win16::ExportEntry exports[] = {{"TEST_ROUT", 1}, {"WEP", 2}, {nullptr, 0}};
+const char* const needs[] = {"QSDBLMSG", nullptr};
 
 void set_message(DriverContext* ctx, const std::string& text) {
     std::strncpy(ctx->message, text.c_str(), MESSAGE_SIZE - 1);
@@ -60,6 +64,52 @@ void execute(DriverContext* ctx) {
     }
 }
 
+// A DB-Library login in the order the drivers on NVXDBAPI keep: the
+// connection counted and the context registered first; a failed login
+// leaves its messages queued under owner 0.
+void dblib_open(DriverContext* ctx) {
+    DBLIB_TASKINIT();
+    if (DBLIB_DBINIT() < 0) {
+        set_message(ctx, "dbinit() failed");
+        ctx->return_code = STATUS_MESSAGE;
+        return;
+    }
+    DBLIB_ADDPROCESS(ctx);
+    LOGINREC* login = dblogin();
+    if (ctx->log_id) dbsetlname(login, ctx->log_id, DBSETUSER);
+    if (ctx->log_pass && *ctx->log_pass) dbsetlname(login, ctx->log_pass, DBSETPWD);
+    const DBPROC dbproc = dbopen(login, ctx->server_name ? ctx->server_name : "");
+    dbfreelogin(login);
+    ctx->dbms_handle = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(dbproc)));
+    if (dbproc) return;
+    DBLIB_REMOVEPROCESS(ctx);
+    DBLIB_DECRCONNECTS();
+    ctx->return_code = STATUS_MESSAGE;
+}
+
+void dblib_close(DriverContext* ctx) {
+    if (!ctx->dbms_handle) return;
+    dbclose(static_cast<DBPROC>(ctx->dbms_handle));
+    DBLIB_REMOVEPROCESS(ctx);
+    DBLIB_DECRCONNECTS();
+    ctx->dbms_handle = 0;
+}
+
+// Reads and removes the queued messages of the context's key, the first of
+// them answered.
+void dblib_take_messages(DriverContext* ctx) {
+    const auto key = static_cast<int32_t>(ctx->dbms_handle);
+    for (DblibMessage* m = DBLIB_GETERROR(key); m;) {
+        if (ctx->return_code == 0) {
+            ctx->return_code = m->number;
+            set_message(ctx, m->text ? m->text : "");
+        }
+        DblibMessage* next = DBLIB_GETNEXTERROR(key, m);
+        DBLIB_REMOVEERROR(m);
+        m = next;
+    }
+}
+
 void list_requests(DriverContext* ctx) {
     HostList* list = host_list_create(ctx->pool, ctx->alloc_owner);
     for (uint16_t menu : {4810, 4811}) {
@@ -73,7 +123,7 @@ void list_requests(DriverContext* ctx) {
 
 }  // namespace
 
-TEST_EXPORT const win16::ModuleResources qs_module_resources = {"QSTEST", strings, exports, 2048};
+TEST_EXPORT const win16::ModuleResources qs_module_resources = {"QSTEST", strings, exports, 2048, nullptr, needs};
 
 TEST_EXPORT int16_t drv_lib_main(HINSTANCE, WORD, WORD, LPSTR) noexcept { return 1; }
 TEST_EXPORT int16_t WEP(int16_t) noexcept { return 1; }
@@ -85,6 +135,9 @@ TEST_EXPORT int16_t TEST_ROUT(DriverContext* ctx) noexcept {
     switch (ctx->command) {
         case CMD_LOGIN: log_on(ctx); break;
         case CMD_EXECUTE_IMMEDIATE: execute(ctx); break;
+        case CMD_OPEN_DATABASE: dblib_open(ctx); break;
+        case CMD_DISCONNECT: dblib_close(ctx); break;
+        case CMD_ROLLBACK: dblib_take_messages(ctx); break;
         case CMD_CONNECT: ctx->result = ctx->first_arg; break;  // the request back, to show it
         case CMD_LIST_TABLES: list_requests(ctx); break;
         case CMD_OPEN_ADMIN_DIALOG:  // a question outside any dialog, about text when it is set
