@@ -34,15 +34,17 @@ TEST_F(RegistryTaskTest, EachTaskIsInitialisedAtItsFirstConnectionAndEndedAtItsL
         {1, Call::DecrConnects, ENDED},
     };
     int n = 0;
+    std::vector<std::string> installs;  // each for the task that initialised
     for (const Step& s : steps) {
         SCOPED_TRACE("step " + std::to_string(++n) + ", task " + std::to_string(s.task));
         win16::set_current_task(s.task);
         if (s.call == Call::DbInit) EXPECT_EQ(DBLIB_DBINIT(), 1);
         else DBLIB_DECRCONNECTS();
         EXPECT_EQ(new_calls(), s.library_calls);
+        if (s.library_calls == INITIALISED) installs.push_back("task " + std::to_string(s.task) + ", handler");
     }
-    for (const std::string& detail : call_details("dbmsghandle")) EXPECT_EQ(detail, "handler");
-    for (const std::string& detail : call_details("dberrhandle")) EXPECT_EQ(detail, "handler");
+    EXPECT_EQ(call_details("dbmsghandle"), installs);
+    EXPECT_EQ(call_details("dberrhandle"), installs);
 }
 
 TEST_F(RegistryTaskTest, TwentyFourTasksHoldEverySlotAndATwentyFifthIsRefused) {
