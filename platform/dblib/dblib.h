@@ -21,7 +21,11 @@
 //   cancel), FAIL at a result the server fails.  Unread rows of the current
 //   result are skipped.  Bindings are cleared by each SUCCEED.
 // - dbcount: the rows affected of the current result as the server counts
-//   them, else the rows delivered so far; -1 before any result.
+//   them, else the rows delivered so far; -1 before any result and for a
+//   result without columns that counts nothing (an option item's).
+// - dbapi_reply_ready answers TRUE when nothing is pending.  dbsqlok before
+//   the reply is ready waits for it: the messages of the polls not made
+//   come then, and the journal marks the call "before ready".
 // - dbdatlen: 0 for NULL and for an empty value (both read as NULL).
 // - dbcollen of text and image is the declared maximum (2147483647 when the
 //   server declares none).
@@ -44,13 +48,19 @@
 //   DBHANDLER_LIBRARY (3): the call fails, and a pending command stays
 //   pending (a later dbsqlok or dbresults waits for it again, dbcancel drops
 //   it); the connection stays usable.  Any other answer counts as 2.
-// - A library error always fails the call it is raised in, unless its
-//   handler continues a timeout.  Server messages fail nothing by
-//   themselves; the server's outcome does.
+// - A library error fails the call it is raised in, unless its handler
+//   continues a timeout; but a row is still delivered (dbnextrow) and a
+//   poll still answers readiness (dbapi_reply_ready).  Server messages fail nothing by
+//   themselves; the server's outcome does, and an error of the server
+//   without a severity (an unmatched request) is reported with severity 16.
 // - The library's own errors (DBERR_*) have severity DBSEV_USAGE, except
 //   conversions and cut values (DBSEV_CONVERSION).  A failed login raises
 //   the server's messages with the handle being opened, then DBERR_LOGIN
 //   with handle 0; no server to reach raises DBERR_CONNECT with handle 0.
+//
+// - dbinit marks the calling task; a task that never called it is not
+//   refused.  dbapi_task_exit closes the task's connections (without
+//   reading what they had pending) and forgets its handlers.
 //
 // Commands
 // - dbcmd and dbfcmd append exactly the text given.  The first dbcmd,
@@ -112,6 +122,13 @@
 //   answered DB_NO_MORE_RESULTS, until the next send; before that
 //   dbnumrets answers 0 and dbhasretstat FALSE.  Out-of-range dbretlen (-1)
 //   and dbretdata (NULL) raise nothing.
+//
+// Records and argument orders
+// - dbsetlname(login, value, field); dbapi_column_info(handle, kind,
+//   column, record).
+// - DbapiColumnInfo: the name at 4 holds at most 30 characters and a NUL;
+//   the null flag at 0x70 is one byte; the type code and dbcollen sit in
+//   bytes the users do not read (0x66, 0x68).  Unused bytes are zero.
 //
 // Connection info
 // - dbapi_connection_info fails when the record's size word is not

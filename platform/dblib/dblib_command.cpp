@@ -355,8 +355,8 @@ DBLIB_API RETCODE dbcancel(DBPROC dbproc) noexcept {
         const bool open = p.stage != Stage::Idle && p.stage != Stage::Done;
         if (open) {
             record(sim::JournalEntry::Kind::Cancel, dbproc, "", p.exchange.pending() ? "pending reply" : "results");
-            deliver_all(dbproc, p.exchange.messages(sim::Phase::Cancel));
             // A failing cancel leaves the command as it was.
+            if (deliver_all(dbproc, p.exchange.messages(sim::Phase::Cancel)) != Verdict::Go) return FAIL;
             if (const std::optional<sim::Error>& error = p.exchange.reply().cancel_error) {
                 deliver(dbproc, message_of(*error, sim::Phase::Cancel));
                 return FAIL;

@@ -30,6 +30,12 @@ struct Fidelity {
     bool reuse_handles = false;
     // NTBSTRINGBIND keeps the trailing blanks of a value.
     bool keep_trailing_blanks = false;
+    // The watchdog, 0 for none: after this many routine calls since the
+    // reset every call answers its failure; after this many FAIL answers of
+    // dbresults in a row on one connection it answers DB_NO_MORE_RESULTS.
+    // Either journals a violation once.
+    int call_limit = 0;
+    int results_failure_limit = 0;
 };
 DBLIB_CONTROL_API void set_fidelity(const Fidelity& fidelity) noexcept;
 DBLIB_CONTROL_API const Fidelity& fidelity() noexcept;

@@ -99,6 +99,7 @@ struct Process {
     size_t execute_delivered = 0;  // execution messages handed out so far
     int polls_delivered = 0;       // poll messages handed out up to this poll
     DBINT last_count = -1;         // dbcount of the last result left
+    int failed_results = 0;        // FAIL answers of dbresults in a row
 
     const sim::ResultSet* result() const { return stage == Stage::InResult ? exchange.result() : nullptr; }
 };
@@ -113,6 +114,21 @@ struct Task {
 Task& current_task();
 Fidelity& settings();
 sim::Server* server();
+
+// 16-bit handles as the fidelity says: from its base upwards, never
+// reused unless reuse is on.  0 means none.
+class HandleTable {
+public:
+    uint16_t take();  // 0 when every value is taken
+    void give_back(uint16_t handle);
+    void clear();
+
+private:
+    uint32_t next_ = 0;
+    std::vector<uint16_t> freed_;
+};
+// The library's table of server-cursor handles (the cursor file's).
+HandleTable& cursor_handles();
 
 // The open DBPROCESS of a handle, or NULL.
 Process* find_process(DBPROC dbproc);
@@ -187,9 +203,11 @@ struct Call {
 Call* running_call();
 void begin_call(Call& call);
 void end_call(Call& call, int64_t answer);
-// A scripted fault of the routine (sim::Server::add_fault): delivered as a
-// message of its origin; true when the routine must answer its failure.
-bool call_faulted(Call& call);
+// Whether the routine must answer its failure without doing its work: the
+// watchdog stopped the library, or the routine has a scripted fault
+// (sim::Server::add_fault), delivered as a message of its origin.
+bool call_stopped(Call& call);
+void restart_watchdog();
 
 template <typename Answer>
 int64_t journal_answer(Answer answer) {
@@ -206,7 +224,7 @@ template <typename Answer, typename Work>
 Answer journaled(const char* name, DBPROC dbproc, std::string detail, Answer failure, Work&& work) {
     Call call{name, dbproc, std::move(detail), 0};
     begin_call(call);
-    Answer answer = call_faulted(call) ? failure : work(call);
+    Answer answer = call_stopped(call) ? failure : work(call);
     end_call(call, journal_answer(answer));
     return answer;
 }
@@ -215,7 +233,7 @@ template <typename Work>
 void journaled_void(const char* name, DBPROC dbproc, std::string detail, Work&& work) {
     Call call{name, dbproc, std::move(detail), 0};
     begin_call(call);
-    if (!call_faulted(call)) work(call);
+    if (!call_stopped(call)) work(call);
     end_call(call, 0);
 }
 

@@ -31,6 +31,19 @@ void end_call(Call& call, int64_t answer) {
                    sim::Outcome{answer, call.error}});
 }
 
+namespace {
+
+int calls_made = 0;
+
+bool watchdog_stopped(const Call& call) {
+    const int limit = settings().call_limit;
+    if (limit <= 0 || ++calls_made <= limit) return false;
+    if (calls_made == limit + 1)
+        record(sim::JournalEntry::Kind::Violation, call.dbproc, "",
+               "watchdog: more than " + std::to_string(limit) + " library calls, stopped at " + call.name);
+    return true;
+}
+
 bool call_faulted(Call& call) {
     sim::Server* s = server();
     if (!s) return false;
@@ -41,6 +54,12 @@ bool call_faulted(Call& call) {
     if (error->origin == sim::Origin::Server) call.error = error->number;
     return true;
 }
+
+}  // namespace
+
+bool call_stopped(Call& call) { return watchdog_stopped(call) || call_faulted(call); }
+
+void restart_watchdog() { calls_made = 0; }
 
 void record(sim::JournalEntry::Kind kind, DBPROC dbproc, const std::string& name, const std::string& detail) {
     if (sim::Server* s = server()) s->record({kind, kFace, session_of(dbproc), name, detail});

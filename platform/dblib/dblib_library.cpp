@@ -3,7 +3,6 @@
 // a library of its own; nothing here is shared between msdblib3 and
 // nvxdbapi.
 #include <algorithm>
-#include <set>
 #include <utility>
 
 #include "platform/dblib/dblib_internal.h"
@@ -16,18 +15,39 @@
 namespace dblib::detail {
 
 const char kFace[] = DBLIB_FACE;
+constexpr int kUnratedErrorSeverity = 16;
 
 namespace {
 
 std::map<uint16_t, Task> tasks;
 std::map<DBPROC, Process> processes;
-std::set<DBPROC> freed_handles;
-uint32_t next_handle = 1;
+HandleTable process_handles;
+HandleTable cursor_table;
 Fidelity fidelity_now;
 std::vector<std::function<void(DBPROC)>> close_hooks;
 std::vector<std::function<void()>> reset_hooks;
 
 }  // namespace
+
+uint16_t HandleTable::take() {
+    if (fidelity_now.reuse_handles && !freed_.empty()) {
+        const auto smallest = std::min_element(freed_.begin(), freed_.end());
+        const uint16_t handle = *smallest;
+        freed_.erase(smallest);
+        return handle;
+    }
+    next_ = std::max<uint32_t>(next_, std::max<uint16_t>(fidelity_now.handle_base, 1));
+    return next_ > 0xFFFF ? 0 : static_cast<uint16_t>(next_++);
+}
+
+void HandleTable::give_back(uint16_t handle) { freed_.push_back(handle); }
+
+void HandleTable::clear() {
+    next_ = 0;
+    freed_.clear();
+}
+
+HandleTable& cursor_handles() { return cursor_table; }
 
 Task& current_task() { return tasks[GetCurrentTask()]; }
 Fidelity& settings() { return fidelity_now; }
@@ -45,15 +65,8 @@ Process* process_of(DBPROC dbproc) {
 }
 
 DBPROC new_process(uint16_t task) {
-    DBPROC handle = 0;
-    if (fidelity_now.reuse_handles && !freed_handles.empty()) {
-        handle = *freed_handles.begin();
-        freed_handles.erase(freed_handles.begin());
-    } else {
-        if (next_handle < fidelity_now.handle_base) next_handle = fidelity_now.handle_base;
-        if (next_handle > 0xFFFF) return 0;
-        handle = static_cast<DBPROC>(next_handle++);
-    }
+    const DBPROC handle = process_handles.take();
+    if (!handle) return 0;
     Process& p = processes[handle];
     p.handle = handle;
     p.task = task;
@@ -61,7 +74,7 @@ DBPROC new_process(uint16_t task) {
 }
 
 void free_process(DBPROC dbproc) {
-    if (processes.erase(dbproc)) freed_handles.insert(dbproc);
+    if (processes.erase(dbproc)) process_handles.give_back(dbproc);
 }
 
 std::vector<DBPROC> processes_of_task(uint16_t task) {
@@ -150,7 +163,9 @@ Verdict raise_error(DBPROC dbproc, int16_t severity, int16_t number, const std::
 sim::Message message_of(const sim::Error& error, sim::Phase phase) {
     sim::Message m;
     m.number = error.number;
-    m.severity = error.severity;
+    // An error the server gives without a severity (an unmatched request)
+    // still fails what it meets.
+    m.severity = error.severity > 0 ? error.severity : kUnratedErrorSeverity;
     m.state = error.state;
     m.text = error.text;
     m.origin = error.origin;
@@ -164,29 +179,38 @@ sim::Message message_of(const sim::Error& error, sim::Phase phase) {
 
 using namespace dblib::detail;
 
+namespace {
+
+// The journal shows which task the per-task routines ran for.
+std::string task_detail(const char* more = nullptr) {
+    return "task " + std::to_string(GetCurrentTask()) + (more ? std::string(", ") + more : "");
+}
+
+}  // namespace
+
 // A. Library, task and handlers.
 
 DBLIB_API RETCODE dbinit(void) noexcept {
-    return journaled("dbinit", 0, "", FAIL, [](Call&) {
+    return journaled("dbinit", 0, task_detail(), FAIL, [](Call&) {
         current_task().initialised = true;
         return SUCCEED;
     });
 }
 
 DBLIB_API DBMSGHANDLE_PROC dbmsghandle(DBMSGHANDLE_PROC handler) noexcept {
-    return journaled("dbmsghandle", 0, handler ? "handler" : "NULL", DBMSGHANDLE_PROC{}, [&](Call&) {
+    return journaled("dbmsghandle", 0, task_detail(handler ? "handler" : "NULL"), DBMSGHANDLE_PROC{}, [&](Call&) {
         return std::exchange(current_task().message_handler, handler);
     });
 }
 
 DBLIB_API DBERRHANDLE_PROC dberrhandle(DBERRHANDLE_PROC handler) noexcept {
-    return journaled("dberrhandle", 0, handler ? "handler" : "NULL", DBERRHANDLE_PROC{}, [&](Call&) {
+    return journaled("dberrhandle", 0, task_detail(handler ? "handler" : "NULL"), DBERRHANDLE_PROC{}, [&](Call&) {
         return std::exchange(current_task().error_handler, handler);
     });
 }
 
 DBLIB_API void dbapi_task_exit(void) noexcept {
-    journaled_void("dbapi_task_exit", 0, "", [](Call&) {
+    journaled_void("dbapi_task_exit", 0, task_detail(), [](Call&) {
         const uint16_t task = GetCurrentTask();
         for (DBPROC handle : processes_of_task(task)) close_process(handle);
         tasks.erase(task);
@@ -205,10 +229,11 @@ int open_processes() noexcept { return static_cast<int>(processes.size()); }
 void reset() noexcept {
     tasks.clear();
     processes.clear();
-    freed_handles.clear();
-    next_handle = 1;
+    process_handles.clear();
+    cursor_table.clear();
     fidelity_now = Fidelity{};
     forget_logins();
+    restart_watchdog();
     for (const auto& hook : reset_hooks) hook();
 }
 

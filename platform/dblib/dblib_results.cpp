@@ -54,7 +54,8 @@ DBINT count_of(const Process& p) {
     if (p.stage == Stage::Done) return p.last_count;
     const sim::ResultSet* r = p.result();
     if (!r) return -1;
-    return r->rows_affected >= 0 ? static_cast<DBINT>(r->rows_affected) : static_cast<DBINT>(p.exchange.rows_taken());
+    if (r->rows_affected >= 0) return static_cast<DBINT>(r->rows_affected);
+    return r->columns.empty() ? -1 : static_cast<DBINT>(p.exchange.rows_taken());
 }
 
 // The rows of the current result nobody read, dropped and journaled.
@@ -239,7 +240,16 @@ Answer inquire(const char* name, DBPROC dbproc, Answer failure, Work&& work) {
 // D. Results and rows.
 
 DBLIB_API RETCODE dbresults(DBPROC dbproc) noexcept {
-    return inquire("dbresults", dbproc, FAIL, [](Process& p) { return next_result(p); });
+    return inquire("dbresults", dbproc, FAIL, [](Process& p) -> RETCODE {
+        const RETCODE answer = next_result(p);
+        p.failed_results = answer == FAIL ? p.failed_results + 1 : 0;
+        const int limit = settings().results_failure_limit;
+        if (limit <= 0 || p.failed_results <= limit) return answer;
+        if (p.failed_results == limit + 1)
+            record(sim::JournalEntry::Kind::Violation, p.handle, "",
+                   "watchdog: dbresults failed " + std::to_string(limit) + " times in a row");
+        return DB_NO_MORE_RESULTS;
+    });
 }
 
 DBLIB_API DBBOOL dbapi_command_can_return_rows(DBPROC dbproc) noexcept {

@@ -274,4 +274,36 @@ TEST_F(CommandTest, ASendWithUnreadResultsDropsThemOrFailsUnderTheStrictSwitch) 
     EXPECT_EQ(drain(), (std::vector<RETCODE>{SUCCEED, DB_NO_MORE_RESULTS}));
 }
 
+TEST_F(CommandTest, AnUnmatchedStatementFailsItsExecutionWithASeverity16Message) {
+    server_.set_lenient(true);
+    EXPECT_EQ(exec(dbproc_, "select nobody"), FAIL);
+    ASSERT_EQ(handled().size(), 1u);
+    EXPECT_FALSE(handled()[0].error);
+    EXPECT_EQ(handled()[0].number, server_.unmatched_error_number);
+    EXPECT_EQ(handled()[0].severity, 16);
+    EXPECT_EQ(dbresults(dbproc_), DB_NO_MORE_RESULTS);
+}
+
+// A driver loop that never ends is stopped and shows as a violation.
+TEST_F(CommandTest, TheWatchdogStopsEndlessLoops) {
+    dblib::Fidelity watched;
+    watched.results_failure_limit = 3;
+    watched.call_limit = 20;
+    dblib::set_fidelity(watched);
+    add_rule("select 1", {});
+    dbcmd(dbproc_, "select 1");
+    dbsqlsend(dbproc_);  // and never dbsqlok: dbresults fails each time
+    int calls = 0;
+    while (dbresults(dbproc_) != DB_NO_MORE_RESULTS && calls < 100) ++calls;
+    EXPECT_EQ(calls, 3);
+    while (dbcancel(dbproc_) == SUCCEED && calls < 100) ++calls;
+    EXPECT_LT(calls, 20);
+    const std::vector<std::string> violations = server_.violations();
+    ASSERT_EQ(violations.size(), 6u);  // the usage errors, then each watchdog once
+    EXPECT_NE(violations[4].find("watchdog: dbresults failed 3 times"), std::string::npos) << violations[4];
+    EXPECT_NE(violations[5].find("watchdog: more than 20 library calls"), std::string::npos) << violations[5];
+    server_.forget_violations();
+    clear_handled();
+}
+
 }  // namespace

@@ -153,6 +153,10 @@ TEST_F(ConnectTest, TaskExitClosesOnlyTheCallingTasksConnectionsAndForgetsItsHan
     // A later first use of task 2 installs its handlers again.
     win16::set_current_task(2);
     EXPECT_EQ(dbmsghandle(nullptr), nullptr);
+    EXPECT_EQ(calls_named("dbapi_task_exit"),
+              std::vector<std::string>{"call " + face_ + " dbapi_task_exit task 2 -> 0"});
+    EXPECT_EQ(calls_named("dbinit").size(), 2u);
+    EXPECT_EQ(calls_named("dbinit")[1], "call " + face_ + " dbinit task 2 -> 1");
 }
 
 TEST_F(ConnectTest, LoginRecordsTheLibraryDidNotHandOutAreRefused) {
@@ -205,6 +209,17 @@ TEST_F(ConnectTest, ConnectionInfoGivesTheVersionAndRefusesAWrongSizeWord) {
     EXPECT_EQ(dbapi_connection_info(dbproc, &info), FAIL);
     EXPECT_EQ(forget_violations(), 1);
     dbclose(dbproc);
+
+    // A named server's own version.
+    sim::NamedServer older{"SRV", {"master"}, "master"};
+    older.version = {6, 0};
+    server_.add_server(older);
+    const DBPROC on_older = open();
+    info.size = sizeof info;
+    ASSERT_EQ(dbapi_connection_info(on_older, &info), SUCCEED);
+    EXPECT_EQ(info.major_version, 6);
+    EXPECT_EQ(info.minor_version, 0);
+    dbclose(on_older);
 }
 #endif
 

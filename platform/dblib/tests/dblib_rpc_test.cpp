@@ -61,6 +61,30 @@ TEST_F(RpcTest, ReturnStatusAndOutputsComeAfterTheLastResultInParameterOrder) {
     EXPECT_TRUE(handled().empty());
 }
 
+// More values than output parameters are handed back as the server gave
+// them; those past the parameters take their own value's type.
+TEST_F(RpcTest, ExtraReturnedValuesAreHandedBackAsScripted) {
+    sim::Rule rule;
+    rule.match.text = "sp_two";
+    rule.request = sim::Request::RemoteCall;
+    rule.reply.returned = {{Value::of_int(5)}, {Value::of_int(6)}};
+    server_.add_rule(rule);
+    const int16_t out = 0;
+    ASSERT_EQ(dbrpcinit(dbproc_, "sp_two", 0), SUCCEED);
+    ASSERT_EQ(dbrpcparam(dbproc_, nullptr, DBRPC_OUTPUT, DBTYPE_INT2, -1, -1, &out), SUCCEED);
+    ASSERT_EQ(dbrpcsend(dbproc_), SUCCEED);
+    ASSERT_EQ(dbsqlok(dbproc_), SUCCEED);
+    ASSERT_EQ(dbresults(dbproc_), SUCCEED);  // a call without results still answers one
+    ASSERT_EQ(dbresults(dbproc_), DB_NO_MORE_RESULTS);
+    EXPECT_EQ(dbhasretstat(dbproc_), 0);
+    ASSERT_EQ(dbnumrets(dbproc_), 2);
+    EXPECT_EQ(dbretlen(dbproc_, 1), 2);  // the parameter's int2
+    EXPECT_EQ(dbretlen(dbproc_, 2), 4);  // an int4 of its own
+    int32_t second = 0;
+    std::memcpy(&second, dbretdata(dbproc_, 2), 4);
+    EXPECT_EQ(second, 6);
+}
+
 TEST_F(RpcTest, ParametersThatBreakTheCallingRulesAreUsageErrors) {
     const DBINT value = 1;
     struct Case {
