@@ -186,6 +186,18 @@ TEST_F(TextTest, ReadTextGivesPiecesThenZeroPerRowThenNoMoreRows) {
     EXPECT_EQ(dbcancel(dbproc_), SUCCEED);
     EXPECT_EQ(dbreadtext(dbproc_, buffer, sizeof buffer), DB_READTEXT_FAIL) << "no current result";
     EXPECT_EQ(forget_violations(), 1);
+
+    // A row the server fails: -1, after its message.
+    sim::Reply failing = rows_reply({column("body", sim::Kind::PagedText)}, {{Value::of_text("never read")}});
+    failing.results[0].fetch_error_after = 0;
+    failing.results[0].fetch_error = sim::Error{7105, "Page not found.", 16, 1};
+    add_rule("select body from broken", failing);
+    ASSERT_EQ(exec(dbproc_, "select body from broken"), SUCCEED);
+    ASSERT_EQ(dbresults(dbproc_), SUCCEED);
+    clear_handled();
+    EXPECT_EQ(dbreadtext(dbproc_, buffer, sizeof buffer), DB_READTEXT_FAIL);
+    EXPECT_EQ(handled(), std::vector<HandlerCall>{server_message(dbproc_, 7105, 16, "Page not found.", 1)});
+    EXPECT_EQ(dbreadtext(dbproc_, buffer, sizeof buffer), DB_NO_MORE_ROWS) << "the rows end there";
 }
 
 // The slices a caller reads with READTEXT statements, 4096 bytes a pass:
