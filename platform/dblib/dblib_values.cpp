@@ -209,7 +209,8 @@ sim::Value value_of_native(int16_t type, const std::string& bytes) {
         case DBTYPE_REAL: return sim::Value::of_float(read(float{0}));
         case DBTYPE_FLT8: case DBTYPE_FLTN: return sim::Value::of_float(read(double{0}));
         case DBTYPE_MONEY: case DBTYPE_MONEYN:
-            return bytes.size() < 8 ? sim::Value::null() : sim::Value::of_decimal(money_text(money_from_bytes(bytes.data())));
+            if (bytes.size() < 8) return sim::Value::null();
+            return sim::Value::of_decimal(money_text(money_from_bytes(bytes.data())));
         case DBTYPE_MONEY4: return sim::Value::of_decimal(money_text(read(int32_t{0})));
         case DBTYPE_DATETIME: case DBTYPE_DATETIMN:
             return bytes.size() < 8 ? sim::Value::null() : sim::Value::of_date(datetime_from_bytes(bytes.data()));

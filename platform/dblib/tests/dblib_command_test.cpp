@@ -219,7 +219,8 @@ TEST_F(CommandTest, RepliesBecomeReadyAfterTheirPollsOrAtTheirTime) {
     dbsqlsend(dbproc_);
     EXPECT_EQ(dbsqlok(dbproc_), SUCCEED);
     EXPECT_EQ(details_of("dbsqlok").back(), "1 before ready");
-    EXPECT_EQ(handler_calls_made_in(), (std::vector<std::string>{"dbsqlsend", "dbapi_reply_ready", "dbsqlsend", "dbsqlok"}));
+    EXPECT_EQ(handler_calls_made_in(),
+              (std::vector<std::string>{"dbsqlsend", "dbapi_reply_ready", "dbsqlsend", "dbsqlok"}));
     EXPECT_EQ(drain(), (std::vector<RETCODE>{SUCCEED, DB_NO_MORE_RESULTS}));
 }
 

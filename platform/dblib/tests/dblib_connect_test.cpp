@@ -120,7 +120,8 @@ TEST_F(ConnectTest, HandleNumberingFollowsTheFidelitySwitches) {
     reuse.reuse_handles = true;
     dblib::Fidelity high;
     high.handle_base = 0x8000;
-    const Case cases[] = {{"default", {}, {1, 2, 3}}, {"reuse", reuse, {1, 2, 1}}, {"high base", high, {0x8000, 0x8001, 0x8002}}};
+    const Case cases[] = {
+        {"default", {}, {1, 2, 3}}, {"reuse", reuse, {1, 2, 1}}, {"high base", high, {0x8000, 0x8001, 0x8002}}};
     for (const Case& c : cases) {
         dblib::reset();
         dbinit();
