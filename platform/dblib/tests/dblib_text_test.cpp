@@ -24,7 +24,8 @@ class TextTest : public ConnectedTest {
 protected:
     void SetUp() override {
         ConnectedTest::SetUp();
-        sim::Rule located = sim::query_rule(kLocate, {column("body", sim::Kind::PagedText)}, {{Value::of_stored(kStored)}});
+        sim::Rule located =
+            sim::query_rule(kLocate, {column("body", sim::Kind::PagedText)}, {{Value::of_stored(kStored)}});
         located.optional = true;
         server_.add_rule(located);
     }
