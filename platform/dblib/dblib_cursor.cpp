@@ -5,8 +5,7 @@
 // connection keeps running other batches meanwhile.
 //
 // Choices the callers leave open:
-// - Handles come from the library's own table, numbered like DBPROCs (the
-//   same base and reuse controls).  Closing a DBPROCESS drops its cursors.
+// - Closing a DBPROCESS drops its cursors.
 // - A fetch that finds no row is no failure: it answers SUCCEED with the
 //   status DBCURSOR_ENDOFRESULTS and leaves the bound buffers as they were.
 //   Every fetch type is allowed whatever the scroll option.
@@ -19,7 +18,6 @@
 // - dbcursor needs a current row; positioned operations on row 1 only.
 #include <algorithm>
 #include <cstring>
-#include <set>
 
 #include "platform/dblib/dblib_internal.h"
 
@@ -51,22 +49,10 @@ struct Cursor {
 };
 
 std::map<DBCURSOR, Cursor> cursors;
-std::set<DBCURSOR> freed_cursors;
-uint32_t next_cursor = 0;
-
-DBCURSOR new_cursor() {
-    if (settings().reuse_handles && !freed_cursors.empty()) {
-        const DBCURSOR handle = *freed_cursors.begin();
-        freed_cursors.erase(freed_cursors.begin());
-        return handle;
-    }
-    if (next_cursor < settings().handle_base) next_cursor = settings().handle_base;
-    return next_cursor > 0xFFFF ? 0 : static_cast<DBCURSOR>(next_cursor++);
-}
 
 void drop_cursor(DBCURSOR handle) {
     cursors.erase(handle);
-    freed_cursors.insert(handle);
+    cursor_handles().give_back(handle);
 }
 
 RETCODE cursor_column_info(DBCURSOR handle, int16_t column, DbapiColumnInfo* info);
@@ -84,11 +70,7 @@ void register_hooks() {
             if (cursors[handle].dbproc == dbproc) drop_cursor(handle);
         }
     });
-    add_reset_hook([] {
-        cursors.clear();
-        freed_cursors.clear();
-        next_cursor = 0;
-    });
+    add_reset_hook([] { cursors.clear(); });
     set_cursor_column_info(cursor_column_info);
 }
 
@@ -210,7 +192,7 @@ DBLIB_API DBCURSOR dbcursoropen(DBPROC dbproc, const char* statement, int16_t sc
         sim::Server* s = server();
         std::shared_ptr<const sim::Reply> reply = s->open_cursor(p->session, kFace, statement);
         if (!executed(dbproc, *reply)) return 0;
-        const DBCURSOR handle = new_cursor();
+        const DBCURSOR handle = cursor_handles().take();
         if (!handle) {
             usage_error(dbproc, "no cursor handle left");
             return 0;

@@ -59,6 +59,12 @@
 //   "times": 100} (Bytes) for long values, at most 16 MiB each.  A row holds
 //   one value per column.
 //
+// The keys the other client libraries need (servers, faults, long_values;
+// a login's messages; a rule's request, options, set_options, returned,
+// stores, read_text, cancel_error and new_timestamp; messages by phase;
+// column flags; the value {"stored": name}) are described, with the rest,
+// in the README's section on the server file.
+//
 // A file that fails to load changes nothing; one that loads adds its logins
 // and rules after those already scripted (login_refusal replaces).  Errors
 // read "name:line: reason", the line being that of the offending key or
