@@ -266,8 +266,12 @@ bool bind_direct(DriverContext* ctx, OraConnection* conn, const std::vector<Bind
 }  // namespace
 
 void ora_bind_inputs(DriverContext* ctx, bool after_prepare) {
-    OraConnection* conn = ora_connection(ctx);
     auto* list = ptr_from_u32<HostList>(ctx->first_arg);
+    if (!after_prepare) {  // the values of their own command
+        if (!ora_prepared_connection(ctx)) return;
+        if (!list) return drv_fail_with(ctx, ORA_STR_NO_BIND_VALUES, 254);
+    }
+    OraConnection* conn = ora_connection(ctx);
     if (!conn || !list || list->count == 0) return;
     if (after_prepare) conn->bind_values = list;
     const std::vector<BindValue*> values = values_of(list);

@@ -240,12 +240,8 @@ bool fetch_block(DriverContext* ctx, OraConnection* conn, OraFetchBlock* b) {
 }  // namespace
 
 void ora_fetch_into_variables(DriverContext* ctx) {
-    OraConnection* conn = ora_connection(ctx);
-    if (!conn) {
-        drv_load_message(ctx, ORA_STR_NOT_CONNECTED, 254);
-        ctx->return_code = STATUS_MESSAGE;
-        return;
-    }
+    OraConnection* conn = ora_prepared_connection(ctx);
+    if (!conn) return;
     if (conn->shared_logon) {
         ora_fetch_host_row(ctx);
         return;

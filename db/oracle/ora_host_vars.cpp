@@ -227,7 +227,7 @@ OraPathCursor ora_host_path_cursor(DriverContext* ctx) {
 }
 
 void ora_result_column_count(DriverContext* ctx) {
-    OraConnection* conn = require_connection(ctx);
+    OraConnection* conn = ora_prepared_connection(ctx);
     if (!conn) return;
     ctx->result = 0;
     if (conn->out_params_open) {
