@@ -1,6 +1,8 @@
 // Allocation failures swept over the repository reads that hang attributes
 // on the host's own records, and over the creation of the repository.
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "db/oracle/tests/ora_allocation_sweep_support.h"
 
@@ -61,5 +63,54 @@ TEST_F(OraRepositorySweepTest, AttributeReadsIntoTheHostsRecords) {
     qshost::release_host_objects(ctx_);
     set(&ctx_->owner, nullptr);
 }
+
+// The creation by the catalog owner, on a database that lacks the
+// repository or has it whole: a step whose probe or statement could not be
+// sent for want of memory stops the run with the out-of-memory message (a
+// probe that never reached the server is no missing table, a seed row the
+// driver could not send is no row the server refused); the run that gets
+// through sends what a run with memory enough sends.
+class OraCreationSweepTest : public OraAllocationSweepTest {
+protected:
+    void sweep_creation(bool present, size_t statements_of_a_run) {
+        server_.add_login({"system", "manager", kTestServer, std::nullopt});
+        for (const char* probe : {"SELECT qst_tnam FROM SYSTEM.qscattbl WHERE 1=2",
+                                  "SELECT qsc_cnam FROM SYSTEM.qscatcol WHERE 1=2",
+                                  "SELECT qsf_name FROM SYSTEM.qscatfmt WHERE 1=2",
+                                  "SELECT qsv_name FROM SYSTEM.qscatvld WHERE 1=2",
+                                  "SELECT qse_name FROM SYSTEM.qscatedt WHERE 1=2"}) {
+            sim::Rule rule;
+            rule.match.text = probe;
+            if (!present) rule.reply.parse_error = sim::Error{942, "ORA-00942: table or view does not exist"};
+            server_.add_rule(rule);
+        }
+        sim::Rule writes;  // every statement of the creation succeeds
+        writes.match.how = sim::Match::How::Pattern;
+        writes.match.text = "(CREATE|GRANT|INSERT|UPDATE) .*";
+        server_.add_rule(writes);
+        login(ctx_, "", "system", "manager");  // the creation reads log_id: the texts stay
+        send(CMD_OPEN_DATABASE);
+        ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
+
+        auto sent = std::make_shared<std::vector<std::string>>();
+        const auto create = [this, sent] {
+            ctx_->catalog_off = 0;  // a run that stopped leaves it set
+            server_.clear_journal();
+            send(CMD_CREATE_CATALOG);
+            *sent = statements();
+        };
+        create();
+        ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
+        const std::vector<std::string> whole = *sent;
+        ASSERT_EQ(whole.size(), statements_of_a_run);
+        AllocationFailureCase c{"repository creation", create};
+        c.ran_through = [sent, whole](const DriverContext* ctx) { return ctx->return_code == 0 && *sent == whole; };
+        run_until_memory_suffices(c, 200);
+    }
+};
+
+TEST_F(OraCreationSweepTest, OnAnEmptyDatabase) { sweep_creation(false, 67); }
+
+TEST_F(OraCreationSweepTest, OnACompleteRepository) { sweep_creation(true, 5); }
 
 }  // namespace
