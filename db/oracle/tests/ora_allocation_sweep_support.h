@@ -89,21 +89,9 @@ protected:
     HostList* values() {
         HostList* list = host_list_create(ctx_->pool, 1);
         const int32_t number = 7934;
-        add_value(list, ":1", 20, &number, 4);
-        add_value(list, ":2", 1, "MILLER", 6);
+        add_bind_value(ctx_, list, ":1", 20, &number, 4);
+        add_bind_value(ctx_, list, ":2", 1, "MILLER", 6, 255);
         return list;
-    }
-    void add_value(HostList* list, const char* name, uint16_t host_type, const void* value, int32_t length) {
-        auto* v = static_cast<BindValue*>(host_mem_alloc(ctx_->pool, sizeof(BindValue), 1));
-        std::memset(v, 0, sizeof *v);
-        std::strncpy(v->name, name, sizeof v->name);
-        v->host_type = host_type;
-        v->length = length;
-        v->declared_length = host_type == 1 ? 255 : 0;
-        v->value = host_mem_alloc(ctx_->pool, static_cast<uint32_t>(length + 1), 1);
-        std::memset(v->value, 0, static_cast<size_t>(length + 1));
-        std::memcpy(v->value, value, static_cast<size_t>(length));
-        host_list_append(list, v);
     }
     // A command whose result, and what it reaches, the host keeps.
     AllocationFailureCase kept(std::string what, std::function<void()> send_command) {

@@ -19,54 +19,21 @@ protected:
     void SetUp() override {
         OraServerTest::SetUp();
         connect();
-        sim::Rule rule;
-        rule.match.text = kInsert;
-        rule.reply.rows_affected = 1;
-        server_.add_rule(rule);
+        add_statement(kInsert, 1);
     }
     void TearDown() override {
-        drop_cache();
-        for (HostList* list : lists_) {
-            for (void* item = host_list_first(list); item; item = host_list_next(list)) {
-                host_mem_free(ctx_->pool, static_cast<BindValue*>(item)->value);
-                host_mem_free(ctx_->pool, item);
-            }
-            host_list_destroy(list);
-        }
+        drop_statement_cache();
+        for (HostList* list : lists_) free_bind_values(ctx_, list);
         send(CMD_DISCONNECT);
         OraServerTest::TearDown();
     }
     // The host's value list, made before any allocation is set to fail.
     HostList* values(int32_t number, const char* name) {
         HostList* list = host_list_create(ctx_->pool, 1);
-        add_value(list, ":1", 20, &number, 4);
-        add_value(list, ":2", 2, name, static_cast<int32_t>(std::strlen(name)));
+        add_bind_value(ctx_, list, ":1", 20, &number, 4);
+        add_bind_value(ctx_, list, ":2", 2, name, static_cast<int32_t>(std::strlen(name)), 10);
         lists_.push_back(list);
         return list;
-    }
-    void add_value(HostList* list, const char* name, uint16_t host_type, const void* value, int32_t length) {
-        auto* v = static_cast<BindValue*>(host_mem_alloc(ctx_->pool, sizeof(BindValue), 1));
-        std::memset(v, 0, sizeof *v);
-        std::strcpy(v->name, name);
-        v->host_type = host_type;
-        v->length = length;
-        v->declared_length = host_type == 2 ? 10 : 0;
-        v->value = host_mem_alloc(ctx_->pool, static_cast<uint32_t>(length + 1), 1);
-        std::memset(v->value, 0, static_cast<size_t>(length + 1));
-        std::memcpy(v->value, value, static_cast<size_t>(length));
-        host_list_append(list, v);
-    }
-    // A cache of its own for each case: the statement's first bind makes its slots.
-    void new_cache() {
-        drop_cache();
-        cache_ = qshost::new_statement_cache(4);
-        ctx_->stmt_cache = cache_;
-    }
-    void drop_cache() {
-        if (!cache_) return;
-        qshost::free_statement_cache(cache_);
-        cache_ = nullptr;
-        ctx_->stmt_cache = nullptr;
     }
     void prepare() {
         qshost::set_text(ctx_, &ctx_->text, kInsert);
@@ -92,7 +59,6 @@ protected:
         return out;
     }
 
-    StatementCache* cache_ = nullptr;
     std::vector<HostList*> lists_;
 };
 
@@ -101,7 +67,7 @@ protected:
 TEST_F(OraBindSlotMemoryTest, ASlotItsListCannotTakeFailsTheBindAndTheNextBindMakesThemAll) {
     for (const int node : {3, 5}) {
         SCOPED_TRACE("allocation " + std::to_string(node) + " failing");
-        new_cache();
+        new_statement_cache();
         prepare();
         HostList* first = values(7934, "MILLER");
         HostList* second = values(7935, "FORD");

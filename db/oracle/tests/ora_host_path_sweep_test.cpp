@@ -12,7 +12,7 @@ protected:
     void TearDown() override {
         ctx_->column_array = nullptr;
         ctx_->column_count = 0;
-        drop_cache();
+        drop_statement_cache();
         OraAllocationSweepTest::TearDown();
     }
     // Fresh variables for the query's two columns, as the host attaches them.
@@ -31,18 +31,6 @@ protected:
         for (HostColumnEntry& e : entries_) e.length = std::min<int32_t>(e.length, sizeof storage_[0]);
     }
 
-    void use_cache() {
-        cache_ = qshost::new_statement_cache(4);
-        ctx_->stmt_cache = cache_;
-    }
-    void drop_cache() {
-        if (!cache_) return;
-        qshost::free_statement_cache(cache_);
-        cache_ = nullptr;
-        ctx_->stmt_cache = nullptr;
-    }
-
-    StatementCache* cache_ = nullptr;
     HostColumnEntry entries_[2]{};
     char storage_[2][64]{};
     int32_t indicators_[2]{};
@@ -58,7 +46,7 @@ TEST_F(OraHostPathSweepTest, CountDescribeBindAndFetchIntoHostVariables) {
     for (const bool cached : {false, true}) {
         AllocationFailureCase c{cached ? "through the statement cache" : "without a statement cache",
                                 [this, cached] {
-                                    if (cached) use_cache();
+                                    if (cached) new_statement_cache();
                                     set(&ctx_->text, kSelect);
                                     ctx_->word_arg = 1;
                                     send(CMD_PREPARE_SELECT);
@@ -75,7 +63,7 @@ TEST_F(OraHostPathSweepTest, CountDescribeBindAndFetchIntoHostVariables) {
                                 },
                                 [this] {
                                     send(CMD_CANCEL);
-                                    drop_cache();
+                                    drop_statement_cache();
                                     ctx_->column_array = nullptr;
                                     qshost::release_host_objects(ctx_);
                                 },

@@ -27,22 +27,12 @@ protected:
         server_.add_rule(sim::query_rule(kSelect, {column("ENAME", Kind::Text, 10)}, {{Value::of_text("SMITH")}}));
         connect();
         values_ = host_list_create(ctx_->pool, 1);
-        auto* v = static_cast<BindValue*>(host_mem_alloc(ctx_->pool, sizeof(BindValue), 1));
-        std::memset(v, 0, sizeof *v);
-        std::strcpy(v->name, ":1");
-        v->host_type = 20;
-        v->length = 4;
-        v->value = host_mem_alloc(ctx_->pool, 4, 1);
-        std::memset(v->value, 0, 4);
-        host_list_append(values_, v);
+        const int32_t number = 7934;
+        add_bind_value(ctx_, values_, ":1", 20, &number, 4);
     }
     void TearDown() override {
-        for (void* item = host_list_first(values_); item; item = host_list_next(values_)) {
-            host_mem_free(ctx_->pool, static_cast<BindValue*>(item)->value);
-            host_mem_free(ctx_->pool, item);
-        }
-        host_list_destroy(values_);
-        drop_cache();
+        free_bind_values(ctx_, values_);
+        drop_statement_cache();
         send(CMD_DISCONNECT);
         OraServerTest::TearDown();
     }
@@ -51,19 +41,7 @@ protected:
         ctx_->word_arg = 0;  // parsed at once
         send(CMD_PREPARE_SELECT);
     }
-    void use_cache() {
-        cache_ = qshost::new_statement_cache(4);
-        ctx_->stmt_cache = cache_;
-    }
-    void drop_cache() {
-        if (!cache_) return;
-        qshost::free_statement_cache(cache_);
-        cache_ = nullptr;
-        ctx_->stmt_cache = nullptr;
-    }
-
     HostList* values_ = nullptr;
-    StatementCache* cache_ = nullptr;
 };
 
 // Each state leaves the context without a prepared statement; each command
@@ -86,7 +64,7 @@ TEST_F(OraStatementStateTest, CommandsWithoutAPreparedStatementRefuseBeforeTheCl
          }},
         {"the host freed the cached statement",
          [this] {
-             use_cache();
+             new_statement_cache();
              prepare(kSelect);
              ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
              ctx_->word_arg = 0;
@@ -112,7 +90,7 @@ TEST_F(OraStatementStateTest, CommandsWithoutAPreparedStatementRefuseBeforeTheCl
             EXPECT_STREQ(ctx_->message, kNotPrepared);
             EXPECT_TRUE(calls().empty()) << "nothing reaches the client";
         }
-        drop_cache();
+        drop_statement_cache();
     }
 }
 
