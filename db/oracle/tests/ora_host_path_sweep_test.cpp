@@ -28,7 +28,7 @@ protected:
     }
     // The described lengths fit the storage: a text's 11 bytes, a decimal's 16.
     void size_variables() {
-        for (HostColumnEntry& e : entries_) e.length = std::min<int32_t>(e.length, sizeof storage_[0]);
+        for (HostColumnEntry& e : entries_) e.length = std::min<int32_t>(+e.length, sizeof storage_[0]);  // packed: by value
     }
 
     HostColumnEntry entries_[2]{};
