@@ -135,19 +135,25 @@ bool refuse_long_values(DriverContext* ctx, const std::vector<BindValue*>& value
     return false;
 }
 
-// A cached statement keeps slots of its own, bound once; each execution
-// only refreshes what is in their buffers.
-bool bind_cached(DriverContext* ctx, OraConnection* conn, const std::vector<BindValue*>& values) {
-    StatementCacheEntry* entry = conn->cache_entry;
+// Gives back the slots of a cache entry that were never bound, with their list.
+void drop_slots(DriverContext* ctx, StatementCacheEntry* entry) {
+    for (void* slot : values_of(entry->bind_slots)) host_mem_free(ctx->pool, slot);
+    host_list_destroy_2(entry->bind_slots);
+    entry->bind_slots = nullptr;
+}
+
+// A slot per value, in the values' order; all of them or none (and the
+// message): a list short of a slot would leave a placeholder unbound at
+// every later execution.
+bool make_slots(DriverContext* ctx, StatementCacheEntry* entry, const std::vector<BindValue*>& values) {
+    entry->bind_slots = host_list_create(ctx->pool, ctx->alloc_owner);
     if (!entry->bind_slots) {
-        entry->bind_slots = host_list_create(ctx->pool, ctx->alloc_owner);
-        for (const BindValue* v : values) {
-            auto* slot = static_cast<BindValue*>(host_mem_alloc(ctx->pool, sizeof(BindValue), ctx->alloc_owner));
-            if (!slot) {
-                drv_load_message(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
-                ctx->return_code = STATUS_MESSAGE;
-                return false;
-            }
+        drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
+        return false;
+    }
+    for (const BindValue* v : values) {
+        auto* slot = static_cast<BindValue*>(host_mem_alloc(ctx->pool, sizeof(BindValue), ctx->alloc_owner));
+        if (slot) {
             std::memset(slot, 0, sizeof *slot);
             slot->length = v->length;
             slot->copied = v->copied;
@@ -155,13 +161,22 @@ bool bind_cached(DriverContext* ctx, OraConnection* conn, const std::vector<Bind
             slot->external_type = v->external_type;
             slot->declared_length = v->declared_length;
             std::memcpy(slot->name, v->name, sizeof slot->name);
-            if (!drv_list_append(entry->bind_slots, slot)) {
-                host_mem_free(ctx->pool, slot);
-                drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
-                return false;
-            }
+        }
+        if (!slot || !drv_list_append(entry->bind_slots, slot)) {
+            if (slot) host_mem_free(ctx->pool, slot);
+            drop_slots(ctx, entry);
+            drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
+            return false;
         }
     }
+    return true;
+}
+
+// A cached statement keeps slots of its own, bound once; each execution
+// only refreshes what is in their buffers.
+bool bind_cached(DriverContext* ctx, OraConnection* conn, const std::vector<BindValue*>& values) {
+    StatementCacheEntry* entry = conn->cache_entry;
+    if (!entry->bind_slots && !make_slots(ctx, entry, values)) return false;
     std::vector<BindValue*> slots = values_of(entry->bind_slots);
     for (size_t i = 0; i < values.size() && i < slots.size(); ++i) {
         const BindValue* v = values[i];
@@ -266,8 +281,12 @@ bool bind_direct(DriverContext* ctx, OraConnection* conn, const std::vector<Bind
 }  // namespace
 
 void ora_bind_inputs(DriverContext* ctx, bool after_prepare) {
-    OraConnection* conn = ora_connection(ctx);
     auto* list = ptr_from_u32<HostList>(ctx->first_arg);
+    if (!after_prepare) {  // the values of their own command
+        if (!ora_prepared_connection(ctx)) return;
+        if (!list) return drv_fail_with(ctx, ORA_STR_NO_BIND_VALUES, 254);
+    }
+    OraConnection* conn = ora_connection(ctx);
     if (!conn || !list || list->count == 0) return;
     if (after_prepare) conn->bind_values = list;
     const std::vector<BindValue*> values = values_of(list);

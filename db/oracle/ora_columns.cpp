@@ -3,8 +3,10 @@
 // helpers the other dictionary readers share: query texts with literal
 // names, bounded copies and column look-ups.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "db/common/drv_lists.h"
 #include "db/common/drv_keys.h"
@@ -35,6 +37,59 @@ void free_keys(DriverContext* ctx, KeyTable* keys) {
     while (void* key = host_keytable_next(keys)) host_mem_free(ctx->pool, key);
     host_keytable_destroy(keys);
 }
+
+// The texts a repository read hangs on a column.
+constexpr std::size_t kAttributeTexts[] = {offsetof(ColumnEntry, comment), offsetof(ColumnEntry, label),
+                                           offsetof(ColumnEntry, heading), offsetof(ColumnEntry, mask),
+                                           offsetof(ColumnEntry, pattern), offsetof(ColumnEntry, initial),
+                                           offsetof(ColumnEntry, edit_style)};
+
+char* text_at(const void* record, std::size_t offset) {
+    char* text;
+    std::memcpy(&text, static_cast<const char*>(record) + offset, sizeof text);
+    return text;
+}
+
+// Gives back each attribute text of the column that a failed read made in
+// place of the text it held before.
+void free_read_texts(DriverContext* ctx, const ColumnEntry* now, const ColumnEntry* before) {
+    for (const std::size_t offset : kAttributeTexts) {
+        char* text = text_at(now, offset);
+        if (text && text != text_at(before, offset)) host_mem_free(ctx->pool, text);
+    }
+}
+
+// The host's table and columns as they were before a read of their
+// attributes: a read that fails puts them back, its texts given back.
+class AttributeSnapshot {
+public:
+    explicit AttributeSnapshot(TableEntry* entry) : entry_(entry) {
+        std::memcpy(static_cast<void*>(&table_), entry, sizeof table_);
+        for (HostListNode* node = columns(); node; node = node->next) {
+            columns_.emplace_back();
+            std::memcpy(static_cast<void*>(&columns_.back()), node->item, sizeof(ColumnEntry));
+        }
+    }
+    void restore(DriverContext* ctx) const {
+        char* comment = entry_->comment;
+        if (comment && comment != table_.comment) host_mem_free(ctx->pool, comment);
+        std::memcpy(static_cast<void*>(entry_), &table_, sizeof table_);
+        auto before = columns_.begin();
+        for (HostListNode* node = columns(); node && before != columns_.end(); node = node->next, ++before) {
+            free_read_texts(ctx, static_cast<ColumnEntry*>(node->item), &*before);
+            std::memcpy(node->item, &*before, sizeof(ColumnEntry));
+        }
+    }
+
+private:
+    HostListNode* columns() const {
+        HostList* list = entry_->columns;
+        return list ? list->head : nullptr;
+    }
+    TableEntry* entry_;
+    TableEntry table_;
+    std::vector<ColumnEntry> columns_;
+};
 
 // ---- columns ----
 
@@ -252,6 +307,7 @@ void ora_table_column_attributes(DriverContext* ctx) {
     char* const caller_owner = ctx->owner;
     char* const owner = entry->owner;
     ctx->owner = owner;
+    const AttributeSnapshot before(entry);
     ora_table_attributes(ctx, entry);
     if (ctx->return_code == 0) {
         const char* table = drv_bare_name(entry->name);
@@ -275,6 +331,7 @@ void ora_table_column_attributes(DriverContext* ctx) {
             drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
         }
     }
+    if (ctx->return_code != 0) before.restore(ctx);
     ctx->owner = caller_owner;
 }
 
@@ -316,6 +373,7 @@ void ora_column_attributes(DriverContext* ctx) {
         return;
     }
     if (!listed) drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
+    free_read_texts(ctx, e, host_entry);
     free_keys(ctx, keys);
     host_list_destroy(list);
     host_mem_free(ctx->pool, name);

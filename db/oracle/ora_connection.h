@@ -140,6 +140,9 @@ struct OraConnection {
     uint16_t logged_on;
     uint16_t cursor_open;
     uint16_t local_counted;     // counted in the local connection's share count
+    // A prepare went through and nothing has freed its statement since: the
+    // commands that run, describe, bind or fetch it refuse without one.
+    uint16_t statement_prepared;
 };
 
 // Logon text: login id, "/", password and the connect string.

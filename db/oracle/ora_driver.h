@@ -75,6 +75,8 @@ enum OraString : UINT {
     ORA_STR_BLOB_NO_POOL = 154,
     ORA_STR_ARGUMENT_MISSING = 155,
     ORA_STR_NO_STATEMENT = 156,
+    ORA_STR_NOT_PREPARED = 157,
+    ORA_STR_NO_BIND_VALUES = 158,
     // The profile editor: DBMS identifier texts and window titles of every
     // Oracle version; each build answers with its own pair.
     ORA_STR_DBMS_ID_6 = 7020,

@@ -320,6 +320,7 @@ void ora_describe(DriverContext* ctx) {
         drv_fail_with(ctx, ORA_STR_NOT_CONNECTED, 254);
         return;
     }
+    if (!ora_prepared_connection(ctx)) return;
     host_reset_statement(ctx);
     ora_describe_columns(ctx, false);
 }
@@ -411,11 +412,8 @@ void ora_define_fetch_buffers(DriverContext* ctx) {
 }
 
 void ora_execute(DriverContext* ctx, bool asynchronous) {
-    OraConnection* conn = ora_connection(ctx);
-    if (!conn) {
-        drv_fail_with(ctx, ORA_STR_NOT_CONNECTED, 254);
-        return;
-    }
+    OraConnection* conn = ora_prepared_connection(ctx);
+    if (!conn) return;
     if (conn->rowid_update) {
         // Through the wait loop too: the logon may be in non-blocking mode.
         void* update = conn->update_cursor;
@@ -495,11 +493,8 @@ void copy_row_to_host(DriverContext* ctx, const OraFetchBlock* b) {
 }  // namespace
 
 void ora_fetch_next(DriverContext* ctx) {
-    OraConnection* conn = ora_connection(ctx);
-    if (!conn) {
-        drv_fail_with(ctx, ORA_STR_NOT_CONNECTED, 254);
-        return;
-    }
+    OraConnection* conn = ora_prepared_connection(ctx);
+    if (!conn) return;
     void* cursor = ora_query_cursor(conn, conn->default_cursor);
     OraFetchBlock* b = conn->fetch_block;
     if (!b) {

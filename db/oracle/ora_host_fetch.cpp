@@ -91,23 +91,6 @@ bool copy_block_value(DriverContext* ctx, const OraColumnPlan& p, char* out, cha
     }
 }
 
-// What the fetch does with a variable's values, from its host type and kind.
-uint8_t host_step(const HostColumnEntry& e) {
-    switch (e.host_type) {
-        case 1:
-            if (e.length <= 0) return ORA_STEP_NONE;
-            if (e.kind == ORA_KIND_VARCHAR) return ORA_STEP_PREFIXED_TEXT;
-            return e.kind == ORA_KIND_VARCHAR2 || e.kind == ORA_KIND_LONG ? ORA_STEP_COUNTED_TEXT : ORA_STEP_TEXT;
-        case 4: return ORA_STEP_DECIMAL;
-        case 9: return ORA_STEP_DATE;
-        case 14:
-        case 15: return e.kind == ORA_KIND_VARRAW ? ORA_STEP_PREFIXED_LONG : ORA_STEP_LONG;
-        case 19: return ORA_STEP_COPY2;
-        case 20: return ORA_STEP_COPY4;
-        default: return ORA_STEP_COPY;
-    }
-}
-
 // A value fetched straight into its variable, converted in place.  status
 // as above (the variable's length after a cut by the client).
 bool convert_in_place(DriverContext* ctx, HostColumnEntry* e, uint16_t r, int32_t* status) {
@@ -240,12 +223,8 @@ bool fetch_block(DriverContext* ctx, OraConnection* conn, OraFetchBlock* b) {
 }  // namespace
 
 void ora_fetch_into_variables(DriverContext* ctx) {
-    OraConnection* conn = ora_connection(ctx);
-    if (!conn) {
-        drv_load_message(ctx, ORA_STR_NOT_CONNECTED, 254);
-        ctx->return_code = STATUS_MESSAGE;
-        return;
-    }
+    OraConnection* conn = ora_prepared_connection(ctx);
+    if (!conn) return;
     if (conn->shared_logon) {
         ora_fetch_host_row(ctx);
         return;
@@ -272,20 +251,6 @@ void ora_fetch_into_variables(DriverContext* ctx) {
     if (b->plans_path != ORA_PLANS_HOST_VARIABLES && !ora_plan_host_columns(ctx, b)) return;
     ora_copy_block_row_to_host(ctx);
     if (row_delivered(ctx)) ++b->current_row;
-}
-
-bool ora_plan_host_columns(DriverContext* ctx, OraFetchBlock* b) {
-    if (!ora_clear_plans(ctx, b)) return false;
-    const uint16_t host_columns = ctx->column_count;  // packed: read by value
-    const uint16_t columns = ctx->column_array ? std::min(host_columns, b->column_count) : 0;
-    for (uint16_t i = 0; i < columns; ++i) {
-        const HostColumnEntry& e = ctx->column_array[i];
-        const uint8_t step = host_step(e);
-        const bool text = step == ORA_STEP_TEXT || step == ORA_STEP_COUNTED_TEXT || step == ORA_STEP_PREFIXED_TEXT;
-        b->plans[i] = {static_cast<char*>(b->buffers[i]), text ? e.length - 1 : e.length, b->buffer_lengths[i], step};
-    }
-    b->plans_path = ORA_PLANS_HOST_VARIABLES;
-    return true;
 }
 
 void ora_copy_block_row_to_host(DriverContext* ctx) {

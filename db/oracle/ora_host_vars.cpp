@@ -1,7 +1,8 @@
 // The host-variable path, commands 53 to 55: which cursor it reads, the
 // stepping through a procedure's result sets and output values, the column
 // count with its description cache, the description of each host variable,
-// and the fetch buffers of the array form and of the direct form.
+// and the fetch buffers of the array form and of the direct form, with what
+// the fetch does with each variable's values.
 #include <algorithm>
 #include <cstring>
 
@@ -211,6 +212,23 @@ void define_direct(DriverContext* ctx, OciArea* cursor, int first) {
     }
 }
 
+// What the fetch does with a variable's values, from its host type and kind.
+uint8_t host_step(const HostColumnEntry& e) {
+    switch (e.host_type) {
+        case 1:
+            if (e.length <= 0) return ORA_STEP_NONE;
+            if (e.kind == ORA_KIND_VARCHAR) return ORA_STEP_PREFIXED_TEXT;
+            return e.kind == ORA_KIND_VARCHAR2 || e.kind == ORA_KIND_LONG ? ORA_STEP_COUNTED_TEXT : ORA_STEP_TEXT;
+        case 4: return ORA_STEP_DECIMAL;
+        case 9: return ORA_STEP_DATE;
+        case 14:
+        case 15: return e.kind == ORA_KIND_VARRAW ? ORA_STEP_PREFIXED_LONG : ORA_STEP_LONG;
+        case 19: return ORA_STEP_COPY2;
+        case 20: return ORA_STEP_COPY4;
+        default: return ORA_STEP_COPY;
+    }
+}
+
 }  // namespace
 
 OraPathCursor ora_host_path_cursor(DriverContext* ctx) {
@@ -227,7 +245,7 @@ OraPathCursor ora_host_path_cursor(DriverContext* ctx) {
 }
 
 void ora_result_column_count(DriverContext* ctx) {
-    OraConnection* conn = require_connection(ctx);
+    OraConnection* conn = ora_prepared_connection(ctx);
     if (!conn) return;
     ctx->result = 0;
     if (conn->out_params_open) {
@@ -432,4 +450,18 @@ void ora_define_host_variables_rowid(DriverContext* ctx) {
         return;
     }
     define_direct(ctx, path.area, 2);
+}
+
+bool ora_plan_host_columns(DriverContext* ctx, OraFetchBlock* b) {
+    if (!ora_clear_plans(ctx, b)) return false;
+    const uint16_t host_columns = ctx->column_count;  // packed: read by value
+    const uint16_t columns = ctx->column_array ? std::min(host_columns, b->column_count) : 0;
+    for (uint16_t i = 0; i < columns; ++i) {
+        const HostColumnEntry& e = ctx->column_array[i];
+        const uint8_t step = host_step(e);
+        const bool text = step == ORA_STEP_TEXT || step == ORA_STEP_COUNTED_TEXT || step == ORA_STEP_PREFIXED_TEXT;
+        b->plans[i] = {static_cast<char*>(b->buffers[i]), text ? e.length - 1 : e.length, b->buffer_lengths[i], step};
+    }
+    b->plans_path = ORA_PLANS_HOST_VARIABLES;
+    return true;
 }

@@ -77,12 +77,12 @@ void ora_describe_result_columns(DriverContext* ctx);  // CMD_DESCRIBE_COLUMNS
 void ora_define_result_buffers(DriverContext* ctx);    // CMD_BIND_COLUMNS
 void ora_define_host_variables(DriverContext* ctx);
 void ora_define_host_variables_rowid(DriverContext* ctx);
-
-// Fetching (ora_host_fetch.cpp).
-void ora_fetch_into_variables(DriverContext* ctx);  // CMD_FETCH_NEXT
 // Decides, once the block's buffers are defined, what the fetch does with
 // each variable's values; false (and the message) when memory ran out.
 bool ora_plan_host_columns(DriverContext* ctx, OraFetchBlock* b);
+
+// Fetching (ora_host_fetch.cpp).
+void ora_fetch_into_variables(DriverContext* ctx);  // CMD_FETCH_NEXT
 void ora_fetch_host_row(DriverContext* ctx);
 void ora_copy_block_row_to_host(DriverContext* ctx);
 void ora_convert_host_row(DriverContext* ctx);

@@ -62,7 +62,9 @@ void ora_report_statement(DriverContext* ctx, const char* text) {
     ora_notify_sql(ctx, reported.c_str());
 }
 
-void ora_prepare(DriverContext* ctx, bool defer, bool cache) {
+namespace {
+
+void prepare(DriverContext* ctx, bool defer, bool cache) {
     OraConnection* conn = ora_connection(ctx);
     if (!conn || !ctx->dbms_handle) {  // logged on and the database opened
         load_error(ctx, ORA_STR_NOT_CONNECTED);
@@ -181,6 +183,14 @@ void ora_prepare(DriverContext* ctx, bool defer, bool cache) {
         }
     }
     if (caching) ora_add_cache_entry(ctx, parse_text, cursor);
+}
+
+}  // namespace
+
+void ora_prepare(DriverContext* ctx, bool defer, bool cache) {
+    prepare(ctx, defer, cache);
+    // A prepare that failed leaves nothing to run: not even the statement before it.
+    if (OraConnection* conn = ora_connection(ctx)) conn->statement_prepared = ctx->return_code == 0;
 }
 
 void ora_row_count(DriverContext* ctx) {

@@ -121,15 +121,31 @@ private:
     Statement& start() { return s_.clear(); }
     Statement& qualified(const char* name) { return s_ << owner_ << "." << name; }
 
-    // A probe is only parsed: a parse error says the table is missing.
-    bool exists(RepositoryTableId id) {
+    // The driver's own failure (memory ran out), not the server's answer.
+    bool driver_failed() const { return ctx_->return_code == STATUS_MESSAGE; }
+
+    // A probe is only parsed: a parse error says the table is missing.  A
+    // probe that never reached the server says nothing: the run stops.
+    enum class Probe { Present, Missing, Failed };
+    Probe probe(RepositoryTableId id) {
         start() << "SELECT " << shape(id).probe_column << " FROM ";
         qualified(table(id).name) << " WHERE 1=2";
         ctx_->text = s_.text();
         ora_prepare(ctx_, false, false);
+        if (driver_failed()) return Probe::Failed;
         const bool found = ctx_->return_code == 0;
         ctx_->return_code = 0;
-        return found;
+        return found ? Probe::Present : Probe::Missing;
+    }
+    // Probes the table and makes it when it is missing; false when the run stops.
+    template <typename Make>
+    bool ensure(RepositoryTableId id, Make make) {
+        switch (probe(id)) {
+            case Probe::Present: return true;
+            case Probe::Missing: return make();
+            case Probe::Failed: break;
+        }
+        return false;
     }
     // Parse then execute; false with the Oracle error in return_code and message.
     bool run() {
@@ -145,10 +161,13 @@ private:
         ora_execute(ctx_, false);
         return ctx_->return_code == 0;
     }
-    // The failure of a copy or of one seed row is skipped.
-    void run_ignoring_failure() {
-        run();
+    // The server's refusal of a copy or of one seed row is skipped; the
+    // driver's own failure stops the run (false).
+    bool run_ignoring_failure() {
+        if (run()) return true;
+        if (driver_failed()) return false;
         ctx_->return_code = 0;
+        return true;
     }
 
     bool create(RepositoryTableId id) {
@@ -200,7 +219,7 @@ private:
         ctx_->message[0] = 0;
     }
 
-    void copy_old_tables() {
+    bool copy_old_tables() {
         const RepositoryTable& t = table(RepositoryTableId::Tables);
         start() << "INSERT INTO ";
         qualified(t.name) << "  ( qst_tnam,qst_ownr";
@@ -209,34 +228,29 @@ private:
         for (const char* group : kFontGroups)
             for (const char* old : kOldFontColumns) s_ << ",qssystablesdict." << group << old;
         s_ << " from SYSTEM.qssystablesdict";
-        run_ignoring_failure();
+        if (!run_ignoring_failure()) return false;
         start() << "UPDATE ";
         qualified(t.name) << " SET QST_CMNT = SYS.ALL_TAB_COMMENTS.COMMENTS WHERE SYS.ALL_TAB_COMMENTS.TABLE_NAME = "
                              "qst_tnam AND SYS.ALL_TAB_COMMENTS.OWNER = qst_ownr ";
-        run_ignoring_failure();
+        return run_ignoring_failure();
     }
-    void copy_old_columns() {
+    bool copy_old_columns() {
         start() << "INSERT INTO ";
         qualified("QSCATCOL") << "  ";
         for (const char* piece : kOldColumnsCopy) s_ << piece;
-        run_ignoring_failure();
+        if (!run_ignoring_failure()) return false;
         start() << "UPDATE ";
         qualified(table(RepositoryTableId::Columns).name)
             << " SET QSC_CMNT = SYS.ALL_COL_COMMENTS.COMMENTS WHERE SYS.ALL_COL_COMMENTS.COLUMN_NAME =   qsc_cnam "
                "AND SYS.ALL_COL_COMMENTS.TABLE_NAME = qsc_tnam AND SYS.ALL_COL_COMMENTS.OWNER = qsc_ownr ";
-        run_ignoring_failure();
+        return run_ignoring_failure();
     }
 
     // The first two tables: create, index, grant, then the older rows.
     bool make_dictionary_table(RepositoryTableId id) {
         if (!gate()) return false;
         if (!create(id) || !index(id) || !grant(id)) return false;
-        if (id == RepositoryTableId::Tables)
-            copy_old_tables();
-        else
-            copy_old_columns();
-        ctx_->return_code = 0;
-        return true;
+        return id == RepositoryTableId::Tables ? copy_old_tables() : copy_old_columns();
     }
 
     bool make_formats() {
@@ -248,7 +262,7 @@ private:
         qualified(table(id).name) << "  ( qsf_name,qsf_frmt,qsf_type,qsf_cntr) SELECT qssysformats.qsf_name,"
                                      "qssysformats.qsf_format,qssysformats.qsf_type,qssysformats.qsf_counter FROM "
                                      "SYSTEM.qssysformats";
-        run_ignoring_failure();
+        if (!run_ignoring_failure()) return false;
         // A seed that duplicates a copied row fails on the unique index.
         for (const FormatSeedRow& row : repository_format_seeds()) {
             start() << "INSERT INTO ";
@@ -257,7 +271,7 @@ private:
             s_.literal(row.format) << ",";
             s_.number(row.type) << ", ";
             s_.number(FORMAT_SEED_COUNTER) << ")";
-            run_ignoring_failure();
+            if (!run_ignoring_failure()) return false;
         }
         return grant(id);
     }
@@ -269,18 +283,17 @@ private:
         if (!create(id) || !index(id) || !grant(id)) return false;
         start() << "INSERT INTO ";
         qualified(table(id).name) << "  ( qsv_name,qsv_vald,qsv_type,qsv_cntr) select * from SYSTEM.qssysvalids";
-        run_ignoring_failure();
-        return true;
+        return run_ignoring_failure();
     }
 
     // Without qscatedt (or its index) the other tables still serve: the run
-    // ends as a success, with the reason left as a warning.
+    // ends as a success, with the server's reason left as a warning.
     enum class Outcome { Done, Warned, Stopped };
     Outcome make_edit_styles() {
         constexpr RepositoryTableId id = RepositoryTableId::EditStyles;
         if (!gate()) return Outcome::Stopped;
         clear_status();
-        if (!create(id) || !index(id)) return Outcome::Warned;
+        if (!create(id) || !index(id)) return driver_failed() ? Outcome::Stopped : Outcome::Warned;
         if (!grant(id)) return Outcome::Stopped;
         for (const EditStyleSeedRow& row : repository_edit_style_seeds()) {
             start() << "INSERT INTO ";
@@ -292,7 +305,7 @@ private:
             s_.number(row.sequence) << ", ";
             s_.number(row.flags) << ", ";
             s_.literal(row.work) << ")";
-            run_ignoring_failure();
+            if (!run_ignoring_failure()) return Outcome::Stopped;
         }
         return Outcome::Done;
     }
@@ -311,18 +324,22 @@ private:
 };
 
 void Creation::run_all() {
-    const bool have_tables = exists(RepositoryTableId::Tables);
-    const bool have_columns = exists(RepositoryTableId::Columns);
-    if (!have_tables && !make_dictionary_table(RepositoryTableId::Tables)) return;
-    if (!have_columns && !make_dictionary_table(RepositoryTableId::Columns)) return;
-    if (!exists(RepositoryTableId::Formats) && !make_formats()) return;
-    if (!exists(RepositoryTableId::Rules) && !make_rules()) return;
+    // Both dictionary tables are probed before either is made.
+    const Probe tables = probe(RepositoryTableId::Tables);
+    if (tables == Probe::Failed) return;
+    const Probe columns = probe(RepositoryTableId::Columns);
+    if (columns == Probe::Failed) return;
+    if (tables == Probe::Missing && !make_dictionary_table(RepositoryTableId::Tables)) return;
+    if (columns == Probe::Missing && !make_dictionary_table(RepositoryTableId::Columns)) return;
+    if (!ensure(RepositoryTableId::Formats, [this] { return make_formats(); })) return;
+    if (!ensure(RepositoryTableId::Rules, [this] { return make_rules(); })) return;
     bool warned = false;
-    if (!exists(RepositoryTableId::EditStyles)) {
+    const bool edit_styles = ensure(RepositoryTableId::EditStyles, [this, &warned] {
         const Outcome outcome = make_edit_styles();
-        if (outcome == Outcome::Stopped) return;
         warned = outcome == Outcome::Warned;
-    }
+        return outcome != Outcome::Stopped;
+    });
+    if (!edit_styles) return;
     // A message on success is the warning only, never a skipped copy's error.
     if (warned)
         warn_edit_styles();

@@ -72,6 +72,8 @@ const win16::StringResource ora_strings[] = {
     {ORA_STR_BLOB_NO_POOL, "READBLOB needs a pool for the value; nothing was read."},
     {ORA_STR_ARGUMENT_MISSING, "A required argument of the command is missing."},
     {ORA_STR_NO_STATEMENT, "There is no statement text to prepare."},
+    {ORA_STR_NOT_PREPARED, "There is no prepared statement; prepare one first."},
+    {ORA_STR_NO_BIND_VALUES, "The bind needs a list of values; nothing was bound."},
     {ORA_STR_DBMS_ID_6, "OR6 ORACLE 6"},
     {ORA_STR_DBMS_ID_7, "OR7 ORACLE 7"},
     {ORA_STR_DBMS_ID_71, "O71 ORACLE 7.1"},

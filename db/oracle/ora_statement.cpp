@@ -21,6 +21,19 @@ void free_bind_record(DriverContext* ctx, BindValue* record) {
 
 }  // namespace
 
+OraConnection* ora_prepared_connection(DriverContext* ctx) {
+    OraConnection* conn = ora_connection(ctx);
+    if (!conn) {
+        drv_fail_with(ctx, ORA_STR_NOT_CONNECTED, 254);
+        return nullptr;
+    }
+    if (!conn->statement_prepared) {
+        drv_fail_with(ctx, ORA_STR_NOT_PREPARED, 254);
+        return nullptr;
+    }
+    return conn;
+}
+
 // ---- the cache entry ----
 
 DriverContext* ora_cache_context(DriverContext* ctx) { return ctx->parent ? ctx->parent : ctx; }
@@ -75,6 +88,7 @@ void ora_forget_cache_entry(DriverContext* ctx) {
     if (!conn || !conn->cache_entry) return;
     host_stmtcache_remove(ora_cache_context(ctx), conn->cache_entry, 1);
     conn->cache_entry = nullptr;
+    conn->statement_prepared = 0;  // its cursor went with the entry
 }
 
 void ora_release_cache_entry(DriverContext* ctx) {
@@ -91,7 +105,10 @@ void ora_release_cache_entry(DriverContext* ctx) {
         entry->column_cache = nullptr;
     }
     // The host may release the entry the connection is still using.
-    if (conn && conn->cache_entry == entry) conn->cache_entry = nullptr;
+    if (conn && conn->cache_entry == entry) {
+        conn->cache_entry = nullptr;
+        conn->statement_prepared = 0;
+    }
     if (!entry->bind_slots) return;
     for (void* item = host_list_first(entry->bind_slots); item; item = host_list_next(entry->bind_slots)) {
         auto* slot = static_cast<BindValue*>(item);

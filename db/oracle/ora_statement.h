@@ -10,6 +10,12 @@
 
 struct OraExecuteCall;
 
+// The connection of a command that runs, describes, binds or fetches the
+// prepared statement; NULL, with the driver's message, when the context is
+// not connected or holds no prepared statement: the client is never handed
+// a cursor that nothing was parsed on.
+OraConnection* ora_prepared_connection(DriverContext* ctx);
+
 // The context whose statement cache serves this one: its parent, or itself.
 DriverContext* ora_cache_context(DriverContext* ctx);
 

@@ -4,169 +4,11 @@
 // gets through; every failed run answers the out-of-memory outcome and
 // leaves nothing behind.
 #include <cstring>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "db/common/catalog_records.h"
-#include "db/common/host_services.h"
-#include "db/common/sql_records.h"
-#include "db/oracle/tests/ora_test_support.h"
+#include "db/oracle/tests/ora_allocation_sweep_support.h"
 
 namespace {
-
-using sim::column;
-using sim::Kind;
-using sim::Value;
-
-const char kSelect[] = "SELECT EMPNO, ENAME FROM EMP";
-const char kInsert[] = "INSERT INTO EMP (EMPNO, ENAME) VALUES (:1, :2)";
-const char kRolesQuery[] = "SELECT * FROM SYS.SESSION_ROLES WHERE ROLE = 'DBA'";
-
-class OraAllocationSweepTest : public OraServerTest {
-protected:
-    void SetUp() override {
-        OraServerTest::SetUp();
-        std::string why;
-        ASSERT_TRUE(server_.load_file(QS_EXAMPLES_DIR "/catalog.json", &why)) << why;
-        server_.add_rule(sim::query_rule(kSelect, {column("EMPNO", Kind::Integer), column("ENAME", Kind::Text, 10)},
-                                         {{Value::of_int(7369), Value::of_text("SMITH")},
-                                          {Value::of_int(7499), Value::of_text("ALLEN")}}));
-        sim::Rule insert;
-        insert.match.text = kInsert;
-        insert.reply.rows_affected = 1;
-        server_.add_rule(insert);
-        server_.add_rule(sim::query_rule(kRolesQuery, {column("ROLE", Kind::Text, 30)}, {{Value::of_text("DBA")}}));
-        // Each step sends the command's statements again, and the catalog
-        // file scripts what some families never ask: the rules may stay unused.
-        server_.set_lenient(true);
-    }
-    void TearDown() override {
-        for (HostList* list : lists_) host_list_destroy(list);
-        OraServerTest::TearDown();
-    }
-
-    // Connected, with the host's texts given back: a sweep then counts only
-    // what its command makes.
-    void connect_quietly() {
-        connect();
-        qshost::release_host_objects(ctx_);
-    }
-    void set(char** field, const char* value) { qshost::set_text(ctx_, field, value); }
-
-    HostList* list_of(std::vector<void*> items) {
-        HostList* list = host_list_create(ctx_->pool, 0);
-        for (void* item : items) host_list_append(list, item);
-        lists_.push_back(list);
-        return list;
-    }
-    // emp(empno NUMBER(4), ename VARCHAR2(10), deptno NUMBER(2)), nullable.
-    TableEntry* emp() {
-        struct Shape {
-            const char* name;
-            uint16_t type_id, host_type;
-            int32_t length;
-        };
-        const Shape shapes[3] = {{"empno", 2, 4, 4}, {"ename", 7, 2, 10}, {"deptno", 2, 4, 2}};
-        std::vector<void*> items;
-        for (uint16_t i = 0; i < 3; ++i) {
-            ColumnEntry& c = columns_[i];
-            std::memset(&c, 0, sizeof c);
-            c.name = const_cast<char*>(shapes[i].name);
-            c.type_id = shapes[i].type_id;
-            c.host_type = shapes[i].host_type;
-            c.length = shapes[i].length;
-            c.nullable = c.old_nullable = 20;
-            c.column_number = static_cast<uint16_t>(i + 1);
-            items.push_back(&c);
-        }
-        std::memset(&table_, 0, sizeof table_);
-        std::strcpy(table_.name, "emp");
-        table_.owner = const_cast<char*>("scott");
-        table_.columns = list_of(items);
-        table_.column_count = 3;
-        return &table_;
-    }
-
-    // A bind list as the host makes it: records and value blocks of the pool.
-    HostList* values() {
-        HostList* list = host_list_create(ctx_->pool, 1);
-        const int32_t number = 7934;
-        add_value(list, ":1", 20, &number, 4);
-        add_value(list, ":2", 1, "MILLER", 6);
-        return list;
-    }
-    void add_value(HostList* list, const char* name, uint16_t host_type, const void* value, int32_t length) {
-        auto* v = static_cast<BindValue*>(host_mem_alloc(ctx_->pool, sizeof(BindValue), 1));
-        std::memset(v, 0, sizeof *v);
-        std::strncpy(v->name, name, sizeof v->name);
-        v->host_type = host_type;
-        v->length = length;
-        v->declared_length = host_type == 1 ? 255 : 0;
-        v->value = host_mem_alloc(ctx_->pool, static_cast<uint32_t>(length + 1), 1);
-        std::memset(v->value, 0, static_cast<size_t>(length + 1));
-        std::memcpy(v->value, value, static_cast<size_t>(length));
-        host_list_append(list, v);
-    }
-    // A command whose result, and what it reaches, the host keeps.
-    AllocationFailureCase kept(std::string what, std::function<void()> send_command) {
-        AllocationFailureCase c{std::move(what), std::move(send_command)};
-        c.host_keeps_result = true;
-        return c;
-    }
-    // A key command on the table's record, with a table name in text.
-    AllocationFailureCase on_table(std::string what, uint16_t command, TableEntry* table, const char* name) {
-        return kept(std::move(what), [this, command, table, name] {
-            ctx_->first_arg = u32_from_ptr(table);
-            set(&ctx_->text, name);
-            send(command);
-        });
-    }
-    // A command given a bind list of the host's.  The lists are made
-    // beforehand (a failing allocation must hit the driver, not the host);
-    // the driver may keep one and give it back with host_release_slot,
-    // which leaves its records to the host: the host's own blocks are not
-    // counted.
-    AllocationFailureCase binding(std::string what, std::function<void(HostList*)> send_with,
-                                  std::function<void()> give_back) {
-        auto lists = std::make_shared<std::vector<HostList*>>();
-        for (int i = 0; i < 64; ++i) lists->push_back(values());
-        AllocationFailureCase c{std::move(what), [lists, send_with] {
-                                    ASSERT_FALSE(lists->empty());
-                                    send_with(lists->back());
-                                    lists->pop_back();
-                                },
-                                std::move(give_back)};
-        c.host_keeps_result = true;
-        return c;
-    }
-    // A command that hands statements to the syntax stream; the host takes them.
-    // The argument records are the host's own and not counted.  Without a
-    // stream a DDL generator writes nothing and answers 0 (the default
-    // outcome here); the attribute generators report it.  A run gets
-    // through when a statement was handed over.
-    AllocationFailureCase generator(std::string what, uint16_t command, std::function<void()> arguments,
-                                    OutOfMemoryOutcome outcome = {0, ""}) {
-        auto handed = std::make_shared<std::size_t>(0);
-        AllocationFailureCase c{std::move(what), [this, command, arguments, handed] {
-                                    arguments();
-                                    *handed = qshost::syntax_statements().size();
-                                    send(command);
-                                    if (ctx_->return_code == 0) ctx_->message[0] = '\0';
-                                },
-                                [this] { qshost::release_host_objects(ctx_); }, std::move(outcome)};
-        c.ran_through = [handed](const DriverContext*) { return qshost::syntax_statements().size() > *handed; };
-        c.host_keeps_result = true;
-        return c;
-    }
-
-    std::vector<HostList*> lists_;
-    ColumnEntry columns_[3]{};
-    TableEntry table_{};
-    IndexEntry index_{};
-    KeyEntry key_{};
-    ForeignKeyEntry foreign_key_{};
-};
 
 TEST_F(OraAllocationSweepTest, TheLoginGivesBackWhatItTookWhenMemoryRunsOut) {
     run_until_memory_suffices({"login",
@@ -306,30 +148,8 @@ TEST_F(OraAllocationSweepTest, EveryDdlGenerator) {
 // The repository: its creation, the display formats, attribute reads and
 // the attribute statements, as the system user who owns it.
 TEST_F(OraAllocationSweepTest, RepositoryFamilies) {
-    std::string why;
-    ASSERT_TRUE(server_.load_file(QS_EXAMPLES_DIR "/repository.json", &why)) << why;
-    // The owner's first connection makes the tables, as in the example.
-    DriverContext* owner = qshost::new_context(QS_ORACLE_ROUT);
-    login(owner, "");
-    send_to(owner, CMD_OPEN_DATABASE);
-    send_to(owner, CMD_CREATE_CATALOG);
-    send_to(owner, CMD_DISCONNECT);
-    qshost::free_context(owner);
-    login(ctx_, "", "system", "manager");  // the creation reads log_id: the texts stay
-    send(CMD_OPEN_DATABASE);
-    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
-    // In blocks of the host's, as a painter holds them: the texts the reads
-    // hang on the table and its columns are then the host's.
-    auto* table = static_cast<TableEntry*>(host_mem_alloc(ctx_->pool, sizeof(TableEntry), 0));
-    std::memcpy(static_cast<void*>(table), emp(), sizeof(TableEntry));
-    table->owner = host_mem_strdup(ctx_->pool, "scott", 0);  // the writers fold it in place
-    table->columns = host_list_create(ctx_->pool, 0);
-    for (const ColumnEntry& c : columns_) {
-        auto* copy = static_cast<ColumnEntry*>(host_mem_alloc(ctx_->pool, sizeof c, 0));
-        std::memcpy(static_cast<void*>(copy), &c, sizeof c);
-        copy->name = host_mem_strdup(ctx_->pool, c.name, 0);
-        host_list_append(table->columns, copy);
-    }
+    open_repository();
+    TableEntry* table = host_table();
     run_until_memory_suffices({
         {"repository creation", [this] { send(CMD_CREATE_CATALOG); }},
         kept("display formats", [this] { send(CMD_LIST_DISPLAY_FORMATS); }),

@@ -18,42 +18,18 @@ protected:
     void SetUp() override {
         OraServerTest::SetUp();
         connect();
-        sim::Rule rule;
-        rule.match.text = kInsert;
-        rule.reply.rows_affected = 1;
-        server_.add_rule(rule);
+        add_statement(kInsert, 1);
     }
     void TearDown() override {
-        drop_cache();
+        drop_statement_cache();
         send_to(ctx_, CMD_DISCONNECT);
         OraServerTest::TearDown();
-    }
-    // A statement cache of its own for each case; the host's release of
-    // its entries closes their cursors.
-    void new_cache() {
-        drop_cache();
-        cache_ = qshost::new_statement_cache(4);
-        ctx_->stmt_cache = cache_;
-    }
-    void drop_cache() {
-        if (!cache_) return;
-        qshost::free_statement_cache(cache_);
-        cache_ = nullptr;
-        ctx_->stmt_cache = nullptr;
     }
     // One execution of the cached INSERT with a text of that host type and
     // declared length, its value block from the pool as the host's is.
     void execute(const std::string& text, uint16_t host_type, int32_t declared) {
         HostList* values = host_list_create(ctx_->pool, 1);
-        auto* v = static_cast<BindValue*>(host_mem_alloc(ctx_->pool, sizeof(BindValue), 1));
-        std::memset(v, 0, sizeof *v);
-        std::strcpy(v->name, ":1");
-        v->host_type = host_type;
-        v->length = static_cast<int32_t>(text.size());
-        v->declared_length = declared;
-        v->value = host_mem_alloc(ctx_->pool, static_cast<uint32_t>(text.size() + 1), 1);
-        std::memcpy(v->value, text.c_str(), text.size() + 1);
-        host_list_append(values, v);
+        add_bind_value(ctx_, values, ":1", host_type, text.c_str(), static_cast<int32_t>(text.size()), declared);
         qshost::set_text(ctx_, &ctx_->text, kInsert);
         ctx_->first_arg = u32_from_ptr(values);
         send_to(ctx_, CMD_PREPARE_AND_BIND);
@@ -77,7 +53,6 @@ protected:
         }
         return out;
     }
-    StatementCache* cache_ = nullptr;
 };
 
 // Executions of one cached statement, each value longer than the one
@@ -107,7 +82,7 @@ TEST_F(OraBindSlotTest, LongerValuesReuseTheSlotUntilTheyOutgrowIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        new_cache();
+        new_statement_cache();
         server_.clear_journal();
         for (const std::string& value : c.values) execute(value, c.host_type, c.declared);
         std::vector<std::string> expected = {"oopen", "oparse deferred=1 language=1"};

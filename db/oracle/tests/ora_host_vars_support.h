@@ -125,6 +125,7 @@ protected:
         host_list_append(c->out_params, record);
         c->out_params_open = 1;
         c->out_params_position = 0;
+        c->statement_prepared = 1;  // the "execute" statement's prepare went through
         return record;
     }
     // An output value; a NULL one when value is nullptr.

@@ -16,53 +16,10 @@ protected:
         qshost::set_text(ctx_, &ctx_->text, text);
         send_to(ctx_, command);
     }
-    void add_statement(const char* sql, int64_t rows_affected = 0) {
-        sim::Rule rule;
-        rule.match.text = sql;
-        rule.reply.rows_affected = rows_affected;
-        server_.add_rule(rule);
-    }
-    // A host value of the bind list: the value block comes from the pool, as the host's does.
-    BindValue* add_value(HostList* list, const char* name, uint16_t host_type, const void* value, int32_t length,
-                         int32_t declared = 0, bool null = false) {
-        auto* v = static_cast<BindValue*>(host_mem_alloc(ctx_->pool, sizeof(BindValue), 1));
-        std::memset(v, 0, sizeof *v);
-        std::strncpy(v->name, name, sizeof v->name);
-        v->host_type = host_type;
-        v->length = length;
-        v->declared_length = declared;
-        v->indicator = null ? -1 : 0;
-        const size_t size = host_type == 3 ? 8 : host_type == 4 ? 16 : (host_type >= 7 && host_type <= 9) ? 12
-                                                                       : static_cast<size_t>(length) + 1;
-        v->value = host_mem_alloc(ctx_->pool, static_cast<uint32_t>(size), 1);
-        std::memset(v->value, 0, size);
-        if (value) std::memcpy(v->value, value, std::min(size, static_cast<size_t>(length)));  // length: the bytes at value
-        host_list_append(list, v);
-        return v;
-    }
     HostList* new_values() { return host_list_create(ctx_->pool, 1); }
-    // The host frees its bind list once the statement has run.
-    void give_back(HostList* values) {
-        for (HostListNode* n = values->head; n; n = n->next) {
-            auto* v = static_cast<BindValue*>(n->item);
-            host_mem_free(ctx_->pool, v->value);
-            host_mem_free(ctx_->pool, v);
-        }
-        host_list_destroy(values);
-    }
-    StatementCache* use_cache(uint32_t size) {
-        StatementCache* cache = qshost::new_statement_cache(size);
-        ctx_->stmt_cache = cache;
-        return cache;
-    }
-    void drop_cache() {
-        if (!ctx_->stmt_cache) return;
-        qshost::free_statement_cache(static_cast<StatementCache*>(ctx_->stmt_cache));
-        ctx_->stmt_cache = nullptr;
-    }
     void TearDown() override {
         send_to(ctx_, CMD_CANCEL);
-        drop_cache();
+        drop_statement_cache();
         send_to(ctx_, CMD_DISCONNECT);
         OraServerTest::TearDown();
     }
@@ -122,7 +79,7 @@ TEST_F(OraStatementTest, NoTraceWithoutSqlTrace) {
 TEST_F(OraStatementTest, CachedStatementIsParsedOnce) {
     connect();
     add_statement("INSERT INTO T VALUES (:1)", 1);
-    use_cache(4);
+    new_statement_cache(4);
     prepare(CMD_PREPARE_BIND, "  INSERT INTO T VALUES (:1)");
     ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     const StatementCacheEntry* first = ora_connection(ctx_)->cache_entry;
@@ -132,14 +89,14 @@ TEST_F(OraStatementTest, CachedStatementIsParsedOnce) {
     EXPECT_EQ(count_calls("oparse"), 1);
     EXPECT_EQ(server_.statements(), (std::vector<std::string>{"INSERT INTO T VALUES (:1)"}));
 
-    drop_cache();  // the host releases its entries through command 247
+    drop_statement_cache();  // the host releases its entries through command 247
     EXPECT_EQ(count_calls("oclose"), 1);
 }
 
 TEST_F(OraStatementTest, WithoutCacheEveryPrepareParses) {
     connect();
     add_statement("DELETE FROM T");
-    use_cache(0);
+    new_statement_cache(0);
     prepare(CMD_PREPARE_BIND, "DELETE FROM T");
     prepare(CMD_PREPARE_BIND, "DELETE FROM T");
     EXPECT_EQ(count_calls("oparse"), 2);
@@ -241,15 +198,15 @@ TEST_F(OraStatementTest, DirectBindsConvertHostValues) {
     HostDateTime at_noon{};
     at_noon.year = -32767;
     at_noon.hour = 12;
-    BindValue* a = add_value(values, ":a", 3, &whole, 8);
-    BindValue* b = add_value(values, ":b", 3, &fraction, 8);
-    add_value(values, ":c", 6, &small, 2);
-    BindValue* d = add_value(values, ":d", 4, &amount, 16);
-    add_value(values, ":e", 9, &born, 12);
-    add_value(values, ":f", 7, &born, 12);
-    add_value(values, ":g", 8, &at_noon, 12);
-    BindValue* h = add_value(values, ":h", 1, "O'Brien", 7, 30);
-    add_value(values, ":i", 1, nullptr, 0, 30, true);
+    BindValue* a = add_bind_value(ctx_, values, ":a", 3, &whole, 8);
+    BindValue* b = add_bind_value(ctx_, values, ":b", 3, &fraction, 8);
+    add_bind_value(ctx_, values, ":c", 6, &small, 2);
+    BindValue* d = add_bind_value(ctx_, values, ":d", 4, &amount, 16);
+    add_bind_value(ctx_, values, ":e", 9, &born, 12);
+    add_bind_value(ctx_, values, ":f", 7, &born, 12);
+    add_bind_value(ctx_, values, ":g", 8, &at_noon, 12);
+    BindValue* h = add_bind_value(ctx_, values, ":h", 1, "O'Brien", 7, 30);
+    add_bind_value(ctx_, values, ":i", 1, nullptr, 0, 30, true);
     ctx_->first_arg = u32_from_ptr(values);
     send_to(ctx_, CMD_BIND_VALUES);
     ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
@@ -263,7 +220,7 @@ TEST_F(OraStatementTest, DirectBindsConvertHostValues) {
     EXPECT_EQ(call_details("oexec")[0],
               ":a=3 :b=3.5 :c=-7 :d='12.50' :e=DATE '1996-03-05 14:07:09' :f=DATE '1996-03-05 00:00:00' "
               ":g=DATE '1900-01-01 12:00:00' :h='O''Brien' :i=NULL");
-    give_back(values);
+    free_bind_values(ctx_, values);
 }
 
 TEST_F(OraStatementTest, DecimalSeparatorIsWrittenIntoBoundDecimals) {
@@ -272,12 +229,12 @@ TEST_F(OraStatementTest, DecimalSeparatorIsWrittenIntoBoundDecimals) {
     prepare(CMD_PREPARE, "INSERT INTO T VALUES (:1)");
     HostList* values = new_values();
     HostDecimal amount{1, 3, {12345, 0, 0}};
-    add_value(values, ":1", 4, &amount, 16);
+    add_bind_value(ctx_, values, ":1", 4, &amount, 16);
     ctx_->first_arg = u32_from_ptr(values);
     send_to(ctx_, CMD_BIND_VALUES);
     send_to(ctx_, CMD_EXECUTE);
     EXPECT_EQ(call_details("oexec").at(0), ":1='-12,345'");
-    give_back(values);
+    free_bind_values(ctx_, values);
 }
 
 TEST_F(OraStatementTest, ValuesOf64KiBAreRefusedBeforeAnyBind) {
@@ -285,9 +242,9 @@ TEST_F(OraStatementTest, ValuesOf64KiBAreRefusedBeforeAnyBind) {
     add_statement("INSERT INTO T VALUES (:1, :2)", 1);
     prepare(CMD_PREPARE, "INSERT INTO T VALUES (:1, :2)");
     HostList* values = new_values();
-    add_value(values, ":1", 1, "x", 1);
+    add_bind_value(ctx_, values, ":1", 1, "x", 1);
     std::string big(65536, 'y');
-    add_value(values, ":2", 1, big.data(), 65536);
+    add_bind_value(ctx_, values, ":2", 1, big.data(), 65536);
     ctx_->first_arg = u32_from_ptr(values);
     send_to(ctx_, CMD_BIND_VALUES);
     EXPECT_EQ(+ctx_->return_code, STATUS_MESSAGE);
@@ -298,12 +255,12 @@ TEST_F(OraStatementTest, ValuesOf64KiBAreRefusedBeforeAnyBind) {
 TEST_F(OraStatementTest, CachedSlotsAreRefilledAndGrowForLongerTexts) {
     connect();
     add_statement("INSERT INTO T VALUES (:1, :2)", 1);
-    use_cache(4);
+    new_statement_cache(4);
     for (const char* name : {"short", "a name longer than the first one, of host type 3 ... well, text"}) {
         HostList* values = new_values();
-        add_value(values, ":1", 1, name, static_cast<int32_t>(std::strlen(name)), 300);
+        add_bind_value(ctx_, values, ":1", 1, name, static_cast<int32_t>(std::strlen(name)), 300);
         const int16_t n = 5;
-        add_value(values, ":2", 6, &n, 2);
+        add_bind_value(ctx_, values, ":2", 6, &n, 2);
         qshost::set_text(ctx_, &ctx_->text, "INSERT INTO T VALUES (:1, :2)");
         ctx_->first_arg = u32_from_ptr(values);
         send_to(ctx_, CMD_PREPARE_AND_BIND);
@@ -318,7 +275,7 @@ TEST_F(OraStatementTest, CachedSlotsAreRefilledAndGrowForLongerTexts) {
     EXPECT_EQ(executions[0], ":1='short' :2=5");
     EXPECT_EQ(executions[1], ":1='a name longer than the first one, of host type 3 ... well, text' :2=5")
         << "the longer text arrives whole";
-    drop_cache();
+    drop_statement_cache();
     EXPECT_EQ(ora_connection(ctx_)->bind_values, nullptr) << "the kept list went back after the execute";
 }
 
