@@ -55,6 +55,8 @@ void mss_apply_dbparm(DriverContext* ctx, HostList* options);
 void mss_get_user_name(DriverContext* ctx);
 void mss_datetime_allowed(DriverContext* ctx);
 void mss_is_ignorable_error(DriverContext* ctx);
+// The connection's 3500-byte work buffer; NULL without a connection.
+char* mss_work_buffer(DriverContext* ctx);
 
 // ---- Statements ----
 // Sends one statement and reads all its results.

@@ -12,3 +12,4 @@ void mss_get_user_name(DriverContext*) {}
 void mss_datetime_allowed(DriverContext*) {}
 void mss_is_ignorable_error(DriverContext*) {}
 void mss_exec_text(DriverContext*, const char*) {}
+char* mss_work_buffer(DriverContext*) { return nullptr; }
