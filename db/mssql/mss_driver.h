@@ -19,6 +19,9 @@ enum MssString : UINT {
     MSS_STR_TYPE_LAST = 24,
     MSS_STR_TYPE_DISPLAY_FIRST = 26,
     MSS_STR_TYPE_DISPLAY_LAST = 49,
+    // The login.
+    MSS_STR_INVALID_LOGIN_ID = 100,
+    MSS_STR_CATALOG_OWNER_REFUSED = 150,
     // Refusals of the asynchronous guard.
     MSS_STR_RESPONSE_PENDING = 110,
     MSS_STR_ROWS_PENDING = 112,
@@ -55,8 +58,6 @@ void mss_apply_dbparm(DriverContext* ctx, HostList* options);
 void mss_get_user_name(DriverContext* ctx);
 void mss_datetime_allowed(DriverContext* ctx);
 void mss_is_ignorable_error(DriverContext* ctx);
-// The connection's 3500-byte work buffer; NULL without a connection.
-char* mss_work_buffer(DriverContext* ctx);
 
 // ---- Statements ----
 // Sends one statement and reads all its results.

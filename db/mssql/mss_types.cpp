@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "db/common/drv_messages.h"
+#include "db/mssql/mss_connection.h"
 
 namespace {
 
@@ -24,6 +25,12 @@ void look_up(DriverContext* ctx, Key key, Field field) {
             ctx->result = static_cast<uint32_t>(static_cast<int32_t>(row.*field));
             return;
         }
+}
+
+// The connection's work buffer; NULL without a connection.
+char* work_buffer(const DriverContext* ctx) {
+    const MssConnection* conn = mss_connection(ctx);
+    return conn ? conn->work_buffer : nullptr;
 }
 
 // The identity types print as their base types.
@@ -60,7 +67,7 @@ void mss_type_default_length(DriverContext* ctx) {
 
 void mss_type_text(DriverContext* ctx) {
     ctx->result = 0;
-    char* buffer = ctx->second_arg ? ptr_from_u32<char>(ctx->second_arg) : mss_work_buffer(ctx);
+    char* buffer = ctx->second_arg ? ptr_from_u32<char>(ctx->second_arg) : work_buffer(ctx);
     if (!buffer) return;
     buffer[0] = '\0';
     const int16_t type_id = base_type(static_cast<int16_t>(ctx->word_arg));

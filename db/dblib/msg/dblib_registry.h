@@ -26,12 +26,10 @@
 #include <cstdint>
 
 #include "db/common/context.h"
+#include "db/dblib/msg/dblib_message_kinds.h"
 #include "platform/dblib/dblib.h"
 
 #define DBLIB_REGISTRY_API extern "C" __attribute__((visibility("default")))
-
-constexpr uint16_t DBLIB_MESSAGE_KIND_ERROR = 1;   // a DB-Library error
-constexpr uint16_t DBLIB_MESSAGE_KIND_SERVER = 2;  // a server message
 
 #pragma pack(push, 1)
 // A queued message.  It belongs to the registry: a driver reads it while it
