@@ -12,6 +12,7 @@
 #include "db/common/host_services.h"
 #include "db/common/tests/driver_test_support.h"
 #include "db/common/tests/painter_dialog.h"
+#include "db/mssql/mss_connection.h"
 #include "db/mssql/mss_types.h"
 
 namespace {
@@ -119,8 +120,18 @@ TEST_F(MssTypesTest, TypeTextWithLengthAndScaleIntoTheHostsBuffer) {
         EXPECT_EQ(result, u32_from_ptr(buffer));
         EXPECT_STREQ(buffer, c.text);
     }
-    // Without a buffer of the host's the text needs the connection's.
+    // Without a buffer of the host's the text goes into the connection's
+    // work buffer, and without a connection there is none.
     EXPECT_EQ(ask(CMD_TYPE_FORMAT_TEXT, 1, 10), 0u);
+    char work_buffer[MSS_WORK_BUFFER_SIZE] = "earlier text";
+    MssConnection conn{};
+    conn.work_buffer = work_buffer;
+    ctx_->connection = &conn;
+    EXPECT_EQ(ask(CMD_TYPE_FORMAT_TEXT, 21, MAKELONG(10, 2)), u32_from_ptr(work_buffer));
+    EXPECT_STREQ(work_buffer, "decimal(10,2)");
+    EXPECT_EQ(ask(CMD_TYPE_FORMAT_TEXT, 25, 10), 0u);
+    EXPECT_STREQ(work_buffer, "");
+    ctx_->connection = nullptr;
 }
 
 TEST_F(MssTypesTest, TheTypeListHasEveryRowInTableOrder) {
