@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
 #include "db/common/commands.h"
 #include "db/common/drv_entry.h"
