@@ -56,6 +56,7 @@ protected:
     }
     void TearDown() override {
         release_all();
+        EXPECT_EQ(server_.violations(), std::vector<std::string>{});
         EXPECT_EQ(win16::stats().local_blocks, local_blocks_before_) << "records or texts left allocated";
         EXPECT_EQ(win16::stats().misuse, 0) << "the registry freed what it did not hold";
         sim::install(nullptr);
@@ -179,6 +180,207 @@ TEST_F(MssRegistryTest, HandlersRouteFilterAndAnswerEachMessage) {
         }
         release_all();
     }
+}
+
+// ---- The filter of severity-0 messages ----
+
+TEST_F(MssRegistryTest, SeverityZeroKeepsErrorPrefixesAndNoticesDropsSuccessTexts) {
+    struct Case {
+        int32_t severity;
+        int32_t number;
+        const char* text;
+        bool kept;
+    };
+    const Case cases[] = {
+        {0, 0, "New login created.", false},
+        {0, 0, "New login created. More follows.", false},  // a prefix, not the whole text
+        {0, 0, "new login created.", true},                 // case-sensitive
+        {0, 0, " New login created.", true},                // anchored at the start
+        {0, 0, "Configuration option changed. Run the RECONFIGURE command to install.", false},
+        {0, 0, "New common key added.", false},
+        {0, 0, "Password correctly set", false},
+        {0, 0, "Message unbound from constraint.", false},
+        {0, 0, "'Disk' device added.", false},
+        {0, 0, "'Tape' device added.", false},
+        {0, 0, "'Channel' device added.", false},
+        {0, 0, "Dumping transaction log in nvxsecurity with no_log...", false},
+        {0, 0, "Changed database context to 'pubs'.", true},  // printed text that reports no success
+        {0, 0, "", true},
+        {0, 0, nullptr, true},
+        {0, 0, "You cannot drop ", true},
+        {0, 5701, "Changed database context to 'pubs'.", false},
+        {0, 5701, "New login created.", false},
+        {0, 15000, "You cannot drop the rule 'r'.", true},
+        {0, 15001, "Newname already exists in sysobjects.", true},
+        {0, 15002, "Object name cannot be changed because it is a system object.", true},
+        {0, 15003, "User exists in current database.", true},
+        {0, 15004, "You do not own a table or column of that name.", true},
+        {0, 15005, "Column or parameter #2: cannot specify a column width.", true},
+        {0, 15006, "Database 'master' is read-only.", true},
+        {0, 15007, "database 'master' is read-only.", false},
+        {10, 0, "New login created.", true},
+        {16, 5701, "Changed database context to 'pubs'.", true},
+        {-1, 5701, "Changed database context to 'pubs'.", true},
+    };
+    const int16_t slot = claim_for(TASK_A, A_HANDLE);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text ? c.text : "<null>") + ", number " + std::to_string(c.number) +
+                     ", severity " + std::to_string(c.severity));
+        mss_queue_message(A_HANDLE, c.severity, c.number, c.text, DBLIB_MESSAGE_KIND_SERVER);
+        const std::vector<Queued> expected =
+            c.kept ? std::vector<Queued>{{DBLIB_MESSAGE_KIND_SERVER, c.number, c.severity, c.text ? c.text : ""}}
+                   : std::vector<Queued>{};
+        EXPECT_EQ(queued(slot), expected);
+        while (MssMessage* m = mss_slot_next_message(slot, nullptr)) mss_slot_remove_message(slot, m);
+    }
+}
+
+// ---- Slots and DB-Library per task ----
+
+TEST_F(MssRegistryTest, ATasksFirstSlotStartsDbLibraryAndItsLastEndsIt) {
+    enum class Op { Claim, Release };
+    struct Step {
+        HTASK task;
+        Op op;
+        int16_t slot;  // claimed, or released
+        std::vector<std::string> library_calls;
+    };
+    const std::vector<std::string> nothing;
+    const Step steps[] = {
+        {TASK_A, Op::Claim, 0, started(TASK_A)},
+        {TASK_A, Op::Claim, 1, nothing},
+        {TASK_B, Op::Claim, 2, started(TASK_B)},
+        {TASK_A, Op::Release, 0, nothing},
+        {TASK_A, Op::Claim, 0, nothing},  // the freed slot, the task still started
+        {TASK_B, Op::Release, 2, ended(TASK_B)},
+        {TASK_A, Op::Release, 0, nothing},
+        {TASK_A, Op::Release, 1, ended(TASK_A)},
+        {TASK_A, Op::Release, 1, nothing},  // already free
+        {TASK_A, Op::Claim, 0, started(TASK_A)},
+        {TASK_A, Op::Release, 0, ended(TASK_A)},
+    };
+    int n = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE("step " + std::to_string(++n));
+        win16::set_current_task(s.task);
+        if (s.op == Op::Claim) EXPECT_EQ(mss_slot_claim(), s.slot);
+        else mss_slot_release(s.slot);
+        EXPECT_EQ(new_task_calls(), s.library_calls);
+    }
+}
+
+TEST_F(MssRegistryTest, TheTwoHundredFiftySixthConnectionIsRefusedAndTouchesNothing) {
+    for (int16_t slot = 0; slot < MSS_MAX_SLOTS; ++slot)
+        ASSERT_EQ(claim_for(TASK_A, static_cast<DBPROC>(slot + 1)), slot);
+    new_task_calls();
+
+    EXPECT_EQ(claim_for(TASK_B), -1);
+    EXPECT_EQ(claim_for(TASK_A), -1);
+    EXPECT_EQ(new_task_calls(), std::vector<std::string>{}) << "no DB-Library call for a refused login";
+
+    win16::set_current_task(TASK_A);
+    mss_queue_message(MSS_MAX_SLOTS, 16, 208, "Last one.", DBLIB_MESSAGE_KIND_SERVER);
+    EXPECT_EQ(queued(MSS_MAX_SLOTS - 1).size(), 1u) << "the last slot still holds its connection";
+    mss_queue_message(0, 16, 208, "Nobody's.", DBLIB_MESSAGE_KIND_SERVER);
+    for (int16_t slot = 0; slot < MSS_MAX_SLOTS - 1; ++slot)
+        EXPECT_EQ(queued(slot), std::vector<Queued>{}) << "slot " << slot << " was not made a connection being opened";
+
+    mss_slot_release(7);
+    EXPECT_EQ(claim_for(TASK_B), 7) << "the freed slot";
+    EXPECT_EQ(new_task_calls(), started(TASK_B));
+}
+
+// ---- Each slot's queue ----
+
+TEST_F(MssRegistryTest, RecordsAreWalkedInArrivalOrderAndRemovedAnywhere) {
+    const int16_t slot = claim_for(TASK_A, A_HANDLE);
+    const int16_t other = claim_for(TASK_A, A_HIGH_HANDLE);
+    for (int32_t number : {201, 202, 203, 204}) mss_queue_message(A_HANDLE, 16, number, "text", DBLIB_MESSAGE_KIND_SERVER);
+    mss_queue_message(A_HIGH_HANDLE, 11, 301, "other", DBLIB_MESSAGE_KIND_ERROR);
+    auto numbers = [](int16_t s) {
+        std::vector<int32_t> list;
+        for (const Queued& q : queued(s)) list.push_back(q.number);
+        return list;
+    };
+    ASSERT_EQ(numbers(slot), (std::vector<int32_t>{201, 202, 203, 204}));
+
+    MssMessage* first = mss_slot_next_message(slot, nullptr);
+    MssMessage* second = mss_slot_next_message(slot, first);
+    MssMessage* last = mss_slot_next_message(slot, mss_slot_next_message(slot, second));
+    MssMessage* others = mss_slot_next_message(other, nullptr);
+
+    mss_slot_remove_message(slot, second);
+    EXPECT_EQ(numbers(slot), (std::vector<int32_t>{201, 203, 204}));
+    mss_slot_remove_message(slot, first);
+    EXPECT_EQ(numbers(slot), (std::vector<int32_t>{203, 204}));
+    mss_slot_remove_message(slot, last);
+    EXPECT_EQ(numbers(slot), (std::vector<int32_t>{203}));
+
+    mss_slot_remove_message(slot, others);
+    EXPECT_EQ(mss_slot_next_message(slot, others), nullptr) << "not one of this slot's records";
+    EXPECT_EQ(queued(other), (std::vector<Queued>{{DBLIB_MESSAGE_KIND_ERROR, 301, 11, "other"}}));
+    mss_slot_remove_message(other, others);
+    EXPECT_EQ(queued(other), std::vector<Queued>{});
+}
+
+TEST_F(MssRegistryTest, ReleaseFreesTheSlotsRecordsAndANewConnectionStartsEmpty) {
+    const int16_t slot = claim_for(TASK_A, A_HANDLE);
+    const int16_t kept = claim_for(TASK_A, A_HIGH_HANDLE);
+    for (int32_t number : {201, 202, 203}) mss_queue_message(A_HANDLE, 16, number, "text", DBLIB_MESSAGE_KIND_SERVER);
+    mss_queue_message(A_HIGH_HANDLE, 16, 208, "kept", DBLIB_MESSAGE_KIND_SERVER);
+
+    mss_slot_release(slot);
+    EXPECT_EQ(win16::stats().local_blocks, local_blocks_before_ + 2) << "only the other slot's record and text";
+    EXPECT_EQ(queued(kept).size(), 1u);
+
+    // The same handle value again, as a library that reuses handles gives it.
+    EXPECT_EQ(claim_for(TASK_A, A_HANDLE), slot);
+    EXPECT_EQ(queued(slot), std::vector<Queued>{});
+}
+
+// ---- Through MSDBLIB3 ----
+
+TEST_F(MssRegistryTest, ALoginsMessagesReachOnlyTheSlotOfTheTaskOpeningIt) {
+    const sim::Message notice{.number = 5701, .severity = 10, .text = "Changed database context to 'pubs'.",
+                              .phase = sim::Phase::Login};
+    server_.add_login({"sa", "secret", "SRV", std::nullopt, "", {notice}});
+    server_.add_login({"sa", "wrong", "SRV", sim::Error{.number = 4002, .text = "Login failed.", .severity = 14},
+                       "", {notice}});
+    auto open = [](const char* password) {
+        LOGINREC* login = dblogin();
+        dbsetlname(login, "sa", DBSETUSER);
+        dbsetlname(login, password, DBSETPWD);
+        const DBPROC dbproc = dbopen(login, "SRV");
+        dbfreelogin(login);
+        return dbproc;
+    };
+    const int16_t other_task_opening = claim_for(TASK_B);
+    const int16_t good = claim_for(TASK_A);
+    const DBPROC dbproc = open("secret");
+    ASSERT_NE(dbproc, 0);
+    EXPECT_EQ(queued(good), std::vector<Queued>{}) << "the notice carries the handle not yet bound";
+    mss_slot_bind(dbproc, good);
+
+    const int16_t refused = claim_for(TASK_A);
+    EXPECT_EQ(open("wrong"), 0);
+    const std::vector<Queued> failed_login = queued(refused);
+    ASSERT_EQ(failed_login.size(), 2u);
+    EXPECT_EQ(failed_login[0], (Queued{DBLIB_MESSAGE_KIND_SERVER, 4002, 14, "Login failed."}));
+    EXPECT_EQ(failed_login[1].kind, DBLIB_MESSAGE_KIND_ERROR);
+    EXPECT_EQ(failed_login[1].number, DBERR_LOGIN);
+    EXPECT_EQ(queued(good), std::vector<Queued>{});
+    EXPECT_EQ(queued(other_task_opening), std::vector<Queued>{}) << "another task's login is not ours";
+    mss_slot_release(refused);
+
+    dbclose(dbproc);
+    mss_slot_release(good);
+    std::vector<std::string> expected = started(TASK_B);
+    for (const std::vector<std::string>& calls : {started(TASK_A), ended(TASK_A)})
+        expected.insert(expected.end(), calls.begin(), calls.end());
+    EXPECT_EQ(new_task_calls(), expected) << "each task started once, the refused login's release ends nothing";
+    win16::set_current_task(TASK_B);
+    mss_slot_release(other_task_opening);
+    EXPECT_EQ(new_task_calls(), ended(TASK_B));
 }
 
 }  // namespace
