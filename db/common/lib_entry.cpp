@@ -4,7 +4,9 @@ namespace {
 HINSTANCE library_instance = 0;
 }
 
-int16_t drv_lib_main(HINSTANCE instance, WORD data_segment, WORD heap_size, LPSTR) noexcept {
+// Weak: a library whose load keeps more than the instance defines its own
+// over drv_lib_start with its load hook, and the linker takes that one.
+__attribute__((weak)) int16_t drv_lib_main(HINSTANCE instance, WORD data_segment, WORD heap_size, LPSTR) noexcept {
     return drv_lib_start(instance, data_segment, heap_size, drv_store_instance);
 }
 

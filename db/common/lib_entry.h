@@ -12,7 +12,8 @@
 
 // The library's start-up routine: a heap size of 0 fails the load (0);
 // otherwise it keeps the instance handle and answers the result of
-// initialising the library's local heap.
+// initialising the library's local heap.  A library with a load hook of
+// its own defines this routine itself over drv_lib_start.
 QS_EXPORT int16_t drv_lib_main(HINSTANCE instance, WORD data_segment, WORD heap_size, LPSTR command_line) noexcept;
 // The exit routine: releases nothing.
 QS_EXPORT int16_t WEP(int16_t exit_type) noexcept;

@@ -1,0 +1,69 @@
+// The handlers of the commands whose work is not built yet: each accepts its
+// command and does nothing, and is replaced here by its real form.
+#include "db/mssql/mss_driver.h"
+
+void mss_execute(DriverContext*, const char*, uint16_t) {}
+void mss_check_identifier(DriverContext*) {}
+void drv_row_count(DriverContext*) {}
+void mss_datetime_literal(DriverContext*) {}
+void mss_object_id(DriverContext*, const char*, uint32_t) {}
+void mss_cancel(DriverContext*) {}
+void mss_select_result_set(DriverContext*, const char*) {}
+void mss_syntax_check(DriverContext*, const char*) {}
+void drv_query_plan(DriverContext*) {}
+void mss_new_timestamp(DriverContext*) {}
+void mss_max_identity(DriverContext*) {}
+void mss_describe_results(DriverContext*) {}
+void mss_fetch_row(DriverContext*) {}
+void mss_bind_results(DriverContext*) {}
+void mss_result_column_count(DriverContext*) {}
+void mss_describe_result_array(DriverContext*) {}
+void mss_bind_result_array(DriverContext*) {}
+void mss_fetch_result_array(DriverContext*) {}
+void drv_next_result_set(DriverContext*) {}
+void mss_fetch_row_or_next_result(DriverContext*) {}
+void mss_cursor_fetch(DriverContext*, int16_t) {}
+void mss_list_tables(DriverContext*) {}
+void mss_describe_columns(DriverContext*) {}
+void mss_list_databases(DriverContext*) {}
+void mss_describe_one_column(DriverContext*) {}
+void drv_list_tables_with_attributes(DriverContext*) {}
+void mss_default_keywords(DriverContext*) {}
+void mss_procedure_parameters(DriverContext*) {}
+void mss_list_procedures(DriverContext*) {}
+void mss_procedure_text(DriverContext*) {}
+void mss_view_text(DriverContext*) {}
+void mss_rpc_call(DriverContext*, const char*, HostList*, void*) {}
+void drv_outer_join_text(DriverContext*) {}
+void mss_parse_where(DriverContext*) {}
+void mss_select_blob(DriverContext*) {}
+void mss_update_blob(DriverContext*) {}
+void mss_list_indexes(DriverContext*) {}
+void mss_index_key_columns(DriverContext*) {}
+void mss_has_primary_key(DriverContext*) {}
+void mss_primary_key_columns(DriverContext*) {}
+void mss_foreign_keys(DriverContext*) {}
+void mss_referencing_tables(DriverContext*) {}
+void mss_is_catalog_table(DriverContext*) {}
+void mss_is_catalog_column(DriverContext*) {}
+void mss_read_catalog_lists(DriverContext*, char) {}
+void mss_write_attributes(DriverContext*) {}
+void mss_delete_attributes(DriverContext*, int16_t) {}
+void drv_write_edit_styles(DriverContext*) {}
+void mss_delete_edit_style(DriverContext*) {}
+void mss_create_table_text(DriverContext*) {}
+void mss_create_index_text(DriverContext*) {}
+void mss_rename_table_text(DriverContext*) {}
+void mss_rename_column_text(DriverContext*) {}
+void mss_drop_index_text(DriverContext*) {}
+void mss_add_column_text(DriverContext*) {}
+void mss_drop_table_text(DriverContext*) {}
+void mss_purge_catalog(DriverContext*) {}
+void mss_alter_default(DriverContext*) {}
+void mss_primary_key_text(DriverContext*) {}
+void mss_alter_primary_key(DriverContext*) {}
+void mss_foreign_key_text(DriverContext*) {}
+void mss_alter_foreign_keys(DriverContext*, HostList*, HostList*) {}
+void mss_connect_prompt(DriverContext*) {}
+void mss_add_admin_menu(DriverContext*) {}
+int16_t drv_run_admin_dialog(DriverContext*) { return 0; }

@@ -1,0 +1,93 @@
+// The driver's resources: its string table and its export table.
+#include "db/mssql/mss_driver.h"
+#include "platform/win16/win16_resources.h"
+
+namespace {
+
+const win16::StringResource mss_strings[] = {
+    // SQL names of the data types; the string id is the type id.
+    {1, "char"},
+    {2, "varchar"},
+    {3, "int"},
+    {4, "smallint"},
+    {5, "tinyint"},
+    {6, "float"},
+    {7, "text"},
+    {8, "binary"},
+    {9, "varbinary"},
+    {10, "image"},
+    {11, "bit"},
+    {12, "money"},
+    {13, "datetime"},
+    {14, "timestamp"},
+    {15, "real"},
+    {16, "smallmoney"},
+    {17, "smalldatetime"},
+    {18, "decimal"},
+    {19, "numeric"},
+    {20, "identity numeric"},
+    {21, "identity decimal"},
+    {22, "identity int"},
+    {23, "identity smallint"},
+    {24, "identity tinyint"},
+    // The names the painters show, in type-id order.
+    {26, "character"},
+    {27, "varchar"},
+    {28, "integer"},
+    {29, "smallint"},
+    {30, "tinyint"},
+    {31, "float"},
+    {32, "text"},
+    {33, "binary"},
+    {34, "varbinary"},
+    {35, "image"},
+    {36, "bit"},
+    {37, "money"},
+    {38, "datetime"},
+    {39, "timestamp"},
+    {40, "real"},
+    {41, "smallmny"},
+    {42, "smalldtm"},
+    {43, "decimal"},
+    {44, "numeric"},
+    {45, "identity numeric"},
+    {46, "identity decimal"},
+    {47, "identity int"},
+    {48, "identity smallint"},
+    {49, "identity tinyint"},
+    {MSS_STR_RESPONSE_PENDING, "Only cancel command is allowed when the response from the server is pending."},
+    {MSS_STR_ROWS_PENDING, "Only cancel command is allowed when the rows are pending."},
+    {0, nullptr},
+};
+
+// The dialog procedures and the profile callback are listed ahead of their
+// code, as the host binds them by these names and ordinals.
+const win16::ExportEntry mss_exports[] = {
+    {"QS_MSS_ROUT", 1},
+    {"MSS_DATABASEPROC", 2},
+    {"MSS_LOGINPROC", 3},
+    {"MSS_LOGINBOXPROC", 4},
+    {"MSS_NEWLOGINBOXPROC", 5},
+    {"MSS_GROUPBOXPROC", 6},
+    {"MSS_NEWGROUPBOXPROC", 7},
+    {"MSS_USERBOXPROC", 8},
+    {"MSS_NEWUSERBOXPROC", 9},
+    {"MSS_SECURITYBOXPROC", 10},
+    {"MSS_COLUMNBOXPROC", 11},
+    {"MSS_CHANGEPASSWORDBOXPROC", 12},
+    {"MSS_CHANGEGROUPBOXPROC", 13},
+    {"MSS_COMMANDBOXPROC", 14},
+    {"_DBWINERRORHANDLER", 15},
+    {"_DBWINMESSAGEHANDLER", 16},
+    {"MSS_FKLISTHASHSTRING", 17},
+    {"PROFILECONTROLINFO", 18},
+    {"WEP", 19},
+    {nullptr, 0},
+};
+
+}  // namespace
+
+// Read by the loader, as Windows reads a module's resource and export tables.
+extern "C" __attribute__((visibility("default"))) const win16::ModuleResources qs_module_resources = {
+    MSS_MODULE_NAME, mss_strings, mss_exports, 4096, nullptr,
+};
