@@ -7,10 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "db/common/tests/driver_test_support.h"
 #include "db/mssql/mss_registry.h"
 #include "platform/dblib/dblib_control.h"
-#include "platform/sim/sim.h"
-#include "platform/win16/win16_control.h"
 
 namespace {
 
@@ -44,24 +43,26 @@ int16_t claim_for(HTASK task, DBPROC bound_to = 0) {
     return slot;
 }
 
-class MssRegistryTest : public ::testing::Test {
+// The driver's objects started as the loader starts its library (the load
+// hook empties the table), in front of MSDBLIB3 and a strict server.
+class MssRegistryTest : public DriverTest {
 protected:
+    MssRegistryTest() : DriverTest(no_entry) {}
+
     void SetUp() override {
-        win16::reset();
+        DriverTest::SetUp();
         dblib::reset();
-        mss_slot_table_clear();
-        sim::install(&server_);
+        install_server();
         win16::set_current_task(TASK_A);
         local_blocks_before_ = win16::stats().local_blocks;
+        misuse_before_ = win16::stats().misuse;
     }
     void TearDown() override {
         release_all();
-        EXPECT_EQ(server_.violations(), std::vector<std::string>{});
         EXPECT_EQ(win16::stats().local_blocks, local_blocks_before_) << "records or texts left allocated";
-        EXPECT_EQ(win16::stats().misuse, 0) << "the registry freed what it did not hold";
-        sim::install(nullptr);
+        EXPECT_EQ(win16::stats().misuse, misuse_before_) << "the registry freed what it did not hold";
         dblib::reset();
-        win16::reset();
+        DriverTest::TearDown();
     }
 
     static void release_all() {
@@ -90,9 +91,12 @@ protected:
         return {"dbapi_task_exit (task " + std::to_string(task) + ")"};
     }
 
-    sim::Server server_;
     size_t journal_seen_ = 0;
     int local_blocks_before_ = 0;
+
+private:
+    static int16_t no_entry(DriverContext*) { return 0; }
+    int misuse_before_ = 0;
 };
 
 // ---- Routing by the handlers ----
