@@ -342,6 +342,40 @@ TEST_F(MssRegistryTest, ReleaseFreesTheSlotsRecordsAndANewConnectionStartsEmpty)
     EXPECT_EQ(queued(slot), std::vector<Queued>{});
 }
 
+TEST_F(MssRegistryTest, ATextTheLocalHeapCannotHoldIsDroppedAndTheHandlerStillAnswers) {
+    const int16_t slot = claim_for(TASK_A, A_HANDLE);
+    const std::string largest(0xFFFE, 'x');  // with its NUL the largest request
+    const std::string too_long(0xFFFF, 'x');
+    EXPECT_EQ(_DBWINERRORHANDLER(A_HANDLE, 10, 10007, 0, too_long.c_str(), ""), DBHANDLER_CANCEL);
+    EXPECT_EQ(_DBWINERRORHANDLER(A_HANDLE, 10, DBERR_TIMEOUT, 0, too_long.c_str(), ""), DBHANDLER_CONTINUE);
+    EXPECT_EQ(_DBWINMESSAGEHANDLER(A_HANDLE, 208, 1, 16, too_long.c_str()), 0);
+    EXPECT_EQ(queued(slot), std::vector<Queued>{});
+    EXPECT_EQ(win16::stats().local_blocks, local_blocks_before_) << "nothing stays allocated for a dropped message";
+
+    EXPECT_EQ(_DBWINMESSAGEHANDLER(A_HANDLE, 208, 1, 16, largest.c_str()), 0);
+    EXPECT_EQ(queued(slot), (std::vector<Queued>{{DBLIB_MESSAGE_KIND_SERVER, 208, 16, largest}}));
+}
+
+TEST_F(MssRegistryTest, ASlotIndexThatHoldsNoConnectionChangesNothing) {
+    const int16_t slot = claim_for(TASK_A, A_HANDLE);
+    mss_queue_message(A_HANDLE, 16, 208, "queued", DBLIB_MESSAGE_KIND_SERVER);
+    MssMessage* record = mss_slot_next_message(slot, nullptr);
+    new_task_calls();
+    for (int16_t index : {int16_t{-1}, int16_t{1}, int16_t{MSS_MAX_SLOTS}, int16_t{0x7FFF}}) {
+        SCOPED_TRACE("slot " + std::to_string(index));
+        mss_slot_bind(0x0042, index);
+        mss_slot_release(index);
+        EXPECT_EQ(mss_slot_next_message(index, nullptr), nullptr);
+        EXPECT_EQ(mss_slot_next_message(index, record), nullptr);
+        mss_slot_remove_message(index, record);
+    }
+    EXPECT_EQ(new_task_calls(), std::vector<std::string>{}) << "no task ended";
+    EXPECT_EQ(queued(slot), (std::vector<Queued>{{DBLIB_MESSAGE_KIND_SERVER, 208, 16, "queued"}}));
+    EXPECT_EQ(claim_for(TASK_A), 1) << "slot 1 stayed free";
+    mss_queue_message(0x0042, 16, 208, "nobody's", DBLIB_MESSAGE_KIND_SERVER);
+    EXPECT_EQ(queued(1), std::vector<Queued>{}) << "no slot was bound to 0x0042";
+}
+
 // ---- Through MSDBLIB3 ----
 
 TEST_F(MssRegistryTest, ALoginsMessagesReachOnlyTheSlotOfTheTaskOpeningIt) {
