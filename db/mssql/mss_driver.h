@@ -48,8 +48,8 @@ bool mss_table_answer(DriverContext* ctx, uint16_t command);
 bool mss_connection_answer(DriverContext* ctx, uint16_t command);
 void mss_get_limits(DriverContext* ctx);
 
-// ---- The message registry (mss_registry.cpp) ----
-void mss_slot_table_clear();
+// ---- The message registry (mss_registry.h) ----
+#include "db/mssql/mss_registry.h"
 
 // ---- Connection (mss_connect.cpp) ----
 void mss_connect(DriverContext* ctx);
