@@ -243,7 +243,7 @@ TEST_F(MssEntryTest, EveryCodeReachesItsHandlerWithItsArgumentsOrAnswersItself) 
         if (code == CMD_NOTIFY_SQL || code == CMD_FREE_BINDS || code == CMD_FREE_CURSOR) {
             // Bookkeeping: nothing runs and the status before it stays.
             EXPECT_EQ(call, "");
-            EXPECT_EQ(ctx_->return_code, 5);
+            EXPECT_EQ(+ctx_->return_code, 5);
             continue;
         }
         EXPECT_EQ(call, expected.call);
@@ -251,9 +251,9 @@ TEST_F(MssEntryTest, EveryCodeReachesItsHandlerWithItsArgumentsOrAnswersItself) 
             EXPECT_NE(+ctx_->result, 0u);
         else
             EXPECT_EQ(+ctx_->result, expected.result);
-        EXPECT_EQ(ctx_->return_code, 0);
+        EXPECT_EQ(+ctx_->return_code, 0);
         // The blob write's handler sets the SQL code; the recording one leaves it.
-        EXPECT_EQ(ctx_->sql_code, code == CMD_WRITE_BLOB ? -9 : 0);
+        EXPECT_EQ(+ctx_->sql_code, code == CMD_WRITE_BLOB ? -9 : 0);
     }
     EXPECT_EQ(call_of(0xFFFF), "");
 }
@@ -330,11 +330,11 @@ TEST_F(MssEntryTest, GuardsStatusAndSqlCodeAsATable) {
         ctx_->sql_code = -7;
         ctx_->async_state = c.async_state;
         EXPECT_EQ(call_of(c.command), c.call);
-        EXPECT_EQ(ctx_->return_code, c.return_code);
+        EXPECT_EQ(+ctx_->return_code, c.return_code);
         EXPECT_EQ(+ctx_->result, c.result);
         EXPECT_STREQ(ctx_->message, c.message.c_str());
-        EXPECT_EQ(ctx_->sql_code, c.sql_code);
-        EXPECT_EQ(ctx_->async_state, c.async_state_after);
+        EXPECT_EQ(+ctx_->sql_code, c.sql_code);
+        EXPECT_EQ(+ctx_->async_state, c.async_state_after);
     }
     ctx_->async_state = ASYNC_IDLE;
 }

@@ -33,7 +33,7 @@ protected:
         ctx_->second_arg = second_arg;
         ctx_->result = 0xDEADBEEF;
         send(command);
-        EXPECT_EQ(ctx_->return_code, 0) << ctx_->message;
+        EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
         return ctx_->result;
     }
     std::string load(UINT id) {
