@@ -44,10 +44,12 @@ void mss_dispatch_more(DriverContext* ctx);
 bool mss_constant_answer(DriverContext* ctx, uint16_t command);
 bool mss_capability_answer(DriverContext* ctx, uint16_t command);
 bool mss_table_answer(DriverContext* ctx, uint16_t command);
+// The catalog owner (94) and StaticBind (275), from the connection record.
+bool mss_connection_answer(DriverContext* ctx, uint16_t command);
 void mss_get_limits(DriverContext* ctx);
 
-// ---- The message registry (mss_registry.cpp) ----
-void mss_slot_table_clear();
+// ---- The message registry (mss_registry.h) ----
+#include "db/mssql/mss_registry.h"
 
 // ---- Connection (mss_connect.cpp) ----
 void mss_connect(DriverContext* ctx);
