@@ -1,5 +1,6 @@
 # Logging in to a SQL Server, opening a database with an isolation level
-# and a text size, asking who we are, then committing and disconnecting.
+# and a text size, asking who we are, filling a painter's type list, then
+# committing and disconnecting.
 # The login's notices (5701, 5703) are no failure; the login ends by asking
 # the language's date order.
 server server.json
@@ -26,6 +27,15 @@ send GET_CURRENT_USER
 expect return_code 0
 expect user_id bob
 expect_sql "select USER_NAME(uid) from dbo.sysusers where SUSER_NAME(suid) = 'bob'"
+
+# The table painter's type combo box (control 6601 of window 1, the page
+# window this line makes) gets the driver's type names.
+set syntax_window window 6601:COMBOBOX
+set first_arg 0x000119C9
+send TYPE_FILL_CONTROL
+expect return_code 0
+expect_sql none
+show windows
 
 send COMMIT
 expect return_code 0
