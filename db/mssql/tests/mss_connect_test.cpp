@@ -563,6 +563,35 @@ TEST_F(MssConnectTest, TransactionTexts) {
 // Of the messages a command leaves, the most severe is reported (the first
 // of equals) and the others are gone; a message after a successful
 // execution fails it too.
+// Texts of any length, and NULL texts, reach the library whole or as empty
+// texts; none of them goes through a fixed field.
+TEST_F(MssConnectTest, LongAndNullTextsOfTheLogin) {
+    const std::string long_server(500, 's');
+    set(&ctx_->log_id, "bob");
+    set(&ctx_->log_pass, nullptr);
+    set(&ctx_->server_name, long_server.c_str());
+    send(CMD_LOGIN);
+    EXPECT_EQ(+ctx_->return_code, 4002);
+    EXPECT_EQ(call_details("dbopen"), std::vector<std::string>{"{user \"bob\" version 6.0}, \"" + long_server + "\""});
+    set(&ctx_->server_name, nullptr);
+    send(CMD_LOGIN);
+    EXPECT_EQ(call_details("dbopen").back(), "{user \"bob\" version 6.0}, \"\"");
+
+    login();
+    const std::string quoted_login = std::string(400, 'q') + "''";
+    const std::string sql = "select USER_NAME(uid) from dbo.sysusers where SUSER_NAME(suid) = '" + quoted_login + "'";
+    server_.add_rule(rule(sql, one_text_row("", {})));
+    server_.add_rule(rule("select USER_NAME(u.uid) from  dbo.sysusers u, dbo.sysalternates a where SUSER_NAME(a.suid) = '" +
+                              quoted_login + "' and SUSER_NAME(u.suid) = SUSER_NAME(altsuid)",
+                          one_text_row("", {})));
+    set(&ctx_->log_id, (std::string(400, 'q') + "'").c_str());
+    set(&ctx_->user_id, nullptr);
+    send(CMD_GET_CURRENT_USER);
+    EXPECT_EQ(+ctx_->return_code, 0);
+    EXPECT_EQ(ctx_->user_id, nullptr);
+    EXPECT_EQ(statements().at(statements().size() - 2), sql);
+}
+
 TEST_F(MssConnectTest, TheMostSevereMessageIsReported) {
     struct Case {
         const char* what;
