@@ -181,7 +181,7 @@ TEST_F(MssConnectTest, AMessageAfterASuccessfulOpenClosesTheConnection) {
     EXPECT_EQ(+ctx_->return_code, 5702);
     EXPECT_STREQ(ctx_->message, "The server is being shut down.");
     EXPECT_EQ(+ctx_->dbms_handle, 0u);
-    EXPECT_EQ(ctx_->connection, nullptr);
+    EXPECT_EQ(+ctx_->connection, nullptr);
     EXPECT_EQ(count_calls("dbclose"), 1);
     EXPECT_EQ(dblib::open_processes(), 0);
 }
@@ -499,7 +499,7 @@ TEST_F(MssConnectTest, ShareConnection) {
     EXPECT_EQ(count_calls("dbuse"), 0);
 
     send_to(second, CMD_DISCONNECT);
-    EXPECT_EQ(second->connection, nullptr);
+    EXPECT_EQ(+second->connection, nullptr);
     EXPECT_EQ(+second->dbms_handle, 0u);
     EXPECT_EQ(count_calls("dbclose"), 0);
     EXPECT_EQ(count_calls("dbapi_task_exit"), 0);
@@ -521,7 +521,7 @@ TEST_F(MssConnectTest, DisconnectGivesEverythingBack) {
     send(CMD_OPEN_DATABASE);
     send(CMD_DISCONNECT);
     EXPECT_EQ(+ctx_->return_code, 0);
-    EXPECT_EQ(ctx_->connection, nullptr);
+    EXPECT_EQ(+ctx_->connection, nullptr);
     EXPECT_EQ(+ctx_->dbms_handle, 0u);
     EXPECT_EQ(dblib::open_processes(), 0);
     EXPECT_EQ(count_calls("dbapi_task_exit"), 1);
@@ -588,7 +588,7 @@ TEST_F(MssConnectTest, LongAndNullTextsOfTheLogin) {
     set(&ctx_->user_id, nullptr);
     send(CMD_GET_CURRENT_USER);
     EXPECT_EQ(+ctx_->return_code, 0);
-    EXPECT_EQ(ctx_->user_id, nullptr);
+    EXPECT_EQ(+ctx_->user_id, nullptr);
     EXPECT_EQ(statements().at(statements().size() - 2), sql);
 }
 
