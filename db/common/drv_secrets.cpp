@@ -130,11 +130,64 @@ std::string mask_identified_by(std::string_view statement) {
     return with_masks(statement, hidden);
 }
 
+// The SQL Server login procedures and the places of their passwords,
+// counted from 1.
+struct ProcedurePasswords {
+    std::string_view procedure;  // in capitals
+    int first;
+    int last;
+};
+constexpr ProcedurePasswords kLoginProcedures[] = {{"SP_ADDLOGIN", 2, 2}, {"SP_PASSWORD", 1, 2}};
+constexpr std::string_view kPasswordParameters[] = {"PASSWD", "OLD", "NEW"};
+
+// Whether the argument at `at` names a password parameter (@passwd = ...),
+// and where its value starts; an argument by place starts at `at`.
+bool named_password(std::string_view text, size_t at, size_t* value) {
+    *value = at;
+    if (text[at] != '@') return false;
+    size_t name_end = at + 1;
+    while (name_end < text.size() && word_char(text[name_end])) ++name_end;
+    const size_t equals = skip_gap(text, name_end);
+    if (equals < text.size() && text[equals] == '=') *value = skip_gap(text, equals + 1);
+    for (std::string_view name : kPasswordParameters)
+        if (name_end - at - 1 == name.size() && keyword_at(text, at + 1, name)) return true;
+    return false;
+}
+
+// Hides the password arguments of the procedure named at `at`.
+void hide_procedure_passwords(std::string_view text, size_t at, const ProcedurePasswords& procedure,
+                              std::vector<bool>& hidden) {
+    size_t argument = skip_gap(text, at + procedure.procedure.size());
+    for (int place = 1; argument < text.size(); ++place) {
+        size_t value = argument;
+        const bool named = text[argument] == '@';
+        const bool secret = named ? named_password(text, argument, &value)
+                                  : place >= procedure.first && place <= procedure.last;
+        const size_t end = password_end(text, value);
+        if (end == value) return;
+        if (secret && !(end - value == 4 && keyword_at(text, value, "NULL")))
+            std::fill(hidden.begin() + static_cast<std::ptrdiff_t>(value), hidden.begin() + static_cast<std::ptrdiff_t>(end),
+                      true);
+        const size_t comma = skip_gap(text, end);
+        if (comma == text.size() || text[comma] != ',') return;
+        argument = skip_gap(text, comma + 1);
+    }
+}
+
+std::string mask_login_procedures(std::string_view statement) {
+    std::vector<bool> hidden(statement.size(), false);
+    for (size_t at = 0; at < statement.size(); ++at)
+        for (const ProcedurePasswords& procedure : kLoginProcedures)
+            if (keyword_at(statement, at, procedure.procedure)) hide_procedure_passwords(statement, at, procedure, hidden);
+    return with_masks(statement, hidden);
+}
+
 }  // namespace
 
 std::string mask_passwords(std::string_view statement, Masking masking) {
     switch (masking) {
         case Masking::IdentifiedBy: return mask_identified_by(statement);
+        case Masking::SqlServerProcedures: return mask_login_procedures(statement);
     }
     return mask_identified_by(statement);  // no dialect's value: masked all the same
 }

@@ -17,8 +17,10 @@ enum class Masking {
     // The operand of each IDENTIFIED BY, and each further one of a comma
     // list (GRANT CONNECT TO a, b IDENTIFIED BY p1, p2).
     IdentifiedBy,
-    // The SQL Server dialect's forms (the password arguments of sp_addlogin
-    // and sp_password) join here, with their driver's build.
+    // The password arguments of the SQL Server login procedures: the second
+    // of sp_addlogin, the first two of sp_password (old and new), by their
+    // place or by name (@passwd, @old, @new).  A NULL password shows.
+    SqlServerProcedures,
 };
 
 // The statement with every password the dialect's rule finds shown as

@@ -312,7 +312,9 @@ void mss_disconnect(DriverContext* ctx) {
     if (!conn) {
         dbclose(dbproc);
     } else {
-        if ((conn->flags & MSS_CURSOR_CONNECTION) && conn->cursor) dbcursorclose(conn->cursor);
+        // Only a cursor connection opens a cursor; it may have left cursor
+        // mode since, and its cursor is closed all the same.
+        if (conn->cursor) dbcursorclose(conn->cursor);
         if (!conn->borrowed) {
             dbclose(dbproc);
             mss_slot_release(conn->slot);

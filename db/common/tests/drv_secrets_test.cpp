@@ -88,4 +88,37 @@ TEST(DrvSecrets, TheWordsInsideNamesOrCommentsNeverShowThePassword) {
     }
 }
 
+// The SQL Server login procedures: each password argument by its place or
+// its name, whatever the quoting; the login and other arguments show.
+TEST(DrvSecrets, TheLoginProceduresShowTheirPasswordsMasked) {
+    const struct {
+        const char* statement;
+        const char* shown;
+    } cases[] = {
+        {"sp_addlogin 'bob', 'secret'", "sp_addlogin 'bob', ********"},
+        {"exec sp_addlogin 'bob', 'se''cret', 'sales'", "exec sp_addlogin 'bob', ********, 'sales'"},
+        {"EXEC SP_ADDLOGIN 'bob','two words'", "EXEC SP_ADDLOGIN 'bob',********"},
+        {"sp_addlogin 'bob'", "sp_addlogin 'bob'"},
+        {"sp_addlogin\n  'bob' ,\t\"pw\"", "sp_addlogin\n  'bob' ,\t********"},
+        {"sp_addlogin @loginame = 'bob', @passwd = 'pw'", "sp_addlogin @loginame = 'bob', @passwd = ********"},
+        {"sp_addlogin @passwd='pw', @loginame='bob'", "sp_addlogin @passwd=********, @loginame='bob'"},
+        {"sp_password NULL, 'new', 'bob'", "sp_password NULL, ********, 'bob'"},
+        {"sp_password 'old', 'new', 'bob'", "sp_password ********, ********, 'bob'"},
+        {"sp_password 'old', NULL, 'bob'", "sp_password ********, NULL, 'bob'"},
+        {"sp_password @new = 'n', @old = 'o', @loginame = 'bob'",
+         "sp_password @new = ********, @old = ********, @loginame = 'bob'"},
+        {"sp_addlogin 'a', 'p1'; sp_password NULL, 'p2', 'a'", "sp_addlogin 'a', ********; sp_password NULL, ********, 'a'"},
+        {"sp_addlogin /* c */ 'bob', -- c\n 'pw'", "sp_addlogin /* c */ 'bob', -- c\n ********"},
+        // no password
+        {"sp_droplogin 'bob'", "sp_droplogin 'bob'"},
+        {"select * from master.dbo.syslogins", "select * from master.dbo.syslogins"},
+        {"exec my_sp_addlogin 'a', 'b'", "exec my_sp_addlogin 'a', 'b'"},
+        {"sp_password", "sp_password"},
+        // the other dialect's rule is not this one
+        {"ALTER USER u IDENTIFIED BY secret", "ALTER USER u IDENTIFIED BY secret"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(drv::mask_passwords(c.statement, drv::Masking::SqlServerProcedures), c.shown) << c.statement;
+}
+
 }  // namespace

@@ -181,7 +181,7 @@ TEST_F(MssConnectTest, AMessageAfterASuccessfulOpenClosesTheConnection) {
     EXPECT_EQ(+ctx_->return_code, 5702);
     EXPECT_STREQ(ctx_->message, "The server is being shut down.");
     EXPECT_EQ(+ctx_->dbms_handle, 0u);
-    EXPECT_EQ(ctx_->connection, nullptr);
+    EXPECT_EQ(+ctx_->connection, nullptr);
     EXPECT_EQ(count_calls("dbclose"), 1);
     EXPECT_EQ(dblib::open_processes(), 0);
 }
@@ -499,7 +499,7 @@ TEST_F(MssConnectTest, ShareConnection) {
     EXPECT_EQ(count_calls("dbuse"), 0);
 
     send_to(second, CMD_DISCONNECT);
-    EXPECT_EQ(second->connection, nullptr);
+    EXPECT_EQ(+second->connection, nullptr);
     EXPECT_EQ(+second->dbms_handle, 0u);
     EXPECT_EQ(count_calls("dbclose"), 0);
     EXPECT_EQ(count_calls("dbapi_task_exit"), 0);
@@ -521,7 +521,7 @@ TEST_F(MssConnectTest, DisconnectGivesEverythingBack) {
     send(CMD_OPEN_DATABASE);
     send(CMD_DISCONNECT);
     EXPECT_EQ(+ctx_->return_code, 0);
-    EXPECT_EQ(ctx_->connection, nullptr);
+    EXPECT_EQ(+ctx_->connection, nullptr);
     EXPECT_EQ(+ctx_->dbms_handle, 0u);
     EXPECT_EQ(dblib::open_processes(), 0);
     EXPECT_EQ(count_calls("dbapi_task_exit"), 1);
@@ -563,6 +563,35 @@ TEST_F(MssConnectTest, TransactionTexts) {
 // Of the messages a command leaves, the most severe is reported (the first
 // of equals) and the others are gone; a message after a successful
 // execution fails it too.
+// Texts of any length, and NULL texts, reach the library whole or as empty
+// texts; none of them goes through a fixed field.
+TEST_F(MssConnectTest, LongAndNullTextsOfTheLogin) {
+    const std::string long_server(500, 's');
+    set(&ctx_->log_id, "bob");
+    set(&ctx_->log_pass, nullptr);
+    set(&ctx_->server_name, long_server.c_str());
+    send(CMD_LOGIN);
+    EXPECT_EQ(+ctx_->return_code, 4002);
+    EXPECT_EQ(call_details("dbopen"), std::vector<std::string>{"{user \"bob\" version 6.0}, \"" + long_server + "\""});
+    set(&ctx_->server_name, nullptr);
+    send(CMD_LOGIN);
+    EXPECT_EQ(call_details("dbopen").back(), "{user \"bob\" version 6.0}, \"\"");
+
+    login();
+    const std::string quoted_login = std::string(400, 'q') + "''";
+    const std::string sql = "select USER_NAME(uid) from dbo.sysusers where SUSER_NAME(suid) = '" + quoted_login + "'";
+    server_.add_rule(rule(sql, one_text_row("", {})));
+    server_.add_rule(rule("select USER_NAME(u.uid) from  dbo.sysusers u, dbo.sysalternates a where SUSER_NAME(a.suid) = '" +
+                              quoted_login + "' and SUSER_NAME(u.suid) = SUSER_NAME(altsuid)",
+                          one_text_row("", {})));
+    set(&ctx_->log_id, (std::string(400, 'q') + "'").c_str());
+    set(&ctx_->user_id, nullptr);
+    send(CMD_GET_CURRENT_USER);
+    EXPECT_EQ(+ctx_->return_code, 0);
+    EXPECT_EQ(+ctx_->user_id, nullptr);
+    EXPECT_EQ(statements().at(statements().size() - 2), sql);
+}
+
 TEST_F(MssConnectTest, TheMostSevereMessageIsReported) {
     struct Case {
         const char* what;
