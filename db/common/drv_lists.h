@@ -10,3 +10,9 @@ inline bool drv_list_append(HostList* list, void* item) {
     host_list_append(list, item);
     return host_list_count(list) != count;
 }
+
+// Frees every item of the list (each a block of the pool) and the list.
+inline void drv_list_free(HostPool* pool, HostList* list) {
+    for (void* item = host_list_first(list); item; item = host_list_next(list)) host_mem_free(pool, item);
+    host_list_destroy(list);
+}

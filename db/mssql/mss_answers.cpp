@@ -5,6 +5,7 @@
 
 #include "db/common/commands.h"
 #include "db/common/drv_answers.h"
+#include "db/mssql/mss_connection.h"
 #include "db/mssql/mss_driver.h"
 
 namespace {
@@ -50,8 +51,20 @@ const char* const scalar_functions[] = {
     "sin( )",     "sqrt( )",     "tan( )",       "convert( )",   "",
 };
 
+const char default_catalog_owner[] = "dbo";
+
 const char* const compute_keywords[] = {"compute", ""};
 const char* const holdlock_keywords[] = {"holdlock", ""};
+
+// The connection's catalog owner copied into its work buffer, where the
+// host reads it; "dbo" without a connection.
+const char* catalog_owner(const MssConnection* conn) {
+    if (!conn || !conn->work_buffer) return default_catalog_owner;
+    const std::size_t length = strnlen(conn->catalog_owner, MSS_CATALOG_OWNER_MAX);
+    std::memcpy(conn->work_buffer, conn->catalog_owner, length);
+    conn->work_buffer[length] = '\0';
+    return conn->work_buffer;
+}
 
 }  // namespace
 
@@ -74,6 +87,15 @@ bool mss_table_answer(DriverContext* ctx, uint16_t command) {
     }
     ctx->result = u32_from_ptr(table);
     return true;
+}
+
+bool mss_connection_answer(DriverContext* ctx, uint16_t command) {
+    const MssConnection* conn = mss_connection(ctx);
+    switch (command) {
+        case CMD_GET_CATALOG_OWNER: ctx->result = u32_from_ptr(catalog_owner(conn)); return true;
+        case CMD_STATIC_BIND: ctx->result = conn && (conn->flags & MSS_STATIC_BIND) ? 1 : 0; return true;
+        default: return false;
+    }
 }
 
 void mss_get_limits(DriverContext* ctx) {

@@ -19,6 +19,9 @@ enum MssString : UINT {
     MSS_STR_TYPE_LAST = 24,
     MSS_STR_TYPE_DISPLAY_FIRST = 26,
     MSS_STR_TYPE_DISPLAY_LAST = 49,
+    // The login.
+    MSS_STR_INVALID_LOGIN_ID = 100,
+    MSS_STR_CATALOG_OWNER_REFUSED = 150,
     // Refusals of the asynchronous guard.
     MSS_STR_RESPONSE_PENDING = 110,
     MSS_STR_ROWS_PENDING = 112,
@@ -41,6 +44,8 @@ void mss_dispatch_more(DriverContext* ctx);
 bool mss_constant_answer(DriverContext* ctx, uint16_t command);
 bool mss_capability_answer(DriverContext* ctx, uint16_t command);
 bool mss_table_answer(DriverContext* ctx, uint16_t command);
+// The catalog owner (94) and StaticBind (275), from the connection record.
+bool mss_connection_answer(DriverContext* ctx, uint16_t command);
 void mss_get_limits(DriverContext* ctx);
 
 // ---- The message registry (mss_registry.h) ----

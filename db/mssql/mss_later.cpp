@@ -3,11 +3,9 @@
 #include "db/mssql/mss_driver.h"
 
 void mss_execute(DriverContext*, const char*, uint16_t) {}
-void mss_check_identifier(DriverContext*) {}
 void drv_row_count(DriverContext*) {}
 void mss_datetime_literal(DriverContext*) {}
 void mss_object_id(DriverContext*, const char*, uint32_t) {}
-void mss_cancel(DriverContext*) {}
 void mss_select_result_set(DriverContext*, const char*) {}
 void mss_syntax_check(DriverContext*, const char*) {}
 void drv_query_plan(DriverContext*) {}

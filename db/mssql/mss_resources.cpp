@@ -55,6 +55,8 @@ const win16::StringResource mss_strings[] = {
     {47, "identity int"},
     {48, "identity smallint"},
     {49, "identity tinyint"},
+    {MSS_STR_INVALID_LOGIN_ID, "Invalid login id entered"},
+    {MSS_STR_CATALOG_OWNER_REFUSED, "QSCatalogOwner %s is not a plain name of at most 32 characters: the catalog owner stays dbo."},
     {MSS_STR_RESPONSE_PENDING, "Only cancel command is allowed when the response from the server is pending."},
     {MSS_STR_ROWS_PENDING, "Only cancel command is allowed when the rows are pending."},
     {0, nullptr},

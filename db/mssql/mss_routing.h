@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
 #include "db/common/commands.h"
 #include "db/common/drv_entry.h"
@@ -205,7 +204,9 @@ void mss_route(DriverContext* ctx, uint16_t command) {
         case CMD_OPEN_ADMIN_DIALOG: H::drv_run_admin_dialog(ctx); return;
 
         default:
-            if (mss_constant_answer(ctx, command) || mss_table_answer(ctx, command)) return;
+            if (mss_constant_answer(ctx, command) || mss_table_answer(ctx, command) ||
+                mss_connection_answer(ctx, command))
+                return;
             mss_route_more<H>(ctx, command);
             return;
     }

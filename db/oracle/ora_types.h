@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "db/common/context.h"
+#include "db/common/drv_types.h"
 #include "db/oracle/ora_driver.h"
 
 // Driver type ids.  Each is also the string id of the type's upper-case
@@ -47,15 +48,7 @@ inline constexpr std::array<OraTypeInfo, 9> ORA_TYPE_TABLE = {{
     {ORA_STR_TYPE_LABEL_FLOAT, ORA_TYPE_FLOAT, 3, 0, 0, 2},
 }};
 
-// A host painter combo box that lists data types, and the types it offers
-// (type ids and their display strings run in step).
-struct OraTypeComboList {
-    uint16_t first_type;
-    uint16_t last_type;
-    uint16_t first_display;
-    uint16_t last_display;
-    uint16_t control_id;
-};
+using OraTypeComboList = TypeComboList;
 
 // The combos offer "character" to "float" (types 1 to 8), never VARCHAR.
 inline constexpr std::array<OraTypeComboList, 9> ORA_TYPE_COMBO_LISTS = {{

@@ -30,7 +30,9 @@ TEST(MssModule, LoadsWithItsExportTableAndAnswersThroughItsEntry) {
 
     EXPECT_NE(driver.entry, nullptr);
     EXPECT_EQ(qshost::driver_export_by_ordinal(driver, 1), qshost::driver_export(driver, "QS_MSS_ROUT"));
-    EXPECT_NE(qshost::driver_export(driver, "WEP"), nullptr);
+    // What the host and DB-Library call is there: the entry, the two
+    // handlers, the key function and the exit routine.
+    for (UINT ordinal : {1u, 15u, 16u, 17u, 19u}) EXPECT_NE(qshost::driver_export_by_ordinal(driver, ordinal), nullptr) << ordinal;
     EXPECT_EQ(qshost::driver_export(driver, "mss_dispatch_more"), nullptr) << "internal routines are not exported";
 
     // The key function hands back the item itself.

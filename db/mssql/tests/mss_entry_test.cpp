@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "db/common/tests/driver_test_support.h"
+#include "db/mssql/mss_connection.h"
+#include "db/mssql/mss_registry.h"
 #include "db/mssql/mss_routing.h"
 
 namespace {
@@ -203,6 +205,9 @@ std::map<uint16_t, Routing> expected_routing() {
         {276, {"mss_max_identity()", 1}},
         {283, {"mss_default_keywords()"}},
         {294, {"mss_is_ignorable_error()"}},
+        // Without a connection: the catalog owner "dbo" (its text is checked
+        // below), and no static binding.
+        {94, {"", kTableAddress}},
         // The painter tables.
         {28, {"", kTableAddress}},
         {29, {"", kTableAddress}},
@@ -375,6 +380,39 @@ TEST_F(MssEntryTest, TheLimitsRecordLeavesWordsSixAndSevenAsTheHostHadThem) {
     const std::vector<uint16_t> expected = {0, 0, 0, 1, 1, 1, untouched, untouched, 0x7FFF, 0, 4, 4};
     EXPECT_EQ(std::vector<uint16_t>(limits_record, limits_record + 12), expected);
     EXPECT_EQ(+ctx_->result, 1u);
+}
+
+TEST_F(MssEntryTest, CatalogOwnerAndStaticBindComeFromTheConnection) {
+    send(CMD_GET_CATALOG_OWNER);
+    EXPECT_STREQ(ptr_from_u32<const char>(ctx_->result), "dbo");
+    send(CMD_STATIC_BIND);
+    EXPECT_EQ(+ctx_->result, 0u);
+
+    char work_buffer[MSS_WORK_BUFFER_SIZE];
+    std::memset(work_buffer, 'x', sizeof work_buffer);
+    MssConnection conn{};
+    std::strcpy(conn.catalog_owner, "qs_owner_with_a_name_of_32_chars");
+    conn.work_buffer = work_buffer;
+    conn.flags = MSS_STATIC_BIND;
+    ctx_->connection = &conn;
+    send(CMD_GET_CATALOG_OWNER);
+    EXPECT_EQ(+ctx_->result, u32_from_ptr(work_buffer)) << "the host reads the owner from the work buffer";
+    EXPECT_STREQ(work_buffer, "qs_owner_with_a_name_of_32_chars");
+    send(CMD_STATIC_BIND);
+    EXPECT_EQ(+ctx_->result, 1u);
+    conn.flags = static_cast<uint8_t>(~MSS_STATIC_BIND);
+    send(CMD_STATIC_BIND);
+    EXPECT_EQ(+ctx_->result, 0u);
+    ctx_->connection = nullptr;
+}
+
+TEST_F(MssEntryTest, LoadEmptiesTheSlotTable) {
+    ASSERT_EQ(mss_slot_claim(), 0);
+    ASSERT_EQ(mss_slot_claim(), 1);
+    mss_slot_release(1);
+    EXPECT_EQ(mss_lib_start(drv_instance()), 1);
+    EXPECT_EQ(mss_slot_claim(), 0) << "the slot claimed before the load is free again";
+    mss_slot_release(0);
 }
 
 TEST_F(MssEntryTest, LoadKeepsTheInstanceAndTheExitReleasesNothing) {

@@ -8,6 +8,7 @@
 #include "db/common/catalog_records.h"
 #include "db/common/host_services.h"
 #include "db/oracle/ora_types.h"
+#include "db/common/tests/painter_dialog.h"
 #include "db/oracle/tests/ora_test_support.h"
 
 namespace {
@@ -247,27 +248,18 @@ TEST_F(OraTypesTest, OutOfMemoryLeavesNothingBehind) {
 
 // A host painter dialog with a type combo box, as the painters hand it in
 // first_arg = MAKELONG(control id, dialog).
-class OraTypeComboTest : public OraTypesTest {
+class OraTypeComboTest : public OraTypesTest, protected PainterDialog {
 protected:
     void SetUp() override {
         OraTypesTest::SetUp();
-        dialog_ = win16::create_dialog_window();
+        open_dialog();
         combo_ = add_combo(6601, CBS_DROPDOWNLIST);
     }
-    HWND add_combo(int id, DWORD style) {
-        HWND combo = win16::create_control(dialog_, id, "COMBOBOX", style);
-        EXPECT_NE(combo, 0);
-        return combo;
-    }
-    uint32_t painter(uint16_t control = 6601) const { return static_cast<uint32_t>(MAKELONG(control, dialog_)); }
+    uint32_t painter(uint16_t control = 6601) const { return PainterDialog::painter(control); }
     uint32_t fill(uint16_t control = 6601) { return call(ora_type_list_fill, 0, painter(control)); }
     uint32_t select(uint16_t type_id) { return call(ora_type_list_select, type_id, painter()); }
     uint32_t read(uint16_t control = 6601) { return call(ora_type_list_read, 0, painter(control)); }
-    void add_item(HWND combo, const char* text) {
-        SendMessage(combo, CB_ADDSTRING, 0, static_cast<LPARAM>(u32_from_ptr(text)));
-    }
 
-    HWND dialog_ = 0;
     HWND combo_ = 0;
 };
 
