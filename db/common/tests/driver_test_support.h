@@ -82,6 +82,13 @@ protected:
         server_installed_ = true;
     }
 
+    // A string of the driver's resources, as the host loads it.
+    std::string load(UINT id) const {
+        char text[256];
+        LoadString(instance_, id, text, sizeof text);
+        return text;
+    }
+
     // Sends one command as the host does.
     DriverContext* send(uint16_t command) {
         send_to(ctx_, command);

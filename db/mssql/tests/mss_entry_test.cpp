@@ -380,6 +380,11 @@ TEST_F(MssEntryTest, TheLimitsRecordLeavesWordsSixAndSevenAsTheHostHadThem) {
     const std::vector<uint16_t> expected = {0, 0, 0, 1, 1, 1, untouched, untouched, 0x7FFF, 0, 4, 4};
     EXPECT_EQ(std::vector<uint16_t>(limits_record, limits_record + 12), expected);
     EXPECT_EQ(+ctx_->result, 1u);
+
+    // Without a record there is nothing to fill.
+    ctx_->first_arg = 0;
+    send(CMD_GET_LIMITS);
+    EXPECT_EQ(+ctx_->result, 0u);
 }
 
 TEST_F(MssEntryTest, CatalogOwnerAndStaticBindComeFromTheConnection) {

@@ -36,11 +36,6 @@ protected:
         EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
         return ctx_->result;
     }
-    std::string load(UINT id) {
-        char text[100];
-        LoadString(instance_, id, text, sizeof text);
-        return text;
-    }
 };
 
 TEST_F(MssTypesTest, EachTypeIdAnswersItsNamesLengthsAndHostType) {

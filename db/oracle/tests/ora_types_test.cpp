@@ -38,11 +38,6 @@ protected:
         EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
         return ctx_->result;
     }
-    std::string load(UINT id) {
-        char text[100];
-        LoadString(instance_, id, text, sizeof text);
-        return text;
-    }
     // Gives a list back as the host does: its items, then the list.
     void give_back(HostList* list) {
         for (void* item = host_list_first(list); item; item = host_list_next(list)) host_mem_free(ctx_->pool, item);
