@@ -224,7 +224,10 @@ void mss_load_date_order(DriverContext* ctx) {
         mss_discard_messages(ctx);
         return;
     }
-    if (!read_first_column(dbproc, SMALLBIND, 0, &language, [&] { row = true; }) || !row) return;
+    if (!read_first_column(dbproc, SMALLBIND, 0, &language, [&] { row = true; }) || !row) {
+        mss_discard_messages(ctx);
+        return;
+    }
     row = false;
     if (dbfcmd(dbproc, "select dateformat from master.dbo.syslanguages where langid = %u",
                static_cast<unsigned>(static_cast<uint16_t>(language))) == FAIL ||
@@ -234,6 +237,8 @@ void mss_load_date_order(DriverContext* ctx) {
     }
     if (read_first_column(dbproc, NTBSTRINGBIND, sizeof conn->date_order, conn->date_order, [&] { row = true; }) && row)
         AnsiUpper(conn->date_order);
+    // The load never reports: nothing it met may fail a later command.
+    mss_discard_messages(ctx);
 }
 
 void mss_use_database(DriverContext* ctx) {

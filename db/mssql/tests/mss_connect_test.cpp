@@ -475,6 +475,28 @@ TEST_F(MssDateOrderTest, TheLanguagesFormatInUpperCaseOrMdy) {
     EXPECT_EQ(statements().back(), "select dateformat from master.dbo.syslanguages where langid = 3");
 }
 
+// The load never reports: what the server said while it ran is not the
+// failure of the next command.
+TEST_F(MssDateOrderTest, AMessageOfTheLoadIsNotLeftForTheNextCommand) {
+    sim::ResultSet id;
+    id.columns = {sim::column("", sim::Kind::Int2)};
+    id.rows = {{sim::Value::of_int(0)}};
+    sim::Reply reply;
+    reply.results.push_back(id);
+    reply.messages = {notice(3621, 16, "The statement has been terminated.", sim::Phase::Result)};
+    server_.add_rule(rule(kLangId, reply));
+    sim::Rule dateformat = rule("select dateformat from master.dbo.syslanguages where langid = 0",
+                                one_text_row("dateformat", {"dmy"}));
+    dateformat.optional = true;
+    server_.add_rule(dateformat);
+    login();
+    ASSERT_EQ(+ctx_->return_code, 0);
+    server_.add_rule(rule("commit tran"));
+    send(CMD_COMMIT);
+    EXPECT_EQ(+ctx_->return_code, 0);
+    EXPECT_STREQ(ctx_->message, "");
+}
+
 // The cursor connection shares the handle and the slot and owns neither.
 TEST_F(MssConnectTest, ShareConnection) {
     login("CursorScroll='Keyset',CursorLock='Lock',DateTimeAllowed=1,Appname='x',DBTEXTLIMIT=10");
