@@ -177,9 +177,18 @@ bool acceptable_database(DriverContext* ctx, const char* name) {
     return std::strlen(name) <= static_cast<size_t>(MSS_DATABASE_NAME_MAX) && mss_is_plain_identifier(ctx, name);
 }
 
+// A context holds one connection: a second login or share would lose the
+// first one's handle, slot and blocks, so it is refused.
+bool refused_while_connected(DriverContext* ctx) {
+    if (!mss_connection(ctx)) return false;
+    drv_fail_with(ctx, MSS_STR_ALREADY_CONNECTED);
+    return true;
+}
+
 }  // namespace
 
 void mss_connect(DriverContext* ctx) {
+    if (refused_while_connected(ctx)) return;
     const int16_t slot = mss_slot_claim();
     if (slot < 0) {
         mss_fail_text(ctx, "dbinit() failed");
@@ -272,6 +281,7 @@ void mss_use_database(DriverContext* ctx) {
 }
 
 void mss_clone_connection(DriverContext* ctx) {
+    if (refused_while_connected(ctx)) return;
     const DriverContext* other = ptr_from_u32<const DriverContext>(ctx->first_arg);
     const MssConnection* lender = other ? mss_connection(other) : nullptr;
     if (!lender) {

@@ -22,6 +22,7 @@ enum MssString : UINT {
     // The login.
     MSS_STR_INVALID_LOGIN_ID = 100,
     MSS_STR_CATALOG_OWNER_REFUSED = 150,
+    MSS_STR_ALREADY_CONNECTED = 151,
     // Refusals of the asynchronous guard.
     MSS_STR_RESPONSE_PENDING = 110,
     MSS_STR_ROWS_PENDING = 112,

@@ -57,6 +57,7 @@ const win16::StringResource mss_strings[] = {
     {49, "identity tinyint"},
     {MSS_STR_INVALID_LOGIN_ID, "Invalid login id entered"},
     {MSS_STR_CATALOG_OWNER_REFUSED, "QSCatalogOwner %s is not a plain name of at most 32 characters: the catalog owner stays dbo."},
+    {MSS_STR_ALREADY_CONNECTED, "Already connected to the database; disconnect first."},
     {MSS_STR_RESPONSE_PENDING, "Only cancel command is allowed when the response from the server is pending."},
     {MSS_STR_ROWS_PENDING, "Only cancel command is allowed when the rows are pending."},
     {0, nullptr},

@@ -534,6 +534,33 @@ TEST_F(MssConnectTest, ShareConnection) {
     EXPECT_EQ(count_calls("dbapi_task_exit"), 1);
 }
 
+// A second login or share on a connected context is refused: the first
+// connection keeps its handle, slot and blocks and still works.
+TEST_F(MssConnectTest, ASecondLoginOrShareOnAConnectedContextIsRefused) {
+    login();
+    const uint32_t handle = ctx_->dbms_handle;
+    const void* record = +ctx_->connection;
+    const int blocks = live_blocks(ctx_);
+    const int opens = count_calls("dbopen");
+    for (uint16_t command : {CMD_LOGIN, CMD_SHARE_CONNECTION}) {
+        SCOPED_TRACE(command);
+        ctx_->first_arg = u32_from_ptr(ctx_);
+        send(command);
+        EXPECT_EQ(+ctx_->return_code, 999);
+        EXPECT_STREQ(ctx_->message, "Already connected to the database; disconnect first.");
+        EXPECT_EQ(+ctx_->dbms_handle, handle);
+        EXPECT_EQ(+ctx_->connection, record);
+        EXPECT_EQ(live_blocks(ctx_), blocks);
+    }
+    EXPECT_EQ(count_calls("dbopen"), opens);
+    server_.add_rule(rule("commit tran"));
+    send(CMD_COMMIT);
+    EXPECT_EQ(+ctx_->return_code, 0);
+    send(CMD_DISCONNECT);
+    EXPECT_EQ(count_calls("dbclose"), 1);
+    EXPECT_EQ(count_calls("dbapi_task_exit"), 1);
+}
+
 // Disconnect gives back the handle, the slot and every block.
 TEST_F(MssConnectTest, DisconnectGivesEverythingBack) {
     const int before = live_blocks(ctx_);
