@@ -141,7 +141,9 @@ bool money_from_text(std::string_view text, int64_t* money) {
     while (at < text.size() && text[at] == ' ') ++at;
     const bool negative = at < text.size() && text[at] == '-';
     if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
-    int64_t units = 0;
+    // In 1/10000: the eight-byte money's range, one more below zero.
+    const uint64_t limit = (uint64_t{1} << 63) - (negative ? 0 : 1);
+    uint64_t units = 0;
     int decimals = -1, digits = 0;
     bool round_up = false;
     for (; at < text.size(); ++at) {
@@ -151,22 +153,26 @@ bool money_from_text(std::string_view text, int64_t* money) {
         } else if (c >= '0' && c <= '9') {
             ++digits;
             if (decimals < 0 || decimals < 4) {
-                units = units * 10 + (c - '0');
+                const unsigned digit = static_cast<unsigned>(c - '0');
+                if (units > (limit - digit) / 10) return false;
+                units = units * 10 + digit;
                 if (decimals >= 0) ++decimals;
             } else if (decimals == 4) {
                 round_up = c >= '5';
                 decimals = 5;
             }
-            if (units > 922337203685477LL * 10) return false;
         } else {
             break;
         }
     }
     while (at < text.size() && text[at] == ' ') ++at;
     if (!digits || at != text.size()) return false;
-    for (int d = decimals < 0 ? 0 : std::min(decimals, 4); d < 4; ++d) units *= 10;
-    if (round_up) ++units;
-    *money = negative ? -units : units;
+    for (int d = decimals < 0 ? 0 : std::min(decimals, 4); d < 4; ++d) {
+        if (units > limit / 10) return false;
+        units *= 10;
+    }
+    if (round_up && units++ == limit) return false;
+    *money = static_cast<int64_t>(negative ? 0 - units : units);
     return true;
 }
 
