@@ -1,6 +1,7 @@
 // Money and datetime arithmetic, and the conversions the drivers ask for by
 // name: dbconvert and dbdatecrack.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -178,8 +179,16 @@ bool money_from_text(std::string_view text, int64_t* money) {
 
 bool money_of(const sim::Value& value, int64_t* money) {
     switch (value.type) {
-        case sim::Value::Type::Int: *money = value.integer * 10000; return true;
-        case sim::Value::Type::Float: *money = std::llround(value.real * 10000); return true;
+        case sim::Value::Type::Int:
+            if (value.integer > INT64_MAX / 10000 || value.integer < INT64_MIN / 10000) return false;
+            *money = value.integer * 10000;
+            return true;
+        case sim::Value::Type::Float: {
+            const double units = value.real * 10000;
+            if (!(std::fabs(units) < 9223372036854775808.0)) return false;  // 2^63, and not a NaN
+            *money = std::llround(units);
+            return true;
+        }
         case sim::Value::Type::Decimal:
         case sim::Value::Type::Text: return money_from_text(value.text, money);
         default: return false;

@@ -119,6 +119,39 @@ TEST_F(ValuesTest, EachBindTypeWritesTheValueInItsLayout) {
     EXPECT_TRUE(handled().empty());
 }
 
+// A value the bind type cannot hold is a conversion error, not a wrapped
+// number: the buffer stays as it was and the row is still delivered.
+TEST_F(ValuesTest, AValueBeyondTheMoneyBindsRangeIsAConversionError) {
+    struct Case {
+        const char* what;
+        sim::Kind kind;
+        Value value;
+        int16_t bind;
+    };
+    const Case cases[] = {
+        {"whole number past money", sim::Kind::Money, Value::of_int(1000000000000000), MONEYBIND},
+        {"float past money", sim::Kind::Float8, Value::of_float(1e300), MONEYBIND},
+        {"money past small money", sim::Kind::Money, Value::of_decimal("300000"), SMALLMONEYBIND},
+        {"whole number past small money", sim::Kind::Int4, Value::of_int(-214749), SMALLMONEYBIND},
+    };
+    for (const Case& c : cases) {
+        clear_handled();
+        add_rule("select c", rows_reply({typed(c.kind)}, {{c.value}}), 1);
+        ASSERT_EQ(exec(dbproc_, "select c"), SUCCEED) << c.what;
+        ASSERT_EQ(dbresults(dbproc_), SUCCEED) << c.what;
+        unsigned char buffer[8];
+        std::memset(buffer, kFill, sizeof buffer);
+        ASSERT_EQ(dbbind(dbproc_, 1, c.bind, 0, buffer), SUCCEED) << c.what;
+        EXPECT_EQ(dbnextrow(dbproc_), DB_ROW_READ) << c.what;
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), sizeof buffer), std::string(sizeof buffer, kFill))
+            << c.what;
+        ASSERT_EQ(handled().size(), 1u) << c.what;
+        EXPECT_EQ(handled()[0].number, DBERR_CONVERSION) << c.what;
+        EXPECT_EQ(dbnextrow(dbproc_), DB_NO_MORE_ROWS);
+        EXPECT_EQ(dbresults(dbproc_), DB_NO_MORE_RESULTS);
+    }
+}
+
 TEST_F(ValuesTest, ACutValueRaisesANoticeOnlyWithTheSwitchAndTheRowIsStillDelivered) {
     add_rule("select t", rows_reply({typed(sim::Kind::PagedText)}, {{Value::of_text(std::string(100, 'x'))}}));
     for (bool notice : {false, true}) {
