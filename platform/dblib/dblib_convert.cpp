@@ -132,7 +132,7 @@ bool integer_of(const sim::Value& value, int64_t* integer) {
         return true;
     }
     double real = 0;
-    if (!real_of(value, &real)) return false;
+    if (!real_of(value, &real) || !(std::fabs(real) < 9223372036854775808.0)) return false;  // 2^63, not a NaN
     *integer = static_cast<int64_t>(real);
     return true;
 }

@@ -121,7 +121,7 @@ TEST_F(ValuesTest, EachBindTypeWritesTheValueInItsLayout) {
 
 // A value the bind type cannot hold is a conversion error, not a wrapped
 // number: the buffer stays as it was and the row is still delivered.
-TEST_F(ValuesTest, AValueBeyondTheMoneyBindsRangeIsAConversionError) {
+TEST_F(ValuesTest, AValueBeyondTheBindsRangeIsAConversionError) {
     struct Case {
         const char* what;
         sim::Kind kind;
@@ -133,6 +133,7 @@ TEST_F(ValuesTest, AValueBeyondTheMoneyBindsRangeIsAConversionError) {
         {"float past money", sim::Kind::Float8, Value::of_float(1e300), MONEYBIND},
         {"money past small money", sim::Kind::Money, Value::of_decimal("300000"), SMALLMONEYBIND},
         {"whole number past small money", sim::Kind::Int4, Value::of_int(-214749), SMALLMONEYBIND},
+        {"float past whole numbers", sim::Kind::Float8, Value::of_float(1e300), INTBIND},
     };
     for (const Case& c : cases) {
         clear_handled();
