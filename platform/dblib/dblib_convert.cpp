@@ -1,6 +1,7 @@
 // Money and datetime arithmetic, and the conversions the drivers ask for by
 // name: dbconvert and dbdatecrack.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -131,7 +132,7 @@ bool integer_of(const sim::Value& value, int64_t* integer) {
         return true;
     }
     double real = 0;
-    if (!real_of(value, &real)) return false;
+    if (!real_of(value, &real) || !(std::fabs(real) < 9223372036854775808.0)) return false;  // 2^63, not a NaN
     *integer = static_cast<int64_t>(real);
     return true;
 }
@@ -141,7 +142,9 @@ bool money_from_text(std::string_view text, int64_t* money) {
     while (at < text.size() && text[at] == ' ') ++at;
     const bool negative = at < text.size() && text[at] == '-';
     if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
-    int64_t units = 0;
+    // In 1/10000: the eight-byte money's range, one more below zero.
+    const uint64_t limit = (uint64_t{1} << 63) - (negative ? 0 : 1);
+    uint64_t units = 0;
     int decimals = -1, digits = 0;
     bool round_up = false;
     for (; at < text.size(); ++at) {
@@ -151,29 +154,41 @@ bool money_from_text(std::string_view text, int64_t* money) {
         } else if (c >= '0' && c <= '9') {
             ++digits;
             if (decimals < 0 || decimals < 4) {
-                units = units * 10 + (c - '0');
+                const unsigned digit = static_cast<unsigned>(c - '0');
+                if (units > (limit - digit) / 10) return false;
+                units = units * 10 + digit;
                 if (decimals >= 0) ++decimals;
             } else if (decimals == 4) {
                 round_up = c >= '5';
                 decimals = 5;
             }
-            if (units > 922337203685477LL * 10) return false;
         } else {
             break;
         }
     }
     while (at < text.size() && text[at] == ' ') ++at;
     if (!digits || at != text.size()) return false;
-    for (int d = decimals < 0 ? 0 : std::min(decimals, 4); d < 4; ++d) units *= 10;
-    if (round_up) ++units;
-    *money = negative ? -units : units;
+    for (int d = decimals < 0 ? 0 : std::min(decimals, 4); d < 4; ++d) {
+        if (units > limit / 10) return false;
+        units *= 10;
+    }
+    if (round_up && units++ == limit) return false;
+    *money = static_cast<int64_t>(negative ? 0 - units : units);
     return true;
 }
 
 bool money_of(const sim::Value& value, int64_t* money) {
     switch (value.type) {
-        case sim::Value::Type::Int: *money = value.integer * 10000; return true;
-        case sim::Value::Type::Float: *money = std::llround(value.real * 10000); return true;
+        case sim::Value::Type::Int:
+            if (value.integer > INT64_MAX / 10000 || value.integer < INT64_MIN / 10000) return false;
+            *money = value.integer * 10000;
+            return true;
+        case sim::Value::Type::Float: {
+            const double units = value.real * 10000;
+            if (!(std::fabs(units) < 9223372036854775808.0)) return false;  // 2^63, and not a NaN
+            *money = std::llround(units);
+            return true;
+        }
         case sim::Value::Type::Decimal:
         case sim::Value::Type::Text: return money_from_text(value.text, money);
         default: return false;

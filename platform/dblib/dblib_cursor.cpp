@@ -190,6 +190,10 @@ DBLIB_API DBCURSOR dbcursoropen(DBPROC dbproc, const char* statement, int16_t sc
             return 0;
         }
         sim::Server* s = server();
+        if (!s) {
+            usage_error(dbproc, "no server is available");
+            return 0;
+        }
         std::shared_ptr<const sim::Reply> reply = s->open_cursor(p->session, kFace, statement);
         if (!executed(dbproc, *reply)) return 0;
         const DBCURSOR handle = cursor_handles().take();
@@ -260,6 +264,10 @@ DBLIB_API RETCODE dbcursor(DBCURSOR cursor, int16_t operation, int16_t row, cons
             return FAIL;
         }
         sim::Server* s = server();
+        if (!s) {
+            usage_error(c->dbproc, "no server is available");
+            return FAIL;
+        }
         const std::shared_ptr<const sim::Reply> reply =
             update ? s->cursor_update(c->session, kFace, values) : s->cursor_delete(c->session, kFace, c->text);
         return executed(c->dbproc, *reply) ? SUCCEED : FAIL;
@@ -290,7 +298,7 @@ DBLIB_API void dbcursorclose(DBCURSOR cursor) noexcept {
     journaled_void("dbcursorclose", owner_of(cursor), std::to_string(cursor), [&](Call&) {
         Cursor* c = cursor_of(cursor);
         if (!c) return;
-        server()->close_cursor(c->session, kFace, c->text);
+        if (sim::Server* s = server()) s->close_cursor(c->session, kFace, c->text);
         drop_cursor(cursor);
     });
 }

@@ -182,6 +182,10 @@ DBLIB_API RETCODE dbwritetext(DBPROC dbproc, const char* object, const uint8_t* 
             usage_error(dbproc, "an object, a 16-byte text pointer, a timestamp and a size");
             return FAIL;
         }
+        if (!server()) {
+            usage_error(dbproc, "no server is available");
+            return FAIL;
+        }
         if (!leave_unread_results(*p)) return FAIL;
         sim::LongWrite request{object,
                                std::string(reinterpret_cast<const char*>(text_pointer), 16),
@@ -220,6 +224,11 @@ DBLIB_API RETCODE dbmoretext(DBPROC dbproc, DBINT size, const void* data) noexce
         transfer.write.pieces.emplace_back(static_cast<const char*>(data), static_cast<size_t>(size));
         transfer.received += size;
         if (transfer.received < transfer.write.size) return SUCCEED;
+        if (!server()) {
+            transfers.erase(it);
+            usage_error(dbproc, "no server is available");
+            return FAIL;
+        }
         const std::shared_ptr<const sim::Reply> reply = write(*p, transfer.write);
         transfers.erase(it);
         return send_command(*p, reply);

@@ -1,6 +1,7 @@
 // Values as the library hands them out: the text forms and native layouts
 // of the server's values, and what each bind type writes.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -117,6 +118,7 @@ bool write_number(const sim::Value& value, const Binding& b) {
         case MONEYBIND:
         case SMALLMONEYBIND: {
             if (!money_of(value, &money)) return false;
+            if (b.type == SMALLMONEYBIND && (money > INT32_MAX || money < INT32_MIN)) return false;
             const std::string bytes = b.type == MONEYBIND ? money_bytes(money) : bytes_of(static_cast<int32_t>(money));
             std::memcpy(b.dest, bytes.data(), bytes.size());
             return true;

@@ -214,6 +214,22 @@ TEST_F(CursorTest, FailedOpensUnknownHandlesAndTheCursorsOfAClosedConnection) {
     EXPECT_EQ(forget_violations(), 1);
 }
 
+// With the server gone the library answers instead of crashing, and a
+// closed cursor is gone all the same.
+TEST_F(CursorTest, WithoutAServerTheCursorRoutinesStillAnswer) {
+    const DBCURSOR cursor = open_cursor();
+    ASSERT_EQ(dbcursorfetch(cursor, DBFETCH_FIRST, 0), SUCCEED);
+    clear_handled();
+    sim::install(nullptr);
+    EXPECT_EQ(dbcursor(cursor, DBCURSOR_DELETE, 1, nullptr, nullptr), FAIL);
+    EXPECT_EQ(dbcursoropen(dbproc_, kSelect, DBCURSOR_KEYSET, DBCURSOR_OPTVAL, 1, &status_), 0);
+    EXPECT_EQ(handled().size(), 2u) << "each failure with its error";
+    dbcursorclose(cursor);
+    sim::install(&server_);
+    EXPECT_EQ(dbcursorfetch(cursor, DBFETCH_NEXT, 0), FAIL) << "closed";
+    EXPECT_EQ(forget_violations(), 1);
+}
+
 TEST_F(CursorTest, HandlesFromAHighBase) {
     dblib::Fidelity high;
     high.handle_base = 0x8000;

@@ -135,6 +135,35 @@ TEST_F(TextTest, WritesBelowAndFrom63000BytesReplaceTheValueAsOneWrite) {
     EXPECT_TRUE(handled().empty());
 }
 
+// With the server gone a write fails with its error instead of crashing:
+// a whole write at once, a write in pieces at the piece that completes it.
+TEST_F(TextTest, WithoutAServerAWriteFails) {
+    server_.add_long_value(kStored, Value::of_text("old"));
+    locate();
+    const auto* p = reinterpret_cast<const uint8_t*>(dbtxptr(dbproc_, 1));
+    const auto* t = reinterpret_cast<const uint8_t*>(dbtxtimestamp(dbproc_, 1));
+    const std::string read_pointer(reinterpret_cast<const char*>(p), 16), read_at(reinterpret_cast<const char*>(t), 8);
+    ASSERT_EQ(dbcancel(dbproc_), SUCCEED);
+    const auto* pointer = reinterpret_cast<const uint8_t*>(read_pointer.data());
+    const auto* stamp = reinterpret_cast<const uint8_t*>(read_at.data());
+    clear_handled();
+
+    sim::install(nullptr);
+    EXPECT_EQ(dbwritetext(dbproc_, "notes.body", pointer, 16, stamp, 1, 3, "new"), FAIL);
+    EXPECT_EQ(handled().size(), 1u);
+    sim::install(&server_);
+
+    ASSERT_EQ(dbwritetext(dbproc_, "notes.body", pointer, 16, stamp, 1, 4, nullptr), SUCCEED);
+    ASSERT_EQ(dbsqlok(dbproc_), SUCCEED);
+    ASSERT_EQ(dbresults(dbproc_), SUCCEED);
+    ASSERT_EQ(dbmoretext(dbproc_, 2, "ne"), SUCCEED);
+    sim::install(nullptr);
+    EXPECT_EQ(dbmoretext(dbproc_, 2, "wx"), FAIL);
+    EXPECT_EQ(handled().size(), 2u);
+    sim::install(&server_);
+    EXPECT_EQ(server_.long_value(kStored)->value.text, "old");
+}
+
 TEST_F(TextTest, PiecesMustFollowAnAnnouncementAndStayWithinItsSize) {
     server_.add_long_value(kStored, Value::of_text("old"));
     locate();

@@ -119,6 +119,40 @@ TEST_F(ValuesTest, EachBindTypeWritesTheValueInItsLayout) {
     EXPECT_TRUE(handled().empty());
 }
 
+// A value the bind type cannot hold is a conversion error, not a wrapped
+// number: the buffer stays as it was and the row is still delivered.
+TEST_F(ValuesTest, AValueBeyondTheBindsRangeIsAConversionError) {
+    struct Case {
+        const char* what;
+        sim::Kind kind;
+        Value value;
+        int16_t bind;
+    };
+    const Case cases[] = {
+        {"whole number past money", sim::Kind::Money, Value::of_int(1000000000000000), MONEYBIND},
+        {"float past money", sim::Kind::Float8, Value::of_float(1e300), MONEYBIND},
+        {"money past small money", sim::Kind::Money, Value::of_decimal("300000"), SMALLMONEYBIND},
+        {"whole number past small money", sim::Kind::Int4, Value::of_int(-214749), SMALLMONEYBIND},
+        {"float past whole numbers", sim::Kind::Float8, Value::of_float(1e300), INTBIND},
+    };
+    for (const Case& c : cases) {
+        clear_handled();
+        add_rule("select c", rows_reply({typed(c.kind)}, {{c.value}}), 1);
+        ASSERT_EQ(exec(dbproc_, "select c"), SUCCEED) << c.what;
+        ASSERT_EQ(dbresults(dbproc_), SUCCEED) << c.what;
+        unsigned char buffer[8];
+        std::memset(buffer, kFill, sizeof buffer);
+        ASSERT_EQ(dbbind(dbproc_, 1, c.bind, 0, buffer), SUCCEED) << c.what;
+        EXPECT_EQ(dbnextrow(dbproc_), DB_ROW_READ) << c.what;
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), sizeof buffer), std::string(sizeof buffer, kFill))
+            << c.what;
+        ASSERT_EQ(handled().size(), 1u) << c.what;
+        EXPECT_EQ(handled()[0].number, DBERR_CONVERSION) << c.what;
+        EXPECT_EQ(dbnextrow(dbproc_), DB_NO_MORE_ROWS);
+        EXPECT_EQ(dbresults(dbproc_), DB_NO_MORE_RESULTS);
+    }
+}
+
 TEST_F(ValuesTest, ACutValueRaisesANoticeOnlyWithTheSwitchAndTheRowIsStillDelivered) {
     add_rule("select t", rows_reply({typed(sim::Kind::PagedText)}, {{Value::of_text(std::string(100, 'x'))}}));
     for (bool notice : {false, true}) {
@@ -175,6 +209,13 @@ TEST_F(ValuesTest, DbconvertAnswersTheBytesWrittenOrMinusOneWithAConversionError
         {"money rounded half away", DBTYPE_CHAR, "-12.34565", -1, DBTYPE_MONEY, -1, 8, bytes("ff ff ff ff bf 1d fe ff")},
         {"counted text", DBTYPE_CHAR, "1.5xyz", 3, DBTYPE_MONEY, 8, 8, bytes("00 00 00 00 98 3a 00 00")},
         {"no money", DBTYPE_CHAR, "abc", -1, DBTYPE_MONEY, 8, -1, ""},
+        {"largest money", DBTYPE_CHAR, "922337203685477.5807", -1, DBTYPE_MONEY, 8, 8,
+         bytes("ff ff ff 7f ff ff ff ff")},
+        {"smallest money", DBTYPE_CHAR, "-922337203685477.5808", -1, DBTYPE_MONEY, 8, 8,
+         bytes("00 00 00 80 00 00 00 00")},
+        {"money past the largest", DBTYPE_CHAR, "922337203685478", -1, DBTYPE_MONEY, 8, -1, ""},
+        {"money far past the largest", DBTYPE_CHAR, "10000000000000000", -1, DBTYPE_MONEY, 8, -1, ""},
+        {"money rounded past the largest", DBTYPE_CHAR, "922337203685477.58075", -1, DBTYPE_MONEY, 8, -1, ""},
         {"mdy datetime", DBTYPE_CHAR, "10-29-1997 11:12:59.500", -1, DBTYPE_DATETIME, 8, 8,
          bytes("92 8b 00 00 ba d7 b8 00")},
         {"date only", DBTYPE_CHAR, "10/29/1997", -1, DBTYPE_DATETIME, 8, 8, bytes("92 8b 00 00 00 00 00 00")},
