@@ -9,13 +9,15 @@
 #include "db/common/commands.h"
 #include "db/common/drv_entry.h"
 #include "db/common/lib_entry.h"
+#include "db/common/tests/tiny_entry_driver.h"
 #include "platform/win16/win16_control.h"
 
 namespace {
 
-constexpr UINT kRowsPending = 7;
-constexpr UINT kResponsePending = 8;
-constexpr int32_t kOwnStatus = -4242;
+using tiny_entry::kOwnStatus;
+using tiny_entry::kResponsePending;
+using tiny_entry::kRowsPending;
+using tiny_entry::translate_own_status;
 
 const win16::StringResource table_strings[] = {
     {kRowsPending, "rows are pending"},
@@ -30,13 +32,6 @@ constexpr uint16_t kKeepsStatus[] = {0, CMD_FREE_CURSOR, CMD_NOTIFY_SQL, CMD_HIG
 constexpr uint16_t kRowsAdmitted[] = {CMD_CANCEL, CMD_FETCH, CMD_FETCH_NEXT, CMD_FREE_CURSOR, CMD_HIGHEST};
 constexpr uint16_t kResponseAdmitted[] = {CMD_CANCEL, CMD_FREE_CURSOR, 0};
 constexpr uint16_t kOwnSqlCode[] = {CMD_WRITE_BLOB, CMD_FETCH, CMD_HIGHEST};
-
-bool translate_own_status(DriverContext* ctx) {
-    if (ctx->return_code != kOwnStatus) return false;
-    ctx->return_code = STATUS_NO_MORE_ROWS;
-    ctx->sql_code = -7;
-    return true;
-}
 
 constexpr DriverEntryShape shape = {
     .keeps_status = kKeepsStatus,

@@ -11,14 +11,16 @@
 #include "db/common/drv_entry.h"
 #include "db/common/drv_messages.h"
 #include "db/common/lib_entry.h"
+#include "db/common/tests/tiny_entry_driver.h"
 #include "platform/win16/win16_control.h"
 
 namespace {
 
-constexpr UINT kRowsPending = 7;
-constexpr UINT kResponsePending = 8;
+using tiny_entry::kOwnStatus;
+using tiny_entry::kResponsePending;
+using tiny_entry::kRowsPending;
+using tiny_entry::translate_own_status;
 constexpr UINT kFormat = 9;
-constexpr int32_t kOwnStatus = -4242;
 
 const win16::StringResource tiny_strings[] = {
     {kRowsPending, "rows are pending"},
@@ -33,13 +35,6 @@ constexpr uint16_t kKeepsStatus[] = {CMD_FREE_CURSOR, CMD_NOTIFY_SQL};
 constexpr uint16_t kRowsAdmitted[] = {CMD_CANCEL, CMD_FETCH};
 constexpr uint16_t kResponseAdmitted[] = {CMD_CANCEL};
 constexpr uint16_t kOwnSqlCode[] = {CMD_WRITE_BLOB};
-
-bool translate_own_status(DriverContext* ctx) {
-    if (ctx->return_code != kOwnStatus) return false;
-    ctx->return_code = STATUS_NO_MORE_ROWS;
-    ctx->sql_code = -7;
-    return true;
-}
 
 constexpr DriverEntryShape tiny_shape = {
     .keeps_status = kKeepsStatus,
