@@ -136,6 +136,7 @@ MssColumnType mss_column_type(int16_t dblib_type, DBINT dbcollen, const char* na
         // Real values reach host variables as doubles.
         if (dblib_type == DBTYPE_REAL) t.host_type = 3;
         t.precision = 0;
+        if (row.rule != Length::digits) t.scale = 0;
     }
     return t;
 }
