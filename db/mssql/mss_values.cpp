@@ -200,7 +200,7 @@ bool mss_convert_value(HostPool* pool, const MssFetchedValue& v) {
         case Form::native: break;
         case Form::text: cut = text_was_cut(v); break;
         case Form::datetime: {
-            HostDateTime date;
+            HostDateTime date{};
             drv_dblib_datetime_to_host(&date, v.bound, v.type_id == 17);
             std::memcpy(buffer, &date, sizeof date);
             break;
