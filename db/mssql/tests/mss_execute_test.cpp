@@ -241,6 +241,38 @@ TEST_F(MssStatementTest, ExecutionOutcomes) {
     }
 }
 
+// A statement that does not compile: the check and the plan report the
+// server's error, the plan text is freed, and the options go off again.
+TEST_F(MssStatementTest, FailedChecksAndPlansSwitchTheirOptionsOff) {
+    const struct {
+        uint16_t command;
+        std::map<std::string, std::string> options;
+        std::vector<std::string> batches;
+    } cases[] = {
+        {CMD_CHECK_SYNTAX, kNoexec, {"[set DBNOEXEC]", "\"selec a from t\" [clear DBNOEXEC]"}},
+        {CMD_EXPLAIN, {{"noexec", "on"}, {"showplan", "on"}},
+         {"[set DBSHOWPLAN] [set DBNOEXEC]", "\"selec a from t\"", "[clear DBNOEXEC] [clear DBSHOWPLAN]"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        sim::Rule r = rule_with("selec a from t", c.options);
+        r.reply.parse_error = sim::Error{102, "Incorrect syntax near 'a'.", 15, 1};
+        r.uses = 1;
+        server_.add_rule(r);
+        set_text("selec a from t");
+        const size_t before = mark();
+        send(c.command);
+        EXPECT_EQ(+ctx_->return_code, 102);
+        EXPECT_STREQ(ctx_->message, "Incorrect syntax near 'a'.");
+        EXPECT_EQ(ctx_->result, 0u);
+        EXPECT_EQ(conn().plan_text, nullptr);
+        EXPECT_EQ(batches_since(before), c.batches);
+        EXPECT_EQ(server_.options(session()), (std::map<std::string, std::string>{}));
+        send(CMD_ROWS_AFFECTED);
+        EXPECT_EQ(+ctx_->return_code, 0) << "nothing left queued: " << ctx_->message;
+    }
+}
+
 // Results without columns are read past with their rows dropped; the first
 // result with columns is left for the fetch.
 TEST_F(MssStatementTest, TheFirstResultWithColumnsIsLeftForTheFetch) {
