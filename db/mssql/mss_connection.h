@@ -89,6 +89,10 @@ void mss_discard_messages(DriverContext* ctx);
 // The driver's own failure text with return code 999.
 void mss_fail_text(DriverContext* ctx, const char* text);
 
+// The texts of the OUTPUT-parameter batch: kind 1 allocates them with the
+// connection's capacity and answers it, kind 2 frees them and answers -1.
+int16_t mss_output_batch_setup(DriverContext* ctx, MssConnection* conn, int16_t kind);
+
 // The reading of results.
 // dbresults until DB_NO_MORE_RESULTS (true) or FAIL (false).
 bool mss_read_all_results(DBPROC dbproc);
