@@ -1,6 +1,7 @@
 // The OUTPUT-parameter batch of EXECUTE statements: the token scanner, the
 // rewrite into the four texts (with the type look-ups that reach the
 // server), the texts' lifetime, and the batch as the server receives it.
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -244,6 +245,147 @@ TEST_F(MssOutputBatchTest, StatementsIntoBatches) {
         EXPECT_EQ(conn().batch_capacity, static_cast<int16_t>(c.statement.size() + 256));
         EXPECT_EQ((conn().flags & MSS_BATCH_ASSIGN) != 0, !c.batch.assign.empty());
     }
+}
+
+// Texts that outgrow the capacity double it, each text keeping its NUL
+// inside; a statement whose batch would pass the 16-bit capacity has none.
+TEST_F(MssOutputBatchTest, CapacityDoublesAndStopsAtItsRange) {
+    server_.add_rule(rule(kObjectIdOfMyproc, int_row(1001)));
+    server_.add_rule(rule(type_query(1001, "@a"), type_rows({{106, 17}})));
+    const auto statement = [](int parameters) {
+        std::string text = "exec myproc ";
+        for (int i = 1; i <= parameters; ++i) text += i == 1 ? "@a=1 out" : ",@a=1 out";
+        return text;
+    };
+    const auto name = [](int i) {
+        char made[8];
+        std::snprintf(made, sizeof made, "@P%03d", i);
+        return std::string(made);
+    };
+    // Every declaration is longer than its parameter: 60 pass the first capacity.
+    const std::string fits = statement(60);
+    rewrite(fits);
+    ASSERT_TRUE(has_batch());
+    Batch expected{"DECLARE ", "SELECT ", "exec myproc ", "SELECT "};
+    for (int i = 1; i <= 60; ++i) {
+        expected.declare += name(i) + " decimal(17,0), ";
+        expected.assign += name(i) + " = 1, ";
+        expected.exec += (i == 1 ? "@a = " : ", @a = ") + name(i) + " output ";
+        expected.select += name(i) + ", ";
+    }
+    for (std::string* text : {&expected.declare, &expected.assign, &expected.select})
+        text->replace(text->size() - 2, 2, " ");
+    const Batch b = batch();
+    EXPECT_EQ(b.declare, expected.declare);
+    EXPECT_EQ(b.assign, expected.assign);
+    EXPECT_EQ(b.exec, expected.exec);
+    EXPECT_EQ(b.select, expected.select);
+    EXPECT_EQ(conn().batch_capacity, 2 * static_cast<int>(fits.size() + 256));
+    for (const char* text : {conn().batch_declare, conn().batch_assign, conn().batch_exec, conn().batch_select})
+        EXPECT_LT(std::strlen(text), static_cast<std::size_t>(conn().batch_capacity));
+
+    // 1600 declarations need more than 32767 characters.
+    rewrite(statement(1600));
+    expect_no_texts();
+    // Nor is a statement too long for the first capacity scanned for one.
+    EXPECT_EQ(rewrite("exec @rc = myproc" + std::string(32600, ' ') + "1"), std::vector<std::string>{});
+    expect_no_texts();
+}
+
+// A batch left by a statement that then ran unchanged goes when the next
+// statement is rewritten, and at disconnect; out of memory, there is no
+// batch and nothing is left allocated.
+TEST_F(MssOutputBatchTest, TextsAreGivenBack) {
+    const int before = live_blocks(ctx_);
+    rewrite("exec @rc = myproc");
+    ASSERT_TRUE(has_batch());
+    EXPECT_EQ(live_blocks(ctx_), before + 4);
+    rewrite("exec myproc 1");
+    expect_no_texts();
+    EXPECT_EQ(live_blocks(ctx_), before);
+
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE("allocation " + std::to_string(n) + " failing");
+        qshost::fail_allocation(n);
+        rewrite("exec @rc = myproc");
+        qshost::fail_allocation(0);
+        if (has_batch()) break;
+        expect_no_texts();
+        EXPECT_EQ(live_blocks(ctx_), before);
+        ASSERT_LT(n, 10);
+    }
+
+    send(CMD_DISCONNECT);
+    const int disconnected = live_blocks(ctx_);
+    send(CMD_LOGIN);
+    ASSERT_EQ(+ctx_->return_code, 0);
+    rewrite("exec @rc = myproc");
+    ASSERT_TRUE(has_batch());
+    send(CMD_DISCONNECT);
+    EXPECT_EQ(live_blocks(ctx_), disconnected);
+}
+
+// The batch reaches the server as its four texts one after the other, the
+// assignment only when there is one; its results are read up to the first
+// with columns, which the fetch takes; the texts go in any case.
+TEST_F(MssOutputBatchTest, BatchSent) {
+    sim::ResultSet assignment;
+    sim::ResultSet procedure_rows;
+    procedure_rows.columns = {sim::column("name", sim::Kind::Text, 10)};
+    procedure_rows.rows = {{sim::Value::of_text("a")}};
+    sim::ResultSet outputs;
+    outputs.columns = {sim::column("", sim::Kind::Int4), sim::column("", sim::Kind::Int4)};
+    outputs.rows = {{sim::Value::of_int(0), sim::Value::of_int(6)}};
+    sim::ResultSet count;
+    count.rows_affected = 3;
+    struct Case {
+        const char* what;
+        std::string statement;
+        std::string batch;
+        std::vector<sim::ResultSet> results;
+        int columns_left;  // of the result left for the fetch, 0 for none
+    };
+    const std::string example = "DECLARE @rc int, @P002 int SELECT @P002 = 5 "
+                                "exec @rc = myproc @a = @P002 output , @b = 'x' SELECT @rc, @P002 ";
+    const Case cases[] = {
+        {"the output values' row", "exec @rc = myproc @a = 5 OUTPUT, @b = 'x'", example,
+         {assignment, count, outputs}, 2},
+        {"the procedure's rows first", "exec @rc = myproc @a = 5 OUTPUT, @b = 'x'", example,
+         {assignment, procedure_rows, outputs}, 1},
+        {"no assignment", "exec @rc = myproc", "DECLARE @rc int exec @rc = myproc SELECT @rc ", {count, outputs}, 2},
+        {"no result with columns", "exec @rc = myproc", "DECLARE @rc int exec @rc = myproc SELECT @rc ", {count}, 0},
+    };
+    server_.add_rule(rule(kObjectIdOfMyproc, int_row(1001)));
+    server_.add_rule(rule(type_query(1001, "@a"), type_rows({{56, 4}})));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rewrite(c.statement);
+        ASSERT_TRUE(has_batch());
+        sim::Reply reply;
+        reply.results = c.results;
+        server_.add_rule(once(c.batch, reply));
+        EXPECT_TRUE(mss_exec_output_batch(ctx_, c.statement.c_str()));
+        EXPECT_EQ(+ctx_->return_code, 0);
+        EXPECT_EQ(statements().back(), c.batch);
+        expect_no_texts();
+        const DBPROC dbproc = mss_dbproc(ctx_);
+        EXPECT_EQ(dbnumcols(dbproc), c.columns_left);
+        if (c.columns_left) {
+            EXPECT_EQ(dbnextrow(dbproc), DB_ROW_READ);
+        }
+        dbcancel(dbproc);
+    }
+}
+
+TEST_F(MssOutputBatchTest, BatchRefused) {
+    rewrite("exec @rc = myproc");
+    sim::Reply refusal;
+    refusal.error = sim::Error{2812, "Could not find stored procedure 'myproc'.", 16, 1};
+    server_.add_rule(once("DECLARE @rc int exec @rc = myproc SELECT @rc ", refusal));
+    EXPECT_FALSE(mss_exec_output_batch(ctx_, "exec @rc = myproc"));
+    EXPECT_EQ(+ctx_->return_code, 2812);
+    EXPECT_STREQ(ctx_->message, "Could not find stored procedure 'myproc'.");
+    expect_no_texts();
 }
 
 }  // namespace
