@@ -2,13 +2,6 @@
 // command and does nothing, and is replaced here by its real form.
 #include "db/mssql/mss_driver.h"
 
-void mss_execute(DriverContext*, const char*, uint16_t) {}
-void mss_datetime_literal(DriverContext*) {}
-void mss_object_id(DriverContext*, const char*, uint32_t) {}
-void mss_select_result_set(DriverContext*, const char*) {}
-void mss_syntax_check(DriverContext*, const char*) {}
-void mss_new_timestamp(DriverContext*) {}
-void mss_max_identity(DriverContext*) {}
 void mss_describe_results(DriverContext*) {}
 void mss_fetch_row(DriverContext*) {}
 void mss_bind_results(DriverContext*) {}
