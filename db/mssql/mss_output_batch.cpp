@@ -312,27 +312,15 @@ bool may_need_batch(DriverContext* ctx, const char* text, bool* has_output) {
     return status || *has_output;
 }
 
-// The drop of a result's rows.
-void drop_rows(DBPROC dbproc) {
-    for (RETCODE row = dbnextrow(dbproc); row != DB_NO_MORE_ROWS && row != FAIL; row = dbnextrow(dbproc)) {
-    }
-}
-
 // The batch's results up to its first with columns: the procedure's rows,
 // or at last the row of the output values, both left for the fetch.
 bool read_batch_results(DBPROC dbproc, bool assigns) {
     if (assigns) {
         const RETCODE answer = dbresults(dbproc);
         if (answer == FAIL) return false;
-        if (answer == SUCCEED && dbapi_command_can_return_rows(dbproc)) drop_rows(dbproc);
+        if (answer == SUCCEED && dbapi_command_can_return_rows(dbproc) && !mss_drop_rows(dbproc)) return false;
     }
-    for (;;) {
-        const RETCODE answer = dbresults(dbproc);
-        if (answer == DB_NO_MORE_RESULTS) return true;
-        if (answer == FAIL) return false;
-        if (dbnumcols(dbproc) != 0) return true;
-        drop_rows(dbproc);
-    }
+    return mss_read_to_first_columns(dbproc);
 }
 
 // Sends the type query and reads its rows, the last one counting; false
