@@ -377,6 +377,64 @@ TEST_F(MssOutputBatchTest, BatchSent) {
     }
 }
 
+// Through CMD_EXECUTE: on a shared connection the batch replaces the
+// statement and the row of its output values is left for the fetch; on the
+// login connection the statement runs as it is, and its batch is dropped by
+// the next one.
+TEST_F(MssOutputBatchTest, ExecuteSendsTheBatchOnASharedConnectionOnly) {
+    const std::string statement = "exec @rc = myproc @a = 5 OUTPUT, @b = 'x'";
+    const std::string example = "DECLARE @rc int, @P002 int SELECT @P002 = 5 "
+                                "exec @rc = myproc @a = @P002 output , @b = 'x' SELECT @rc, @P002 ";
+    const std::vector<std::string> look_ups = {kObjectIdOfMyproc, type_query(1001, "@a")};
+    server_.add_rule(rule(look_ups[0], int_row(1001)));
+    server_.add_rule(rule(look_ups[1], type_rows({{56, 4}})));
+    sim::ResultSet outputs;
+    outputs.columns = {sim::column("", sim::Kind::Int4), sim::column("", sim::Kind::Int4)};
+    outputs.rows = {{sim::Value::of_int(0), sim::Value::of_int(6)}};
+    sim::Reply batch_reply;
+    batch_reply.results = {sim::ResultSet{}, outputs};
+    server_.add_rule(once(example, batch_reply));
+
+    DriverContext* shared = qshost::new_context(QS_MSS_ROUT);
+    shared->dbms_handle = ctx_->dbms_handle;
+    shared->first_arg = u32_from_ptr(ctx_);
+    send_to(shared, CMD_SHARE_CONNECTION);
+    send_to(shared, CMD_OPEN_DATABASE);  // its work buffer, where type texts are made
+    ASSERT_EQ(+shared->return_code, 0);
+    std::size_t mark = statements().size();
+    qshost::set_text(shared, &shared->text, statement.c_str());
+    send_to(shared, CMD_EXECUTE);
+    EXPECT_EQ(+shared->return_code, 0);
+    std::vector<std::string> sent = statements();
+    EXPECT_EQ(std::vector<std::string>(sent.begin() + static_cast<std::ptrdiff_t>(mark), sent.end()),
+              (std::vector<std::string>{look_ups[0], look_ups[1], example}));
+    const MssConnection& on_shared = *mss_connection(shared);
+    EXPECT_EQ(on_shared.flags & (MSS_SHARED_DBPROC | MSS_CURSOR_CONNECTION | MSS_BATCH_OUTPUT), MSS_SHARED_DBPROC);
+    EXPECT_EQ(on_shared.batch_exec, nullptr);
+    EXPECT_EQ(dbnumcols(mss_dbproc(shared)), 2);
+    send_to(shared, CMD_CANCEL);
+    send_to(shared, CMD_DISCONNECT);
+    qshost::free_context(shared);
+
+    sim::Reply done;
+    done.rows_affected = 0;
+    server_.add_rule(once(statement, done));
+    server_.add_rule(once("exec myproc 1", done));
+    mark = statements().size();
+    qshost::set_text(ctx_, &ctx_->text, statement.c_str());
+    send(CMD_EXECUTE);
+    EXPECT_EQ(+ctx_->return_code, 0);
+    sent = statements();
+    EXPECT_EQ(std::vector<std::string>(sent.begin() + static_cast<std::ptrdiff_t>(mark), sent.end()),
+              (std::vector<std::string>{look_ups[0], look_ups[1], statement}));
+    EXPECT_TRUE(has_batch());
+    qshost::set_text(ctx_, &ctx_->text, "exec myproc 1");
+    send(CMD_EXECUTE);
+    EXPECT_EQ(+ctx_->return_code, 0);
+    EXPECT_EQ(statements().back(), "exec myproc 1");
+    expect_no_texts();
+}
+
 TEST_F(MssOutputBatchTest, BatchRefused) {
     rewrite("exec @rc = myproc");
     sim::Reply refusal;
