@@ -132,7 +132,7 @@ void mss_datetime_literal(DriverContext* ctx) {
         return;
     }
     std::string literal = "'";
-    const bool has_date = value->year != -32767;
+    const bool has_date = value->year != HOST_DATE_NO_DATE;
     if (has_date) {
         const char* separator = "";
         for (const char part : std::string_view(conn->date_order, strnlen(conn->date_order, sizeof conn->date_order))) {
@@ -145,7 +145,7 @@ void mss_datetime_literal(DriverContext* ctx) {
             separator = "-";
         }
     }
-    if (value->hour != 255) {
+    if (value->hour != HOST_DATE_NO_TIME) {
         if (has_date) literal += ' ';
         char milliseconds[16];
         std::snprintf(milliseconds, sizeof milliseconds, "%03lu",
