@@ -142,10 +142,7 @@ Fetched fetch_one_row(DriverContext* ctx) {
 void mss_describe_results(DriverContext* ctx) {
     const uint16_t word_arg = ctx->word_arg;
     host_reset_statement(ctx);
-    if (!mss_connection(ctx)) {
-        mss_set_error_from_server(ctx);
-        return;
-    }
+    if (mss_refused_without_connection(ctx)) return;
     const int16_t count = dbnumcols(mss_dbproc(ctx));
     if (count > 0) list_columns(ctx, count);
     if (word_arg == 0) mss_cancel(ctx);

@@ -2,17 +2,6 @@
 // command and does nothing, and is replaced here by its real form.
 #include "db/mssql/mss_driver.h"
 
-// Weak until the OUTPUT-parameter batch is built: no batch, nothing sent.
-__attribute__((weak)) void mss_rewrite_output_exec(DriverContext*, const char*) {}
-__attribute__((weak)) bool mss_exec_output_batch(DriverContext*, const char*) { return false; }
-
-void mss_execute(DriverContext*, const char*, uint16_t) {}
-void mss_datetime_literal(DriverContext*) {}
-void mss_object_id(DriverContext*, const char*, uint32_t) {}
-void mss_select_result_set(DriverContext*, const char*) {}
-void mss_syntax_check(DriverContext*, const char*) {}
-void mss_new_timestamp(DriverContext*) {}
-void mss_max_identity(DriverContext*) {}
 void mss_result_column_count(DriverContext*) {}
 void mss_describe_result_array(DriverContext*) {}
 void mss_bind_result_array(DriverContext*) {}

@@ -92,22 +92,23 @@ TEST_F(MssResultTest, DescriptionWalksTheServersColumns) {
 TEST_F(MssResultTest, DescribeOnlyPrepareCancels) {
     struct Case {
         const char* what;
-        uint16_t word_arg;
-        bool fmtonly;
+        uint16_t mode;
+        bool fmtonly_left_on;
         bool with_columns;
-        std::vector<std::string> statements;
+        std::vector<std::string> statements;  // after the statement's own
         int cancels;
     };
     const Case cases[] = {
         {"describe only", 0, true, true, {"set FMTONLY OFF"}, 1},
-        {"describe only, FMTONLY already off", 0, false, true, {}, 1},
+        {"describe only, FMTONLY no longer on", 0, false, true, {}, 1},
         {"after the statement ran", 1, false, true, {}, 0},
         {"a result without columns", 1, false, false, {}, 0},
     };
-    sim::Rule off;
-    off.match.text = "set FMTONLY OFF";
-    off.optional = true;
-    server_.add_rule(off);
+    for (const char* sql : {"set FMTONLY ON", "set FMTONLY OFF"}) {
+        sim::Rule r = mss_test::rule(sql);
+        r.optional = true;
+        server_.add_rule(r);
+    }
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -115,18 +116,19 @@ TEST_F(MssResultTest, DescribeOnlyPrepareCancels) {
         sim::ResultSet result;
         if (c.with_columns) result.columns = {typed("id", 56)};
         server_.add_rule(result_rule(sql, {result}));
-        run(sql);
-        if (c.fmtonly) mss_connection(ctx_)->flags |= MSS_FMTONLY_ON;
-        const size_t statements = this->statements().size();
+        const size_t mark = statements().size();
+        run(sql, c.mode);
+        std::vector<std::string> sent = c.mode == 0 ? std::vector<std::string>{"set FMTONLY ON", sql}
+                                                    : std::vector<std::string>{sql};
+        if (!c.fmtonly_left_on) conn().flags &= static_cast<uint8_t>(~MSS_FMTONLY_ON);
         const int cancels = count_calls("dbcancel");
-        describe(c.word_arg);
+        describe(c.mode);
         EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
         EXPECT_EQ(columns().size(), c.with_columns ? 1u : 0u);
-        const std::vector<std::string> all = this->statements();
-        EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(statements), all.end()),
-                  c.statements);
+        sent.insert(sent.end(), c.statements.begin(), c.statements.end());
+        EXPECT_EQ(statements_since(mark), sent);
         EXPECT_EQ(count_calls("dbcancel") - cancels, c.cancels);
-        EXPECT_EQ(mss_connection(ctx_)->flags & MSS_FMTONLY_ON, 0);
+        EXPECT_EQ(conn().flags & MSS_FMTONLY_ON, 0);
         dbcancel(mss_dbproc(ctx_));
     }
 }

@@ -1,5 +1,5 @@
 // The fixture of the column-list tests: a login to the simulated server, a
-// batch whose first result is current (as a statement leaves it), and the
+// batch whose first result is current (as CMD_PREPARE_SELECT leaves it), and the
 // host's buffers of the described columns, with guard bytes behind them.
 #pragma once
 
@@ -8,11 +8,7 @@
 #include <vector>
 
 #include "db/common/catalog_records.h"
-#include "db/common/commands.h"
-#include "db/common/tests/driver_test_support.h"
-#include "db/mssql/mss_connection.h"
-#include "db/mssql/mss_driver.h"
-#include "platform/dblib/dblib_control.h"
+#include "db/mssql/tests/mss_server_test.h"
 
 // The host's buffer of one result column: as the host sizes it (the
 // column's length, at least 16, and 16 bytes more), then guard bytes.
@@ -31,8 +27,9 @@ struct ResultBuffer {
             if (bytes[i] != kGuard) return false;
         return true;
     }
-    std::string text() const { return std::string(reinterpret_cast<const char*>(bytes.data()), strnlen(reinterpret_cast<const char*>(bytes.data()), size)); }
-    std::string head(size_t n) const { return std::string(reinterpret_cast<const char*>(bytes.data()), n); }
+    const char* chars() const { return reinterpret_cast<const char*>(bytes.data()); }
+    std::string text() const { return std::string(chars(), strnlen(chars(), size)); }
+    std::string head(size_t n) const { return std::string(chars(), n); }
 };
 
 inline sim::Column typed(std::string name, int native_type, int32_t size = 0, int16_t precision = 0,
@@ -43,46 +40,27 @@ inline sim::Column typed(std::string name, int native_type, int32_t size = 0, in
 }
 
 inline sim::Rule result_rule(std::string sql, std::vector<sim::ResultSet> results) {
-    sim::Rule r;
-    r.match.text = std::move(sql);
-    r.reply.results = std::move(results);
-    return r;
+    sim::Reply reply;
+    reply.results = std::move(results);
+    return mss_test::rule(std::move(sql), std::move(reply));
 }
 
-class MssResultTest : public DriverTest {
+class MssResultTest : public mss_test::MssServerTest {
 protected:
-    MssResultTest() : DriverTest(QS_MSS_ROUT) {}
-
     void SetUp() override {
-        DriverTest::SetUp();
-        dblib::reset();
-        install_server();
-        server_.add_server({"SRV", {"master"}, "master"});
-        server_.add_login({"bob", "pw", "SRV", std::nullopt});
-        for (const char* sql : {"select @@langid ", "select dateformat from master.dbo.syslanguages where langid = 0"}) {
-            sim::Rule r;
-            r.match.text = sql;
-            r.optional = true;
-            server_.add_rule(r);
-        }
-        qshost::set_text(ctx_, &ctx_->log_id, "bob");
-        qshost::set_text(ctx_, &ctx_->log_pass, "pw");
-        qshost::set_text(ctx_, &ctx_->server_name, "SRV");
-        send(CMD_LOGIN);
+        MssServerTest::SetUp();
+        login();
         ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     }
-    void TearDown() override {
-        DriverTest::TearDown();
-        EXPECT_EQ(dblib::open_processes(), 0);
-        dblib::reset();
-    }
 
-    // Sends the batch on the connection and reads up to its first result.
-    void run(const std::string& sql) {
-        const DBPROC dbproc = mss_dbproc(ctx_);
-        ASSERT_EQ(dbcmd(dbproc, sql.c_str()), SUCCEED);
-        ASSERT_EQ(dbsqlexec(dbproc), SUCCEED);
-        ASSERT_EQ(dbresults(dbproc), SUCCEED);
+    // CMD_PREPARE_SELECT of the painters: the batch runs up to its first
+    // result with columns; mode 0 only describes a SELECT.
+    void run(const std::string& sql, uint16_t mode = 1) {
+        set(&ctx_->text, sql.c_str());
+        ctx_->word_arg = mode;
+        ctx_->return_code = 0;
+        send(CMD_PREPARE_SELECT);
+        ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     }
     // CMD_DESCRIBE_RESULT; word_arg 0 is the describe-only prepare.
     void describe(uint16_t word_arg = 1) {
