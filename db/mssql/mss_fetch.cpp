@@ -27,6 +27,8 @@ struct ListBind {
 };
 
 ListBind bind_of(const ColumnEntry& e) {
+    // A length of 0 or less would ask the library for the whole value.
+    const DBINT room = std::max<DBINT>(e.length, 1);
     switch (e.host_type) {
         case 3: case 21: return {FLT8BIND, kNumberBindLength};
         case 4:
@@ -36,13 +38,13 @@ ListBind bind_of(const ColumnEntry& e) {
             return {NTBSTRINGBIND, kNumberBindLength};
         case 5: case 20: case 22: return {INTBIND, kNumberBindLength};
         case 6: case 19: return {SMALLBIND, kNumberBindLength};
-        case 9: return {e.type_id == 17 ? SMALLDATETIMEBIND : DATETIMEBIND, e.length};
+        case 9: return {e.type_id == 17 ? SMALLDATETIMEBIND : DATETIMEBIND, room};
         case 11: return {TINYBIND, kNumberBindLength};
-        case 14: return {CHARBIND, e.length};
-        case 15: return {e.type_id == 9 ? VARYBINBIND : BINARYBIND, e.length};
+        case 14: return {CHARBIND, room};
+        case 15: return {e.type_id == 9 ? VARYBINBIND : BINARYBIND, room};
         case 16: return {NTBSTRINGBIND, std::max<DBINT>(e.length, kBitBindLength)};
         case 18: return {NTBSTRINGBIND, kTimestampBindLength};
-        default: return {NTBSTRINGBIND, e.length};
+        default: return {NTBSTRINGBIND, room};
     }
 }
 

@@ -295,6 +295,46 @@ TEST_F(MssResultTest, NextResultSets) {
     EXPECT_EQ(+ctx_->return_code, STATUS_NO_MORE_RESULTS);
 }
 
+// A next result the server fails is reported by both ways of moving on.
+TEST_F(MssResultTest, FailingNextResultIsReported) {
+    sim::ResultSet first, second;
+    first.columns = {typed("id", 56)};
+    second.columns = {typed("id", 56)};
+    second.error = sim::Error{208, "Invalid object name 'b'.", 16, 1};
+    for (const uint16_t command : {uint16_t{CMD_FETCH_NEXT_RESULT}, uint16_t{CMD_NEXT_RESULT_SET}}) {
+        SCOPED_TRACE(command);
+        const std::string sql = "select id from a select id from b" + std::to_string(command);
+        server_.add_rule(result_rule(sql, {first, second}));
+        run(sql);
+        describe();
+        attach_and_bind();
+        EXPECT_EQ(fetch(command), 208);
+        EXPECT_STREQ(ctx_->message, "Invalid object name 'b'.");
+    }
+}
+
+// A host length of 0 binds one byte, never the whole value.
+TEST_F(MssResultTest, LengthZeroBindsOneByte) {
+    sim::ResultSet result;
+    result.columns = {typed("name", 39, 20), typed("memo", 35, 100)};
+    result.rows = {{sim::Value::of_text("pear"), sim::Value::of_text("a long note")}};
+    server_.add_rule(result_rule("select name, memo from t", {result}));
+    run("select name, memo from t");
+    describe();
+    for (ColumnEntry* e : columns()) e->length = 0;
+    const size_t binds = call_details("dbbind").size();
+    attach_and_bind();
+    const std::vector<std::string> all = call_details("dbbind");
+    const std::string dbproc = std::to_string(mss_dbproc(ctx_));
+    EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(binds), all.end()),
+              (std::vector<std::string>{dbproc + ", 1, 11, 1", dbproc + ", 2, 4, 1"}));
+    EXPECT_EQ(fetch(), STATUS_ROW_WARNING);
+    EXPECT_EQ(buffers_[0].indicator, 4);
+    EXPECT_EQ(buffers_[0].text(), "");
+    EXPECT_EQ(buffers_[1].indicator, 11);
+    EXPECT_EQ(buffers_[1].head(1), "a") << "no room for the length: the bound byte stays";
+}
+
 // A failing bind stops the binding and reports the library's message.
 TEST_F(MssResultTest, FailingBindIsReported) {
     sim::ResultSet result;
