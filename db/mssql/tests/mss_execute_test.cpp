@@ -15,19 +15,8 @@ namespace {
 
 using namespace mss_test;
 
-class MssStatementTest : public MssServerTest {
+class MssStatementTest : public MssLoggedInTest {
 protected:
-    void SetUp() override {
-        MssServerTest::SetUp();
-        login();
-        ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
-    }
-    void TearDown() override {
-        send(CMD_DISCONNECT);
-        MssServerTest::TearDown();
-    }
-
-    void set_text(const char* text) { set(&ctx_->text, text); }
     // The batches sent since the mark, as the library shows them: the text
     // quoted, the option items where they stand.
     std::vector<std::string> batches_since(size_t mark) const {
