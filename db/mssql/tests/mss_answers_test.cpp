@@ -15,19 +15,10 @@ namespace {
 
 using namespace mss_test;
 
-class MssAnswersTest : public MssServerTest {
+class MssAnswersTest : public MssLoggedInTest {
 protected:
-    void SetUp() override {
-        MssServerTest::SetUp();
-        login();
-        ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
-    }
-    void TearDown() override {
-        send(CMD_DISCONNECT);
-        MssServerTest::TearDown();
-    }
     void run(const char* text, uint16_t command = CMD_EXECUTE) {
-        set(&ctx_->text, text);
+        set_text(text);
         send(command);
     }
 };
@@ -204,10 +195,7 @@ TEST_F(MssAnswersTest, DecimalIdentity) {
 TEST_F(MssAnswersTest, CursorConnectionStatements) {
     send(CMD_DISCONNECT);
     login("CursorScroll='Keyset',CursorLock='Lock'");
-    DriverContext* shared = qshost::new_context(QS_MSS_ROUT);
-    shared->dbms_handle = ctx_->dbms_handle;
-    shared->first_arg = u32_from_ptr(ctx_);
-    send_to(shared, CMD_SHARE_CONNECTION);
+    DriverContext* shared = share_connection();
     ASSERT_EQ(+shared->return_code, 0);
     const char* select = "  select a from t";
     sim::Rule open = sim::query_rule("select a from t", {sim::column("a", sim::Kind::Int4)}, {{sim::Value::of_int(1)}});
@@ -223,7 +211,7 @@ TEST_F(MssAnswersTest, CursorConnectionStatements) {
     server_.add_rule(rule("select 1"));
     server_.clear_journal();
     for (const char* text : {select, "update t set a = 2", "delete t", "insert t values (1)", "exec p", "select 1"}) {
-        set(&shared->text, text);
+        qshost::set_text(shared, &shared->text, text);
         send_to(shared, CMD_EXECUTE);
         EXPECT_EQ(+shared->return_code, 0) << text << ": " << shared->message;
         // The row the host would fetch first.

@@ -15,19 +15,8 @@ namespace {
 
 using namespace mss_test;
 
-class MssStatementTest : public MssServerTest {
+class MssStatementTest : public MssLoggedInTest {
 protected:
-    void SetUp() override {
-        MssServerTest::SetUp();
-        login();
-        ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
-    }
-    void TearDown() override {
-        send(CMD_DISCONNECT);
-        MssServerTest::TearDown();
-    }
-
-    void set_text(const char* text) { set(&ctx_->text, text); }
     // The batches sent since the mark, as the library shows them: the text
     // quoted, the option items where they stand.
     std::vector<std::string> batches_since(size_t mark) const {
@@ -96,6 +85,12 @@ TEST_F(MssStatementTest, BatchesThatReachTheServer) {
         {"syntax check: the statement compiled only, NOEXEC off after it", CMD_CHECK_SYNTAX,
          with_text("  select a from t"), {rule_with("select a from t", kNoexec)},
          {"[set DBNOEXEC]", "\"  select a from t\" [clear DBNOEXEC]"}},
+        {"syntax check of an EXECUTE: its OUTPUT batch compiled only", CMD_CHECK_SYNTAX,
+         with_text(" EXECUTE p @a = 5 output"),
+         {int_query("select object_id('p')", {0}),
+          rule_with("DECLARE @P001 int SELECT @P001 = 5 EXECUTE p @a = @P001 output SELECT @P001", kNoexec)},
+         {"\"select object_id('p')\"", "[set DBNOEXEC]",
+          "\"DECLARE @P001 int SELECT @P001 = 5 EXECUTE p @a = @P001 output SELECT @P001 \"", "[clear DBNOEXEC]"}},
         {"access plan: SHOWPLAN and NOEXEC around the statement", CMD_EXPLAIN, with_text("select a from t"),
          {rule_with("select a from t", {{"noexec", "on"}, {"showplan", "on"}})},
          {"[set DBSHOWPLAN] [set DBNOEXEC]", "\"select a from t\"", "[clear DBNOEXEC] [clear DBSHOWPLAN]"}},
