@@ -45,18 +45,12 @@ inline sim::Rule result_rule(std::string sql, std::vector<sim::ResultSet> result
     return mss_test::rule(std::move(sql), std::move(reply));
 }
 
-class MssResultTest : public mss_test::MssServerTest {
+class MssResultTest : public mss_test::MssLoggedInTest {
 protected:
-    void SetUp() override {
-        MssServerTest::SetUp();
-        login();
-        ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
-    }
-
     // CMD_PREPARE_SELECT of the painters: the batch runs up to its first
     // result with columns; mode 0 only describes a SELECT.
     void run(const std::string& sql, uint16_t mode = 1) {
-        set(&ctx_->text, sql.c_str());
+        set_text(sql.c_str());
         ctx_->word_arg = mode;
         ctx_->return_code = 0;
         send(CMD_PREPARE_SELECT);
