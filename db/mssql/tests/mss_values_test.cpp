@@ -142,6 +142,41 @@ TEST(MssValuesTest, DateTimesIntoTheHostRecord) {
     }
 }
 
+// Every day a datetime holds, against a calendar turned one day at a time.
+TEST(MssValuesTest, EveryDayFrom1753To9999) {
+    int year = 1753, month = 1, day = 1;
+    auto month_days = [](int y, int m) {
+        static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+        return kDays[m - 1] + (m == 2 && leap ? 1 : 0);
+    };
+    int wrong = 0;
+    char value[8] = {};
+    for (int32_t days = -53690; days <= 2958463 && wrong < 5; ++days) {
+        HostDateTime got{};
+        std::memcpy(value, &days, 4);
+        drv_dblib_datetime_to_host(&got, value, 0);
+        if (got.year != year - 1900 || got.month != month - 1 || got.day != day) {
+            ADD_FAILURE() << "day " << days << " should be " << year << "-" << month << "-" << day;
+            ++wrong;
+        }
+        if (days >= 0 && days <= 65535) {
+            HostDateTime small{};
+            const char small_value[4] = {value[0], value[1], 0, 0};
+            drv_dblib_datetime_to_host(&small, small_value, 1);
+            if (std::memcmp(&small, &got, sizeof got) != 0) ADD_FAILURE() << "small day " << days;
+        }
+        if (++day > month_days(year, month)) {
+            day = 1;
+            if (++month > 12) {
+                month = 1;
+                ++year;
+            }
+        }
+    }
+    EXPECT_EQ(year, 10000) << "the walk reached 1 January 10000";
+}
+
 std::string money_bytes(int64_t ten_thousandths) {
     const auto high = static_cast<int32_t>(ten_thousandths >> 32);
     const auto low = static_cast<uint32_t>(ten_thousandths);
