@@ -171,11 +171,17 @@ void mss_bind_results(DriverContext* ctx) {
 
 void mss_convert_row(DriverContext* ctx) {
     const DBPROC dbproc = mss_dbproc(ctx);
+    // A list described for another result may be longer than this one.
+    const int16_t count = dbnumcols(dbproc);
     bool cut = false;
     int16_t column = 1;
     for (HostListNode* node = ctx->column_list ? ctx->column_list->head : nullptr; node; node = node->next, ++column) {
         auto* e = static_cast<ColumnEntry*>(node->item);
         if (!e->buffer || !e->indicator) continue;
+        if (column > count) {
+            *e->indicator = -1;
+            continue;
+        }
         const MssFetchedValue value{e->buffer,    static_cast<const char*>(e->buffer), e->indicator, e->length,
                                     bind_of(*e).length, e->host_type, e->type_id, dbdatlen(dbproc, column)};
         cut |= mss_convert_value(ctx->pool, value);

@@ -189,7 +189,8 @@ void mss_timestamp_text(char* buffer, int32_t bind_length) {
 }
 
 bool mss_convert_value(HostPool* pool, const MssFetchedValue& v) {
-    if (v.datlen == 0) {
+    // Below 0 the column is not in the current result: nothing arrived.
+    if (v.datlen <= 0) {
         *v.indicator = -1;
         return false;
     }

@@ -43,7 +43,7 @@ struct MssFetchedValue {
     int32_t bind_length;  // the length the column was bound with
     uint16_t host_type;
     uint16_t type_id;     // column list: the type id; host variables: the kind
-    DBINT datlen;         // dbdatlen of the value, 0 = NULL
+    DBINT datlen;         // dbdatlen of the value, 0 = NULL, below 0 = no such column
 };
 
 // Writes the column's own indicator and converts its value in place: -1

@@ -335,6 +335,27 @@ TEST_F(MssResultTest, LengthZeroBindsOneByte) {
     EXPECT_EQ(buffers_[1].head(1), "a") << "no room for the length: the bound byte stays";
 }
 
+// A list described for a wider result, fetched on without describing the
+// next: the columns the result lacks read as NULL and nothing is asked of
+// them.
+TEST_F(MssResultTest, ListLongerThanTheResult) {
+    sim::ResultSet first, second;
+    first.columns = {typed("id", 56), typed("name", 39, 10)};
+    first.rows = {{sim::Value::of_int(1), sim::Value::of_text("one")}};
+    second.columns = {typed("id", 56)};
+    second.rows = {{sim::Value::of_int(2)}};
+    server_.add_rule(result_rule("select id, name from a select id from b", {first, second}));
+    run("select id, name from a select id from b");
+    describe();
+    attach_and_bind();
+    EXPECT_EQ(fetch(CMD_FETCH_NEXT_RESULT), 0);
+    EXPECT_EQ(fetch(CMD_FETCH_NEXT_RESULT), STATUS_NO_MORE_ROWS);
+    EXPECT_EQ(fetch(), 0) << ctx_->message;
+    EXPECT_EQ(buffers_[0].indicator, 0);
+    EXPECT_EQ(buffers_[1].indicator, -1);
+    EXPECT_EQ(buffers_[1].text(), "one") << "the buffer is left as it was";
+}
+
 // A failing bind stops the binding and reports the library's message.
 TEST_F(MssResultTest, FailingBindIsReported) {
     sim::ResultSet result;
