@@ -40,8 +40,9 @@ sim::Value date_value(int year, int month, int day, int hour, int minute, int se
 
 // Each server type through its bind into the host's form, and the same
 // column NULL in the next row: indicator -1 and the buffer as it was.
-// Numbers and dates bind to fixed native forms that cannot be cut; every
-// type bound as text or bytes is also cut to a buffer the host made smaller.
+// Numbers, dates, bits, decimals and timestamps bind with fixed lengths that
+// hold any of their values; every type bound with the column's length is
+// also cut to a buffer the host made smaller.
 TEST_F(MssResultTest, FetchConversions) {
     struct Case {
         const char* what;
