@@ -244,4 +244,23 @@ TEST_F(MssAnswersTest, CursorConnectionStatements) {
     qshost::free_context(shared);
 }
 
+// A cursor the server refuses to open is reported; the connection stays
+// in cursor mode without a cursor.
+TEST_F(MssAnswersTest, ARefusedCursorIsReported) {
+    DriverContext* shared = share_connection();
+    ASSERT_EQ(+shared->return_code, 0);
+    sim::Rule open = rule("select x from t", failing(207, 16, "Invalid column name 'x'."));
+    open.request = sim::Request::Cursor;
+    server_.add_rule(open);
+    qshost::set_text(shared, &shared->text, "select x from t");
+    send_to(shared, CMD_EXECUTE);
+    EXPECT_EQ(+shared->return_code, 207);
+    EXPECT_STREQ(shared->message, "Invalid column name 'x'.");
+    const MssConnection& record = *mss_connection(shared);
+    EXPECT_EQ(record.cursor, 0);
+    EXPECT_EQ(record.flags & MSS_CURSOR_CONNECTION, MSS_CURSOR_CONNECTION);
+    send_to(shared, CMD_DISCONNECT);
+    qshost::free_context(shared);
+}
+
 }  // namespace
