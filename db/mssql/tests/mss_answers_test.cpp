@@ -244,4 +244,43 @@ TEST_F(MssAnswersTest, CursorConnectionStatements) {
     qshost::free_context(shared);
 }
 
+// A cursor the server refuses to open is reported; the connection stays
+// in cursor mode without a cursor.
+TEST_F(MssAnswersTest, ARefusedCursorIsReported) {
+    DriverContext* shared = share_connection();
+    ASSERT_EQ(+shared->return_code, 0);
+    sim::Rule open = rule("select x from t", failing(207, 16, "Invalid column name 'x'."));
+    open.request = sim::Request::Cursor;
+    server_.add_rule(open);
+    qshost::set_text(shared, &shared->text, "select x from t");
+    send_to(shared, CMD_EXECUTE);
+    EXPECT_EQ(+shared->return_code, 207);
+    EXPECT_STREQ(shared->message, "Invalid column name 'x'.");
+    const MssConnection& record = *mss_connection(shared);
+    EXPECT_EQ(record.cursor, 0);
+    EXPECT_EQ(record.flags & MSS_CURSOR_CONNECTION, MSS_CURSOR_CONNECTION);
+    send_to(shared, CMD_DISCONNECT);
+    qshost::free_context(shared);
+}
+
+// Before the login nothing reaches the client library: each statement
+// command answers the driver's generic failure.
+TEST_F(MssServerTest, StatementCommandsWithoutAConnection) {
+    const HostDateTime moment{0, 97, 9, 29, 11, 12, 59, 0};
+    for (const uint16_t command : {CMD_EXECUTE, CMD_PREPARE_SELECT, CMD_CHECK_SYNTAX, CMD_PROCEDURE_RESULT_SET,
+                                   CMD_GET_OBJECT_ID, CMD_GET_IDENTITY_VALUE, CMD_GET_TIMESTAMP_VALUE,
+                                   CMD_FORMAT_DATETIME, CMD_ROWS_AFFECTED, CMD_EXPLAIN}) {
+        SCOPED_TRACE(command);
+        set(&ctx_->text, "select 1");
+        ctx_->first_arg = command == CMD_FORMAT_DATETIME ? u32_from_ptr(&moment) : 0;
+        ctx_->second_arg = u32_from_ptr("t");
+        send(command);
+        EXPECT_EQ(+ctx_->return_code, 999);
+        EXPECT_STREQ(ctx_->message,
+                     "A SQLServer request resulted in a bad return code or status but no error message was returned");
+        EXPECT_EQ(ctx_->result, command == CMD_GET_IDENTITY_VALUE ? 1u : 0u);
+    }
+    EXPECT_EQ(calls(), std::vector<std::string>{});
+}
+
 }  // namespace
