@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr const char* kNotEnoughMemory = "Not Enough memory";
 constexpr const char* kInvalidDatabase = "Invalid Database Name";
 
 struct IsolationLevel {
@@ -97,7 +96,7 @@ void finish_login(LoginRun& run, DBPROC dbproc) {
     if (!conn) {
         dbclose(dbproc);
         ctx->dbms_handle = 0;
-        mss_fail_text(ctx, kNotEnoughMemory);
+        mss_fail_text(ctx, MSS_NOT_ENOUGH_MEMORY);
         run.end(false);
         return;
     }
@@ -259,7 +258,7 @@ void mss_use_database(DriverContext* ctx) {
     if (conn->flags & MSS_CURSOR_CONNECTION) {
         if (!conn->work_buffer) {
             conn->work_buffer = static_cast<char*>(zeroed(ctx, MSS_WORK_BUFFER_SIZE));
-            if (!conn->work_buffer) mss_fail_text(ctx, kNotEnoughMemory);
+            if (!conn->work_buffer) mss_fail_text(ctx, MSS_NOT_ENOUGH_MEMORY);
         }
         return;
     }
@@ -290,7 +289,7 @@ void mss_clone_connection(DriverContext* ctx) {
     }
     auto* conn = static_cast<MssConnection*>(zeroed(ctx, sizeof(MssConnection)));
     if (!conn) {
-        mss_fail_text(ctx, kNotEnoughMemory);
+        mss_fail_text(ctx, MSS_NOT_ENOUGH_MEMORY);
         return;
     }
     conn->flags = static_cast<uint8_t>(MSS_CURSOR_CONNECTION | (lender->flags & (MSS_STATIC_BIND | MSS_DATETIME_ALLOWED)));

@@ -100,6 +100,8 @@ void mss_describe_result_array(DriverContext* ctx);
 void mss_bind_result_array(DriverContext* ctx);
 void mss_fetch_result_array(DriverContext* ctx);
 void mss_fetch_row_or_next_result(DriverContext* ctx);
+// The row dbnextrow delivered into the buffers of column_list.
+void mss_convert_row(DriverContext* ctx);
 // Fetch types of the server cursor: 1 first, 3 prior, 4 absolute,
 // 5 relative, 6 last.
 void mss_cursor_fetch(DriverContext* ctx, int16_t fetch_type);

@@ -2,15 +2,10 @@
 // command and does nothing, and is replaced here by its real form.
 #include "db/mssql/mss_driver.h"
 
-void mss_describe_results(DriverContext*) {}
-void mss_fetch_row(DriverContext*) {}
-void mss_bind_results(DriverContext*) {}
 void mss_result_column_count(DriverContext*) {}
 void mss_describe_result_array(DriverContext*) {}
 void mss_bind_result_array(DriverContext*) {}
 void mss_fetch_result_array(DriverContext*) {}
-void drv_next_result_set(DriverContext*) {}
-void mss_fetch_row_or_next_result(DriverContext*) {}
 void mss_cursor_fetch(DriverContext*, int16_t) {}
 void mss_list_tables(DriverContext*) {}
 void mss_describe_columns(DriverContext*) {}
