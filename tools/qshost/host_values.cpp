@@ -106,9 +106,10 @@ struct HostTypePrinter {
 
 constexpr HostTypePrinter printer_table[] = {
     {1, true, print_text},      {3, false, print_double},  {4, false, print_decimal},
-    {6, false, print_short},    {9, false, print_datetime}, {14, false, print_bytes},
-    {15, false, print_bytes},   {19, false, print_short},  {20, false, print_long},
-    {21, false, print_float},   {22, false, print_long},
+    {5, false, print_long},     {6, false, print_short},   {9, false, print_datetime},
+    {14, false, print_bytes},   {15, false, print_bytes},  {17, false, print_decimal},
+    {19, false, print_short},   {20, false, print_long},   {21, false, print_float},
+    {22, false, print_long},
 };
 
 // The script texts of the bind types.
