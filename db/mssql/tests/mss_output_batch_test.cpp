@@ -386,7 +386,14 @@ TEST_F(MssOutputBatchTest, ExecuteSendsTheBatchOnASharedConnectionOnly) {
     const MssConnection& on_shared = *mss_connection(shared);
     EXPECT_EQ(on_shared.flags & (MSS_SHARED_DBPROC | MSS_CURSOR_CONNECTION | MSS_BATCH_OUTPUT), MSS_SHARED_DBPROC);
     EXPECT_EQ(on_shared.batch_exec, nullptr);
-    EXPECT_EQ(dbnumcols(mss_dbproc(shared)), 2);
+    // The row of the status and the output value is the one left; the fetch
+    // of the host (examples/mssql/procedure_output.qs) reads it.
+    const DBPROC dbproc = mss_dbproc(shared);
+    ASSERT_EQ(dbnumcols(dbproc), 2);
+    DBINT output = 0;
+    dbbind(dbproc, 2, INTBIND, 0, &output);
+    EXPECT_EQ(dbnextrow(dbproc), DB_ROW_READ);
+    EXPECT_EQ(output, 6);
     send_to(shared, CMD_CANCEL);
     send_to(shared, CMD_DISCONNECT);
     qshost::free_context(shared);
