@@ -6,13 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "db/common/commands.h"
-#include "db/common/tests/driver_test_support.h"
-#include "db/mssql/mss_connection.h"
-#include "db/mssql/mss_driver.h"
 #include "db/mssql/mss_output_batch.h"
+#include "db/mssql/tests/mss_server_test.h"
 
 namespace {
+
+using mss_test::rule;
 
 // ---- The scanner ----
 
@@ -61,12 +60,6 @@ TEST(MssScanToken, TokensAndSearches) {
 
 // ---- The rewrite ----
 
-sim::Rule rule(std::string sql, sim::Reply reply = {}) {
-    sim::Rule r;
-    r.match.text = std::move(sql);
-    r.reply = std::move(reply);
-    return r;
-}
 // A rule that answers once: the strict check finds a look-up that was not made.
 sim::Rule once(std::string sql, sim::Reply reply) {
     sim::Rule r = rule(std::move(sql), std::move(reply));
@@ -106,28 +99,13 @@ struct Batch {
     std::string select;
 };
 
-class MssOutputBatchTest : public DriverTest {
+class MssOutputBatchTest : public mss_test::MssServerTest {
 protected:
-    MssOutputBatchTest() : DriverTest(QS_MSS_ROUT) {}
-
     void SetUp() override {
-        DriverTest::SetUp();
-        install_server();
-        server_.add_server({"SRV", {"master"}, "master"});
-        server_.add_login({"bob", "pw", "SRV", std::nullopt});
-        for (const char* sql : {"select @@langid ", "select dateformat from master.dbo.syslanguages where langid = 0"}) {
-            sim::Rule r = rule(sql);
-            r.optional = true;
-            server_.add_rule(r);
-        }
-        qshost::set_text(ctx_, &ctx_->log_id, "bob");
-        qshost::set_text(ctx_, &ctx_->log_pass, "pw");
-        qshost::set_text(ctx_, &ctx_->server_name, "SRV");
-        send(CMD_LOGIN);
+        MssServerTest::SetUp();
+        login();
         ASSERT_EQ(+ctx_->return_code, 0);
     }
-
-    MssConnection& conn() { return *mss_connection(ctx_); }
 
     // The rewrite of the text as it reaches the driver, in a block of its
     // own size; the statements it sent for its look-ups.
@@ -136,8 +114,7 @@ protected:
         std::vector<char> text(statement.begin(), statement.end());
         text.push_back('\0');
         mss_rewrite_output_exec(ctx_, text.data());
-        const std::vector<std::string> all = statements();
-        return {all.begin() + static_cast<std::ptrdiff_t>(mark), all.end()};
+        return statements_since(mark);
     }
     bool has_batch() { return (conn().flags & MSS_BATCH_OUTPUT) != 0; }
     Batch batch() {
@@ -317,7 +294,7 @@ TEST_F(MssOutputBatchTest, TextsAreGivenBack) {
 
     send(CMD_DISCONNECT);
     const int disconnected = live_blocks(ctx_);
-    send(CMD_LOGIN);
+    login();
     ASSERT_EQ(+ctx_->return_code, 0);
     rewrite("exec @rc = myproc");
     ASSERT_TRUE(has_batch());
@@ -405,13 +382,18 @@ TEST_F(MssOutputBatchTest, ExecuteSendsTheBatchOnASharedConnectionOnly) {
     qshost::set_text(shared, &shared->text, statement.c_str());
     send_to(shared, CMD_EXECUTE);
     EXPECT_EQ(+shared->return_code, 0);
-    std::vector<std::string> sent = statements();
-    EXPECT_EQ(std::vector<std::string>(sent.begin() + static_cast<std::ptrdiff_t>(mark), sent.end()),
-              (std::vector<std::string>{look_ups[0], look_ups[1], example}));
+    EXPECT_EQ(statements_since(mark), (std::vector<std::string>{look_ups[0], look_ups[1], example}));
     const MssConnection& on_shared = *mss_connection(shared);
     EXPECT_EQ(on_shared.flags & (MSS_SHARED_DBPROC | MSS_CURSOR_CONNECTION | MSS_BATCH_OUTPUT), MSS_SHARED_DBPROC);
     EXPECT_EQ(on_shared.batch_exec, nullptr);
-    EXPECT_EQ(dbnumcols(mss_dbproc(shared)), 2);
+    // The row of the status and the output value is the one left; the fetch
+    // of the host (examples/mssql/procedure_output.qs) reads it.
+    const DBPROC dbproc = mss_dbproc(shared);
+    ASSERT_EQ(dbnumcols(dbproc), 2);
+    DBINT output = 0;
+    dbbind(dbproc, 2, INTBIND, 0, &output);
+    EXPECT_EQ(dbnextrow(dbproc), DB_ROW_READ);
+    EXPECT_EQ(output, 6);
     send_to(shared, CMD_CANCEL);
     send_to(shared, CMD_DISCONNECT);
     qshost::free_context(shared);
@@ -424,9 +406,7 @@ TEST_F(MssOutputBatchTest, ExecuteSendsTheBatchOnASharedConnectionOnly) {
     qshost::set_text(ctx_, &ctx_->text, statement.c_str());
     send(CMD_EXECUTE);
     EXPECT_EQ(+ctx_->return_code, 0);
-    sent = statements();
-    EXPECT_EQ(std::vector<std::string>(sent.begin() + static_cast<std::ptrdiff_t>(mark), sent.end()),
-              (std::vector<std::string>{look_ups[0], look_ups[1], statement}));
+    EXPECT_EQ(statements_since(mark), (std::vector<std::string>{look_ups[0], look_ups[1], statement}));
     EXPECT_TRUE(has_batch());
     qshost::set_text(ctx_, &ctx_->text, "exec myproc 1");
     send(CMD_EXECUTE);
