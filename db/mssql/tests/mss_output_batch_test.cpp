@@ -258,8 +258,15 @@ TEST_F(MssOutputBatchTest, CapacityDoublesAndStopsAtItsRange) {
     EXPECT_EQ(b.exec, expected.exec);
     EXPECT_EQ(b.select, expected.select);
     EXPECT_EQ(conn().batch_capacity, 2 * static_cast<int>(fits.size() + 256));
-    for (const char* text : {conn().batch_declare, conn().batch_assign, conn().batch_exec, conn().batch_select})
-        EXPECT_LT(std::strlen(text), static_cast<std::size_t>(conn().batch_capacity));
+    // Past its end every text holds blanks, the grown part too, and its
+    // last position a NUL.
+    const std::size_t capacity = static_cast<std::size_t>(conn().batch_capacity);
+    for (const char* text : {conn().batch_declare, conn().batch_assign, conn().batch_exec, conn().batch_select}) {
+        const std::size_t end = std::strlen(text);
+        ASSERT_LT(end, capacity);
+        EXPECT_EQ(std::string(text + end + 1, capacity - end - 2), std::string(capacity - end - 2, ' '));
+        EXPECT_EQ(text[capacity - 1], '\0');
+    }
 
     // 1600 declarations need more than 32767 characters.
     rewrite(statement(1600));
