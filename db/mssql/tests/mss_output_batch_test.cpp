@@ -99,14 +99,8 @@ struct Batch {
     std::string select;
 };
 
-class MssOutputBatchTest : public mss_test::MssServerTest {
+class MssOutputBatchTest : public mss_test::MssLoggedInTest {
 protected:
-    void SetUp() override {
-        MssServerTest::SetUp();
-        login();
-        ASSERT_EQ(+ctx_->return_code, 0);
-    }
-
     // The rewrite of the text as it reaches the driver, in a block of its
     // own size; the statements it sent for its look-ups.
     std::vector<std::string> rewrite(const std::string& statement) {
@@ -379,10 +373,7 @@ TEST_F(MssOutputBatchTest, ExecuteSendsTheBatchOnASharedConnectionOnly) {
     batch_reply.results = {sim::ResultSet{}, outputs};
     server_.add_rule(once(example, batch_reply));
 
-    DriverContext* shared = qshost::new_context(QS_MSS_ROUT);
-    shared->dbms_handle = ctx_->dbms_handle;
-    shared->first_arg = u32_from_ptr(ctx_);
-    send_to(shared, CMD_SHARE_CONNECTION);
+    DriverContext* shared = share_connection();
     send_to(shared, CMD_OPEN_DATABASE);  // its work buffer, where type texts are made
     ASSERT_EQ(+shared->return_code, 0);
     std::size_t mark = statements().size();
