@@ -413,6 +413,21 @@ TEST_F(MssOutputBatchTest, ExecuteSendsTheBatchOnASharedConnectionOnly) {
     expect_no_texts();
 }
 
+// A batch left by an EXECUTE that ran as it is on the login connection is
+// not what a later syntax check compiles.
+TEST_F(MssOutputBatchTest, ALeftBatchIsNotSentForAnotherStatement) {
+    server_.add_rule(once("exec @rc = myproc", {}));
+    set_text("exec @rc = myproc");
+    send(CMD_EXECUTE);
+    ASSERT_TRUE(has_batch());
+    server_.add_rule(once("select 1", {}));
+    const std::size_t mark = statements().size();
+    set_text("select 1");
+    send(CMD_CHECK_SYNTAX);
+    EXPECT_EQ(+ctx_->return_code, 0);
+    EXPECT_EQ(statements_since(mark), (std::vector<std::string>{"", "select 1"}));
+}
+
 TEST_F(MssOutputBatchTest, BatchRefused) {
     rewrite("exec @rc = myproc");
     sim::Reply refusal;
