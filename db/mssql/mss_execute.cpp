@@ -167,11 +167,14 @@ void mss_syntax_check(DriverContext* ctx, const char* text) {
     const MssConnection* conn = mss_connection(ctx);
     const DBPROC dbproc = mss_dbproc(ctx);
     const char* rest = drv_skip_blanks(drv_or_empty(text));
-    if (starts_with(rest, "execute")) mss_rewrite_output_exec(ctx, rest);
+    // Only a batch made for this text: one left by an EXECUTE that ran as it
+    // is belongs to another statement.
+    const bool rewritten = starts_with(rest, "execute");
+    if (rewritten) mss_rewrite_output_exec(ctx, rest);
     dbsetopt(dbproc, DBNOEXEC, nullptr);
     bool compiling = sent_and_read(ctx, dbproc);
     if (compiling) {
-        if (conn->flags & MSS_BATCH_OUTPUT) compiling = mss_exec_output_batch(ctx, rest);
+        if (rewritten && (conn->flags & MSS_BATCH_OUTPUT)) compiling = mss_exec_output_batch(ctx, rest);
         else dbcmd(dbproc, drv_or_empty(text));
     }
     // The item switches NOEXEC off after the statement, or alone when the

@@ -99,14 +99,8 @@ struct Batch {
     std::string select;
 };
 
-class MssOutputBatchTest : public mss_test::MssServerTest {
+class MssOutputBatchTest : public mss_test::MssLoggedInTest {
 protected:
-    void SetUp() override {
-        MssServerTest::SetUp();
-        login();
-        ASSERT_EQ(+ctx_->return_code, 0);
-    }
-
     // The rewrite of the text as it reaches the driver, in a block of its
     // own size; the statements it sent for its look-ups.
     std::vector<std::string> rewrite(const std::string& statement) {
@@ -379,10 +373,7 @@ TEST_F(MssOutputBatchTest, ExecuteSendsTheBatchOnASharedConnectionOnly) {
     batch_reply.results = {sim::ResultSet{}, outputs};
     server_.add_rule(once(example, batch_reply));
 
-    DriverContext* shared = qshost::new_context(QS_MSS_ROUT);
-    shared->dbms_handle = ctx_->dbms_handle;
-    shared->first_arg = u32_from_ptr(ctx_);
-    send_to(shared, CMD_SHARE_CONNECTION);
+    DriverContext* shared = share_connection();
     send_to(shared, CMD_OPEN_DATABASE);  // its work buffer, where type texts are made
     ASSERT_EQ(+shared->return_code, 0);
     std::size_t mark = statements().size();
@@ -420,6 +411,21 @@ TEST_F(MssOutputBatchTest, ExecuteSendsTheBatchOnASharedConnectionOnly) {
     EXPECT_EQ(+ctx_->return_code, 0);
     EXPECT_EQ(statements().back(), "exec myproc 1");
     expect_no_texts();
+}
+
+// A batch left by an EXECUTE that ran as it is on the login connection is
+// not what a later syntax check compiles.
+TEST_F(MssOutputBatchTest, ALeftBatchIsNotSentForAnotherStatement) {
+    server_.add_rule(once("exec @rc = myproc", {}));
+    set_text("exec @rc = myproc");
+    send(CMD_EXECUTE);
+    ASSERT_TRUE(has_batch());
+    server_.add_rule(once("select 1", {}));
+    const std::size_t mark = statements().size();
+    set_text("select 1");
+    send(CMD_CHECK_SYNTAX);
+    EXPECT_EQ(+ctx_->return_code, 0);
+    EXPECT_EQ(statements_since(mark), (std::vector<std::string>{"", "select 1"}));
 }
 
 TEST_F(MssOutputBatchTest, BatchRefused) {
