@@ -8,11 +8,11 @@
 #include "db/common/drv_text.h"
 #include "db/mssql/mss_connection.h"
 #include "db/mssql/mss_driver.h"
+#include "db/mssql/mss_host_fetch.h"
 #include "db/mssql/mss_registry.h"
 
 namespace {
 
-constexpr const char* kNotEnoughMemory = "Not Enough memory";
 constexpr const char* kInvalidDatabase = "Invalid Database Name";
 
 struct IsolationLevel {
@@ -78,6 +78,7 @@ void free_record(DriverContext* ctx, MssConnection* conn) {
     for (char** text : {&conn->appname, &conn->host, &conn->work_buffer, &conn->text_limit, &conn->plan_text,
                         &conn->batch_exec, &conn->batch_declare, &conn->batch_assign, &conn->batch_select})
         free_text(ctx, text);
+    mss_free_decimal_stage(ctx, conn);
     host_mem_free(ctx->pool, conn);
 }
 
@@ -97,7 +98,7 @@ void finish_login(LoginRun& run, DBPROC dbproc) {
     if (!conn) {
         dbclose(dbproc);
         ctx->dbms_handle = 0;
-        mss_fail_text(ctx, kNotEnoughMemory);
+        mss_fail_text(ctx, MSS_NOT_ENOUGH_MEMORY);
         run.end(false);
         return;
     }
@@ -259,7 +260,7 @@ void mss_use_database(DriverContext* ctx) {
     if (conn->flags & MSS_CURSOR_CONNECTION) {
         if (!conn->work_buffer) {
             conn->work_buffer = static_cast<char*>(zeroed(ctx, MSS_WORK_BUFFER_SIZE));
-            if (!conn->work_buffer) mss_fail_text(ctx, kNotEnoughMemory);
+            if (!conn->work_buffer) mss_fail_text(ctx, MSS_NOT_ENOUGH_MEMORY);
         }
         return;
     }
@@ -290,7 +291,7 @@ void mss_clone_connection(DriverContext* ctx) {
     }
     auto* conn = static_cast<MssConnection*>(zeroed(ctx, sizeof(MssConnection)));
     if (!conn) {
-        mss_fail_text(ctx, kNotEnoughMemory);
+        mss_fail_text(ctx, MSS_NOT_ENOUGH_MEMORY);
         return;
     }
     conn->flags = static_cast<uint8_t>(MSS_CURSOR_CONNECTION | (lender->flags & (MSS_STATIC_BIND | MSS_DATETIME_ALLOWED)));

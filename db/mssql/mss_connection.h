@@ -26,6 +26,7 @@ inline constexpr int MSS_CATALOG_OWNER_MAX = 32;
 inline constexpr int MSS_DATABASE_NAME_MAX = 30;
 // A user name is a sysname (30 characters) and its NUL.
 inline constexpr int MSS_USER_NAME_SIZE = 31;
+inline constexpr char MSS_NOT_ENOUGH_MEMORY[] = "Not Enough memory";
 
 struct MssConnection {
     char* appname;          // Appname DBParm (pool copy)
@@ -54,6 +55,9 @@ struct MssConnection {
     // Made by CMD_SHARE_CONNECTION: it never closes the connection nor
     // releases the slot, also once it has left cursor mode.
     uint8_t borrowed;
+    // The text blocks of decimal host variables, by column (mss_host_vars.cpp).
+    char** decimal_stage;
+    uint16_t decimal_stage_count;
 };
 
 inline MssConnection* mss_connection(const DriverContext* ctx) {

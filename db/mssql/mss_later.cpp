@@ -14,13 +14,8 @@ void mss_max_identity(DriverContext*) {}
 void mss_describe_results(DriverContext*) {}
 void mss_fetch_row(DriverContext*) {}
 void mss_bind_results(DriverContext*) {}
-void mss_result_column_count(DriverContext*) {}
-void mss_describe_result_array(DriverContext*) {}
-void mss_bind_result_array(DriverContext*) {}
-void mss_fetch_result_array(DriverContext*) {}
 void drv_next_result_set(DriverContext*) {}
 void mss_fetch_row_or_next_result(DriverContext*) {}
-void mss_cursor_fetch(DriverContext*, int16_t) {}
 void mss_list_tables(DriverContext*) {}
 void mss_describe_columns(DriverContext*) {}
 void mss_list_databases(DriverContext*) {}
