@@ -91,7 +91,12 @@ void mss_set_error_from_slot(DriverContext* ctx, int16_t slot);
 // Picks and removes without reporting.
 void mss_discard_messages(DriverContext* ctx);
 // The driver's own failure text with return code 999.
+inline constexpr const char* MSS_NOT_ENOUGH_MEMORY = "Not Enough memory";
 void mss_fail_text(DriverContext* ctx, const char* text);
+
+// The texts of the OUTPUT-parameter batch: kind 1 allocates them with the
+// connection's capacity and answers it, kind 2 frees them and answers -1.
+int16_t mss_output_batch_setup(DriverContext* ctx, MssConnection* conn, int16_t kind);
 
 // The reading of results.
 // dbresults until DB_NO_MORE_RESULTS (true) or FAIL (false).

@@ -7,6 +7,7 @@
 
 #include "db/common/context.h"
 #include "db/common/lib_entry.h"
+#include "db/dblib/common/dblib_driver.h"
 #include "platform/win16/windows.h"
 
 struct HostList;
@@ -26,6 +27,10 @@ enum MssString : UINT {
     // Refusals of the asynchronous guard.
     MSS_STR_RESPONSE_PENDING = 110,
     MSS_STR_ROWS_PENDING = 112,
+    // Statements.
+    MSS_STR_RESULT_SET_NOT_FOUND = 103,
+    MSS_STR_REQUEST_CANCELLED = 111,
+    MSS_STR_NULL_STATEMENT = 117,
 };
 inline constexpr UINT MSS_STR_TYPE_DISPLAY_OFFSET = MSS_STR_TYPE_DISPLAY_FIRST - MSS_STR_TYPE_FIRST;
 
@@ -67,15 +72,24 @@ void mss_is_ignorable_error(DriverContext* ctx);
 void mss_exec_text(DriverContext* ctx, const char* text);
 void mss_execute(DriverContext* ctx, const char* text, uint16_t mode);
 void mss_check_identifier(DriverContext* ctx);
-void drv_row_count(DriverContext* ctx);
 void mss_datetime_literal(DriverContext* ctx);
+// id negative (as 32 bits): the object id of the table or procedure name;
+// else the id of the column name in the object id.  Into result.
 void mss_object_id(DriverContext* ctx, const char* name, uint32_t id);
 void mss_cancel(DriverContext* ctx);
 void mss_select_result_set(DriverContext* ctx, const char* text);
 void mss_syntax_check(DriverContext* ctx, const char* text);
-void drv_query_plan(DriverContext* ctx);
 void mss_new_timestamp(DriverContext* ctx);
 void mss_max_identity(DriverContext* ctx);
+
+// The OUTPUT-parameter batch of an EXECUTE statement.
+// Builds the batch for the statement (text after its leading blanks), or
+// leaves none (MSS_BATCH_OUTPUT clear).
+void mss_rewrite_output_exec(DriverContext* ctx, const char* text);
+// Sends the built batch and reads it up to the first result with columns;
+// false when it failed (reported).
+bool mss_exec_output_batch(DriverContext* ctx, const char* text);
+// drv_row_count, drv_query_plan and drv_next_result_set: dblib_driver.h.
 
 // ---- Results and fetching ----
 void mss_describe_results(DriverContext* ctx);
@@ -85,8 +99,9 @@ void mss_result_column_count(DriverContext* ctx);
 void mss_describe_result_array(DriverContext* ctx);
 void mss_bind_result_array(DriverContext* ctx);
 void mss_fetch_result_array(DriverContext* ctx);
-void drv_next_result_set(DriverContext* ctx);
 void mss_fetch_row_or_next_result(DriverContext* ctx);
+// The row dbnextrow delivered into the buffers of column_list.
+void mss_convert_row(DriverContext* ctx);
 // Fetch types of the server cursor: 1 first, 3 prior, 4 absolute,
 // 5 relative, 6 last.
 void mss_cursor_fetch(DriverContext* ctx, int16_t fetch_type);

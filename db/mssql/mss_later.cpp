@@ -2,20 +2,17 @@
 // command and does nothing, and is replaced here by its real form.
 #include "db/mssql/mss_driver.h"
 
+// Weak until the OUTPUT-parameter batch is built: no batch, nothing sent.
+__attribute__((weak)) void mss_rewrite_output_exec(DriverContext*, const char*) {}
+__attribute__((weak)) bool mss_exec_output_batch(DriverContext*, const char*) { return false; }
+
 void mss_execute(DriverContext*, const char*, uint16_t) {}
-void drv_row_count(DriverContext*) {}
 void mss_datetime_literal(DriverContext*) {}
 void mss_object_id(DriverContext*, const char*, uint32_t) {}
 void mss_select_result_set(DriverContext*, const char*) {}
 void mss_syntax_check(DriverContext*, const char*) {}
-void drv_query_plan(DriverContext*) {}
 void mss_new_timestamp(DriverContext*) {}
 void mss_max_identity(DriverContext*) {}
-void mss_describe_results(DriverContext*) {}
-void mss_fetch_row(DriverContext*) {}
-void mss_bind_results(DriverContext*) {}
-void drv_next_result_set(DriverContext*) {}
-void mss_fetch_row_or_next_result(DriverContext*) {}
 void mss_list_tables(DriverContext*) {}
 void mss_describe_columns(DriverContext*) {}
 void mss_list_databases(DriverContext*) {}

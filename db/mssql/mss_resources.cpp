@@ -60,6 +60,9 @@ const win16::StringResource mss_strings[] = {
     {MSS_STR_ALREADY_CONNECTED, "Already connected to the database; disconnect first."},
     {MSS_STR_RESPONSE_PENDING, "Only cancel command is allowed when the response from the server is pending."},
     {MSS_STR_ROWS_PENDING, "Only cancel command is allowed when the rows are pending."},
+    {MSS_STR_RESULT_SET_NOT_FOUND, "Requested result set number %u not found"},
+    {MSS_STR_REQUEST_CANCELLED, "Request has been cancelled."},
+    {MSS_STR_NULL_STATEMENT, "Null string passed to Execute request"},
     {0, nullptr},
 };
 

@@ -197,9 +197,3 @@ void ora_fetch_next(DriverContext* ctx);
 // DbGetTime limit passes or a cancel arrives.  A quit message the loop
 // took meanwhile is posted again, once, when the wait ends.
 int16_t ora_call(DriverContext* ctx, const std::function<int16_t()>& call);
-#if ORA_CLIENT_VERSION >= 72
-// One pause of the wait: the message loop until the pump's 100 ms timer
-// ticks or Ctrl+C arrives.  A quit message of the application is taken
-// out with its exit code kept in *quit, so that the pause still lasts.
-void ora_pump_messages(DriverContext* ctx, std::optional<int>* quit);
-#endif

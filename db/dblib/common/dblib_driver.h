@@ -1,0 +1,44 @@
+// Routines shared by the DB-Library drivers.  Each driver module links this
+// library and defines dblib_driver_binding, which ties the routines to its
+// own error picking, cancel, reporting and connection record; the module
+// also links its own client library, whose calls the routines make.
+#pragma once
+
+#include <cstdint>
+
+#include "db/common/context.h"
+#include "db/common/host_services.h"
+#include "platform/dblib/dblib.h"
+
+// Where a driver keeps the plan text of CMD_EXPLAIN in its connection record.
+struct DblibPlanFields {
+    char** text;
+    uint16_t* length;
+};
+
+struct DblibDriverBinding {
+    // The connection's DBPROCESS.
+    DBPROC (*dbproc)(const DriverContext* ctx);
+    // Keeps the most severe queued message of the connection (removing the
+    // others) and answers whether there is one.
+    bool (*pick)(DriverContext* ctx);
+    void (*cancel)(DriverContext* ctx);
+    // Moves the picked message into message and return_code.
+    void (*report)(DriverContext* ctx);
+    // The plan-text fields; both NULL when the context has no connection record.
+    DblibPlanFields (*plan_fields)(DriverContext* ctx);
+};
+
+// Defined by each driver module.
+extern const DblibDriverBinding dblib_driver_binding;
+
+// CMD_ROWS_AFFECTED: dbcount in result; a queued message cancels and is reported.
+void drv_row_count(DriverContext* ctx);
+// CMD_EXPLAIN: the statement in text compiled under SHOWPLAN and NOEXEC;
+// the plan text (a context-pool block the host then owns) in result.
+void drv_query_plan(DriverContext* ctx);
+// CMD_NEXT_RESULT_SET: return_code 3 when there is no further result set, else 0.
+void drv_next_result_set(DriverContext* ctx);
+// A DB-Library datetime (8 bytes) or, with small, smalldatetime (4 bytes)
+// at value into the host's record.
+void drv_dblib_datetime_to_host(HostDateTime* out, const void* value, int16_t small);
