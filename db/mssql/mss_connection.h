@@ -26,7 +26,6 @@ inline constexpr int MSS_CATALOG_OWNER_MAX = 32;
 inline constexpr int MSS_DATABASE_NAME_MAX = 30;
 // A user name is a sysname (30 characters) and its NUL.
 inline constexpr int MSS_USER_NAME_SIZE = 31;
-inline constexpr char MSS_NOT_ENOUGH_MEMORY[] = "Not Enough memory";
 
 struct MssConnection {
     char* appname;          // Appname DBParm (pool copy)

@@ -83,12 +83,18 @@ TEST_F(MssCursorFetchTest, ScrollingFetchesOverAKeysetCursor) {
         send_to(cursor_ctx_, s.command);
         EXPECT_EQ(+cursor_ctx_->return_code, s.return_code) << cursor_ctx_->message;
         EXPECT_EQ(row_held(), s.row);
-        const std::vector<std::string> fetched = details_since("dbcursorfetch", mark);
+        std::vector<std::string> fetched = details_since("dbcursorfetch", mark);
+        for (std::string& d : fetched) d = d.substr(0, d.find(" ="));  // without the row it found
         if (s.fetch_type == 0) EXPECT_TRUE(fetched.empty());
         else EXPECT_EQ(fetched, (std::vector<std::string>{"1, " + std::to_string(s.fetch_type) + ", 0"}));
     }
-    // The cursor's rows came from the one SELECT, sent as the cursor's text.
-    EXPECT_EQ(statements(), std::vector<std::string>{});
+    // The rows came from the cursor opened once on the SELECT, nothing else
+    // reached the server since.
+    std::vector<std::string> opened;
+    for (const sim::JournalEntry& e : server_.journal())
+        if (e.kind == sim::JournalEntry::Kind::CursorOpen) opened.push_back(e.detail);
+    EXPECT_EQ(opened, std::vector<std::string>{kEmployees});
+    EXPECT_EQ(statements(), std::vector<std::string>{"select @@langid "});
 }
 
 }  // namespace

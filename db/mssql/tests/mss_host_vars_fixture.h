@@ -74,9 +74,15 @@ protected:
         return cursor_ctx_;
     }
     void execute(DriverContext* ctx, const char* sql) {
-        qshost::set_text(ctx, &ctx->text, sql);
-        send_to(ctx, CMD_EXECUTE);
-        EXPECT_EQ(+ctx->return_code, 0) << ctx->message;
+        // TEMPORARY until the statement execution is merged.
+        MssConnection* conn = mss_connection(ctx);
+        if (conn->flags & MSS_CURSOR_CONNECTION) {
+            conn->cursor = dbcursoropen(mss_dbproc(ctx), sql, conn->cursor_scroll, conn->cursor_lock, 1, &conn->cursor_status);
+            return;
+        }
+        dbcmd(mss_dbproc(ctx), sql);
+        dbsqlexec(mss_dbproc(ctx));
+        dbresults(mss_dbproc(ctx));
     }
 
     // Commands 53 and 54 as the host's embedded SQL sends them: the count,

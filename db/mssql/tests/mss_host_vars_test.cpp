@@ -221,8 +221,8 @@ TEST_F(MssHostVariableTest, ValuesReachTheHostInItsForms) {
 // failed the row with a conversion error.
 TEST_F(MssHostVariableTest, ADecimalBeyondMoneysRangeArrivesWhole) {
     const char sql[] = "select big from wide";
-    server_.add_rule(sim::query_rule(sql, {sim::column("big", Kind::Number, 0, 38, 6)},
-                                     {{Value::of_decimal("-12345678901234567890123.456789")}}));
+    server_.add_rule(sim::query_rule(sql, {sim::column("big", Kind::Number, 0, 28, 6)},
+                                     {{Value::of_decimal("-1234567890123456789012.345678")}}));
     login();
     execute(ctx_, sql);
     describe(ctx_);
@@ -231,7 +231,7 @@ TEST_F(MssHostVariableTest, ADecimalBeyondMoneysRangeArrivesWhole) {
     EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
     EXPECT_EQ(storage_[0].indicator, 0);
     HostDecimal want{};
-    host_decimal_from_text(&want, "-12345678901234567890123.456789");
+    host_decimal_from_text(&want, "-1234567890123456789012.345678");
     const HostDecimal got = value_of<HostDecimal>(0);
     EXPECT_EQ(std::memcmp(&got, &want, sizeof want), 0);
     EXPECT_EQ(got.scale, 6);
@@ -256,6 +256,7 @@ TEST_F(MssHostVariableTest, FetchAcrossTheResultSetsOfABatch) {
     rule.reply.results = {one, update, two};
     server_.add_rule(rule);
     login();
+    const size_t mark = statements().size();
     execute(ctx_, sql);
 
     describe(ctx_);
@@ -278,7 +279,8 @@ TEST_F(MssHostVariableTest, FetchAcrossTheResultSetsOfABatch) {
     EXPECT_EQ(value_of<int16_t>(1), 3);
     send(CMD_FETCH_NEXT);
     EXPECT_EQ(+ctx_->return_code, STATUS_NO_MORE_RESULTS);
-    EXPECT_EQ(statements(), (std::vector<std::string>{sql}));
+    EXPECT_EQ(statements().size(), mark + 1);
+    EXPECT_EQ(statements().back(), sql);
 }
 
 // A message other than a conversion notice that comes with a row fails

@@ -182,18 +182,21 @@ TEST_F(ResultsTest, ColumnsAreDescribedByTheirTypeCodesAndLengths) {
     EXPECT_EQ(dbresults(dbproc_), DB_NO_MORE_RESULTS);
 }
 
+// A binary value's length counts its bytes, not the digits of its text form.
 TEST_F(ResultsTest, DbdatlenIsZeroForNullAndEmptyValuesOfTheCurrentRow) {
-    add_rule("select v, i",
-             rows_reply({column("v", sim::Kind::Text, 10), column("i", sim::Kind::Int4)},
-                        {{Value::of_text("abc"), Value::of_int(5)}, {Value::null(), Value::null()},
-                         {Value::of_text(""), Value::of_int(0)}}));
-    ASSERT_EQ(exec(dbproc_, "select v, i"), SUCCEED);
+    add_rule("select v, i, b",
+             rows_reply({column("v", sim::Kind::Text, 10), column("i", sim::Kind::Int4), column("b", sim::Kind::Raw, 8)},
+                        {{Value::of_text("abc"), Value::of_int(5), Value::of_bytes("\x01\x02\x03")},
+                         {Value::null(), Value::null(), Value::null()},
+                         {Value::of_text(""), Value::of_int(0), Value::of_bytes("")}}));
+    ASSERT_EQ(exec(dbproc_, "select v, i, b"), SUCCEED);
     ASSERT_EQ(dbresults(dbproc_), SUCCEED);
-    const std::pair<DBINT, DBINT> expected[] = {{3, 4}, {0, 0}, {0, 4}};
-    for (const auto& [text_length, int_length] : expected) {
+    const DBINT expected[][3] = {{3, 4, 3}, {0, 0, 0}, {0, 4, 0}};
+    for (const auto& [text_length, int_length, binary_length] : expected) {
         ASSERT_EQ(dbnextrow(dbproc_), DB_ROW_READ);
         EXPECT_EQ(dbdatlen(dbproc_, 1), text_length);
         EXPECT_EQ(dbdatlen(dbproc_, 2), int_length);
+        EXPECT_EQ(dbdatlen(dbproc_, 3), binary_length);
     }
     EXPECT_EQ(dbnextrow(dbproc_), DB_NO_MORE_ROWS);
     EXPECT_EQ(dbresults(dbproc_), DB_NO_MORE_RESULTS);
