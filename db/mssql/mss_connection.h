@@ -97,9 +97,20 @@ void mss_fail_text(DriverContext* ctx, const char* text);
 // connection's capacity and answers it, kind 2 frees them and answers -1.
 int16_t mss_output_batch_setup(DriverContext* ctx, MssConnection* conn, int16_t kind);
 
+// Statements (mss_execute.cpp, mss_wait.cpp).
+// Without a connection (handle and record) there is nothing to send a
+// statement on: reports the generic failure and answers true.
+bool mss_refused_without_connection(DriverContext* ctx);
+// Opens the server cursor of a cursor connection on a SELECT.
+void mss_cursor_open(DriverContext* ctx, const char* text);
+// Sends the filled command buffer and waits for the reply, pumping
+// messages; SUCCEED or FAIL (a cancelled wait answers 999 "Request has
+// been cancelled.").
+int16_t mss_exec_async(DriverContext* ctx);
+
 // The reading of results.
 // dbresults until DB_NO_MORE_RESULTS (true) or FAIL (false).
-bool mss_read_all_results(DBPROC dbproc);
+inline bool mss_read_all_results(DBPROC dbproc) { return drv_dblib_read_all_results(dbproc); }
 // A batch of text: dbcmd and dbsqlexec, a message picked afterwards counting
 // as a failure, then all results read; a failure is cancelled and reported.
 bool mss_run_batch(DriverContext* ctx, const char* text);

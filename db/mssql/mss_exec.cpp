@@ -3,14 +3,6 @@
 // cancel that cleans up after a failure, and the identifier check.
 #include "db/mssql/mss_connection.h"
 
-bool mss_read_all_results(DBPROC dbproc) {
-    for (;;) {
-        const RETCODE answer = dbresults(dbproc);
-        if (answer == DB_NO_MORE_RESULTS) return true;
-        if (answer == FAIL) return false;
-    }
-}
-
 void mss_cancel(DriverContext* ctx) {
     const DBPROC dbproc = mss_dbproc(ctx);
     MssConnection* conn = mss_connection(ctx);
@@ -34,8 +26,13 @@ bool mss_run_batch(DriverContext* ctx, const char* text) {
     return ran;
 }
 
+bool mss_refused_without_connection(DriverContext* ctx) {
+    if (ctx->dbms_handle && mss_connection(ctx)) return false;
+    mss_set_error_from_server(ctx);
+    return true;
+}
+
 void mss_exec_text(DriverContext* ctx, const char* text) {
-    // Without a connection there is nothing to send it on.
     if (!ctx->dbms_handle) {
         mss_set_error_from_server(ctx);
         return;

@@ -6,13 +6,6 @@
 __attribute__((weak)) void mss_rewrite_output_exec(DriverContext*, const char*) {}
 __attribute__((weak)) bool mss_exec_output_batch(DriverContext*, const char*) { return false; }
 
-void mss_execute(DriverContext*, const char*, uint16_t) {}
-void mss_datetime_literal(DriverContext*) {}
-void mss_object_id(DriverContext*, const char*, uint32_t) {}
-void mss_select_result_set(DriverContext*, const char*) {}
-void mss_syntax_check(DriverContext*, const char*) {}
-void mss_new_timestamp(DriverContext*) {}
-void mss_max_identity(DriverContext*) {}
 void mss_list_tables(DriverContext*) {}
 void mss_describe_columns(DriverContext*) {}
 void mss_list_databases(DriverContext*) {}

@@ -12,100 +12,19 @@
 #include "db/common/tests/driver_test_support.h"
 #include "db/mssql/mss_connection.h"
 #include "db/mssql/mss_driver.h"
+#include "db/mssql/tests/mss_server_test.h"
 #include "platform/dblib/dblib_control.h"
 
 namespace {
 
-const char kLangId[] = "select @@langid ";
+using namespace mss_test;
+
+using MssConnectTest = MssServerTest;
+
 const char kUserQuery[] = "select USER_NAME(uid) from dbo.sysusers where SUSER_NAME(suid) = 'bob'";
 const char kAlternatesQuery[] =
     "select USER_NAME(u.uid) from  dbo.sysusers u, dbo.sysalternates a where SUSER_NAME(a.suid) = 'bob' and "
     "SUSER_NAME(u.suid) = SUSER_NAME(altsuid)";
-
-sim::Message notice(int32_t number, int severity, std::string text, sim::Phase phase = sim::Phase::Execute) {
-    sim::Message m;
-    m.number = number;
-    m.severity = severity;
-    m.text = std::move(text);
-    m.phase = phase;
-    return m;
-}
-
-sim::Rule rule(std::string sql, sim::Reply reply = {}) {
-    sim::Rule r;
-    r.match.text = std::move(sql);
-    r.reply = std::move(reply);
-    return r;
-}
-
-sim::Reply failing(int32_t number, int severity, std::string text) {
-    sim::Reply reply;
-    reply.error = sim::Error{number, std::move(text), severity, 1};
-    return reply;
-}
-
-sim::Reply one_text_row(const char* name, std::vector<std::string> values) {
-    sim::ResultSet result;
-    result.columns = {sim::column(name, sim::Kind::Text, 30)};
-    for (std::string& v : values) result.rows.push_back({sim::Value::of_text(std::move(v))});
-    sim::Reply reply;
-    reply.results.push_back(std::move(result));
-    return reply;
-}
-
-class MssConnectTest : public DriverTest {
-protected:
-    MssConnectTest() : DriverTest(QS_MSS_ROUT) {}
-
-    void SetUp() override {
-        DriverTest::SetUp();
-        dblib::reset();
-        install_server();
-        server_.add_server({"SRV", {"master", "sales"}, "master"});
-        server_.add_login({"bob", "pw", "SRV", std::nullopt});
-        if (scripted_date_order_) date_order_rules(0, "dmy");
-    }
-    void TearDown() override {
-        DriverTest::TearDown();
-        EXPECT_EQ(dblib::open_processes(), 0);
-        EXPECT_EQ(dblib::live_logins(), 0);
-        dblib::reset();
-    }
-
-    // The login language's date order, asked at every login.
-    void date_order_rules(int language, const char* format) {
-        sim::ResultSet id;
-        id.columns = {sim::column("", sim::Kind::Int2)};
-        id.rows = {{sim::Value::of_int(language)}};
-        sim::Reply reply;
-        reply.results.push_back(id);
-        sim::Rule langid = rule(kLangId, reply);
-        langid.optional = true;
-        server_.add_rule(langid);
-        sim::Rule dateformat =
-            rule("select dateformat from master.dbo.syslanguages where langid = " + std::to_string(language),
-                 one_text_row("dateformat", {format}));
-        dateformat.optional = true;
-        server_.add_rule(dateformat);
-    }
-
-    void set(char** field, const char* value) { qshost::set_text(ctx_, field, value); }
-    DriverContext* login(const char* dbparm = nullptr, const char* user = "bob", const char* password = "pw") {
-        set(&ctx_->log_id, user);
-        set(&ctx_->log_pass, password);
-        set(&ctx_->server_name, "SRV");
-        set(&ctx_->dbparm, dbparm);
-        return send(CMD_LOGIN);
-    }
-    MssConnection& conn() { return *mss_connection(ctx_); }
-    bool scripted_date_order_ = true;
-
-    // The statements of the last command, from the journal's mark.
-    std::vector<std::string> statements_since(size_t mark) const {
-        const std::vector<std::string> all = statements();
-        return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(mark), all.end());
-    }
-};
 
 // Notices of a good login carry the new handle and are dropped before the
 // slot is bound; a refusal is reported with the most severe of the messages
