@@ -23,7 +23,9 @@ protected:
                                                   id % 2 ? Value::of_text("n" + std::to_string(id)) : Value::null()});
         rule.request = sim::Request::Cursor;
         server_.add_rule(rule);
-        login("CursorScroll='Keyset'");
+        log_in("CursorScroll='Keyset'");
+        login_statements_ = statements().size();
+        login_binds_ = count_calls("dbbind");
         DriverContext* cursor = share();
         execute(cursor, kEmployees);
         describe(cursor);
@@ -40,6 +42,8 @@ protected:
         if (null_note != (id % 2 == 0) || (!null_note && text_of(2) != "n" + std::to_string(id))) return -1;
         return id;
     }
+    size_t login_statements_ = 0;
+    int login_binds_ = 0;
 };
 
 // Description and binding go through the cursor: its columns counted until
@@ -55,7 +59,7 @@ TEST_F(MssCursorFetchTest, DescribeAndBindThroughTheCursor) {
     EXPECT_EQ(entries_[1].kind, 18);
     EXPECT_EQ(entries_[1].scale, 2);
     EXPECT_EQ(call_details("dbcursorbind"), (std::vector<std::string>{"1, 1, 3, 44", "1, 2, 11, 44", "1, 3, 11, 9"}));
-    EXPECT_EQ(count_calls("dbbind"), 0);
+    EXPECT_EQ(count_calls("dbbind"), login_binds_);
 }
 
 // Each scrolling fetch moves the cursor as the library does with row
@@ -94,7 +98,7 @@ TEST_F(MssCursorFetchTest, ScrollingFetchesOverAKeysetCursor) {
     for (const sim::JournalEntry& e : server_.journal())
         if (e.kind == sim::JournalEntry::Kind::CursorOpen) opened.push_back(e.detail);
     EXPECT_EQ(opened, std::vector<std::string>{kEmployees});
-    EXPECT_EQ(statements(), std::vector<std::string>{"select @@langid "});
+    EXPECT_EQ(statements_since(login_statements_), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -8,11 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "db/common/commands.h"
-#include "db/common/tests/driver_test_support.h"
-#include "db/mssql/mss_connection.h"
-#include "db/mssql/mss_driver.h"
-#include "platform/dblib/dblib_control.h"
+#include "db/mssql/tests/mss_server_test.h"
 
 // One host variable: its storage is followed by guard bytes that nothing may touch.
 struct HostVariableStorage {
@@ -29,39 +25,18 @@ struct HostVariableStorage {
     }
 };
 
-class MssHostVarsTest : public DriverTest {
+class MssHostVarsTest : public mss_test::MssServerTest {
 protected:
-    MssHostVarsTest() : DriverTest(QS_MSS_ROUT) {}
-
-    void SetUp() override {
-        DriverTest::SetUp();
-        dblib::reset();
-        install_server();
-        server_.add_server({"SRV", {"master"}, "master"});
-        server_.add_login({"bob", "pw", "SRV", std::nullopt});
-        for (const char* sql : {"select @@langid ", "select dateformat from master.dbo.syslanguages where langid = 0"}) {
-            sim::Rule r;
-            r.match.text = sql;
-            r.optional = true;
-            server_.add_rule(r);
-        }
-    }
     void TearDown() override {
         if (cursor_ctx_) {
             send_to(cursor_ctx_, CMD_DISCONNECT);
             qshost::free_context(cursor_ctx_);
         }
-        DriverTest::TearDown();
-        EXPECT_EQ(dblib::open_processes(), 0);
-        dblib::reset();
+        MssServerTest::TearDown();
     }
 
-    void login(const char* dbparm = nullptr) {
-        qshost::set_text(ctx_, &ctx_->log_id, "bob");
-        qshost::set_text(ctx_, &ctx_->log_pass, "pw");
-        qshost::set_text(ctx_, &ctx_->server_name, "SRV");
-        qshost::set_text(ctx_, &ctx_->dbparm, dbparm);
-        send(CMD_LOGIN);
+    void log_in(const char* dbparm = nullptr) {
+        login(dbparm);
         ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     }
     // A second context on the login's connection, in cursor mode.
@@ -74,15 +49,9 @@ protected:
         return cursor_ctx_;
     }
     void execute(DriverContext* ctx, const char* sql) {
-        // TEMPORARY until the statement execution is merged.
-        MssConnection* conn = mss_connection(ctx);
-        if (conn->flags & MSS_CURSOR_CONNECTION) {
-            conn->cursor = dbcursoropen(mss_dbproc(ctx), sql, conn->cursor_scroll, conn->cursor_lock, 1, &conn->cursor_status);
-            return;
-        }
-        dbcmd(mss_dbproc(ctx), sql);
-        dbsqlexec(mss_dbproc(ctx));
-        dbresults(mss_dbproc(ctx));
+        qshost::set_text(ctx, &ctx->text, sql);
+        send_to(ctx, CMD_EXECUTE);
+        EXPECT_EQ(+ctx->return_code, 0) << ctx->message;
     }
 
     // Commands 53 and 54 as the host's embedded SQL sends them: the count,

@@ -42,7 +42,7 @@ class MssHostVariableTest : public MssHostVarsTest {
 protected:
     void all_types(std::vector<sim::Row> rows) {
         server_.add_rule(sim::query_rule(kAllTypes, all_type_columns(), std::move(rows)));
-        login();
+        log_in();
         execute(ctx_, kAllTypes);
         describe(ctx_);
     }
@@ -223,7 +223,7 @@ TEST_F(MssHostVariableTest, ADecimalBeyondMoneysRangeArrivesWhole) {
     const char sql[] = "select big from wide";
     server_.add_rule(sim::query_rule(sql, {sim::column("big", Kind::Number, 0, 28, 6)},
                                      {{Value::of_decimal("-1234567890123456789012.345678")}}));
-    login();
+    log_in();
     execute(ctx_, sql);
     describe(ctx_);
     bind(ctx_);
@@ -255,7 +255,7 @@ TEST_F(MssHostVariableTest, FetchAcrossTheResultSetsOfABatch) {
     rule.match.text = sql;
     rule.reply.results = {one, update, two};
     server_.add_rule(rule);
-    login();
+    log_in();
     const size_t mark = statements().size();
     execute(ctx_, sql);
 
@@ -301,7 +301,7 @@ TEST_F(MssHostVariableTest, MessagesWithARow) {
         m.phase = sim::Phase::Row;
         rule.reply.messages = {m};
         server_.add_rule(rule);
-        if (!ctx_->dbms_handle) login();
+        if (!ctx_->dbms_handle) log_in();
         execute(ctx_, sql.c_str());
         describe(ctx_);
         bind(ctx_);
