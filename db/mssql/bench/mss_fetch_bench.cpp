@@ -88,9 +88,12 @@ struct Session {
         ctx->command = command;
         QS_MSS_ROUT(ctx);
     }
-    void execute() {
+    // The painters prepare the SELECT for their rows (word_arg 1: executed
+    // at once, not only described); the embedded SQL executes it.
+    void execute(uint16_t command) {
         qshost::set_text(ctx, &ctx->text, kQuery);
-        send(CMD_EXECUTE);
+        ctx->word_arg = 1;
+        send(command);
     }
     DBPROC dbproc() const { return static_cast<DBPROC>(ctx->dbms_handle & 0xFFFFu); }
 };
@@ -108,7 +111,7 @@ void DriverPath(benchmark::State& state) {
     std::vector<int32_t> indicators(kColumns);
     uint64_t rows = 0;
     for (auto _ : state) {
-        s.execute();
+        s.execute(CMD_PREPARE_SELECT);
         s.send(CMD_DESCRIBE_RESULT);
         buffers.clear();
         int j = 0;
@@ -138,7 +141,7 @@ void HostVariablePath(benchmark::State& state) {
     std::vector<int32_t> indicators(kColumns);
     uint64_t rows = 0;
     for (auto _ : state) {
-        s.execute();
+        s.execute(CMD_EXECUTE);
         s.send(CMD_GET_COLUMN_COUNT);
         const size_t n = s.ctx->result;
         variables.assign(n, HostColumnEntry{});
