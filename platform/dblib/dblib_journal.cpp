@@ -27,8 +27,7 @@ void begin_call(Call& call) { calls.push_back(&call); }
 void end_call(Call& call, int64_t answer) {
     calls.pop_back();
     if (sim::Server* s = server())
-        s->record({sim::JournalEntry::Kind::Call, kFace, session_of(call.dbproc), call.name, call.detail,
-                   sim::Outcome{answer, call.error}});
+        s->record_call(kFace, session_of(call.dbproc), call.name, std::move(call.detail), sim::Outcome{answer, call.error});
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #define SIM_API __attribute__((visibility("default")))
@@ -517,7 +518,7 @@ public:
 
     // The scripted fault of this call now, counting the call's uses; the
     // face fails the call with it instead of doing its work.
-    std::optional<Error> call_fault(const std::string& call);
+    std::optional<Error> call_fault(std::string_view call);
 
     // The reply to a remote procedure call from a RemoteCall rule, recorded
     // as a RemoteCall entry showing the parameters ("sp_p 56:7, 39:'x'
@@ -569,6 +570,8 @@ public:
 
     // The journal.
     void record(JournalEntry entry);
+    // A face's call entry, made in place: faces record one for every call.
+    void record_call(const char* face, int session, const char* name, std::string&& detail, Outcome outcome);
     const std::vector<JournalEntry>& journal() const;
     // The statement texts in the order they reached the server, exactly as sent.
     std::vector<std::string> statements() const;

@@ -8,29 +8,27 @@ namespace {
 constexpr int32_t kMsPerHour = 3600000;
 constexpr int32_t kMsPerMinute = 60000;
 constexpr int kFirstYear = 1900;
-// Every 400 Gregorian years hold the same number of days.
-constexpr int32_t kCycleDays = 146097;
-constexpr int kCycleYears = 400;
+// Days from 1 March of year 0 of the proleptic Gregorian calendar to 1
+// January 1900, and the days of its 400-year cycle.
+constexpr int64_t kDaysBefore1900 = 693901;
+constexpr int64_t kCycleDays = 146097;
 
-bool leap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-int days_in_year(int year) { return leap(year) ? 366 : 365; }
-
-// Days since 1 January 1900 into year, month (0 to 11) and day (1 to 31).
+// Days since 1 January 1900 into year, month (0 to 11) and day (1 to 31),
+// in closed form: a fetch converts every date of every row.  The year is
+// counted from March, so that the leap day ends it.
 void set_date(HostDateTime* out, int32_t days) {
-    int year = kFirstYear + days / kCycleDays * kCycleYears;
-    days %= kCycleDays;
-    while (days < 0) days += days_in_year(--year);
-    while (days >= days_in_year(year)) days -= days_in_year(year++);
-    static constexpr uint8_t kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    int month = 0;
-    for (;; ++month) {
-        const int length = kMonthDays[month] + (month == 1 && leap(year) ? 1 : 0);
-        if (days < length) break;
-        days -= length;
-    }
+    const int64_t z = days + kDaysBefore1900;
+    const int64_t era = (z >= 0 ? z : z - (kCycleDays - 1)) / kCycleDays;
+    const int64_t day_of_era = z - era * kCycleDays;
+    const int64_t year_of_era =
+        (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / (kCycleDays - 1)) / 365;
+    const int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+    const int64_t month_from_march = (5 * day_of_year + 2) / 153;
+    const int64_t month = month_from_march < 10 ? month_from_march + 2 : month_from_march - 10;
+    const int64_t year = year_of_era + era * 400 + (month < 2 ? 1 : 0);
     out->year = static_cast<int16_t>(year - kFirstYear);
     out->month = static_cast<uint8_t>(month);
-    out->day = static_cast<uint8_t>(days + 1);
+    out->day = static_cast<uint8_t>(day_of_year - (153 * month_from_march + 2) / 5 + 1);
 }
 
 }  // namespace
