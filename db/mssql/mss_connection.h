@@ -111,6 +111,12 @@ int16_t mss_exec_async(DriverContext* ctx);
 // The reading of results.
 // dbresults until DB_NO_MORE_RESULTS (true) or FAIL (false).
 inline bool mss_read_all_results(DBPROC dbproc) { return drv_dblib_read_all_results(dbproc); }
+// The rows of the current result dropped: true at their end, false at a
+// row that failed.
+bool mss_drop_rows(DBPROC dbproc);
+// Results up to the first with columns, which is left for the fetch; the
+// rows of the others are dropped.  False at a result or row that failed.
+bool mss_read_to_first_columns(DBPROC dbproc);
 // A batch of text: dbcmd and dbsqlexec, a message picked afterwards counting
 // as a failure, then all results read; a failure is cancelled and reported.
 bool mss_run_batch(DriverContext* ctx, const char* text);

@@ -6,10 +6,7 @@
 #include "db/mssql/mss_connection.h"
 #include "db/mssql/mss_registry.h"
 
-namespace {
-
-// Drops the rows of the current result.
-bool drop_rows(DBPROC dbproc) {
+bool mss_drop_rows(DBPROC dbproc) {
     for (;;) {
         const int16_t row = dbnextrow(dbproc);
         if (row == DB_NO_MORE_ROWS) return true;
@@ -17,17 +14,17 @@ bool drop_rows(DBPROC dbproc) {
     }
 }
 
-// Reads results up to the first one with columns, which is left for the
-// fetch; the rows of the others are dropped.
-bool read_to_first_columns(DBPROC dbproc) {
+bool mss_read_to_first_columns(DBPROC dbproc) {
     for (;;) {
         const RETCODE answer = dbresults(dbproc);
         if (answer == DB_NO_MORE_RESULTS) return true;
         if (answer == FAIL) return false;
         if (dbnumcols(dbproc) != 0) return true;
-        if (!drop_rows(dbproc)) return false;
+        if (!mss_drop_rows(dbproc)) return false;
     }
 }
+
+namespace {
 
 bool asynchronous(const DriverContext* ctx, const MssConnection* conn) {
     return ctx->async_request != 0 && conn->async != 0;
@@ -119,7 +116,7 @@ void mss_execute(DriverContext* ctx, const char* text, uint16_t mode) {
         mss_cancel(ctx);
         ran = false;
     }
-    if (ran) ran = read_to_first_columns(dbproc);
+    if (ran) ran = mss_read_to_first_columns(dbproc);
     if (ran) return;
     mss_set_error_from_server(ctx);
     if (fmtonly) mss_cancel(ctx);
@@ -145,7 +142,7 @@ void mss_select_result_set(DriverContext* ctx, const char* text) {
         if (answer == FAIL) return;
         if (answer == DB_NO_MORE_RESULTS) break;
         if (dbnumcols(dbproc) != 0 && dbapi_command_can_return_rows(dbproc) && ++count == ctx->word_arg) return;
-        drop_rows(dbproc);
+        mss_drop_rows(dbproc);
     }
     char format[MESSAGE_SIZE], message[MESSAGE_SIZE + 8];
     drv_load_string(MSS_STR_RESULT_SET_NOT_FOUND, format, sizeof format);

@@ -27,6 +27,8 @@ struct ListBind {
 };
 
 ListBind bind_of(const ColumnEntry& e) {
+    // A length of 0 or less would ask the library for the whole value.
+    const DBINT room = std::max<DBINT>(e.length, 1);
     switch (e.host_type) {
         case 3: case 21: return {FLT8BIND, kNumberBindLength};
         case 4:
@@ -36,13 +38,13 @@ ListBind bind_of(const ColumnEntry& e) {
             return {NTBSTRINGBIND, kNumberBindLength};
         case 5: case 20: case 22: return {INTBIND, kNumberBindLength};
         case 6: case 19: return {SMALLBIND, kNumberBindLength};
-        case 9: return {e.type_id == 17 ? SMALLDATETIMEBIND : DATETIMEBIND, e.length};
+        case 9: return {e.type_id == 17 ? SMALLDATETIMEBIND : DATETIMEBIND, room};
         case 11: return {TINYBIND, kNumberBindLength};
-        case 14: return {CHARBIND, e.length};
-        case 15: return {e.type_id == 9 ? VARYBINBIND : BINARYBIND, e.length};
+        case 14: return {CHARBIND, room};
+        case 15: return {e.type_id == 9 ? VARYBINBIND : BINARYBIND, room};
         case 16: return {NTBSTRINGBIND, std::max<DBINT>(e.length, kBitBindLength)};
         case 18: return {NTBSTRINGBIND, kTimestampBindLength};
-        default: return {NTBSTRINGBIND, e.length};
+        default: return {NTBSTRINGBIND, room};
     }
 }
 
@@ -142,10 +144,7 @@ Fetched fetch_one_row(DriverContext* ctx) {
 void mss_describe_results(DriverContext* ctx) {
     const uint16_t word_arg = ctx->word_arg;
     host_reset_statement(ctx);
-    if (!mss_connection(ctx)) {
-        mss_set_error_from_server(ctx);
-        return;
-    }
+    if (mss_refused_without_connection(ctx)) return;
     const int16_t count = dbnumcols(mss_dbproc(ctx));
     if (count > 0) list_columns(ctx, count);
     if (word_arg == 0) mss_cancel(ctx);
@@ -172,11 +171,17 @@ void mss_bind_results(DriverContext* ctx) {
 
 void mss_convert_row(DriverContext* ctx) {
     const DBPROC dbproc = mss_dbproc(ctx);
+    // A list described for another result may be longer than this one.
+    const int16_t count = dbnumcols(dbproc);
     bool cut = false;
     int16_t column = 1;
     for (HostListNode* node = ctx->column_list ? ctx->column_list->head : nullptr; node; node = node->next, ++column) {
         auto* e = static_cast<ColumnEntry*>(node->item);
         if (!e->buffer || !e->indicator) continue;
+        if (column > count) {
+            *e->indicator = -1;
+            continue;
+        }
         const MssFetchedValue value{e->buffer,    static_cast<const char*>(e->buffer), e->indicator, e->length,
                                     bind_of(*e).length, e->host_type, e->type_id, dbdatlen(dbproc, column)};
         cut |= mss_convert_value(ctx->pool, value);

@@ -2,10 +2,6 @@
 // command and does nothing, and is replaced here by its real form.
 #include "db/mssql/mss_driver.h"
 
-// Weak until the OUTPUT-parameter batch is built: no batch, nothing sent.
-__attribute__((weak)) void mss_rewrite_output_exec(DriverContext*, const char*) {}
-__attribute__((weak)) bool mss_exec_output_batch(DriverContext*, const char*) { return false; }
-
 void mss_list_tables(DriverContext*) {}
 void mss_describe_columns(DriverContext*) {}
 void mss_list_databases(DriverContext*) {}

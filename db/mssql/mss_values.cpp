@@ -136,6 +136,7 @@ MssColumnType mss_column_type(int16_t dblib_type, DBINT dbcollen, const char* na
         // Real values reach host variables as doubles.
         if (dblib_type == DBTYPE_REAL) t.host_type = 3;
         t.precision = 0;
+        if (row.rule != Length::digits) t.scale = 0;
     }
     return t;
 }
@@ -188,7 +189,8 @@ void mss_timestamp_text(char* buffer, int32_t bind_length) {
 }
 
 bool mss_convert_value(HostPool* pool, const MssFetchedValue& v) {
-    if (v.datlen == 0) {
+    // Below 0 the column is not in the current result: nothing arrived.
+    if (v.datlen <= 0) {
         *v.indicator = -1;
         return false;
     }
@@ -199,7 +201,7 @@ bool mss_convert_value(HostPool* pool, const MssFetchedValue& v) {
         case Form::native: break;
         case Form::text: cut = text_was_cut(v); break;
         case Form::datetime: {
-            HostDateTime date;
+            HostDateTime date{};
             drv_dblib_datetime_to_host(&date, v.bound, v.type_id == 17);
             std::memcpy(buffer, &date, sizeof date);
             break;

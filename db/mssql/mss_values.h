@@ -17,9 +17,9 @@ struct MssColumnType {
     uint16_t host_type;
     uint16_t type_id;    // the driver's type id of the column
     uint16_t kind;       // HostColumnEntry.kind to write; 0 = the kind is left as it is
-    int32_t length;      // column list: buffer length; host variables: decimal precision for numbers
+    int32_t length;      // the buffer's length; for decimals on host variables, the precision
     uint16_t precision;  // column list only, 0 = none
-    uint16_t scale;
+    uint16_t scale;      // host variables: decimals only
 };
 
 // The column's type from dbcoltype, dbcollen and dbcolname.  Precision and
@@ -43,7 +43,7 @@ struct MssFetchedValue {
     int32_t bind_length;  // the length the column was bound with
     uint16_t host_type;
     uint16_t type_id;     // column list: the type id; host variables: the kind
-    DBINT datlen;         // dbdatlen of the value, 0 = NULL
+    DBINT datlen;         // dbdatlen of the value, 0 = NULL, below 0 = no such column
 };
 
 // Writes the column's own indicator and converts its value in place: -1

@@ -98,6 +98,10 @@ std::string print_long(const unsigned char* buffer, size_t size) {
     return std::to_string(load<int32_t>(buffer, size));
 }
 
+std::string print_byte(const unsigned char* buffer, size_t size) {
+    return std::to_string(load<uint8_t>(buffer, size));
+}
+
 struct HostTypePrinter {
     uint16_t host_type;
     bool quoted;
@@ -106,9 +110,11 @@ struct HostTypePrinter {
 
 constexpr HostTypePrinter printer_table[] = {
     {1, true, print_text},      {3, false, print_double},  {4, false, print_decimal},
-    {6, false, print_short},    {9, false, print_datetime}, {14, false, print_bytes},
-    {15, false, print_bytes},   {19, false, print_short},  {20, false, print_long},
-    {21, false, print_float},   {22, false, print_long},
+    {5, false, print_long},     {6, false, print_short},   {9, false, print_datetime},
+    {11, false, print_byte},    {14, false, print_bytes},  {15, false, print_bytes},
+    {16, false, print_text},    {17, false, print_decimal}, {18, false, print_text},
+    {19, false, print_short},   {20, false, print_long},   {21, false, print_float},
+    {22, false, print_long},
 };
 
 // The script texts of the bind types.

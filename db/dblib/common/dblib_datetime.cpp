@@ -8,24 +8,25 @@ namespace {
 constexpr int32_t kMsPerHour = 3600000;
 constexpr int32_t kMsPerMinute = 60000;
 constexpr int kFirstYear = 1900;
-// Days from 1 March of year 0 of the proleptic Gregorian calendar to 1
-// January 1900, and the days of its 400-year cycle.
-constexpr int64_t kDaysBefore1900 = 693901;
+// Gregorian years repeat every 400 years of 146097 days.
 constexpr int64_t kCycleDays = 146097;
+// Days from 1 March of year 0 to 1 January 1900.
+constexpr int64_t kDaysTo1900 = 693901;
 
-// Days since 1 January 1900 into year, month (0 to 11) and day (1 to 31),
-// in closed form: a fetch converts every date of every row.  The year is
-// counted from March, so that the leap day ends it.
+// Days since 1 January 1900 into year, month (0 to 11) and day (1 to 31).
+// Counted from 1 March, so that the leap day ends the year: each 400-year
+// cycle, then the years of 365 days with a leap day every 4, not every
+// 100, again every 400; the months from March have 153 days every five.
 void set_date(HostDateTime* out, int32_t days) {
-    const int64_t z = days + kDaysBefore1900;
-    const int64_t era = (z >= 0 ? z : z - (kCycleDays - 1)) / kCycleDays;
-    const int64_t day_of_era = z - era * kCycleDays;
-    const int64_t year_of_era =
-        (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / (kCycleDays - 1)) / 365;
-    const int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+    const int64_t z = days + kDaysTo1900;
+    const int64_t cycle = (z >= 0 ? z : z - (kCycleDays - 1)) / kCycleDays;
+    const int64_t day_of_cycle = z - cycle * kCycleDays;
+    const int64_t year_of_cycle =
+        (day_of_cycle - day_of_cycle / 1460 + day_of_cycle / 36524 - day_of_cycle / (kCycleDays - 1)) / 365;
+    const int64_t day_of_year = day_of_cycle - (365 * year_of_cycle + year_of_cycle / 4 - year_of_cycle / 100);
     const int64_t month_from_march = (5 * day_of_year + 2) / 153;
     const int64_t month = month_from_march < 10 ? month_from_march + 2 : month_from_march - 10;
-    const int64_t year = year_of_era + era * 400 + (month < 2 ? 1 : 0);
+    const int64_t year = year_of_cycle + cycle * 400 + (month < 2 ? 1 : 0);
     out->year = static_cast<int16_t>(year - kFirstYear);
     out->month = static_cast<uint8_t>(month);
     out->day = static_cast<uint8_t>(day_of_year - (153 * month_from_march + 2) / 5 + 1);

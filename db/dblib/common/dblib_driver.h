@@ -35,6 +35,7 @@ extern const DblibDriverBinding dblib_driver_binding;
 // dbresults until DB_NO_MORE_RESULTS (true) or FAIL (false).
 bool drv_dblib_read_all_results(DBPROC dbproc);
 
+// Without a connection both report the driver's generic failure.
 // CMD_ROWS_AFFECTED: dbcount in result; a queued message cancels and is reported.
 void drv_row_count(DriverContext* ctx);
 // CMD_EXPLAIN: the statement in text compiled under SHOWPLAN and NOEXEC;

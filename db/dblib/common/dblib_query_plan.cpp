@@ -54,6 +54,10 @@ char* explain(DriverContext* ctx, const DblibDriverBinding& driver, const DblibP
 void drv_query_plan(DriverContext* ctx) {
     const DblibDriverBinding& driver = dblib_driver_binding;
     const DBPROC dbproc = driver.dbproc(ctx);
+    if (!dbproc) {
+        driver.report(ctx);
+        return;
+    }
     const DblibPlanFields plan = driver.plan_fields(ctx);
     dbsetopt(dbproc, DBSHOWPLAN, nullptr);
     dbsetopt(dbproc, DBNOEXEC, nullptr);

@@ -3,7 +3,12 @@
 
 void drv_row_count(DriverContext* ctx) {
     const DblibDriverBinding& driver = dblib_driver_binding;
-    ctx->result = static_cast<uint32_t>(dbcount(driver.dbproc(ctx)));
+    const DBPROC dbproc = driver.dbproc(ctx);
+    if (!dbproc) {
+        driver.report(ctx);
+        return;
+    }
+    ctx->result = static_cast<uint32_t>(dbcount(dbproc));
     if (!driver.pick(ctx)) return;
     driver.cancel(ctx);
     driver.report(ctx);

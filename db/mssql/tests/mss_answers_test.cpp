@@ -15,19 +15,10 @@ namespace {
 
 using namespace mss_test;
 
-class MssAnswersTest : public MssServerTest {
+class MssAnswersTest : public MssLoggedInTest {
 protected:
-    void SetUp() override {
-        MssServerTest::SetUp();
-        login();
-        ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
-    }
-    void TearDown() override {
-        send(CMD_DISCONNECT);
-        MssServerTest::TearDown();
-    }
     void run(const char* text, uint16_t command = CMD_EXECUTE) {
-        set(&ctx_->text, text);
+        set_text(text);
         send(command);
     }
 };
@@ -204,10 +195,7 @@ TEST_F(MssAnswersTest, DecimalIdentity) {
 TEST_F(MssAnswersTest, CursorConnectionStatements) {
     send(CMD_DISCONNECT);
     login("CursorScroll='Keyset',CursorLock='Lock'");
-    DriverContext* shared = qshost::new_context(QS_MSS_ROUT);
-    shared->dbms_handle = ctx_->dbms_handle;
-    shared->first_arg = u32_from_ptr(ctx_);
-    send_to(shared, CMD_SHARE_CONNECTION);
+    DriverContext* shared = share_connection();
     ASSERT_EQ(+shared->return_code, 0);
     const char* select = "  select a from t";
     sim::Rule open = sim::query_rule("select a from t", {sim::column("a", sim::Kind::Int4)}, {{sim::Value::of_int(1)}});
@@ -223,7 +211,7 @@ TEST_F(MssAnswersTest, CursorConnectionStatements) {
     server_.add_rule(rule("select 1"));
     server_.clear_journal();
     for (const char* text : {select, "update t set a = 2", "delete t", "insert t values (1)", "exec p", "select 1"}) {
-        set(&shared->text, text);
+        qshost::set_text(shared, &shared->text, text);
         send_to(shared, CMD_EXECUTE);
         EXPECT_EQ(+shared->return_code, 0) << text << ": " << shared->message;
         // The row the host would fetch first.
@@ -254,6 +242,45 @@ TEST_F(MssAnswersTest, CursorConnectionStatements) {
     EXPECT_NE(record.cursor, 0);
     send_to(shared, CMD_DISCONNECT);
     qshost::free_context(shared);
+}
+
+// A cursor the server refuses to open is reported; the connection stays
+// in cursor mode without a cursor.
+TEST_F(MssAnswersTest, ARefusedCursorIsReported) {
+    DriverContext* shared = share_connection();
+    ASSERT_EQ(+shared->return_code, 0);
+    sim::Rule open = rule("select x from t", failing(207, 16, "Invalid column name 'x'."));
+    open.request = sim::Request::Cursor;
+    server_.add_rule(open);
+    qshost::set_text(shared, &shared->text, "select x from t");
+    send_to(shared, CMD_EXECUTE);
+    EXPECT_EQ(+shared->return_code, 207);
+    EXPECT_STREQ(shared->message, "Invalid column name 'x'.");
+    const MssConnection& record = *mss_connection(shared);
+    EXPECT_EQ(record.cursor, 0);
+    EXPECT_EQ(record.flags & MSS_CURSOR_CONNECTION, MSS_CURSOR_CONNECTION);
+    send_to(shared, CMD_DISCONNECT);
+    qshost::free_context(shared);
+}
+
+// Before the login nothing reaches the client library: each statement
+// command answers the driver's generic failure.
+TEST_F(MssServerTest, StatementCommandsWithoutAConnection) {
+    const HostDateTime moment{0, 97, 9, 29, 11, 12, 59, 0};
+    for (const uint16_t command : {CMD_EXECUTE, CMD_PREPARE_SELECT, CMD_CHECK_SYNTAX, CMD_PROCEDURE_RESULT_SET,
+                                   CMD_GET_OBJECT_ID, CMD_GET_IDENTITY_VALUE, CMD_GET_TIMESTAMP_VALUE,
+                                   CMD_FORMAT_DATETIME, CMD_ROWS_AFFECTED, CMD_EXPLAIN}) {
+        SCOPED_TRACE(command);
+        set(&ctx_->text, "select 1");
+        ctx_->first_arg = command == CMD_FORMAT_DATETIME ? u32_from_ptr(&moment) : 0;
+        ctx_->second_arg = u32_from_ptr("t");
+        send(command);
+        EXPECT_EQ(+ctx_->return_code, 999);
+        EXPECT_STREQ(ctx_->message,
+                     "A SQLServer request resulted in a bad return code or status but no error message was returned");
+        EXPECT_EQ(ctx_->result, command == CMD_GET_IDENTITY_VALUE ? 1u : 0u);
+    }
+    EXPECT_EQ(calls(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -419,10 +419,7 @@ TEST_F(MssDateOrderTest, AMessageOfTheLoadIsNotLeftForTheNextCommand) {
 // The cursor connection shares the handle and the slot and owns neither.
 TEST_F(MssConnectTest, ShareConnection) {
     login("CursorScroll='Keyset',CursorLock='Lock',DateTimeAllowed=1,Appname='x',DBTEXTLIMIT=10");
-    DriverContext* second = qshost::new_context(QS_MSS_ROUT);
-    second->dbms_handle = ctx_->dbms_handle;
-    second->first_arg = u32_from_ptr(ctx_);
-    send_to(second, CMD_SHARE_CONNECTION);
+    DriverContext* second = share_connection();
     EXPECT_EQ(+second->return_code, 0);
     const MssConnection& shared = *mss_connection(second);
     EXPECT_EQ(shared.flags, MSS_CURSOR_CONNECTION | MSS_STATIC_BIND | MSS_DATETIME_ALLOWED);

@@ -15,19 +15,8 @@ namespace {
 
 using namespace mss_test;
 
-class MssStatementTest : public MssServerTest {
+class MssStatementTest : public MssLoggedInTest {
 protected:
-    void SetUp() override {
-        MssServerTest::SetUp();
-        login();
-        ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
-    }
-    void TearDown() override {
-        send(CMD_DISCONNECT);
-        MssServerTest::TearDown();
-    }
-
-    void set_text(const char* text) { set(&ctx_->text, text); }
     // The batches sent since the mark, as the library shows them: the text
     // quoted, the option items where they stand.
     std::vector<std::string> batches_since(size_t mark) const {
@@ -96,6 +85,12 @@ TEST_F(MssStatementTest, BatchesThatReachTheServer) {
         {"syntax check: the statement compiled only, NOEXEC off after it", CMD_CHECK_SYNTAX,
          with_text("  select a from t"), {rule_with("select a from t", kNoexec)},
          {"[set DBNOEXEC]", "\"  select a from t\" [clear DBNOEXEC]"}},
+        {"syntax check of an EXECUTE: its OUTPUT batch compiled only", CMD_CHECK_SYNTAX,
+         with_text(" EXECUTE p @a = 5 output"),
+         {int_query("select object_id('p')", {0}),
+          rule_with("DECLARE @P001 int SELECT @P001 = 5 EXECUTE p @a = @P001 output SELECT @P001", kNoexec)},
+         {"\"select object_id('p')\"", "[set DBNOEXEC]",
+          "\"DECLARE @P001 int SELECT @P001 = 5 EXECUTE p @a = @P001 output SELECT @P001 \"", "[clear DBNOEXEC]"}},
         {"access plan: SHOWPLAN and NOEXEC around the statement", CMD_EXPLAIN, with_text("select a from t"),
          {rule_with("select a from t", {{"noexec", "on"}, {"showplan", "on"}})},
          {"[set DBSHOWPLAN] [set DBNOEXEC]", "\"select a from t\"", "[clear DBNOEXEC] [clear DBSHOWPLAN]"}},
@@ -238,6 +233,38 @@ TEST_F(MssStatementTest, ExecutionOutcomes) {
         send(CMD_ROWS_AFFECTED);
         EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
         server_.clear_journal();
+    }
+}
+
+// A statement that does not compile: the check and the plan report the
+// server's error, the plan text is freed, and the options go off again.
+TEST_F(MssStatementTest, FailedChecksAndPlansSwitchTheirOptionsOff) {
+    const struct {
+        uint16_t command;
+        std::map<std::string, std::string> options;
+        std::vector<std::string> batches;
+    } cases[] = {
+        {CMD_CHECK_SYNTAX, kNoexec, {"[set DBNOEXEC]", "\"selec a from t\" [clear DBNOEXEC]"}},
+        {CMD_EXPLAIN, {{"noexec", "on"}, {"showplan", "on"}},
+         {"[set DBSHOWPLAN] [set DBNOEXEC]", "\"selec a from t\"", "[clear DBNOEXEC] [clear DBSHOWPLAN]"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        sim::Rule r = rule_with("selec a from t", c.options);
+        r.reply.parse_error = sim::Error{102, "Incorrect syntax near 'a'.", 15, 1};
+        r.uses = 1;
+        server_.add_rule(r);
+        set_text("selec a from t");
+        const size_t before = mark();
+        send(c.command);
+        EXPECT_EQ(+ctx_->return_code, 102);
+        EXPECT_STREQ(ctx_->message, "Incorrect syntax near 'a'.");
+        EXPECT_EQ(ctx_->result, 0u);
+        EXPECT_EQ(conn().plan_text, nullptr);
+        EXPECT_EQ(batches_since(before), c.batches);
+        EXPECT_EQ(server_.options(session()), (std::map<std::string, std::string>{}));
+        send(CMD_ROWS_AFFECTED);
+        EXPECT_EQ(+ctx_->return_code, 0) << "nothing left queued: " << ctx_->message;
     }
 }
 

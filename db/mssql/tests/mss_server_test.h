@@ -96,11 +96,36 @@ protected:
     MssConnection& conn() { return *mss_connection(ctx_); }
     bool scripted_date_order_ = true;
 
+    // A new context given a cursor connection on the login's connection
+    // (CMD_SHARE_CONNECTION); the caller frees it.
+    DriverContext* share_connection() {
+        DriverContext* second = qshost::new_context(QS_MSS_ROUT);
+        second->dbms_handle = ctx_->dbms_handle;
+        second->first_arg = u32_from_ptr(ctx_);
+        send_to(second, CMD_SHARE_CONNECTION);
+        return second;
+    }
+
     // The statements of the last command, from the journal's mark.
     std::vector<std::string> statements_since(size_t mark) const {
         const std::vector<std::string> all = statements();
         return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(mark), all.end());
     }
+};
+
+// Logged in as bob for every test, disconnected at its end.
+class MssLoggedInTest : public MssServerTest {
+protected:
+    void SetUp() override {
+        MssServerTest::SetUp();
+        login();
+        ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
+    }
+    void TearDown() override {
+        send(CMD_DISCONNECT);
+        MssServerTest::TearDown();
+    }
+    void set_text(const char* text) { set(&ctx_->text, text); }
 };
 
 }  // namespace mss_test

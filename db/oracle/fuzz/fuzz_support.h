@@ -23,15 +23,6 @@ inline DriverContext* context() {
     return ctx;
 }
 
-// The input up to its first NUL, in a malloc block of exactly that size + 1.
-inline char* text_of(const uint8_t* data, size_t size) {
-    const size_t length = strnlen(reinterpret_cast<const char*>(data), size);
-    char* text = static_cast<char*>(std::malloc(length + 1));
-    std::memcpy(text, data, length);
-    text[length] = '\0';
-    return text;
-}
-
 // A fresh connection record on the shared context, as the generators read
 // it: the default catalog owner, mixed case or not.
 inline OraConnection* fresh_connection(bool mixed_case) {

@@ -2,8 +2,10 @@
 // which libFuzzer reports as a crash with the input that caused it.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace fuzz {
@@ -14,6 +16,16 @@ namespace fuzz {
 }
 inline void check(bool ok, const char* what) {
     if (!ok) fail(what);
+}
+
+// The input up to its first NUL, in a malloc block of exactly that size + 1,
+// so that a read past the NUL is caught.
+inline char* text_of(const uint8_t* data, size_t size) {
+    const size_t length = strnlen(reinterpret_cast<const char*>(data), size);
+    char* text = static_cast<char*>(std::malloc(length + 1));
+    std::memcpy(text, data, length);
+    text[length] = '\0';
+    return text;
 }
 
 // The line that a reader's refusal "FILE:LINE: reason" names, or 0 when the
