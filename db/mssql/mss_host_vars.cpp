@@ -16,7 +16,9 @@ constexpr DBINT kFixedBindLength = 44;  // what the library ignores for fixed-si
 
 bool on_cursor(const MssConnection* conn) { return conn && (conn->flags & MSS_CURSOR_CONNECTION); }
 
-DBINT sign_extended(int32_t length) { return static_cast<int16_t>(length); }
+// The variable's own length.  Read as 16 bits with its sign, a length from
+// 32768 on would bind with no limit; none at all binds nothing.
+DBINT variable_length(int32_t length) { return std::max<DBINT>(length, 0); }
 
 }  // namespace
 
@@ -35,10 +37,10 @@ MssVariableBind mss_variable_bind(const HostColumnEntry& e) {
         case 11:
         case 19: return {SMALLBIND, kFixedBindLength};
         case 9: return {e.kind == MSS_KIND_SMALLDATETIME ? SMALLDATETIMEBIND : DATETIMEBIND, 20};
-        case 15: return {BINARYBIND, sign_extended(e.length)};
-        case 16: return {NTBSTRINGBIND, std::max<DBINT>(sign_extended(e.length), 2)};  // room for the digit
+        case 15: return {BINARYBIND, variable_length(e.length)};
+        case 16: return {NTBSTRINGBIND, e.length > 0 ? std::max<DBINT>(e.length, 2) : 0};  // room for the digit
         case 18: return {NTBSTRINGBIND, 30};
-        default: return {NTBSTRINGBIND, sign_extended(e.length)};
+        default: return {NTBSTRINGBIND, variable_length(e.length)};
     }
 }
 
@@ -91,6 +93,7 @@ bool column_type(DriverContext* ctx, const MssConnection* conn, uint16_t index, 
 
 bool bind_variable(DriverContext* ctx, MssConnection* conn, uint16_t index, HostColumnEntry* e) {
     const MssVariableBind bind = mss_variable_bind(*e);
+    if (bind.length <= 0) return true;  // no room: the values never reach it
     void* target = e->value;
     if (bind.type == NTBSTRINGBIND && mss_is_staged(*e)) {
         target = decimal_stage(ctx, conn, index);

@@ -121,6 +121,29 @@ TEST_F(MssHostVariableTest, BindByHostTypeAndRebindOnlyChangedTypes) {
     EXPECT_EQ(details_since("dbbind", third), (std::vector<std::string>{"1, 13, 11, 11"}));
 }
 
+// A variable's length binds as it is: read as 16 bits with its sign, 40000
+// would bind with no limit at all.  A variable without room is not bound,
+// and its values never reach it: each is cut to nothing (return code 2).
+TEST_F(MssHostVariableTest, AVariablesOwnLengthBoundsItsBinding) {
+    const char sql[] = "select a, b from t";
+    server_.add_rule(sim::query_rule(sql, {sim::column("a", Kind::Text, 20), sim::column("b", Kind::Raw, 20)},
+                                     {{Value::of_text("abc"), Value::of_bytes("xyz")}}));
+    log_in();
+    execute(ctx_, sql);
+    describe(ctx_);
+    entries_[0].length = 40000;
+    entries_[1].length = 0;
+    const size_t mark = call_details("dbbind").size();
+    bind(ctx_);
+    EXPECT_EQ(details_since("dbbind", mark), (std::vector<std::string>{"1, 1, 11, 40000"}));
+    send(CMD_FETCH_NEXT);
+    EXPECT_EQ(+ctx_->return_code, STATUS_ROW_WARNING);
+    EXPECT_EQ(text_of(0), "abc");
+    EXPECT_EQ(storage_[0].indicator, 0);
+    EXPECT_EQ(storage_[1].indicator, 3);
+    EXPECT_TRUE(storage_[1].untouched_from(0));
+}
+
 // Every type's value as the host reads it, a NULL in every type, and a
 // text cut in the middle of the row: only its own indicator shows the cut,
 // the columns after it are converted all the same.
