@@ -48,13 +48,13 @@ void mss_convert_row_array(DriverContext* ctx) {
     bool cut = false;
     for (uint16_t i = 0; i < ctx->column_count; ++i) {
         HostColumnEntry& e = ctx->column_array[i];
-        if (!e.value) continue;
-        int32_t unread_indicator = 0;
-        const MssVariableBind bind = mss_variable_bind(e);
         const char* stage = mss_is_staged(e) ? mss_staged_text(conn, i) : nullptr;
+        if (!e.value || (mss_is_staged(e) && !stage)) continue;  // never bound
+        int32_t no_indicator = 0;
+        const MssVariableBind bind = mss_variable_bind(e);
         const MssFetchedValue value{e.value,
                                     stage ? stage : static_cast<const char*>(e.value),
-                                    e.indicator ? e.indicator : &unread_indicator,
+                                    e.indicator ? e.indicator : &no_indicator,
                                     e.length,
                                     bind.length,
                                     e.host_type,

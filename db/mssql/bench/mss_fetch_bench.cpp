@@ -28,6 +28,13 @@ namespace {
 
 const char kQuery[] = "select id, name, sal, rate, hired, code, qty, note from big";
 constexpr int kColumns = 8;
+// The server journals every client call; each path gives back its journal
+// every so many rows, so that its memory does not grow with the rows read.
+constexpr uint64_t kJournalRows = 1000;
+
+void row_read(sim::Server& server, uint64_t* rows) {
+    if (++*rows % kJournalRows == 0) server.clear_journal();
+}
 
 std::string numbered(const char* prefix, int n) { return std::string(prefix).append(std::to_string(n)); }
 
@@ -125,7 +132,7 @@ void DriverPath(benchmark::State& state) {
         for (;;) {
             s.send(CMD_FETCH);
             if (s.ctx->return_code != 0 && s.ctx->return_code != 2) break;
-            ++rows;
+            row_read(*s.server, &rows);
         }
         s.server->clear_journal();
     }
@@ -158,7 +165,7 @@ void HostVariablePath(benchmark::State& state) {
         for (;;) {
             s.send(CMD_FETCH_NEXT);
             if (s.ctx->return_code != 0 && s.ctx->return_code != 2) break;
-            ++rows;
+            row_read(*s.server, &rows);
         }
         s.server->clear_journal();
     }
@@ -191,7 +198,7 @@ void bind_direct(DBPROC dbproc, DirectRow* row) {
 
 // Sends the query and reads every row; convert(row) sees each.  Answers the rows.
 template <typename Convert>
-uint64_t fetch_all(DBPROC dbproc, DirectRow* row, Convert convert) {
+uint64_t fetch_all(sim::Server& server, DBPROC dbproc, DirectRow* row, Convert convert) {
     dbcmd(dbproc, kQuery);
     dbsqlexec(dbproc);
     dbresults(dbproc);
@@ -199,7 +206,7 @@ uint64_t fetch_all(DBPROC dbproc, DirectRow* row, Convert convert) {
     uint64_t rows = 0;
     while (dbnextrow(dbproc) != DB_NO_MORE_ROWS) {
         convert();
-        ++rows;
+        row_read(server, &rows);
     }
     dbresults(dbproc);
     return rows;
@@ -212,7 +219,7 @@ void DirectPath(benchmark::State& state) {
     DirectRow row{};
     uint64_t rows = 0;
     for (auto _ : state) {
-        rows += fetch_all(s.dbproc(), &row, [] {});
+        rows += fetch_all(*s.server, s.dbproc(), &row, [] {});
         s.server->clear_journal();
     }
     count_rows(state, rows);
@@ -238,7 +245,7 @@ void ConversionPath(benchmark::State& state) {
         benchmark::DoNotOptimize(indicators);
     };
     for (auto _ : state) {
-        rows += fetch_all(dbproc, &row, convert);
+        rows += fetch_all(*s.server, dbproc, &row, convert);
         s.server->clear_journal();
     }
     count_rows(state, rows);
