@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "db/mssql/tests/mss_result_fixture.h"
 #include "db/mssql/tests/mss_server_test.h"
 
 // One host variable: its storage is followed by guard bytes that nothing may touch.
@@ -100,13 +101,3 @@ protected:
     std::vector<HostVariableStorage> storage_;
     DriverContext* cursor_ctx_ = nullptr;
 };
-
-inline sim::Column typed(std::string name, sim::Kind kind, int32_t size, int native_type) {
-    sim::Column c = sim::column(std::move(name), kind, size);
-    c.native_type = native_type;
-    return c;
-}
-
-inline sim::DateTime date_time(int year, int month, int day, int hour, int minute, int second, int micro = 0) {
-    return sim::DateTime{year, month, day, hour, minute, second, micro};
-}

@@ -14,9 +14,6 @@ const char kAllTypes[] = "select * from all_types";
 
 std::vector<sim::Column> all_type_columns() {
     sim::Column decimal = sim::column("d", Kind::Number, 0, 12, 3);
-    sim::Column numeric = typed("n", Kind::Number, 0, 108);
-    numeric.precision = 7;
-    numeric.scale = 2;
     return {sim::column("i", Kind::Int4),
             sim::column("s", Kind::Int2),
             sim::column("t", Kind::Int1),
@@ -28,11 +25,11 @@ std::vector<sim::Column> all_type_columns() {
             sim::column("dt", Kind::FineDate),
             sim::column("sdt", Kind::SmallDateTime),
             decimal,
-            numeric,
+            typed("n", DBTYPE_NUMERIC, 0, 7, 2),
             sim::column("c", Kind::FixedText, 10),
             sim::column("v", Kind::Text, 20),
-            typed("bin", Kind::Raw, 6, 45),
-            typed("TimeStamp", Kind::RowVersion, 8, 45),
+            typed("bin", DBTYPE_BINARY, 6),
+            typed("TimeStamp", DBTYPE_BINARY, 8),
             sim::column("vb", Kind::Raw, 16),
             sim::column("tx", Kind::LongText, 32764),
             sim::column("im", Kind::Image)};
@@ -157,8 +154,8 @@ TEST_F(MssHostVariableTest, ValuesReachTheHostInItsForms) {
                         Value::of_float(-2.25),
                         Value::of_decimal("-1.5"),
                         Value::of_decimal("12.3456"),
-                        Value::of_date(date_time(1997, 10, 29, 11, 12, 59, 500000)),
-                        Value::of_date(date_time(2079, 6, 6, 23, 59, 0)),
+                        Value::of_date({1997, 10, 29, 11, 12, 59, 500000}),
+                        Value::of_date({2079, 6, 6, 23, 59, 0}),
                         Value::of_decimal("123456789.125"),
                         Value::of_decimal("-4.50"),
                         Value::of_text("abc"),
