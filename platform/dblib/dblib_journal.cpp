@@ -76,6 +76,10 @@ std::string quoted(const char* text) { return text ? "\"" + std::string(text) + 
 
 std::string args(DBPROC dbproc) { return std::to_string(dbproc); }
 
-std::string args(DBPROC dbproc, const std::string& more) { return std::to_string(dbproc) + ", " + more; }
+std::string args(DBPROC dbproc, const std::string& more) {
+    std::string text = std::to_string(dbproc);
+    text.reserve(text.size() + 2 + more.size());
+    return text.append(", ").append(more);
+}
 
 }  // namespace dblib::detail

@@ -418,6 +418,9 @@ struct JournalEntry {
                  std::optional<Outcome> outcome = std::nullopt)
         : kind(kind), face(std::move(face)), session(session), name(std::move(name)), detail(std::move(detail)),
           outcome(outcome) {}
+    // A face's call, made in place by Server::record_call.
+    JournalEntry(const char* face, int session, const char* name, std::string&& detail, Outcome outcome)
+        : kind(Kind::Call), face(face), session(session), name(name), detail(std::move(detail)), outcome(outcome) {}
     Kind kind = Kind::Call;
     std::string face;    // "ora73", "mssql", ...
     int session = 0;     // 0 when none

@@ -852,8 +852,7 @@ std::optional<Error> Server::end_transaction(int session, const std::string& fac
 void Server::record(JournalEntry entry) { state_->append(std::move(entry)); }
 
 void Server::record_call(const char* face, int session, const char* name, std::string&& detail, Outcome outcome) {
-    JournalEntry& entry =
-        state_->journal.emplace_back(JournalEntry::Kind::Call, face, session, name, std::move(detail), outcome);
+    JournalEntry& entry = state_->journal.emplace_back(face, session, name, std::move(detail), outcome);
     entry.seq = ++state_->last_seq;
 }
 
