@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "db/common/bench/fetch_bench_rows.h"
 #include "db/common/catalog_records.h"
 #include "db/common/commands.h"
 #include "db/common/host_services.h"
@@ -36,28 +37,17 @@ void row_read(sim::Server& server, uint64_t* rows) {
     if (++*rows % kJournalRows == 0) server.clear_journal();
 }
 
-std::string numbered(const char* prefix, int n) { return std::string(prefix).append(std::to_string(n)); }
-
 std::unique_ptr<sim::Server> make_server(int row_count) {
     using sim::Kind;
-    using sim::Value;
     auto server = std::make_unique<sim::Server>();
     server->add_server({"BENCH", {"master"}, "master"});
     server->add_login({"bob", "pw", "BENCH", std::nullopt});
-    std::vector<sim::Row> rows;
-    rows.reserve(static_cast<size_t>(row_count));
-    for (int i = 0; i < row_count; ++i)
-        rows.push_back({Value::of_int(i), Value::of_text(numbered("name", i % 1000)),
-                        Value::of_decimal(std::to_string(i % 5000).append(".25")), Value::of_float(i * 0.5),
-                        Value::of_date({1990 + i % 30, 1 + i % 12, 1 + i % 28, i % 24, i % 60, i % 60}),
-                        Value::of_text(numbered("C", i % 10)), Value::of_int(i % 100),
-                        i % 7 ? Value::of_text("note") : Value::null()});
     server->add_rule(sim::query_rule(
         kQuery,
         {sim::column("id", Kind::Int4), sim::column("name", Kind::Text, 20), sim::column("sal", Kind::Number, 0, 7, 2),
          sim::column("rate", Kind::Float8), sim::column("hired", Kind::FineDate),
          sim::column("code", Kind::FixedText, 3), sim::column("qty", Kind::Int2), sim::column("note", Kind::Text, 30)},
-        std::move(rows)));
+        fetch_bench_rows(row_count)));
     // The login asks the language's date order; no answer keeps mdy.
     for (const char* sql : {"select @@langid ", "select dateformat from master.dbo.syslanguages where langid = 0"}) {
         sim::Rule r;

@@ -186,20 +186,13 @@ TEST_F(MssHostVariableTest, ValuesReachTheHostInItsForms) {
     const HostDecimal small_money = value_of<HostDecimal>(7);
     EXPECT_EQ(small_money.sign, 0);
     EXPECT_EQ(small_money.magnitude[0], 123456u);
-    const HostDateTime dt = value_of<HostDateTime>(8);
-    EXPECT_EQ(dt.year, 97);
-    EXPECT_EQ(dt.month, 9);
-    EXPECT_EQ(dt.day, 29);
-    EXPECT_EQ(dt.hour, 11);
-    EXPECT_EQ(dt.minute, 12);
-    EXPECT_EQ(dt.second, 59);
-    EXPECT_EQ(dt.microseconds, 500000);
-    const HostDateTime sdt = value_of<HostDateTime>(9);
-    EXPECT_EQ(sdt.year, 179);
-    EXPECT_EQ(sdt.month, 5);
-    EXPECT_EQ(sdt.day, 6);
-    EXPECT_EQ(sdt.hour, 23);
-    EXPECT_EQ(sdt.minute, 59);
+    // Dates: the fields up to the byte the host keeps unused.
+    const auto date_fields = [this](size_t i, HostDateTime want) {
+        const HostDateTime got = value_of<HostDateTime>(i);
+        return std::memcmp(&got, &want, offsetof(HostDateTime, unused)) == 0;
+    };
+    EXPECT_TRUE(date_fields(8, HostDateTime{500000, 97, 9, 29, 11, 12, 59, 0}));
+    EXPECT_TRUE(date_fields(9, HostDateTime{0, 179, 5, 6, 23, 59, 0, 0}));
     // Decimals arrive whole: three decimals (beyond money's four places
     // they would be rounded) and all nine integer digits.
     const HostDecimal decimal = value_of<HostDecimal>(10);
