@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "db/common/bench/fetch_bench_rows.h"
+#include "db/common/bench/fetch_bench.h"
 #include "db/common/catalog_records.h"
 #include "db/common/commands.h"
 #include "db/common/host_services.h"
@@ -104,20 +104,12 @@ void count_rows(benchmark::State& state, uint64_t rows) {
 // described columns as the painters do.
 void DriverPath(benchmark::State& state) {
     Session s(static_cast<int>(state.range(0)));
-    std::vector<std::vector<char>> buffers;
-    std::vector<int32_t> indicators(kColumns);
+    BenchColumnBuffers buffers;
     uint64_t rows = 0;
     for (auto _ : state) {
         s.execute(CMD_PREPARE_SELECT);
         s.send(CMD_DESCRIBE_RESULT);
-        buffers.clear();
-        int j = 0;
-        for (void* item = host_list_first(s.ctx->column_list); item; item = host_list_next(s.ctx->column_list), ++j) {
-            auto* e = static_cast<ColumnEntry*>(item);
-            buffers.emplace_back(static_cast<size_t>(e->length) + 16);
-            e->buffer = buffers.back().data();
-            e->indicator = &indicators[static_cast<size_t>(j)];
-        }
+        buffers.attach(s.ctx);
         s.send(CMD_BIND_RESULT);
         for (;;) {
             s.send(CMD_FETCH);
@@ -133,24 +125,14 @@ void DriverPath(benchmark::State& state) {
 // the driver describes them; the decimal variable is a HostDecimal.
 void HostVariablePath(benchmark::State& state) {
     Session s(static_cast<int>(state.range(0)));
-    std::vector<HostColumnEntry> variables;
-    std::vector<std::vector<char>> storage;
-    std::vector<int32_t> indicators(kColumns);
+    BenchHostVariables variables;
     uint64_t rows = 0;
     for (auto _ : state) {
         s.execute(CMD_EXECUTE);
         s.send(CMD_GET_COLUMN_COUNT);
-        const size_t n = s.ctx->result;
-        variables.assign(n, HostColumnEntry{});
-        storage.resize(n);
-        for (size_t i = 0; i < n; ++i) variables[i].indicator = &indicators[i];
-        s.ctx->column_array = variables.data();
-        s.ctx->column_count = static_cast<uint16_t>(n);
+        variables.give(s.ctx, s.ctx->result);
         s.send(CMD_DESCRIBE_COLUMNS);
-        for (size_t i = 0; i < n; ++i) {
-            storage[i].assign(static_cast<size_t>(std::max(variables[i].length, 16)) + 16, 0);
-            variables[i].value = storage[i].data();
-        }
+        variables.attach_storage();
         s.send(CMD_BIND_COLUMNS);
         for (;;) {
             s.send(CMD_FETCH_NEXT);

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "db/common/bench/fetch_bench_rows.h"
+#include "db/common/bench/fetch_bench.h"
 #include "db/common/catalog_records.h"
 #include "db/common/commands.h"
 #include "db/common/host_services.h"
@@ -78,22 +78,14 @@ struct Session {
 void DriverPath(benchmark::State& state) {
     const int row_count = static_cast<int>(state.range(0));
     Session s(row_count);
-    std::vector<std::vector<char>> buffers;
-    std::vector<int32_t> statuses(16);
+    BenchColumnBuffers buffers;
     uint64_t rows = 0;
     for (auto _ : state) {
         qshost::set_text(s.ctx, &s.ctx->text, kQuery);
         s.ctx->word_arg = 1;
         s.send(CMD_PREPARE_SELECT);
         s.send(CMD_DESCRIBE_RESULT);
-        buffers.clear();
-        int j = 0;
-        for (void* item = host_list_first(s.ctx->column_list); item; item = host_list_next(s.ctx->column_list), ++j) {
-            auto* e = static_cast<ColumnEntry*>(item);
-            buffers.emplace_back(static_cast<size_t>(e->length) + 16);
-            e->buffer = buffers.back().data();
-            e->indicator = &statuses[static_cast<size_t>(j)];
-        }
+        buffers.attach(s.ctx);
         s.send(CMD_BIND_RESULT);
         s.send(CMD_EXECUTE_SELECT);
         for (;;) {
@@ -114,27 +106,17 @@ void DriverPath(benchmark::State& state) {
 void HostVariablePath(benchmark::State& state) {
     const int row_count = static_cast<int>(state.range(0));
     Session s(row_count);
-    std::vector<HostColumnEntry> variables;
-    std::vector<std::vector<char>> storage;
-    std::vector<int32_t> indicators(16);
+    BenchHostVariables variables;
     uint64_t rows = 0;
     for (auto _ : state) {
         qshost::set_text(s.ctx, &s.ctx->text, kQuery);
         s.ctx->word_arg = 1;
         s.send(CMD_PREPARE_SELECT);
         s.send(CMD_GET_COLUMN_COUNT);
-        const size_t n = s.ctx->result;
-        variables.assign(n, HostColumnEntry{});
-        storage.resize(n);
-        for (size_t i = 0; i < n; ++i) variables[i].indicator = &indicators[i];
-        s.ctx->column_array = variables.data();
-        s.ctx->column_count = static_cast<uint16_t>(n);
+        variables.give(s.ctx, s.ctx->result);
         s.send(CMD_DESCRIBE_COLUMNS);
-        variables[kRateColumn].host_type = 3;
-        for (size_t i = 0; i < n; ++i) {
-            storage[i].assign(static_cast<size_t>(std::max(variables[i].length, 16)) + 16, 0);
-            variables[i].value = storage[i].data();
-        }
+        variables.entries[kRateColumn].host_type = 3;
+        variables.attach_storage();
         s.send(CMD_BIND_COLUMNS);
         s.send(CMD_EXECUTE_SELECT);
         for (;;) {
