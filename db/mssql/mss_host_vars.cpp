@@ -73,7 +73,8 @@ bool column_type(DriverContext* ctx, const MssConnection* conn, uint16_t index, 
     char name[31] = "";
     const DBPROC dbproc = mss_dbproc(ctx);
     if (on_cursor(conn)) {
-        if (dbcursorcolinfo(conn->cursor, column, name, &dblib_type, &length, nullptr) == FAIL) return false;
+        if (!conn->cursor || dbcursorcolinfo(conn->cursor, column, name, &dblib_type, &length, nullptr) == FAIL)
+            return false;
     } else {
         if (column > dbnumcols(dbproc)) return false;
         dblib_type = dbcoltype(dbproc, column);
@@ -137,7 +138,7 @@ void mss_result_column_count(DriverContext* ctx) {
         return;
     }
     uint32_t count = 0;
-    while (count < 0x7FFF &&
+    while (conn->cursor && count < 0x7FFF &&
            dbcursorcolinfo(conn->cursor, static_cast<int16_t>(count + 1), nullptr, nullptr, nullptr, nullptr) ==
                SUCCEED)
         ++count;
@@ -161,7 +162,8 @@ void mss_describe_result_array(DriverContext* ctx) {
 
 void mss_bind_result_array(DriverContext* ctx) {
     MssConnection* conn = mss_connection(ctx);
-    if (!conn || !ctx->column_array) return;
+    // A cursor connection has columns once its SELECT opened the cursor.
+    if (!conn || !ctx->column_array || (on_cursor(conn) && !conn->cursor)) return;
     for (uint16_t i = 0; i < ctx->column_count; ++i) {
         HostColumnEntry* e = &ctx->column_array[i];
         if (e->host_type == e->defined_type) continue;

@@ -62,6 +62,28 @@ TEST_F(MssCursorFetchTest, DescribeAndBindThroughTheCursor) {
     EXPECT_EQ(count_calls("dbbind"), login_binds_);
 }
 
+// Before its SELECT a cursor connection has no columns: nothing is asked
+// of a cursor it does not have, and a fetch fails.
+TEST_F(MssCursorFetchTest, NoCursorYet) {
+    log_in("CursorScroll='Keyset'");
+    DriverContext* cursor = share();
+    send_to(cursor, CMD_GET_COLUMN_COUNT);
+    EXPECT_EQ(+cursor->result, 0u);
+    entries_.assign(1, HostColumnEntry{});
+    storage_.assign(1, HostVariableStorage{});
+    entries_[0].host_type = 5;
+    entries_[0].value = storage_[0].bytes.data();
+    cursor->column_array = entries_.data();
+    cursor->column_count = 1;
+    send_to(cursor, CMD_DESCRIBE_COLUMNS);
+    send_to(cursor, CMD_BIND_COLUMNS);
+    EXPECT_EQ(entries_[0].defined_type, 0);
+    send_to(cursor, CMD_FETCH_FIRST);
+    EXPECT_NE(+cursor->return_code, 0);
+    EXPECT_EQ(count_calls("dbcursorcolinfo") + count_calls("dbcursorbind") + count_calls("dbcursorfetch"), 0);
+    EXPECT_TRUE(storage_[0].untouched_from(0));
+}
+
 // Each scrolling fetch moves the cursor as the library does with row
 // number 0: relative 0 fetches the current row again, absolute 0 finds no
 // row (3, the variables keep the last row).  Next after the last row
