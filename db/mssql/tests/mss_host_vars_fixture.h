@@ -42,10 +42,7 @@ protected:
     }
     // A second context on the login's connection, in cursor mode.
     DriverContext* share() {
-        cursor_ctx_ = qshost::new_context(QS_MSS_ROUT);
-        cursor_ctx_->dbms_handle = ctx_->dbms_handle;
-        cursor_ctx_->first_arg = u32_from_ptr(ctx_);
-        send_to(cursor_ctx_, CMD_SHARE_CONNECTION);
+        cursor_ctx_ = share_connection();
         EXPECT_EQ(+cursor_ctx_->return_code, 0);
         return cursor_ctx_;
     }
