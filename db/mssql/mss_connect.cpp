@@ -8,6 +8,7 @@
 #include "db/common/drv_text.h"
 #include "db/mssql/mss_connection.h"
 #include "db/mssql/mss_driver.h"
+#include "db/mssql/mss_host_fetch.h"
 #include "db/mssql/mss_registry.h"
 
 namespace {
@@ -77,6 +78,7 @@ void free_record(DriverContext* ctx, MssConnection* conn) {
     for (char** text : {&conn->appname, &conn->host, &conn->work_buffer, &conn->text_limit, &conn->plan_text,
                         &conn->batch_exec, &conn->batch_declare, &conn->batch_assign, &conn->batch_select})
         free_text(ctx, text);
+    mss_free_decimal_stage(ctx, conn);
     host_mem_free(ctx->pool, conn);
 }
 

@@ -54,6 +54,9 @@ struct MssConnection {
     // Made by CMD_SHARE_CONNECTION: it never closes the connection nor
     // releases the slot, also once it has left cursor mode.
     uint8_t borrowed;
+    // The text blocks of decimal host variables, by column (mss_host_vars.cpp).
+    char** decimal_stage;
+    uint16_t decimal_stage_count;
 };
 
 inline MssConnection* mss_connection(const DriverContext* ctx) {

@@ -2,11 +2,6 @@
 // command and does nothing, and is replaced here by its real form.
 #include "db/mssql/mss_driver.h"
 
-void mss_result_column_count(DriverContext*) {}
-void mss_describe_result_array(DriverContext*) {}
-void mss_bind_result_array(DriverContext*) {}
-void mss_fetch_result_array(DriverContext*) {}
-void mss_cursor_fetch(DriverContext*, int16_t) {}
 void mss_list_tables(DriverContext*) {}
 void mss_describe_columns(DriverContext*) {}
 void mss_list_databases(DriverContext*) {}

@@ -27,8 +27,7 @@ void begin_call(Call& call) { calls.push_back(&call); }
 void end_call(Call& call, int64_t answer) {
     calls.pop_back();
     if (sim::Server* s = server())
-        s->record({sim::JournalEntry::Kind::Call, kFace, session_of(call.dbproc), call.name, call.detail,
-                   sim::Outcome{answer, call.error}});
+        s->record_call(kFace, session_of(call.dbproc), call.name, std::move(call.detail), sim::Outcome{answer, call.error});
 }
 
 namespace {
@@ -77,6 +76,10 @@ std::string quoted(const char* text) { return text ? "\"" + std::string(text) + 
 
 std::string args(DBPROC dbproc) { return std::to_string(dbproc); }
 
-std::string args(DBPROC dbproc, const std::string& more) { return std::to_string(dbproc) + ", " + more; }
+std::string args(DBPROC dbproc, const std::string& more) {
+    std::string text = std::to_string(dbproc);
+    text.reserve(text.size() + 2 + more.size());
+    return text.append(", ").append(more);
+}
 
 }  // namespace dblib::detail

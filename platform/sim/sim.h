@@ -13,6 +13,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #define SIM_API __attribute__((visibility("default")))
@@ -417,6 +418,9 @@ struct JournalEntry {
                  std::optional<Outcome> outcome = std::nullopt)
         : kind(kind), face(std::move(face)), session(session), name(std::move(name)), detail(std::move(detail)),
           outcome(outcome) {}
+    // A face's call, made in place by Server::record_call.
+    JournalEntry(const char* face, int session, const char* name, std::string&& detail, Outcome outcome)
+        : kind(Kind::Call), face(face), session(session), name(name), detail(std::move(detail)), outcome(outcome) {}
     Kind kind = Kind::Call;
     std::string face;    // "ora73", "mssql", ...
     int session = 0;     // 0 when none
@@ -517,7 +521,7 @@ public:
 
     // The scripted fault of this call now, counting the call's uses; the
     // face fails the call with it instead of doing its work.
-    std::optional<Error> call_fault(const std::string& call);
+    std::optional<Error> call_fault(std::string_view call);
 
     // The reply to a remote procedure call from a RemoteCall rule, recorded
     // as a RemoteCall entry showing the parameters ("sp_p 56:7, 39:'x'
@@ -569,6 +573,8 @@ public:
 
     // The journal.
     void record(JournalEntry entry);
+    // A face's call entry, made in place: faces record one for every call.
+    void record_call(const char* face, int session, const char* name, std::string&& detail, Outcome outcome);
     const std::vector<JournalEntry>& journal() const;
     // The statement texts in the order they reached the server, exactly as sent.
     std::vector<std::string> statements() const;

@@ -178,7 +178,7 @@ struct Server::State {
         return scripted.rule.after.empty() || ran(fold_white_space(scripted.rule.after));
     }
 
-    void append(JournalEntry entry) {
+    void append(JournalEntry&& entry) {
         entry.seq = ++last_seq;
         if (entry.kind == JournalEntry::Kind::Violation) violations.push_back(entry.detail);
         journal.push_back(std::move(entry));
@@ -541,7 +541,7 @@ void Server::add_server(NamedServer named) {
 
 void Server::add_fault(Fault fault) { state_->faults.push_back({std::move(fault), 0}); }
 
-std::optional<Error> Server::call_fault(const std::string& call) {
+std::optional<Error> Server::call_fault(std::string_view call) {
     std::optional<Error> error;
     for (State::ScriptedFault& scripted : state_->faults) {
         if (scripted.fault.call != call) continue;
@@ -850,6 +850,11 @@ std::optional<Error> Server::end_transaction(int session, const std::string& fac
 }
 
 void Server::record(JournalEntry entry) { state_->append(std::move(entry)); }
+
+void Server::record_call(const char* face, int session, const char* name, std::string&& detail, Outcome outcome) {
+    JournalEntry& entry = state_->journal.emplace_back(face, session, name, std::move(detail), outcome);
+    entry.seq = ++state_->last_seq;
+}
 
 const std::vector<JournalEntry>& Server::journal() const { return state_->journal; }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "db/common/bench/fetch_bench.h"
 #include "db/common/catalog_records.h"
 #include "db/common/commands.h"
 #include "db/common/host_services.h"
@@ -29,28 +30,17 @@ const char kQuery[] = "SELECT ID, NAME, SAL, RATE, HIRED, CODE, QTY, NOTE FROM B
 constexpr int kBlock = 100;
 constexpr size_t kRateColumn = 3;
 
-std::string numbered(const char* prefix, int n) { return std::string(prefix).append(std::to_string(n)); }
-
 std::unique_ptr<sim::Server> make_server(int row_count) {
     using sim::Kind;
-    using sim::Value;
     auto server = std::make_unique<sim::Server>();
     server->add_login({"scott", "tiger", "@BENCH", std::nullopt});
-    std::vector<sim::Row> rows;
-    rows.reserve(static_cast<size_t>(row_count));
-    for (int i = 0; i < row_count; ++i)
-        rows.push_back({Value::of_int(i), Value::of_text(numbered("name", i % 1000)),
-                        Value::of_decimal(std::to_string(i % 5000).append(".25")), Value::of_float(i * 0.5),
-                        Value::of_date({1990 + i % 30, 1 + i % 12, 1 + i % 28, i % 24, i % 60, i % 60}),
-                        Value::of_text(numbered("C", i % 10)), Value::of_int(i % 100),
-                        i % 7 ? Value::of_text("note") : Value::null()});
     server->add_rule(sim::query_rule(
         kQuery,
         {sim::column("ID", Kind::Number, 0, 9, 0), sim::column("NAME", Kind::Text, 20),
          sim::column("SAL", Kind::Number, 0, 7, 2), sim::column("RATE", Kind::Float), sim::column("HIRED", Kind::Date),
          sim::column("CODE", Kind::FixedText, 3), sim::column("QTY", Kind::Number, 0, 4, 0),
          sim::column("NOTE", Kind::Text, 30)},
-        std::move(rows)));
+        fetch_bench_rows(row_count)));
     return server;
 }
 
@@ -88,22 +78,14 @@ struct Session {
 void DriverPath(benchmark::State& state) {
     const int row_count = static_cast<int>(state.range(0));
     Session s(row_count);
-    std::vector<std::vector<char>> buffers;
-    std::vector<int32_t> statuses(16);
+    BenchColumnBuffers buffers;
     uint64_t rows = 0;
     for (auto _ : state) {
         qshost::set_text(s.ctx, &s.ctx->text, kQuery);
         s.ctx->word_arg = 1;
         s.send(CMD_PREPARE_SELECT);
         s.send(CMD_DESCRIBE_RESULT);
-        buffers.clear();
-        int j = 0;
-        for (void* item = host_list_first(s.ctx->column_list); item; item = host_list_next(s.ctx->column_list), ++j) {
-            auto* e = static_cast<ColumnEntry*>(item);
-            buffers.emplace_back(static_cast<size_t>(e->length) + 16);
-            e->buffer = buffers.back().data();
-            e->indicator = &statuses[static_cast<size_t>(j)];
-        }
+        buffers.attach(s.ctx);
         s.send(CMD_BIND_RESULT);
         s.send(CMD_EXECUTE_SELECT);
         for (;;) {
@@ -124,27 +106,17 @@ void DriverPath(benchmark::State& state) {
 void HostVariablePath(benchmark::State& state) {
     const int row_count = static_cast<int>(state.range(0));
     Session s(row_count);
-    std::vector<HostColumnEntry> variables;
-    std::vector<std::vector<char>> storage;
-    std::vector<int32_t> indicators(16);
+    BenchHostVariables variables;
     uint64_t rows = 0;
     for (auto _ : state) {
         qshost::set_text(s.ctx, &s.ctx->text, kQuery);
         s.ctx->word_arg = 1;
         s.send(CMD_PREPARE_SELECT);
         s.send(CMD_GET_COLUMN_COUNT);
-        const size_t n = s.ctx->result;
-        variables.assign(n, HostColumnEntry{});
-        storage.resize(n);
-        for (size_t i = 0; i < n; ++i) variables[i].indicator = &indicators[i];
-        s.ctx->column_array = variables.data();
-        s.ctx->column_count = static_cast<uint16_t>(n);
+        variables.give(s.ctx, s.ctx->result);
         s.send(CMD_DESCRIBE_COLUMNS);
-        variables[kRateColumn].host_type = 3;
-        for (size_t i = 0; i < n; ++i) {
-            storage[i].assign(static_cast<size_t>(std::max(variables[i].length, 16)) + 16, 0);
-            variables[i].value = storage[i].data();
-        }
+        variables.entries[kRateColumn].host_type = 3;
+        variables.attach_storage();
         s.send(CMD_BIND_COLUMNS);
         s.send(CMD_EXECUTE_SELECT);
         for (;;) {

@@ -1,0 +1,73 @@
+// What the fetch benchmarks of every driver share: the rows they read and
+// the host's buffers and variables they read them into.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "db/common/catalog_records.h"
+#include "db/common/context.h"
+#include "db/common/host_services.h"
+#include "platform/sim/sim.h"
+
+// 8 mixed columns (an integer, a name, a decimal with two places, a float,
+// a date, a short code, a small integer and a text that is NULL on every
+// seventh row), the same values for each driver, which describes them in
+// its own types.
+
+inline std::vector<sim::Row> fetch_bench_rows(int row_count) {
+    using sim::Value;
+    const auto numbered = [](const char* prefix, int n) { return std::string(prefix).append(std::to_string(n)); };
+    std::vector<sim::Row> rows;
+    rows.reserve(static_cast<size_t>(row_count));
+    for (int i = 0; i < row_count; ++i)
+        rows.push_back({Value::of_int(i), Value::of_text(numbered("name", i % 1000)),
+                        Value::of_decimal(std::to_string(i % 5000).append(".25")), Value::of_float(i * 0.5),
+                        Value::of_date({1990 + i % 30, 1 + i % 12, 1 + i % 28, i % 24, i % 60, i % 60}),
+                        Value::of_text(numbered("C", i % 10)), Value::of_int(i % 100),
+                        i % 7 ? Value::of_text("note") : Value::null()});
+    return rows;
+}
+
+// The host's buffers of the column-list path, attached to the described
+// columns as the painters do: each column's length and 16 bytes more.
+struct BenchColumnBuffers {
+    std::vector<std::vector<char>> buffers;
+    std::vector<int32_t> indicators = std::vector<int32_t>(16);
+
+    void attach(DriverContext* ctx) {
+        buffers.clear();
+        size_t j = 0;
+        for (void* item = host_list_first(ctx->column_list); item; item = host_list_next(ctx->column_list), ++j) {
+            auto* e = static_cast<ColumnEntry*>(item);
+            buffers.emplace_back(static_cast<size_t>(e->length) + 16);
+            e->buffer = buffers.back().data();
+            e->indicator = &indicators[j];
+        }
+    }
+};
+
+// The host's variables of the host-variable path: fresh entries with
+// their indicators for the description, then storage as the described
+// lengths ask (at least 16 bytes, and 16 more).
+struct BenchHostVariables {
+    std::vector<HostColumnEntry> entries;
+    std::vector<std::vector<char>> storage;
+    std::vector<int32_t> indicators = std::vector<int32_t>(16);
+
+    void give(DriverContext* ctx, size_t n) {
+        entries.assign(n, HostColumnEntry{});
+        storage.resize(n);
+        for (size_t i = 0; i < n; ++i) entries[i].indicator = &indicators[i];
+        ctx->column_array = entries.data();
+        ctx->column_count = static_cast<uint16_t>(n);
+    }
+    void attach_storage() {
+        for (size_t i = 0; i < entries.size(); ++i) {
+            storage[i].assign(static_cast<size_t>(std::max(entries[i].length, 16)) + 16, 0);
+            entries[i].value = storage[i].data();
+        }
+    }
+};

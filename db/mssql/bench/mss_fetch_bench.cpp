@@ -1,0 +1,234 @@
+// The column-list fetch (CMD_FETCH) and the host-variable fetch (commands
+// 53 to 56) through the driver's dispatch entry, against the same rows
+// fetched through the client library directly: dbbind into buffers of the
+// same shapes and dbnextrow, without and with the conversions into host
+// values that any host needs.  Each reads 100,000 rows of 8 mixed columns.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/common/bench/fetch_bench.h"
+#include "db/common/catalog_records.h"
+#include "db/common/commands.h"
+#include "db/common/host_services.h"
+#include "db/common/lib_entry.h"
+#include "db/dblib/common/dblib_driver.h"
+#include "db/mssql/mss_driver.h"
+#include "platform/dblib/dblib.h"
+#include "platform/dblib/dblib_control.h"
+#include "platform/host/host_control.h"
+#include "platform/sim/sim.h"
+
+extern "C" const win16::ModuleResources qs_module_resources;
+
+namespace {
+
+const char kQuery[] = "select id, name, sal, rate, hired, code, qty, note from big";
+constexpr int kColumns = 8;
+// The server journals every client call; each path gives back its journal
+// every so many rows, so that its memory does not grow with the rows read.
+constexpr uint64_t kJournalRows = 1000;
+
+void row_read(sim::Server& server, uint64_t* rows) {
+    if (++*rows % kJournalRows == 0) server.clear_journal();
+}
+
+std::unique_ptr<sim::Server> make_server(int row_count) {
+    using sim::Kind;
+    auto server = std::make_unique<sim::Server>();
+    server->add_server({"BENCH", {"master"}, "master"});
+    server->add_login({"bob", "pw", "BENCH", std::nullopt});
+    server->add_rule(sim::query_rule(
+        kQuery,
+        {sim::column("id", Kind::Int4), sim::column("name", Kind::Text, 20), sim::column("sal", Kind::Number, 0, 7, 2),
+         sim::column("rate", Kind::Float8), sim::column("hired", Kind::FineDate),
+         sim::column("code", Kind::FixedText, 3), sim::column("qty", Kind::Int2), sim::column("note", Kind::Text, 30)},
+        fetch_bench_rows(row_count)));
+    // The login asks the language's date order; no answer keeps mdy.
+    for (const char* sql : {"select @@langid ", "select dateformat from master.dbo.syslanguages where langid = 0"}) {
+        sim::Rule r;
+        r.match.text = sql;
+        r.optional = true;
+        server->add_rule(r);
+    }
+    return server;
+}
+
+struct Session {
+    std::unique_ptr<sim::Server> server;
+    HINSTANCE instance = 0;
+    DriverContext* ctx = nullptr;
+
+    explicit Session(int row_count) : server(make_server(row_count)) {
+        dblib::reset();
+        sim::install(server.get());
+        instance = win16::register_module(&qs_module_resources);
+        drv_lib_main(instance, 0, qs_module_resources.heap_size, const_cast<char*>(""));
+        ctx = qshost::new_context(QS_MSS_ROUT);
+        qshost::set_text(ctx, &ctx->log_id, "bob");
+        qshost::set_text(ctx, &ctx->log_pass, "pw");
+        qshost::set_text(ctx, &ctx->server_name, "BENCH");
+        send(CMD_LOGIN);
+    }
+    ~Session() {
+        send(CMD_DISCONNECT);
+        qshost::free_context(ctx);
+        win16::unregister_module(instance);
+        sim::install(nullptr);
+        dblib::reset();
+    }
+    void send(uint16_t command) {
+        ctx->command = command;
+        QS_MSS_ROUT(ctx);
+    }
+    // The painters prepare the SELECT for their rows (word_arg 1: executed
+    // at once, not only described); the embedded SQL executes it.
+    void execute(uint16_t command) {
+        qshost::set_text(ctx, &ctx->text, kQuery);
+        ctx->word_arg = 1;
+        send(command);
+    }
+    DBPROC dbproc() const { return static_cast<DBPROC>(ctx->dbms_handle & 0xFFFFu); }
+};
+
+void count_rows(benchmark::State& state, uint64_t rows) {
+    if (rows != static_cast<uint64_t>(state.range(0)) * state.iterations()) state.SkipWithError("rows were lost");
+    state.counters["rows_per_second"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
+}
+
+// Rows per second through CMD_FETCH, the host's buffers attached to the
+// described columns as the painters do.
+void DriverPath(benchmark::State& state) {
+    Session s(static_cast<int>(state.range(0)));
+    BenchColumnBuffers buffers;
+    uint64_t rows = 0;
+    for (auto _ : state) {
+        s.execute(CMD_PREPARE_SELECT);
+        s.send(CMD_DESCRIBE_RESULT);
+        buffers.attach(s.ctx);
+        s.send(CMD_BIND_RESULT);
+        for (;;) {
+            s.send(CMD_FETCH);
+            if (s.ctx->return_code != 0 && s.ctx->return_code != 2) break;
+            row_read(*s.server, &rows);
+        }
+        s.server->clear_journal();
+    }
+    count_rows(state, rows);
+}
+
+// Rows per second through commands 53 to 56 into the host's variables as
+// the driver describes them; the decimal variable is a HostDecimal.
+void HostVariablePath(benchmark::State& state) {
+    Session s(static_cast<int>(state.range(0)));
+    BenchHostVariables variables;
+    uint64_t rows = 0;
+    for (auto _ : state) {
+        s.execute(CMD_EXECUTE);
+        s.send(CMD_GET_COLUMN_COUNT);
+        variables.give(s.ctx, s.ctx->result);
+        s.send(CMD_DESCRIBE_COLUMNS);
+        variables.attach_storage();
+        s.send(CMD_BIND_COLUMNS);
+        for (;;) {
+            s.send(CMD_FETCH_NEXT);
+            if (s.ctx->return_code != 0 && s.ctx->return_code != 2) break;
+            row_read(*s.server, &rows);
+        }
+        s.server->clear_journal();
+    }
+    count_rows(state, rows);
+}
+
+// One row as the direct paths bind it: the shapes the column-list path
+// chooses for the benchmark's columns.
+struct DirectRow {
+    int32_t id;
+    char name[21];
+    char sal[44];
+    double rate;
+    unsigned char hired[20];
+    char code[4];
+    int16_t qty;
+    char note[31];
+};
+
+void bind_direct(DBPROC dbproc, DirectRow* row) {
+    dbbind(dbproc, 1, INTBIND, 44, &row->id);
+    dbbind(dbproc, 2, NTBSTRINGBIND, sizeof row->name, row->name);
+    dbbind(dbproc, 3, NTBSTRINGBIND, sizeof row->sal, row->sal);
+    dbbind(dbproc, 4, FLT8BIND, 44, &row->rate);
+    dbbind(dbproc, 5, DATETIMEBIND, sizeof row->hired, row->hired);
+    dbbind(dbproc, 6, NTBSTRINGBIND, sizeof row->code, row->code);
+    dbbind(dbproc, 7, SMALLBIND, 44, &row->qty);
+    dbbind(dbproc, 8, NTBSTRINGBIND, sizeof row->note, row->note);
+}
+
+// Sends the query and reads every row; convert(row) sees each.  Answers the rows.
+template <typename Convert>
+uint64_t fetch_all(sim::Server& server, DBPROC dbproc, DirectRow* row, Convert convert) {
+    dbcmd(dbproc, kQuery);
+    dbsqlexec(dbproc);
+    dbresults(dbproc);
+    bind_direct(dbproc, row);
+    uint64_t rows = 0;
+    while (dbnextrow(dbproc) != DB_NO_MORE_ROWS) {
+        convert();
+        row_read(server, &rows);
+    }
+    dbresults(dbproc);
+    return rows;
+}
+
+// The same rows through the client library straight into the buffers: no
+// dispatch, no conversion into host values.
+void DirectPath(benchmark::State& state) {
+    Session s(static_cast<int>(state.range(0)));
+    DirectRow row{};
+    uint64_t rows = 0;
+    for (auto _ : state) {
+        rows += fetch_all(*s.server, s.dbproc(), &row, [] {});
+        s.server->clear_journal();
+    }
+    count_rows(state, rows);
+}
+
+// The direct path plus the per-value work any host needs: the decimal
+// text into a host decimal through the host service, the date into a host
+// date, an indicator per value from dbdatlen.
+void ConversionPath(benchmark::State& state) {
+    Session s(static_cast<int>(state.range(0)));
+    const DBPROC dbproc = s.dbproc();
+    DirectRow row{};
+    HostDecimal sal{};
+    HostDateTime hired{};
+    int32_t indicators[kColumns];
+    uint64_t rows = 0;
+    auto convert = [&] {
+        for (int j = 0; j < kColumns; ++j) indicators[j] = dbdatlen(dbproc, static_cast<int16_t>(j + 1)) ? 0 : -1;
+        host_decimal_from_text(&sal, row.sal);
+        drv_dblib_datetime_to_host(&hired, row.hired, 0);
+        benchmark::DoNotOptimize(sal);
+        benchmark::DoNotOptimize(hired);
+        benchmark::DoNotOptimize(indicators);
+    };
+    for (auto _ : state) {
+        rows += fetch_all(*s.server, dbproc, &row, convert);
+        s.server->clear_journal();
+    }
+    count_rows(state, rows);
+}
+
+// 100,000 rows is the figure the README quotes; 10,000 shows the cost per row stays the same.
+BENCHMARK(DirectPath)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ConversionPath)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(DriverPath)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(HostVariablePath)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
