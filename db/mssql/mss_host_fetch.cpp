@@ -39,6 +39,15 @@ DBINT fetched_length(DBPROC dbproc, bool cursor, const HostColumnEntry& e, uint1
     return e.indicator ? *e.indicator : e.length;
 }
 
+// The kind that picks the value's conversion: a money or decimal variable
+// that is not a decimal column's was bound as money unless its kind is
+// small money, whatever kind the host left in the entry.
+uint16_t conversion_kind(const HostColumnEntry& e) {
+    const bool money_variable = e.host_type == 4 || e.host_type == 17;
+    if (!money_variable || mss_is_staged(e) || e.kind == MSS_KIND_SMALLMONEY) return e.kind;
+    return MSS_KIND_MONEY;
+}
+
 }  // namespace
 
 void mss_convert_row_array(DriverContext* ctx) {
@@ -58,7 +67,7 @@ void mss_convert_row_array(DriverContext* ctx) {
                                     e.length,
                                     bind.length,
                                     e.host_type,
-                                    e.kind,
+                                    conversion_kind(e),
                                     fetched_length(dbproc, cursor, e, i)};
         cut |= mss_convert_value(ctx->pool, value);
     }

@@ -251,6 +251,46 @@ TEST_F(MssHostVariableTest, ADecimalBeyondMoneysRangeArrivesWhole) {
     EXPECT_TRUE(storage_[0].untouched_from(sizeof(HostDecimal)));
 }
 
+// A number column read into a decimal variable: the description marks no
+// kind for it, so the bind takes money and the value arrives as money's
+// decimal of scale 4, whatever the kind the host left in the entry.
+TEST_F(MssHostVariableTest, ANumberIntoADecimalVariableArrivesThroughMoney) {
+    const char sql[] = "select i, s, z from nums";
+    server_.add_rule(sim::query_rule(
+        sql, {sim::column("i", Kind::Int4), sim::column("s", Kind::Int2), sim::column("z", Kind::Int4)},
+        {{Value::of_int(7), Value::of_int(-3), Value::of_int(12)}}));
+    log_in();
+    execute(ctx_, sql);
+    describe(ctx_);
+    struct Case {
+        uint16_t host_type;
+        uint16_t kind;  // as the host left it
+        uint8_t sign;
+        uint32_t magnitude;
+    };
+    const Case cases[] = {{4, kUnmarked, 0, 70000}, {17, kUnmarked, 1, 30000}, {4, 0, 0, 120000}};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        entries_[i].host_type = cases[i].host_type;
+        entries_[i].kind = cases[i].kind;
+    }
+    const size_t mark = call_details("dbbind").size();
+    bind(ctx_);
+    EXPECT_EQ(details_since("dbbind", mark), (std::vector<std::string>{"1, 1, 8, 44", "1, 2, 8, 44", "1, 3, 8, 44"}));
+    send(CMD_FETCH_NEXT);
+    EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE("column " + std::to_string(i + 1));
+        HostDecimal want{};
+        want.sign = cases[i].sign;
+        want.scale = 4;
+        want.magnitude[0] = cases[i].magnitude;
+        const HostDecimal got = value_of<HostDecimal>(i);
+        EXPECT_EQ(std::memcmp(&got, &want, sizeof want), 0);
+        EXPECT_EQ(storage_[i].indicator, 0);
+        EXPECT_TRUE(storage_[i].untouched_from(sizeof(HostDecimal)));
+    }
+}
+
 // The rows of every result set with columns, in turn: at the end of one
 // the next result with columns is current (return code 1), results
 // without columns are passed over, and after the last the answer is 3.
