@@ -116,7 +116,9 @@ HostDecimal decimal_of(int64_t ten_thousandths) {
 
 // A text bind filled its buffer and the value is longer: it was cut.
 bool text_was_cut(const MssFetchedValue& v) {
-    if (v.bind_length <= 0 || v.datlen < v.bind_length) return false;
+    // Without room the value was never bound: none of it arrived.
+    if (v.bind_length <= 0) return true;
+    if (v.datlen < v.bind_length) return false;
     const size_t room = static_cast<size_t>(v.bind_length - 1);
     return strnlen(v.bound, room) == room;
 }

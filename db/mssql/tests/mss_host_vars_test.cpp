@@ -141,6 +141,31 @@ TEST_F(MssHostVariableTest, AVariablesOwnLengthBoundsItsBinding) {
     EXPECT_TRUE(storage_[1].untouched_from(0));
 }
 
+// Text variables without room are not bound either: their values are cut
+// to nothing, never shown as a value the variable does not hold.
+TEST_F(MssHostVariableTest, ATextVariableWithoutRoomIsCutToNothing) {
+    const char sql[] = "select a, b, c from t";
+    server_.add_rule(sim::query_rule(
+        sql, {sim::column("a", Kind::Text, 20), sim::column("b", Kind::Bit), sim::column("c", Kind::Text, 10)},
+        {{Value::of_text("abc"), Value::of_int(1), Value::of_text("defg")}}));
+    log_in();
+    execute(ctx_, sql);
+    describe(ctx_);
+    const int32_t lengths[] = {0, 0, -5};
+    for (size_t i = 0; i < std::size(lengths); ++i) entries_[i].length = lengths[i];
+    const size_t mark = call_details("dbbind").size();
+    bind(ctx_);
+    EXPECT_EQ(details_since("dbbind", mark), std::vector<std::string>{});
+    send(CMD_FETCH_NEXT);
+    EXPECT_EQ(+ctx_->return_code, STATUS_ROW_WARNING);
+    const int32_t indicators[] = {3, 1, 4};
+    for (size_t i = 0; i < std::size(indicators); ++i) {
+        SCOPED_TRACE("column " + std::to_string(i + 1));
+        EXPECT_EQ(storage_[i].indicator, indicators[i]);
+        EXPECT_TRUE(storage_[i].untouched_from(0));
+    }
+}
+
 // Every type's value as the host reads it, a NULL in every type, and a
 // text cut in the middle of the row: only its own indicator shows the cut,
 // the columns after it are converted all the same.
