@@ -2,6 +2,7 @@
 // fetched values into the host's forms.
 #include "db/mssql/mss_values.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <strings.h>
@@ -72,12 +73,17 @@ const TypeRow& row_of(int16_t dblib_type, DBINT dbcollen, const char* name) {
     return kTypeRows.back();
 }
 
+// L + extra, stopping at the largest length there is.
+int32_t widened(DBINT dbcollen, int32_t extra) {
+    return static_cast<int32_t>(std::min<int64_t>(int64_t{dbcollen} + extra, INT32_MAX));
+}
+
 int32_t length_of(const TypeRow& row, DBINT dbcollen, uint8_t precision, MssDescription description) {
     switch (row.rule) {
         case Length::fixed: return row.length;
         case Length::same: return dbcollen;
-        case Length::plus_one: return dbcollen + 1;
-        case Length::plus_four: return dbcollen + 4;
+        case Length::plus_one: return widened(dbcollen, 1);
+        case Length::plus_four: return widened(dbcollen, 4);
         case Length::long_value: return dbcollen > kLongValueLimit ? kLongValueLength : dbcollen + 4;
         case Length::digits: return description == MssDescription::host_variables ? precision : row.length;
     }

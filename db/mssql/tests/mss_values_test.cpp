@@ -68,6 +68,13 @@ TEST(MssValuesTest, TypeMappingOfBothDescriptions) {
         {"char(10)", 47, 10, "c", 0, 0, {1, 1, 0, 11, 0, 0}, {1, 1, 0, 11, 0, 0}},
         {"varchar(30)", 39, 30, "c", 0, 0, {1, 1, 0, 31, 0, 0}, {1, 1, 0, 31, 0, 0}},
         {"a code above 122", 123, 5, "c", 0, 0, {1, 1, 0, 6, 0, 0}, {1, 1, 0, 6, 0, 0}},
+        // A server's widest declared lengths: the buffer's length stops at the largest there is.
+        {"varchar without a limit", 39, 2147483647, "c", 0, 0, {1, 1, 0, 2147483647, 0, 0},
+         {1, 1, 0, 2147483647, 0, 0}},
+        {"varbinary without a limit", 37, 2147483646, "v", 0, 0, {15, 9, 0, 2147483647, 0, 0},
+         {15, 9, 0, 2147483647, 0, 0}},
+        {"binary without a limit", 45, 2147483645, "b", 0, 0, {15, 8, 0, 2147483647, 0, 0},
+         {15, 8, 0, 2147483647, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
