@@ -27,8 +27,10 @@ struct ListBind {
 };
 
 ListBind bind_of(const ColumnEntry& e) {
+    // Copied: a field of the packed entry cannot bind to a reference.
+    const DBINT length = e.length;
     // A length of 0 or less would ask the library for the whole value.
-    const DBINT room = std::max<DBINT>(e.length, 1);
+    const DBINT room = std::max<DBINT>(length, 1);
     switch (e.host_type) {
         case 3: case 21: return {FLT8BIND, kNumberBindLength};
         case 4:
@@ -42,7 +44,7 @@ ListBind bind_of(const ColumnEntry& e) {
         case 11: return {TINYBIND, kNumberBindLength};
         case 14: return {CHARBIND, room};
         case 15: return {e.type_id == 9 ? VARYBINBIND : BINARYBIND, room};
-        case 16: return {NTBSTRINGBIND, std::max<DBINT>(e.length, kBitBindLength)};
+        case 16: return {NTBSTRINGBIND, std::max<DBINT>(length, kBitBindLength)};
         case 18: return {NTBSTRINGBIND, kTimestampBindLength};
         default: return {NTBSTRINGBIND, room};
     }

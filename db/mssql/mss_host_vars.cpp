@@ -38,7 +38,7 @@ MssVariableBind mss_variable_bind(const HostColumnEntry& e) {
         case 19: return {SMALLBIND, kFixedBindLength};
         case 9: return {e.kind == MSS_KIND_SMALLDATETIME ? SMALLDATETIMEBIND : DATETIMEBIND, 20};
         case 15: return {BINARYBIND, variable_length(e.length)};
-        case 16: return {NTBSTRINGBIND, e.length > 0 ? std::max<DBINT>(e.length, 2) : 0};  // room for the digit
+        case 16: return {NTBSTRINGBIND, e.length > 0 ? std::max<DBINT>(+e.length, 2) : 0};  // room for the digit
         case 18: return {NTBSTRINGBIND, 30};
         default: return {NTBSTRINGBIND, variable_length(e.length)};
     }

@@ -54,10 +54,10 @@ TEST_F(MssCursorFetchTest, DescribeAndBindThroughTheCursor) {
     EXPECT_EQ(call_details("dbcursorcolinfo"), (std::vector<std::string>{"1, 1", "1, 2", "1, 3", "1, 4", "1, 1", "1, 2", "1, 3"}));
     EXPECT_EQ(call_details("dbapi_column_info"), (std::vector<std::string>{"1, 3, 2"}));
     ASSERT_EQ(entries_.size(), 3u);
-    EXPECT_EQ(entries_[1].host_type, 4);
-    EXPECT_EQ(entries_[1].length, 9);
-    EXPECT_EQ(entries_[1].kind, 18);
-    EXPECT_EQ(entries_[1].scale, 2);
+    EXPECT_EQ(+entries_[1].host_type, 4);
+    EXPECT_EQ(+entries_[1].length, 9);
+    EXPECT_EQ(+entries_[1].kind, 18);
+    EXPECT_EQ(+entries_[1].scale, 2);
     EXPECT_EQ(call_details("dbcursorbind"), (std::vector<std::string>{"1, 1, 3, 44", "1, 2, 11, 44", "1, 3, 11, 9"}));
     EXPECT_EQ(count_calls("dbbind"), login_binds_);
 }
@@ -77,7 +77,7 @@ TEST_F(MssCursorFetchTest, NoCursorYet) {
     cursor->column_count = 1;
     send_to(cursor, CMD_DESCRIBE_COLUMNS);
     send_to(cursor, CMD_BIND_COLUMNS);
-    EXPECT_EQ(entries_[0].defined_type, 0);
+    EXPECT_EQ(+entries_[0].defined_type, 0);
     send_to(cursor, CMD_FETCH_FIRST);
     EXPECT_NE(+cursor->return_code, 0);
     EXPECT_EQ(count_calls("dbcursorcolinfo") + count_calls("dbcursorbind") + count_calls("dbcursorfetch"), 0);

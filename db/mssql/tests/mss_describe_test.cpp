@@ -63,16 +63,16 @@ TEST_F(MssResultTest, DescriptionWalksTheServersColumns) {
         const Expected& x = expected[i];
         SCOPED_TRACE(x.name);
         EXPECT_STREQ(e.name, x.name);
-        EXPECT_EQ(e.is_expression, x.is_expression);
-        EXPECT_EQ(e.is_identity, x.is_identity);
-        EXPECT_EQ(e.nullable, x.nullable);
-        EXPECT_EQ(e.host_type, x.host_type);
-        EXPECT_EQ(e.type_id, x.type_id);
-        EXPECT_EQ(e.length, x.length);
-        EXPECT_EQ(e.precision, x.precision);
-        EXPECT_EQ(e.scale, x.scale);
-        EXPECT_EQ(e.display_words[0], 4);
-        EXPECT_EQ(e.display_words[1], 6);
+        EXPECT_EQ(+e.is_expression, x.is_expression);
+        EXPECT_EQ(+e.is_identity, x.is_identity);
+        EXPECT_EQ(+e.nullable, x.nullable);
+        EXPECT_EQ(+e.host_type, x.host_type);
+        EXPECT_EQ(+e.type_id, x.type_id);
+        EXPECT_EQ(+e.length, x.length);
+        EXPECT_EQ(+e.precision, x.precision);
+        EXPECT_EQ(+e.scale, x.scale);
+        EXPECT_EQ(+e.display_words[0], 4);
+        EXPECT_EQ(+e.display_words[1], 6);
     }
     const std::vector<std::string> asked = call_details("dbapi_column_info");
     const std::string dbproc = std::to_string(mss_dbproc(ctx_));

@@ -66,11 +66,11 @@ TEST_F(MssHostVariableTest, DescriptionOfEveryType) {
     ASSERT_EQ(entries_.size(), std::size(want));
     for (size_t i = 0; i < entries_.size(); ++i) {
         SCOPED_TRACE("column " + std::to_string(i + 1));
-        EXPECT_EQ(entries_[i].host_type, want[i].host_type);
-        EXPECT_EQ(entries_[i].length, want[i].length);
-        EXPECT_EQ(entries_[i].kind, want[i].kind);
-        EXPECT_EQ(entries_[i].scale, want[i].scale);
-        EXPECT_EQ(entries_[i].defined_type, 0);
+        EXPECT_EQ(+entries_[i].host_type, want[i].host_type);
+        EXPECT_EQ(+entries_[i].length, want[i].length);
+        EXPECT_EQ(+entries_[i].kind, want[i].kind);
+        EXPECT_EQ(+entries_[i].scale, want[i].scale);
+        EXPECT_EQ(+entries_[i].defined_type, 0);
     }
     // Precision and scale are asked of the regular columns 11 and 12 only.
     EXPECT_EQ(call_details("dbapi_column_info"), (std::vector<std::string>{"1, 1, 11", "1, 1, 12"}));
@@ -103,7 +103,7 @@ TEST_F(MssHostVariableTest, BindByHostTypeAndRebindOnlyChangedTypes) {
                                                  "1, 18, 11, 32767",  // text
                                                  "1, 19, 5, 32767",   // image
                                              }));
-    for (const HostColumnEntry& e : entries_) EXPECT_EQ(e.defined_type, e.host_type);
+    for (const HostColumnEntry& e : entries_) EXPECT_EQ(+e.defined_type, +e.host_type);
 
     // The host wants the int as a double and the smallmoney as a decimal
     // variable still (unchanged): only the int is bound again.

@@ -74,7 +74,7 @@ protected:
         const std::vector<ColumnEntry*> entries = columns();
         buffers_.reserve(entries.size());
         for (ColumnEntry* e : entries) {
-            buffers_.emplace_back(e->length);
+            buffers_.emplace_back(+e->length);
             e->buffer = buffers_.back().bytes.data();
             e->indicator = &buffers_.back().indicator;
         }
