@@ -55,7 +55,7 @@ void mss_convert_row_array(DriverContext* ctx) {
     const bool cursor = on_cursor(conn);
     const DBPROC dbproc = mss_dbproc(ctx);
     bool cut = false;
-    for (uint16_t i = 0; i < ctx->column_count; ++i) {
+    for (uint16_t i = 0; ctx->column_array && i < ctx->column_count; ++i) {
         HostColumnEntry& e = ctx->column_array[i];
         const char* stage = mss_is_staged(e) ? mss_staged_text(conn, i) : nullptr;
         if (!e.value || (mss_is_staged(e) && !stage)) continue;  // never bound

@@ -316,6 +316,23 @@ TEST_F(MssHostVariableTest, ANumberIntoADecimalVariableArrivesThroughMoney) {
     }
 }
 
+// A fetch whose host has no variables (an array it never gave, or none
+// left) reads the row and writes nothing.
+TEST_F(MssHostVariableTest, AFetchWithoutVariablesWritesNothing) {
+    const char sql[] = "select a from t";
+    server_.add_rule(sim::query_rule(sql, {sim::column("a", Kind::Int4)}, {{Value::of_int(9)}}));
+    log_in();
+    execute(ctx_, sql);
+    ctx_->column_array = nullptr;
+    ctx_->column_count = 3;
+    send(CMD_DESCRIBE_COLUMNS);
+    send(CMD_BIND_COLUMNS);
+    send(CMD_FETCH_NEXT);
+    EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
+    send(CMD_FETCH_NEXT);
+    EXPECT_EQ(+ctx_->return_code, STATUS_NO_MORE_RESULTS);
+}
+
 // The rows of every result set with columns, in turn: at the end of one
 // the next result with columns is current (return code 1), results
 // without columns are passed over, and after the last the answer is 3.
