@@ -175,11 +175,11 @@ bool mss_prefix_counted_value(HostPool* pool, char* buffer, int32_t length, DBIN
         if (length >= 4) std::memset(buffer, 0, 4);
         return cut;
     }
-    if (n >= MSS_LARGE_VALUE) {
+    // Without a work block the large-block move serves as well.
+    char* work = n < MSS_LARGE_VALUE ? static_cast<char*>(host_mem_alloc(pool, n, 0)) : nullptr;
+    if (!work) {
         host_mem_copy_huge(buffer + 4, buffer, n);
     } else {
-        char* work = static_cast<char*>(host_mem_alloc(pool, n, 0));
-        if (!work) return cut;
         std::memcpy(work, buffer, n);
         std::memcpy(buffer + 4, work, n);
         host_mem_free(pool, work);

@@ -272,4 +272,21 @@ TEST(MssValuesTest, CountedValuesGetTheirLength) {
     host_pool_destroy(pool);
 }
 
+// Without its work block the value still arrives whole behind its length.
+TEST(MssValuesTest, CountedValueWithoutAWorkBlock) {
+    HostPool* pool = host_pool_create(0);
+    std::vector<char> buffer(24, '#');
+    std::memcpy(buffer.data(), "0123456789", 10);
+    qshost::fail_allocation(1);
+    EXPECT_FALSE(mss_prefix_counted_value(pool, buffer.data(), 20, 10));
+    qshost::fail_allocation(0);
+    uint32_t length;
+    std::memcpy(&length, buffer.data(), 4);
+    EXPECT_EQ(length, 10u);
+    EXPECT_EQ(std::string(buffer.data() + 4, 10), "0123456789");
+    EXPECT_EQ(std::string(buffer.data() + 20, 4), "####") << "nothing past the buffer";
+    EXPECT_EQ(qshost::pool_stats(pool).live_blocks, 0u);
+    host_pool_destroy(pool);
+}
+
 }  // namespace
