@@ -164,6 +164,8 @@ TEST_F(MssAnswersTest, DecimalIdentity) {
         {"the decimal", sim::Value::of_decimal("123456789012345678"), 40, true},
         {"a buffer shorter than the decimal", sim::Value::of_decimal("12"), 15, false},
         {"an empty table", sim::Value::null(), 40, false},
+        {"no length given: the text stays in the driver's room", sim::Value::of_decimal(std::string(120, '9')), 0,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
