@@ -180,9 +180,11 @@ void mss_max_identity(DriverContext* ctx) {
         if (answer == DB_NO_MORE_RESULTS) return;
         if (answer == FAIL) break;
         if (!dbapi_rows_returned(dbproc)) continue;
+        // A length of 0 would bind without a limit.
+        const uint32_t length = ctx->fourth_arg;  // by value: the context is packed
+        const auto room = static_cast<DBINT>(std::clamp<uint32_t>(length, 1, sizeof text));
         const RETCODE bound =
-            decimal ? dbbind(dbproc, 1, STRINGBIND, static_cast<DBINT>(std::min<uint32_t>(ctx->fourth_arg, sizeof text)), text)
-                    : dbbind(dbproc, 1, INTBIND, 0, &integer);
+            decimal ? dbbind(dbproc, 1, STRINGBIND, room, text) : dbbind(dbproc, 1, INTBIND, 0, &integer);
         if (bound == FAIL) break;
         int16_t row;
         while ((row = dbnextrow(dbproc)) != DB_NO_MORE_ROWS && row != FAIL) {

@@ -47,15 +47,20 @@ bool is(std::string_view token, std::string_view word) {
 }
 
 // The batch is sent as one line, so a comment opened in a token would also
-// swallow every text after it.
+// swallow every text after it.  Strings and quoted or bracketed names are
+// passed over as the server reads them, a doubled closer standing for one.
 bool opens_comment(std::string_view token) {
-    char quote = 0;
+    char close = 0;
     for (std::size_t i = 0; i < token.size(); ++i) {
         const char c = token[i];
-        if (quote) {
-            if (c == quote) quote = 0;
+        if (close) {
+            if (c != close) continue;
+            if (i + 1 < token.size() && token[i + 1] == close) ++i;
+            else close = 0;
         } else if (c == '\'' || c == '"') {
-            quote = c;
+            close = c;
+        } else if (c == '[') {
+            close = ']';
         } else if (i + 1 < token.size() && ((c == '-' && token[i + 1] == '-') || (c == '/' && token[i + 1] == '*'))) {
             return true;
         }
@@ -149,6 +154,9 @@ private:
 };
 
 bool OutputRewrite::run(const char* text) {
+    // A string begun inside a token ends in a later one: only the whole
+    // text shows what the server reads as a comment.
+    if (opens_comment(text)) return false;
     const char* position = text;
     for (int length; !done_ && (length = mss_scan_token(ctx_, &position, nullptr)) != 0; ++index_) {
         if (length < 0) return false;

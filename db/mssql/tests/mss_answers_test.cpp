@@ -79,7 +79,7 @@ TEST_F(MssAnswersTest, RowsAffected) {
     run("update t set a = 1");
     send(CMD_ROWS_AFFECTED);
     EXPECT_EQ(+ctx_->return_code, 0);
-    EXPECT_EQ(ctx_->result, 7u);
+    EXPECT_EQ(+ctx_->result, 7u);
 
     sim::Rule select = sim::query_rule("select a from t", {sim::column("a", sim::Kind::Int4)}, {{sim::Value::of_int(1)}});
     select.reply.messages.push_back(notice(8153, 10, "Warning: Null value eliminated.", sim::Phase::End));
@@ -92,7 +92,7 @@ TEST_F(MssAnswersTest, RowsAffected) {
     dbresults(dbproc);
     const int cancels = count_calls("dbcancel");
     send(CMD_ROWS_AFFECTED);
-    EXPECT_EQ(ctx_->result, 1u);
+    EXPECT_EQ(+ctx_->result, 1u);
     EXPECT_EQ(+ctx_->return_code, 8153);
     EXPECT_STREQ(ctx_->message, "Warning: Null value eliminated.");
     EXPECT_EQ(count_calls("dbcancel"), cancels + 1);
@@ -111,7 +111,7 @@ TEST_F(MssAnswersTest, NewRowTimestamp) {
     server_.add_rule(rule("update t set a = 1 where k = 3"));
     run("update t set a = 1 where k = 3");
     send(CMD_GET_TIMESTAMP_VALUE);
-    EXPECT_EQ(ctx_->result, 0u) << "no timestamp, no answer";
+    EXPECT_EQ(+ctx_->result, 0u) << "no timestamp, no answer";
 }
 
 // Results with columns are counted; the one asked for is left for the
@@ -164,6 +164,8 @@ TEST_F(MssAnswersTest, DecimalIdentity) {
         {"the decimal", sim::Value::of_decimal("123456789012345678"), 40, true},
         {"a buffer shorter than the decimal", sim::Value::of_decimal("12"), 15, false},
         {"an empty table", sim::Value::null(), 40, false},
+        {"no length given: the text stays in the driver's room", sim::Value::of_decimal(std::string(120, '9')), 0,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -278,7 +280,7 @@ TEST_F(MssServerTest, StatementCommandsWithoutAConnection) {
         EXPECT_EQ(+ctx_->return_code, 999);
         EXPECT_STREQ(ctx_->message,
                      "A SQLServer request resulted in a bad return code or status but no error message was returned");
-        EXPECT_EQ(ctx_->result, command == CMD_GET_IDENTITY_VALUE ? 1u : 0u);
+        EXPECT_EQ(+ctx_->result, command == CMD_GET_IDENTITY_VALUE ? 1u : 0u);
     }
     EXPECT_EQ(calls(), std::vector<std::string>{});
 }

@@ -146,7 +146,7 @@ TEST_F(MssStatementTest, BatchesThatReachTheServer) {
         EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
         EXPECT_EQ(batches_since(before), c.batches);
         if (c.command == CMD_EXPLAIN) {
-            ASSERT_NE(ctx_->result, 0u);
+            ASSERT_NE(+ctx_->result, 0u);
             char* plan = ptr_from_u32<char>(ctx_->result);
             EXPECT_STREQ(plan, "COMMAND: select a from t\r\n\r\n");
             EXPECT_EQ(conn().plan_text, nullptr);
@@ -154,7 +154,7 @@ TEST_F(MssStatementTest, BatchesThatReachTheServer) {
         } else if (c.command == CMD_GET_IDENTITY_VALUE) {
             EXPECT_EQ(identity, 41);
         } else {
-            EXPECT_EQ(ctx_->result, c.result);
+            EXPECT_EQ(+ctx_->result, c.result);
         }
         send(CMD_CANCEL);
         EXPECT_EQ(server_.options(session()), (std::map<std::string, std::string>{})) << "options left set";
@@ -259,7 +259,7 @@ TEST_F(MssStatementTest, FailedChecksAndPlansSwitchTheirOptionsOff) {
         send(c.command);
         EXPECT_EQ(+ctx_->return_code, 102);
         EXPECT_STREQ(ctx_->message, "Incorrect syntax near 'a'.");
-        EXPECT_EQ(ctx_->result, 0u);
+        EXPECT_EQ(+ctx_->result, 0u);
         EXPECT_EQ(conn().plan_text, nullptr);
         EXPECT_EQ(batches_since(before), c.batches);
         EXPECT_EQ(server_.options(session()), (std::map<std::string, std::string>{}));

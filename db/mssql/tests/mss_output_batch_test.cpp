@@ -193,6 +193,11 @@ TEST_F(MssOutputBatchTest, StatementsIntoBatches) {
         {"a comment among the parameters", "exec myproc @a = 1 /* x */ OUTPUT", {}, {}, false, {}},
         {"a comment after a return status", "exec @rc = myproc 1 -- the first", {}, {}, false, {}},
         {"a comment inside a value", "exec myproc @a = 1--x\nOUTPUT", {}, {}, false, {}},
+        // A string that starts inside a token ends in a later one.
+        {"a comment after a string begun inside a token", "exec @rc = myproc N'a b'--note", {}, {}, false, {}},
+        {"a comment after a string begun inside a value", "exec myproc @a = N'x ,y'--z, @b = @v OUTPUT", {}, {},
+         false, {}},
+        {"a comment after a bracketed name holding a quote", "exec @rc = myproc [a'b] x'y z'--c", {}, {}, false, {}},
     };
     // The host's owner is the look-up's only while it runs, NULL for a
     // name without one.
