@@ -3,6 +3,24 @@
 // cancel that cleans up after a failure, and the identifier check.
 #include "db/mssql/mss_connection.h"
 
+bool mss_drop_rows(DBPROC dbproc) {
+    for (;;) {
+        const int16_t row = dbnextrow(dbproc);
+        if (row == DB_NO_MORE_ROWS) return true;
+        if (row == FAIL) return false;
+    }
+}
+
+bool mss_read_to_first_columns(DBPROC dbproc) {
+    for (;;) {
+        const RETCODE answer = dbresults(dbproc);
+        if (answer == DB_NO_MORE_RESULTS) return true;
+        if (answer == FAIL) return false;
+        if (dbnumcols(dbproc) != 0) return true;
+        if (!mss_drop_rows(dbproc)) return false;
+    }
+}
+
 void mss_cancel(DriverContext* ctx) {
     const DBPROC dbproc = mss_dbproc(ctx);
     MssConnection* conn = mss_connection(ctx);

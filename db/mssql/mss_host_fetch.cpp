@@ -27,7 +27,9 @@ void read_to_next_result(DriverContext* ctx, DBPROC dbproc) {
             return;
         }
         if (dbnumcols(dbproc) > 0) return;
-        while (dbnextrow(dbproc) != DB_NO_MORE_ROWS) {
+        if (!mss_drop_rows(dbproc)) {
+            mss_set_error_from_server(ctx);
+            return;
         }
     }
 }

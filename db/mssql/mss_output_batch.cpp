@@ -425,7 +425,14 @@ bool mss_exec_output_batch(DriverContext* ctx, const char*) {
 
 void mss_parameter_type(DriverContext* ctx, const char* procedure, const char* parameter) {
     ctx->result = 0;
+    // A failed look-up only leaves the type open: its message is not the
+    // statement's, which still runs and answers for itself.
+    const int32_t return_code = ctx->return_code;
+    char message[MESSAGE_SIZE];
+    std::memcpy(message, ctx->message, MESSAGE_SIZE);
     mss_object_id(ctx, procedure, static_cast<uint32_t>(-1));
+    ctx->return_code = return_code;
+    std::memcpy(ctx->message, message, MESSAGE_SIZE);
     const uint32_t id = ctx->result;
     ctx->result = 0;
     if (id == 0) return;

@@ -445,3 +445,22 @@ TEST_F(MssOutputBatchTest, BatchRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A look-up of the rewrite that the server refuses leaves the type open; the
+// statement, run as it is on the login connection, answers for itself.
+TEST_F(MssOutputBatchTest, ARefusedLookUpIsNotTheStatementsError) {
+    const std::string statement = "exec @rc = myproc @a = 5 OUTPUT";
+    server_.add_rule(once(kObjectIdOfMyproc, mss_test::failing(229, 14, "SELECT permission denied on object 'sysobjects'.")));
+    sim::Reply done;
+    done.rows_affected = 0;
+    server_.add_rule(once(statement, done));
+    set_text(statement.c_str());
+    send(CMD_EXECUTE);
+    EXPECT_EQ(+ctx_->return_code, 0);
+    EXPECT_STREQ(ctx_->message, "");
+    EXPECT_EQ(statements().back(), statement);
+}
+
+}  // namespace
