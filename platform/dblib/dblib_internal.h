@@ -221,7 +221,7 @@ int64_t journal_answer(Answer answer) {
 // Every exported routine runs its work through this; `failure` is its
 // answer to a scripted fault.
 template <typename Answer, typename Work>
-Answer journaled(const char* name, DBPROC dbproc, sim::CallArguments detail, Answer failure, Work&& work) {
+Answer journaled(const char* name, DBPROC dbproc, sim::CallArguments&& detail, Answer failure, Work&& work) {
     Call call{name, dbproc, std::move(detail), 0};
     begin_call(call);
     Answer answer = call_stopped(call) ? failure : work(call);
@@ -230,7 +230,7 @@ Answer journaled(const char* name, DBPROC dbproc, sim::CallArguments detail, Ans
 }
 
 template <typename Work>
-void journaled_void(const char* name, DBPROC dbproc, sim::CallArguments detail, Work&& work) {
+void journaled_void(const char* name, DBPROC dbproc, sim::CallArguments&& detail, Work&& work) {
     Call call{name, dbproc, std::move(detail), 0};
     begin_call(call);
     if (!call_stopped(call)) work(call);
@@ -240,7 +240,7 @@ void journaled_void(const char* name, DBPROC dbproc, sim::CallArguments detail, 
 // The same for a routine on an open DBPROCESS: an unknown one answers the
 // failure after a usage error.
 template <typename Answer, typename Work>
-Answer on_process(const char* name, DBPROC dbproc, sim::CallArguments detail, Answer failure, Work&& work) {
+Answer on_process(const char* name, DBPROC dbproc, sim::CallArguments&& detail, Answer failure, Work&& work) {
     return journaled(name, dbproc, std::move(detail), failure, [&](Call& call) -> Answer {
         Process* p = process_of(dbproc);
         return p ? work(*p, call) : failure;

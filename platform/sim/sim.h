@@ -419,6 +419,13 @@ struct SIM_API CallArguments {
     CallArguments(const char* text) : text(text) {}             // NOLINT
     explicit CallArguments(int32_t first) : numbers{first, 0}, count(1) {}
     explicit CallArguments(int32_t first, int32_t second) : numbers{first, second}, count(2) {}
+    // Most calls have no text: moving them copies no buffer.
+    CallArguments(CallArguments&& other) noexcept : numbers{other.numbers[0], other.numbers[1]}, count(other.count) {
+        if (!other.text.empty()) text = std::move(other.text);
+    }
+    CallArguments(const CallArguments&) = default;
+    CallArguments& operator=(CallArguments&&) = default;
+    CallArguments& operator=(const CallArguments&) = default;
     bool empty() const { return count == 0 && text.empty(); }
     std::string shown() const;
 
