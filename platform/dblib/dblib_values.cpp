@@ -168,6 +168,9 @@ bool write_bound(const sim::Column& column, const sim::Value& value, const Bindi
 DBINT value_length(const sim::Column& column, const sim::Value& value) {
     if (value.is_null()) return 0;
     const int16_t type = type_code(column);
+    // Text and bytes are their own length in a character or binary column.
+    const bool stored_as_is = value.type == sim::Value::Type::Text || value.type == sim::Value::Type::Bytes;
+    if (stored_as_is && (is_char_type(type) || is_binary_type(type))) return static_cast<DBINT>(value.text.size());
     // A binary value's length is its bytes', not that of its hex text.
     if (is_binary_type(type)) return static_cast<DBINT>(raw_of(column, value).size());
     if (is_char_type(type)) return static_cast<DBINT>(as_text_of(column, value).size());
