@@ -271,7 +271,11 @@ public:
     // the first result.
     void start_results();
     bool started() const { return started_; }
-    const ResultSet* result() const;  // the current one; NULL when none
+    // The current one; NULL when none.  Inline, as the faces ask for it on
+    // every call.
+    const ResultSet* result() const {
+        return started_ && result_ < reply_->results.size() ? &reply_->results[result_] : nullptr;
+    }
     size_t result_index() const { return result_; }
     // Moves to the next result; false when there is none.
     bool next_result();
@@ -282,7 +286,10 @@ public:
     void take_row() { ++row_; }
     size_t rows_taken() const { return row_; }
     // The row taken last, NULL before the first.
-    const Row* last_row() const;
+    const Row* last_row() const {
+        const ResultSet* rs = result();
+        return rs && row_ > 0 && row_ <= rs->rows.size() ? &rs->rows[row_ - 1] : nullptr;
+    }
     // The rows affected that a face reports for the current result, or the
     // reply's when it has no result.
     int64_t rows_affected() const;
