@@ -196,7 +196,6 @@ struct Server::State {
     // Makes the pending calls into their entries, in order.
     void settle_calls() {
         if (pending_calls.empty()) return;
-        journal.reserve(journal.size() + pending_calls.size());
         for (PendingCall& call : pending_calls) {
             JournalEntry& entry = journal.emplace_back(JournalEntry::Kind::Call, call.face, call.session, call.name,
                                                        call.arguments.shown(), call.outcome);
