@@ -181,7 +181,7 @@ Verdict poll_reply(Process& p, bool* ready) {
 }
 
 Verdict send_batch(Process& p, Call& call) {
-    call.detail += " batch " + shown_batch(p.buffer);
+    call.detail.text += " batch " + shown_batch(p.buffer);
     start_command(p);
     return send_request(p, batch_reply(p, batch_of(p.buffer)));
 }
@@ -193,7 +193,7 @@ RETCODE complete(Process& p, Call& call) {
     }
     if (p.exchange.pending() && !p.exchange.poll(GetTickCount())) {
         // Waiting: whatever the polls would have brought comes now.
-        call.detail += " before ready";
+        call.detail.text += " before ready";
         const Verdict verdict = deliver_polls(p, INT32_MAX);
         if (verdict != Verdict::Go) return failed_wait(p, verdict);
     }

@@ -243,7 +243,7 @@ DBLIB_API RETCODE dbcursorfetch(DBCURSOR cursor, int16_t fetch_type, DBINT row) 
         c->position = moved(*c, fetch_type, row);
         const sim::Row* fetched = c->current();
         *c->status = fetched ? DBCURSOR_FETCHED : DBCURSOR_ENDOFRESULTS;
-        call.detail += fetched ? " = row " + std::to_string(c->position) : " = no row";
+        call.detail.text += fetched ? " = row " + std::to_string(c->position) : " = no row";
         if (fetched) write_fetched(*c, *fetched);
         return SUCCEED;
     });

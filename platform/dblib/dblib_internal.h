@@ -197,7 +197,7 @@ void usage_error(DBPROC dbproc, const std::string& what);
 struct Call {
     const char* name = "";
     DBPROC dbproc = 0;
-    std::string detail;
+    sim::CallArguments detail;
     int32_t error = 0;
 };
 Call* running_call();
@@ -221,7 +221,7 @@ int64_t journal_answer(Answer answer) {
 // Every exported routine runs its work through this; `failure` is its
 // answer to a scripted fault.
 template <typename Answer, typename Work>
-Answer journaled(const char* name, DBPROC dbproc, std::string detail, Answer failure, Work&& work) {
+Answer journaled(const char* name, DBPROC dbproc, sim::CallArguments&& detail, Answer failure, Work&& work) {
     Call call{name, dbproc, std::move(detail), 0};
     begin_call(call);
     Answer answer = call_stopped(call) ? failure : work(call);
@@ -230,7 +230,7 @@ Answer journaled(const char* name, DBPROC dbproc, std::string detail, Answer fai
 }
 
 template <typename Work>
-void journaled_void(const char* name, DBPROC dbproc, std::string detail, Work&& work) {
+void journaled_void(const char* name, DBPROC dbproc, sim::CallArguments&& detail, Work&& work) {
     Call call{name, dbproc, std::move(detail), 0};
     begin_call(call);
     if (!call_stopped(call)) work(call);
@@ -240,7 +240,7 @@ void journaled_void(const char* name, DBPROC dbproc, std::string detail, Work&& 
 // The same for a routine on an open DBPROCESS: an unknown one answers the
 // failure after a usage error.
 template <typename Answer, typename Work>
-Answer on_process(const char* name, DBPROC dbproc, std::string detail, Answer failure, Work&& work) {
+Answer on_process(const char* name, DBPROC dbproc, sim::CallArguments&& detail, Answer failure, Work&& work) {
     return journaled(name, dbproc, std::move(detail), failure, [&](Call& call) -> Answer {
         Process* p = process_of(dbproc);
         return p ? work(*p, call) : failure;
@@ -253,7 +253,8 @@ void record(sim::JournalEntry::Kind kind, DBPROC dbproc, const std::string& name
 
 // Argument forms of the journal.
 std::string quoted(const char* text);  // "text" with its quotes, or NULL
-std::string args(DBPROC dbproc);
+sim::CallArguments args(DBPROC dbproc);
+sim::CallArguments args(DBPROC dbproc, int32_t number);
 std::string args(DBPROC dbproc, const std::string& more);
 
 // The type code of a column: its native type, else its kind's.

@@ -13,6 +13,14 @@ namespace {
 // The routines running now, innermost last: a handler may call the library.
 std::vector<Call*> calls;
 
+// The server keeps the names of this library's calls as pointers until its
+// journal is read: it reads them in before the library is unloaded.
+struct JournalReadOnUnload {
+    ~JournalReadOnUnload() {
+        if (sim::Server* s = server()) s->journal();
+    }
+} journal_read_on_unload;
+
 int session_of(DBPROC dbproc) {
     const Process* p = find_process(dbproc);
     return p ? p->session : 0;
@@ -45,10 +53,10 @@ bool watchdog_stopped(const Call& call) {
 
 bool call_faulted(Call& call) {
     sim::Server* s = server();
-    if (!s) return false;
+    if (!s || !s->faults_scripted()) return false;
     const std::optional<sim::Error> error = s->call_fault(call.name);
     if (!error) return false;
-    call.detail += call.detail.empty() ? "fault" : ", fault";
+    call.detail.text += call.detail.empty() ? "fault" : ", fault";
     deliver(call.dbproc, message_of(*error, sim::Phase::Execute));
     if (error->origin == sim::Origin::Server) call.error = error->number;
     return true;
@@ -74,7 +82,9 @@ void usage_error(DBPROC dbproc, const std::string& what) {
 
 std::string quoted(const char* text) { return text ? "\"" + std::string(text) + "\"" : "NULL"; }
 
-std::string args(DBPROC dbproc) { return std::to_string(dbproc); }
+sim::CallArguments args(DBPROC dbproc) { return sim::CallArguments(dbproc); }
+
+sim::CallArguments args(DBPROC dbproc, int32_t number) { return sim::CallArguments(dbproc, number); }
 
 std::string args(DBPROC dbproc, const std::string& more) {
     std::string text = std::to_string(dbproc);

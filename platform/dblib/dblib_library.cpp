@@ -53,9 +53,18 @@ Task& current_task() { return tasks[GetCurrentTask()]; }
 Fidelity& settings() { return fidelity_now; }
 sim::Server* server() { return sim::current(); }
 
+namespace {
+
+// Every routine looks its process up, mostly the one looked up last.
+Process* last_found = nullptr;
+
+}  // namespace
+
 Process* find_process(DBPROC dbproc) {
+    if (last_found && last_found->handle == dbproc) return last_found;
     auto it = processes.find(dbproc);
-    return it == processes.end() ? nullptr : &it->second;
+    if (it == processes.end()) return nullptr;
+    return last_found = &it->second;
 }
 
 Process* process_of(DBPROC dbproc) {
@@ -74,6 +83,7 @@ DBPROC new_process(uint16_t task) {
 }
 
 void free_process(DBPROC dbproc) {
+    if (last_found && last_found->handle == dbproc) last_found = nullptr;
     if (processes.erase(dbproc)) process_handles.give_back(dbproc);
 }
 
@@ -228,6 +238,7 @@ int open_processes() noexcept { return static_cast<int>(processes.size()); }
 
 void reset() noexcept {
     tasks.clear();
+    last_found = nullptr;
     processes.clear();
     process_handles.clear();
     cursor_table.clear();

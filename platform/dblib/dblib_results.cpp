@@ -223,7 +223,7 @@ namespace {
 // The work of a describe routine on a column of the current result.
 template <typename Answer, typename Work>
 Answer describe(const char* name, DBPROC dbproc, int16_t column, Answer failure, Work&& work) {
-    return on_process(name, dbproc, args(dbproc, std::to_string(column)), failure, [&](Process& p, Call&) -> Answer {
+    return on_process(name, dbproc, args(dbproc, column), failure, [&](Process& p, Call&) -> Answer {
         const sim::Column* c = column_of(p, column);
         return c ? work(p, *c) : failure;
     });

@@ -111,7 +111,7 @@ DBLIB_API RETCODE dbrpcparam(DBPROC dbproc, const char* name, int16_t status, in
         RpcParameter parameter{status, type, max_length, data_length, data_length == 0, {}};
         const size_t size = fixed_size(type) ? fixed_size(type) : static_cast<size_t>(data_length);
         if (!parameter.null) parameter.bytes.assign(static_cast<const char*>(value), size);
-        call.detail += " = " + shown_parameter(parameter);
+        call.detail.text += " = " + shown_parameter(parameter);
         p.rpc->parameters.push_back(std::move(parameter));
         return SUCCEED;
     });
@@ -126,7 +126,7 @@ DBLIB_API RETCODE dbrpcsend(DBPROC dbproc) noexcept {
         if (!leave_unread_results(p)) return FAIL;
         const Rpc rpc = std::move(*p.rpc);
         p.rpc.reset();
-        call.detail += " rpc " + quoted(rpc.name.c_str());
+        call.detail.text += " rpc " + quoted(rpc.name.c_str());
         start_command(p);
         p.procedure_call = true;
         for (const RpcParameter& parameter : rpc.parameters)
@@ -151,7 +151,7 @@ DBLIB_API int16_t dbnumrets(DBPROC dbproc) noexcept {
 }
 
 DBLIB_API DBINT dbretlen(DBPROC dbproc, int16_t index) noexcept {
-    return on_process("dbretlen", dbproc, args(dbproc, std::to_string(index)), DBINT{-1},
+    return on_process("dbretlen", dbproc, args(dbproc, index), DBINT{-1},
                       [&](Process& p, Call&) -> DBINT {
                           const ReturnValue* r = returned(p, index);
                           if (!r) return -1;
@@ -160,7 +160,7 @@ DBLIB_API DBINT dbretlen(DBPROC dbproc, int16_t index) noexcept {
 }
 
 DBLIB_API const void* dbretdata(DBPROC dbproc, int16_t index) noexcept {
-    return on_process("dbretdata", dbproc, args(dbproc, std::to_string(index)), static_cast<const void*>(nullptr),
+    return on_process("dbretdata", dbproc, args(dbproc, index), static_cast<const void*>(nullptr),
                       [&](Process& p, Call&) -> const void* {
                           const ReturnValue* r = returned(p, index);
                           return r && !r->null ? r->bytes.data() : nullptr;

@@ -150,7 +150,7 @@ using namespace dblib::detail;
 // G. Text and image.
 
 DBLIB_API const uint8_t* dbtxptr(DBPROC dbproc, int16_t column) noexcept {
-    return journaled("dbtxptr", dbproc, args(dbproc, std::to_string(column)), static_cast<const uint8_t*>(nullptr),
+    return journaled("dbtxptr", dbproc, args(dbproc, column), static_cast<const uint8_t*>(nullptr),
                      [&](Call&) -> const uint8_t* {
                          Process* p = process_of(dbproc);
                          const sim::Value* value = p ? current_value(*p, column) : nullptr;
@@ -160,7 +160,7 @@ DBLIB_API const uint8_t* dbtxptr(DBPROC dbproc, int16_t column) noexcept {
 }
 
 DBLIB_API const uint8_t* dbtxtimestamp(DBPROC dbproc, int16_t column) noexcept {
-    return journaled("dbtxtimestamp", dbproc, args(dbproc, std::to_string(column)),
+    return journaled("dbtxtimestamp", dbproc, args(dbproc, column),
                      static_cast<const uint8_t*>(nullptr), [&](Call&) -> const uint8_t* {
                          Process* p = process_of(dbproc);
                          const sim::Value* value = p ? current_value(*p, column) : nullptr;
@@ -209,7 +209,7 @@ DBLIB_API RETCODE dbwritetext(DBPROC dbproc, const char* object, const uint8_t* 
 }
 
 DBLIB_API RETCODE dbmoretext(DBPROC dbproc, DBINT size, const void* data) noexcept {
-    return journaled("dbmoretext", dbproc, args(dbproc, std::to_string(size)), FAIL, [&](Call&) -> RETCODE {
+    return journaled("dbmoretext", dbproc, args(dbproc, size), FAIL, [&](Call&) -> RETCODE {
         register_hooks();
         Process* p = process_of(dbproc);
         if (!p) return FAIL;
@@ -236,7 +236,7 @@ DBLIB_API RETCODE dbmoretext(DBPROC dbproc, DBINT size, const void* data) noexce
 }
 
 DBLIB_API DBINT dbreadtext(DBPROC dbproc, void* buffer, DBINT size) noexcept {
-    return journaled("dbreadtext", dbproc, args(dbproc, std::to_string(size)), DB_READTEXT_FAIL,
+    return journaled("dbreadtext", dbproc, args(dbproc, size), DB_READTEXT_FAIL,
                      [&](Call&) -> DBINT {
                          register_hooks();
                          Process* p = process_of(dbproc);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "platform/dblib/dblib_internal.h"
 #include "platform/dblib/dblib_values.h"
@@ -68,32 +69,40 @@ std::string raw_of(const sim::Column& column, const sim::Value& value) {
     return native_bytes(type_code(column), value);
 }
 
-bool write_text(const std::string& text, const Binding& b, bool keep_blanks, bool* cut) {
+// Copies the text into the buffer, cut to its room and padded with `pad`
+// up to `width` (no more than the room).
+void copy_padded(std::string_view text, char* dest, size_t room, size_t width, char pad) {
+    const size_t n = std::min(room, text.size());
+    std::memcpy(dest, text.data(), n);
+    if (width > n) std::memset(dest + n, pad, width - n);
+}
+
+bool write_text(std::string_view text, const Binding& b, bool keep_blanks, bool* cut) {
     char* dest = static_cast<char*>(b.dest);
-    std::string value = text;
     switch (b.type) {
         case NTBSTRINGBIND: {
-            if (!keep_blanks) value.erase(value.find_last_not_of(' ') + 1);
-            const size_t room = b.varlen > 0 ? static_cast<size_t>(b.varlen - 1) : value.size();
-            *cut = value.size() > room;
-            const size_t n = std::min(room, value.size());
-            std::memcpy(dest, value.data(), n);
+            if (!keep_blanks) {
+                const size_t last = text.find_last_not_of(' ');
+                text = text.substr(0, last == std::string_view::npos ? 0 : last + 1);
+            }
+            const size_t room = b.varlen > 0 ? static_cast<size_t>(b.varlen - 1) : text.size();
+            *cut = text.size() > room;
+            const size_t n = std::min(room, text.size());
+            std::memcpy(dest, text.data(), n);
             dest[n] = '\0';
             return true;
         }
         case STRINGBIND: {
-            const size_t room = b.varlen > 0 ? static_cast<size_t>(b.varlen - 1) : value.size();
-            *cut = value.size() > room;
-            value.resize(room, ' ');
-            std::memcpy(dest, value.data(), room);
+            const size_t room = b.varlen > 0 ? static_cast<size_t>(b.varlen - 1) : text.size();
+            *cut = text.size() > room;
+            copy_padded(text, dest, room, room, ' ');
             dest[room] = '\0';
             return true;
         }
         default: {  // CHARBIND, BINARYBIND, VARYBINBIND
-            const size_t room = b.varlen > 0 ? static_cast<size_t>(b.varlen) : value.size();
-            *cut = value.size() > room;
-            value.resize(room, b.type == CHARBIND ? ' ' : '\0');
-            std::memcpy(dest, value.data(), room);
+            const size_t room = b.varlen > 0 ? static_cast<size_t>(b.varlen) : text.size();
+            *cut = text.size() > room;
+            copy_padded(text, dest, room, room, b.type == CHARBIND ? ' ' : '\0');
             return true;
         }
     }
@@ -155,8 +164,13 @@ bool write_bound(const sim::Column& column, const sim::Value& value, const Bindi
     *cut = false;
     switch (binding.type) {
         case CHARBIND: case STRINGBIND: case NTBSTRINGBIND:
+            // A text is its own text but in a money column, which shows it as money.
+            if (value.type == sim::Value::Type::Text && !is_money_type(type_code(column)))
+                return write_text(value.text, binding, keep_blanks, cut);
             return write_text(as_text_of(column, value), binding, keep_blanks, cut);
         case BINARYBIND: case VARYBINBIND:
+            if (value.type == sim::Value::Type::Bytes || value.type == sim::Value::Type::Text)
+                return write_text(value.text, binding, keep_blanks, cut);
             return write_text(raw_of(column, value), binding, keep_blanks, cut);
         case DATETIMEBIND: case SMALLDATETIMEBIND:
             return write_date(value, binding);
@@ -168,6 +182,9 @@ bool write_bound(const sim::Column& column, const sim::Value& value, const Bindi
 DBINT value_length(const sim::Column& column, const sim::Value& value) {
     if (value.is_null()) return 0;
     const int16_t type = type_code(column);
+    // Text and bytes are their own length in a character or binary column.
+    const bool stored_as_is = value.type == sim::Value::Type::Text || value.type == sim::Value::Type::Bytes;
+    if (stored_as_is && (is_char_type(type) || is_binary_type(type))) return static_cast<DBINT>(value.text.size());
     // A binary value's length is its bytes', not that of its hex text.
     if (is_binary_type(type)) return static_cast<DBINT>(raw_of(column, value).size());
     if (is_char_type(type)) return static_cast<DBINT>(as_text_of(column, value).size());

@@ -271,7 +271,11 @@ public:
     // the first result.
     void start_results();
     bool started() const { return started_; }
-    const ResultSet* result() const;  // the current one; NULL when none
+    // The current one; NULL when none.  Inline, as the faces ask for it on
+    // every call.
+    const ResultSet* result() const {
+        return started_ && result_ < reply_->results.size() ? &reply_->results[result_] : nullptr;
+    }
     size_t result_index() const { return result_; }
     // Moves to the next result; false when there is none.
     bool next_result();
@@ -282,7 +286,10 @@ public:
     void take_row() { ++row_; }
     size_t rows_taken() const { return row_; }
     // The row taken last, NULL before the first.
-    const Row* last_row() const;
+    const Row* last_row() const {
+        const ResultSet* rs = result();
+        return rs && row_ > 0 && row_ <= rs->rows.size() ? &rs->rows[row_ - 1] : nullptr;
+    }
     // The rows affected that a face reports for the current result, or the
     // reply's when it has no result.
     int64_t rows_affected() const;
@@ -409,6 +416,31 @@ struct Outcome {
     int32_t error = 0;
 };
 
+// A call's decoded arguments as a face hands them to the journal: leading
+// numbers, shown "1, 2", then text as it is (its own separator first when
+// it follows numbers).  Kept as numbers, the text is only made when the
+// journal is read.
+struct SIM_API CallArguments {
+    CallArguments() = default;
+    CallArguments(std::string text) : text(std::move(text)) {}  // NOLINT: text is the common form
+    CallArguments(const char* text) : text(text) {}             // NOLINT
+    explicit CallArguments(int32_t first) : numbers{first, 0}, count(1) {}
+    explicit CallArguments(int32_t first, int32_t second) : numbers{first, second}, count(2) {}
+    // Most calls have no text: moving them copies no buffer.
+    CallArguments(CallArguments&& other) noexcept : numbers{other.numbers[0], other.numbers[1]}, count(other.count) {
+        if (!other.text.empty()) text = std::move(other.text);
+    }
+    CallArguments(const CallArguments&) = default;
+    CallArguments& operator=(CallArguments&&) = default;
+    CallArguments& operator=(const CallArguments&) = default;
+    bool empty() const { return count == 0 && text.empty(); }
+    std::string shown() const;
+
+    int32_t numbers[2] = {0, 0};
+    uint8_t count = 0;
+    std::string text;
+};
+
 // One entry of the journal.
 struct JournalEntry {
     enum class Kind { Call, Logon, LogonRefused, Logoff, Statement, Commit, Rollback, Cancel, Violation, Use, RemoteCall,
@@ -418,9 +450,6 @@ struct JournalEntry {
                  std::optional<Outcome> outcome = std::nullopt)
         : kind(kind), face(std::move(face)), session(session), name(std::move(name)), detail(std::move(detail)),
           outcome(outcome) {}
-    // A face's call, made in place by Server::record_call.
-    JournalEntry(const char* face, int session, const char* name, std::string&& detail, Outcome outcome)
-        : kind(Kind::Call), face(face), session(session), name(name), detail(std::move(detail)), outcome(outcome) {}
     Kind kind = Kind::Call;
     std::string face;    // "ora73", "mssql", ...
     int session = 0;     // 0 when none
@@ -522,6 +551,8 @@ public:
     // The scripted fault of this call now, counting the call's uses; the
     // face fails the call with it instead of doing its work.
     std::optional<Error> call_fault(std::string_view call);
+    // Whether any call fault is scripted: a face asks before naming its call.
+    bool faults_scripted() const;
 
     // The reply to a remote procedure call from a RemoteCall rule, recorded
     // as a RemoteCall entry showing the parameters ("sp_p 56:7, 39:'x'
@@ -573,8 +604,11 @@ public:
 
     // The journal.
     void record(JournalEntry entry);
-    // A face's call entry, made in place: faces record one for every call.
-    void record_call(const char* face, int session, const char* name, std::string&& detail, Outcome outcome);
+    // A face's call entry: faces record one for every call, so it is kept
+    // as given and becomes a JournalEntry only when the journal is read.
+    // The face and the name are kept as pointers till then: a face whose
+    // library may be unloaded reads the journal first.
+    void record_call(const char* face, int session, const char* name, CallArguments&& arguments, Outcome outcome);
     const std::vector<JournalEntry>& journal() const;
     // The statement texts in the order they reached the server, exactly as sent.
     std::vector<std::string> statements() const;

@@ -48,10 +48,6 @@ void Exchange::start_results() {
     row_ = 0;
 }
 
-const ResultSet* Exchange::result() const {
-    return started_ && result_ < reply_->results.size() ? &reply_->results[result_] : nullptr;
-}
-
 bool Exchange::next_result() {
     if (!started_ || result_ >= reply_->results.size()) return false;
     ++result_;
@@ -68,11 +64,6 @@ const Row* Exchange::peek_row(const Error** failure) const {
         return nullptr;
     }
     return row_ < rs->rows.size() ? &rs->rows[row_] : nullptr;
-}
-
-const Row* Exchange::last_row() const {
-    const ResultSet* rs = result();
-    return rs && row_ > 0 && row_ <= rs->rows.size() ? &rs->rows[row_ - 1] : nullptr;
 }
 
 int64_t Exchange::rows_affected() const {

@@ -129,7 +129,22 @@ struct Server::State {
     Error login_refusal;
     int last_session = 0;
     std::map<int, Session> sessions;  // the open ones
+    // A face's call as recorded, not yet made into its entry.
+    struct PendingCall {
+        PendingCall(const char* face, int session, const char* name, CallArguments&& arguments, Outcome outcome,
+                    int seq)
+            : face(face), name(name), session(session), arguments(std::move(arguments)), outcome(outcome), seq(seq) {}
+        const char* face;
+        const char* name;
+        int session;
+        CallArguments arguments;
+        Outcome outcome;
+        int seq;
+    };
+
     std::vector<JournalEntry> journal;
+    // The calls recorded since the journal was last read, after its entries.
+    std::vector<PendingCall> pending_calls;
     std::vector<std::string> violations;  // kept when the journal is cleared
     int last_seq = 0;
     bool lenient = false;
@@ -178,7 +193,19 @@ struct Server::State {
         return scripted.rule.after.empty() || ran(fold_white_space(scripted.rule.after));
     }
 
+    // Makes the pending calls into their entries, in order.
+    void settle_calls() {
+        if (pending_calls.empty()) return;
+        for (PendingCall& call : pending_calls) {
+            JournalEntry& entry = journal.emplace_back(JournalEntry::Kind::Call, call.face, call.session, call.name,
+                                                       call.arguments.shown(), call.outcome);
+            entry.seq = call.seq;
+        }
+        pending_calls.clear();
+    }
+
     void append(JournalEntry&& entry) {
+        settle_calls();
         entry.seq = ++last_seq;
         if (entry.kind == JournalEntry::Kind::Violation) violations.push_back(entry.detail);
         journal.push_back(std::move(entry));
@@ -541,6 +568,8 @@ void Server::add_server(NamedServer named) {
 
 void Server::add_fault(Fault fault) { state_->faults.push_back({std::move(fault), 0}); }
 
+bool Server::faults_scripted() const { return !state_->faults.empty(); }
+
 std::optional<Error> Server::call_fault(std::string_view call) {
     std::optional<Error> error;
     for (State::ScriptedFault& scripted : state_->faults) {
@@ -851,23 +880,26 @@ std::optional<Error> Server::end_transaction(int session, const std::string& fac
 
 void Server::record(JournalEntry entry) { state_->append(std::move(entry)); }
 
-void Server::record_call(const char* face, int session, const char* name, std::string&& detail, Outcome outcome) {
-    JournalEntry& entry = state_->journal.emplace_back(face, session, name, std::move(detail), outcome);
-    entry.seq = ++state_->last_seq;
+void Server::record_call(const char* face, int session, const char* name, CallArguments&& arguments,
+                         Outcome outcome) {
+    state_->pending_calls.emplace_back(face, session, name, std::move(arguments), outcome, ++state_->last_seq);
 }
 
-const std::vector<JournalEntry>& Server::journal() const { return state_->journal; }
+const std::vector<JournalEntry>& Server::journal() const {
+    state_->settle_calls();
+    return state_->journal;
+}
 
 std::vector<std::string> Server::statements() const {
     std::vector<std::string> texts;
-    for (const JournalEntry& entry : state_->journal)
+    for (const JournalEntry& entry : journal())
         if (entry.kind == JournalEntry::Kind::Statement) texts.push_back(entry.detail);
     return texts;
 }
 
 std::vector<std::vector<Input>> Server::executions() const {
     std::vector<std::vector<Input>> all;
-    for (const JournalEntry& entry : state_->journal)
+    for (const JournalEntry& entry : journal())
         if (!entry.inputs.empty()) all.push_back(entry.inputs);
     return all;
 }
@@ -895,7 +927,10 @@ const std::vector<std::string>& Server::violations() const { return state_->viol
 
 void Server::forget_violations() { state_->violations.clear(); }
 
-void Server::clear_journal() { state_->journal.clear(); }
+void Server::clear_journal() {
+    state_->journal.clear();
+    state_->pending_calls.clear();
+}
 
 void Server::set_lenient(bool lenient) { state_->lenient = lenient; }
 
@@ -926,6 +961,15 @@ const char* kind_name(JournalEntry::Kind kind) {
 }
 
 }  // namespace
+
+std::string CallArguments::shown() const {
+    std::string line;
+    for (uint8_t i = 0; i < count; ++i) {
+        if (i > 0) line += ", ";
+        line += std::to_string(numbers[i]);
+    }
+    return line += text;
+}
 
 std::string format_entry(const JournalEntry& entry) {
     std::string line = std::to_string(entry.seq) + " " + kind_name(entry.kind);

@@ -137,6 +137,10 @@ TEST_F(LibraryTest, TheOtherLibraryInTheProcessKeepsItsOwnHandlersAndHandles) {
     EXPECT_EQ(faces, (std::set<std::string>{"msdblib3", "nvxdbapi"}));
     other_task_exit();
     dlclose(other);
+    // Its last call, recorded before it was unloaded, is read after.
+    const sim::JournalEntry& last = server_.journal().back();
+    EXPECT_EQ(last.name, "dbapi_task_exit");
+    EXPECT_NE(last.face, dblib::face());
 }
 
 TEST_F(LibraryTest, EachLibraryExportsOnlyTheRoutinesOfItsSide) {

@@ -275,6 +275,32 @@ TEST_F(Rules, JournalEntriesAreNumberedAndFormattedOneLineEach) {
         << "numbers go on counting after clear_journal (the logon was 1)";
 }
 
+TEST_F(Rules, RecordedCallsTakeTheirPlaceAmongTheOtherEntries) {
+    server.add_rule(exact("SELECT 1"));
+    server.record_call("mssql", session, "dbopen", sim::CallArguments("\"bob\""), {1, 0});
+    server.clear_journal();
+    server.record_call("mssql", session, "dbdatlen", sim::CallArguments(1, -3), {0, 0});
+    server.respond(session, "mssql", "SELECT 1");
+    server.record_call("mssql", session, "dbsqlexec", sim::CallArguments(1), {0, 0});
+    server.record_call("mssql", 0, "dbsqlok", [] {
+        sim::CallArguments arguments(7);
+        arguments.text = " before ready";
+        return arguments;
+    }(), {0, 2812});
+    const std::string s = "s" + std::to_string(session);
+    const std::string expected = "3 call mssql " + s + " dbdatlen 1, -3 -> 0\n"
+                                 "4 statement mssql " + s + " SELECT 1\n"
+                                 "5 call mssql " + s + " dbsqlexec 1 -> 0\n"
+                                 "6 call mssql dbsqlok 7 before ready -> 0 error 2812\n";
+    EXPECT_EQ(sim::format_journal(server.journal()), expected)
+        << "a call cleared before it was read is gone, and its number stays used";
+    EXPECT_EQ(sim::format_journal(server.journal()), expected) << "read twice";
+    server.record_call("mssql", session, "dbnextrow", sim::CallArguments(1), {-2, 0});
+    EXPECT_EQ(server.statements(), std::vector<std::string>{"SELECT 1"});
+    EXPECT_EQ(server.journal().size(), 5u);
+    EXPECT_EQ(server.journal().back().detail, "1");
+}
+
 TEST_F(Rules, AnswersACopyOfTheReply) {
     Rule rule = exact("SELECT A FROM T");
     sim::ResultSet set;
