@@ -4,13 +4,18 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "db/common/catalog_records.h"
+#include "db/common/commands.h"
 #include "db/common/context.h"
 #include "db/common/host_services.h"
+#include "db/common/lib_entry.h"
+#include "platform/host/host_control.h"
 #include "platform/sim/sim.h"
+#include "platform/win16/win16_resources.h"
 
 // 8 mixed columns (an integer, a name, a decimal with two places, a float,
 // a date, a short code, a small integer and a text that is NULL on every
@@ -69,5 +74,44 @@ struct BenchHostVariables {
             storage[i].assign(static_cast<size_t>(std::max(entries[i].length, 16)) + 16, 0);
             entries[i].value = storage[i].data();
         }
+    }
+};
+
+// A driver module started as the host starts it, with one context logged in
+// to the simulated server; the driver's entry takes every command.
+struct BenchDriverSession {
+    using Entry = qshost::DispatchEntry;
+
+    std::unique_ptr<sim::Server> server;
+    HINSTANCE instance = 0;
+    DriverContext* ctx = nullptr;
+    Entry entry;
+
+    BenchDriverSession(std::unique_ptr<sim::Server> s, const win16::ModuleResources& resources, Entry driver_entry)
+        : server(std::move(s)), entry(driver_entry) {
+        sim::install(server.get());
+        instance = win16::register_module(&resources);
+        drv_lib_main(instance, 0, resources.heap_size, const_cast<char*>(""));
+        ctx = qshost::new_context(entry);
+    }
+    ~BenchDriverSession() {
+        send(CMD_DISCONNECT);
+        qshost::free_context(ctx);
+        win16::unregister_module(instance);
+        sim::install(nullptr);
+    }
+    BenchDriverSession(const BenchDriverSession&) = delete;
+    BenchDriverSession& operator=(const BenchDriverSession&) = delete;
+
+    void log_in(const char* user, const char* password, const char* server_name, const char* dbparm = nullptr) {
+        qshost::set_text(ctx, &ctx->log_id, user);
+        qshost::set_text(ctx, &ctx->log_pass, password);
+        qshost::set_text(ctx, &ctx->server_name, server_name);
+        if (dbparm) qshost::set_text(ctx, &ctx->dbparm, dbparm);
+        send(CMD_LOGIN);
+    }
+    void send(uint16_t command) {
+        ctx->command = command;
+        entry(ctx);
     }
 };

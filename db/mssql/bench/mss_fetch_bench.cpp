@@ -58,32 +58,11 @@ std::unique_ptr<sim::Server> make_server(int row_count) {
     return server;
 }
 
-struct Session {
-    std::unique_ptr<sim::Server> server;
-    HINSTANCE instance = 0;
-    DriverContext* ctx = nullptr;
-
-    explicit Session(int row_count) : server(make_server(row_count)) {
-        dblib::reset();
-        sim::install(server.get());
-        instance = win16::register_module(&qs_module_resources);
-        drv_lib_main(instance, 0, qs_module_resources.heap_size, const_cast<char*>(""));
-        ctx = qshost::new_context(QS_MSS_ROUT);
-        qshost::set_text(ctx, &ctx->log_id, "bob");
-        qshost::set_text(ctx, &ctx->log_pass, "pw");
-        qshost::set_text(ctx, &ctx->server_name, "BENCH");
-        send(CMD_LOGIN);
-    }
-    ~Session() {
-        send(CMD_DISCONNECT);
-        qshost::free_context(ctx);
-        win16::unregister_module(instance);
-        sim::install(nullptr);
-        dblib::reset();
-    }
-    void send(uint16_t command) {
-        ctx->command = command;
-        QS_MSS_ROUT(ctx);
+// The client library's state starts afresh for each session.
+struct Session : BenchDriverSession {
+    explicit Session(int row_count)
+        : BenchDriverSession((dblib::reset(), make_server(row_count)), qs_module_resources, QS_MSS_ROUT) {
+        log_in("bob", "pw", "BENCH");
     }
     // The painters prepare the SELECT for their rows (word_arg 1: executed
     // at once, not only described); the embedded SQL executes it.

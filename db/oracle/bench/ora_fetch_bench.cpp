@@ -44,32 +44,10 @@ std::unique_ptr<sim::Server> make_server(int row_count) {
     return server;
 }
 
-struct Session {
-    std::unique_ptr<sim::Server> server;
-    HINSTANCE instance = 0;
-    DriverContext* ctx = nullptr;
-
-    explicit Session(int row_count) : server(make_server(row_count)) {
-        sim::install(server.get());
-        instance = win16::register_module(&qs_module_resources);
-        drv_lib_main(instance, 0, qs_module_resources.heap_size, const_cast<char*>(""));
-        ctx = qshost::new_context(QS_ORACLE_ROUT);
-        qshost::set_text(ctx, &ctx->log_id, "scott");
-        qshost::set_text(ctx, &ctx->log_pass, "tiger");
-        qshost::set_text(ctx, &ctx->server_name, "@BENCH");
-        qshost::set_text(ctx, &ctx->dbparm, "Block=100");
-        send(CMD_LOGIN);
+struct Session : BenchDriverSession {
+    explicit Session(int row_count) : BenchDriverSession(make_server(row_count), qs_module_resources, QS_ORACLE_ROUT) {
+        log_in("scott", "tiger", "@BENCH", "Block=100");
         send(CMD_OPEN_DATABASE);
-    }
-    ~Session() {
-        send(CMD_DISCONNECT);
-        qshost::free_context(ctx);
-        win16::unregister_module(instance);
-        sim::install(nullptr);
-    }
-    void send(uint16_t command) {
-        ctx->command = command;
-        QS_ORACLE_ROUT(ctx);
     }
 };
 
