@@ -16,3 +16,20 @@ void mss_append_pattern_argument(std::string& sql, std::string_view name);
 
 // The name with "_", "%" and "[" bracketed ("[_]", "[%]", "[[]").
 std::string mss_like_escaped(std::string_view name);
+
+#include <functional>
+
+#include "db/common/context.h"
+#include "platform/dblib/dblib.h"
+
+// Sends a catalog statement and reads every result: `bind` binds the
+// columns of each result with rows, `row` takes each row read and
+// `result_end` follows the rows of a result.  A failed call takes the
+// connection's most severe message into the context; the queued messages
+// are discarded in every case.  Answers whether no call failed.
+struct MssCatalogReader {
+    std::function<bool(DBPROC)> bind;
+    std::function<void()> row;
+    std::function<void()> result_end;
+};
+bool mss_catalog_query(DriverContext* ctx, const std::string& sql, const MssCatalogReader& reader);
