@@ -8,10 +8,6 @@ void mss_list_databases(DriverContext*) {}
 void mss_describe_one_column(DriverContext*) {}
 void drv_list_tables_with_attributes(DriverContext*) {}
 void mss_default_keywords(DriverContext*) {}
-void mss_procedure_parameters(DriverContext*) {}
-void mss_list_procedures(DriverContext*) {}
-void mss_procedure_text(DriverContext*) {}
-void mss_view_text(DriverContext*) {}
 void mss_rpc_call(DriverContext*, const char*, HostList*, void*) {}
 void drv_outer_join_text(DriverContext*) {}
 void mss_parse_where(DriverContext*) {}
