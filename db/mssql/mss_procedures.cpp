@@ -30,6 +30,12 @@ bool use_database(DriverContext* ctx, const char* database) {
     return dbuse(mss_dbproc(ctx), drv_or_empty(database)) != FAIL;
 }
 
+// Back from master to the context's database; a context that never named
+// one has nothing to go back to.
+bool use_own_database(DriverContext* ctx) {
+    return !ctx->database || ctx->database[0] == '\0' || use_database(ctx, ctx->database);
+}
+
 // The object of a catalog query: OBJECT_ID("owner.name") or OBJECT_ID("name").
 std::string object_id_argument(const char* owner, std::string_view name) {
     std::string sql = "OBJECT_ID(\"";
@@ -105,7 +111,7 @@ char* procedure_raw_text(DriverContext* ctx, const KeyEntry* key) {
     }
     char* text =
         read_joined_text(ctx, procedure_query("select text  from dbo.syscomments where id = ", key), ctx->alloc_owner);
-    if (system) use_database(ctx, ctx->database);
+    if (system) use_own_database(ctx);
     return text;
 }
 
@@ -223,7 +229,7 @@ void list_pass(DriverContext* ctx, HostList* list, bool master) {
     }
     if (out_of_memory && !failed) mss_fail_text(ctx, MSS_NOT_ENOUGH_MEMORY);
     if (!master) return;
-    if (use_database(ctx, ctx->database) && !failed) mss_read_all_results(dbproc);
+    if (use_own_database(ctx) && !failed) mss_read_all_results(dbproc);
 }
 
 }  // namespace
@@ -342,5 +348,5 @@ void mss_procedure_parameters(DriverContext* ctx) {
     }
     if (out_of_memory) mss_fail_text(ctx, MSS_NOT_ENOUGH_MEMORY);
     if (text) host_mem_free(ctx->pool, text);
-    if (system) use_database(ctx, ctx->database);
+    if (system) use_own_database(ctx);
 }
