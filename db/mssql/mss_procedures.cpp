@@ -267,13 +267,24 @@ uint16_t parameter_host_type(int16_t type, int16_t length, const char* name) {
     }
 }
 
+bool is_name_character(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '@' || c == '#' || c == '$' ||
+           static_cast<unsigned char>(c) >= 0x80;
+}
+
 // Whether the declaration of the parameter (its name with the "@") in the
-// upper-case text after CREATE PROC carries OUTPUT or OUT.
+// upper-case text after CREATE PROC carries OUTPUT or OUT.  The name counts
+// only where it ends, so that @A is not found inside @AMOUNT.
 bool declared_output(const char* declarations, const char* parameter) {
     std::string upper(parameter);
     AnsiUpper(upper.data());
-    const char* found = std::strstr(declarations, upper.c_str());
-    return found && drv_find_output_keyword(nullptr, found + upper.size()) == 1;
+    if (upper.empty()) return false;
+    for (const char* found = std::strstr(declarations, upper.c_str()); found;
+         found = std::strstr(found + 1, upper.c_str())) {
+        const char* after = found + upper.size();
+        if (!is_name_character(*after)) return drv_find_output_keyword(nullptr, after) == 1;
+    }
+    return false;
 }
 
 // One row of syscolumns as a ColumnEntry; false when the pool ran out.

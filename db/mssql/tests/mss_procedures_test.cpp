@@ -166,6 +166,30 @@ TEST_F(MssProceduresTest, InMasterEveryProcedureIsListedOnce) {
     EXPECT_EQ(take_list(ctx_), (std::vector<Listed>{{"dbo", "sp_who", 1, 0}, {"dbo", "sp_help", 1, 0}}));
 }
 
+// Longer names than sp_stored_procedures reports are cut to the 41 and 30
+// characters bound, the terminator kept.
+TEST_F(MssProceduresTest, OverlongListedNamesAreCut) {
+    const std::string name(50, 'p');
+    const std::string owner(40, 'o');
+    server_.add_rule(procedures_rule({{owner, name + ";1"}}));
+    server_.add_rule(procedures_rule({}));
+    send(CMD_LIST_PROCEDURES);
+    EXPECT_EQ(take_list(ctx_), (std::vector<Listed>{{owner.substr(0, 30), name.substr(0, 41), 0, 0}}));
+}
+
+TEST_F(MssProceduresTest, AFailedSwitchToMasterEndsTheListWithTheServersError) {
+    server_.add_rule(procedures_rule({{"dbo", "raise_pay;1"}}));
+    sim::Rule refused = mss_test::rule("master", failing(916, 14, "Server user is not a valid user in master."));
+    refused.request = sim::Request::UseDatabase;
+    server_.add_rule(refused);
+    const size_t mark = trace_mark();
+    send(CMD_LIST_PROCEDURES);
+    EXPECT_EQ(trace_since(mark), (std::vector<std::string>{kListSql, "use master", "use sales"}));
+    EXPECT_EQ(ctx_->result, 0u);
+    EXPECT_EQ(+ctx_->return_code, 916);
+    EXPECT_STREQ(ctx_->message, "Server user is not a valid user in master.");
+}
+
 TEST_F(MssProceduresTest, AnEmptyListAnswersNullWithoutAnError) {
     server_.add_rule(procedures_rule({}));
     server_.add_rule(procedures_rule({}));
@@ -249,6 +273,28 @@ TEST_F(MssProceduresTest, ParametersWithTheirTypesAndOutputFlags) {
         EXPECT_EQ(k->result_host_type, c.has_result ? 5 : 0);
         drop_parameters();
     }
+}
+
+// A parameter whose name begins another's is found where its own name
+// ends; a name longer than 30 characters is cut.
+TEST_F(MssProceduresTest, OutputFlagsFollowTheWholeName) {
+    const std::string text_sql = "select text  from dbo.syscomments where id = OBJECT_ID(\"dbo.pair\") and number = 0";
+    const std::string parameters_sql =
+        "select name, type, length, colid from dbo.syscolumns where id = OBJECT_ID(\"dbo.pair\") and number = 0";
+    const std::string long_name = "@" + std::string(35, 'l');
+    server_.add_rule(text_rule(text_sql, {"CREATE PROCEDURE pair @ab int output, @a int, " + long_name +
+                                          " int as return"}));
+    server_.add_rule(parameters_rule(parameters_sql, {{"@ab", 56, 4, 1}, {"@a", 56, 4, 2}, {long_name.c_str(), 56, 4, 3}}));
+    key("pair", "dbo");
+    ctx_->proc_describe_mode = 1;
+    send(CMD_DESCRIBE_PROCEDURE);
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
+    std::vector<Described> described;
+    for (const ColumnEntry* e : parameters())
+        described.push_back({e->name, e->length, e->host_type, e->column_number, e->is_output});
+    EXPECT_EQ(described, (std::vector<Described>{
+                             {"ab", 4, 5, 1, 1}, {"a", 4, 5, 2, 0}, {std::string(29, 'l'), 4, 5, 3, 0}}));
+    drop_parameters();
 }
 
 // A text that cannot be read leaves the parameters without output flags
