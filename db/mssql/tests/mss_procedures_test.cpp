@@ -20,7 +20,7 @@ using sim::Value;
 
 constexpr char kListSql[] = "exec sp_stored_procedures";
 
-sim::Rule procedures_rule(std::vector<std::pair<std::string, std::string>> owner_and_name) {
+sim::Rule procedures_rule(std::vector<std::pair<std::string, std::string>> owner_and_name, int uses = 1) {
     std::vector<sim::Row> rows;
     for (auto& [owner, name] : owner_and_name)
         rows.push_back({Value::of_text("sales"), Value::of_text(owner), Value::of_text(name)});
@@ -28,7 +28,7 @@ sim::Rule procedures_rule(std::vector<std::pair<std::string, std::string>> owner
                                   {column("PROCEDURE_QUALIFIER", Kind::Text, 30), column("PROCEDURE_OWNER", Kind::Text, 30),
                                    column("PROCEDURE_NAME", Kind::Text, 41)},
                                   std::move(rows));
-    r.uses = 1;
+    r.uses = uses;
     return r;
 }
 
@@ -406,6 +406,47 @@ TEST_F(MssProceduresTest, AViewThatDoesNotExistAnswers999WithoutAMessage) {
     EXPECT_EQ(+ctx_->return_code, 999);
     EXPECT_STREQ(ctx_->message, "");
     EXPECT_EQ(ctx_->result, 0u);
+}
+
+// Memory running out at any block of a command answers the driver's text
+// and leaves nothing of the command's own allocated.
+TEST_F(MssProceduresTest, CommandsWithoutMemory) {
+    const std::string text_sql = "select text  from dbo.syscomments where id = OBJECT_ID(\"dbo.p\") and number = 0";
+    const std::string parameters_sql =
+        "select name, type, length, colid from dbo.syscolumns where id = OBJECT_ID(\"dbo.p\") and number = 0";
+    const std::string view_sql = "select text from dbo.syscomments where id = OBJECT_ID(\"o'k.v_1%\")";
+    server_.add_rule(procedures_rule({{"dbo", "p;1"}, {"dbo", "q;1"}}, -1));
+    set(&ctx_->owner, "o'k");
+    set_text("v_1%");
+    server_.add_rule(text_rule(text_sql, {std::string(300, 'x'), "create proc p @a int output as return"}));
+    server_.add_rule(parameters_rule(parameters_sql, {{"@a", 56, 4, 1}, {"@b", 56, 4, 2}}));
+    server_.add_rule(view_id_rule(77));
+    server_.add_rule(text_rule(view_sql, {std::string(300, 'x'), " select 1"}));
+    std::vector<AllocationFailureCase> table(4);
+    table[0].what = "list";
+    table[0].send = [this] { send(CMD_LIST_PROCEDURES); };
+    table[0].give_back = [this] { take_list(ctx_); };
+    table[1].what = "procedure text";
+    table[1].send = [this] {
+        key("p", "dbo");
+        ctx_->proc_describe_mode = 0;
+        send(CMD_GET_PROCEDURE_TEXT);
+    };
+    table[1].give_back = [this] { take_text(); };
+    table[2].what = "parameters";
+    table[2].send = [this] {
+        key("p", "dbo");
+        ctx_->proc_describe_mode = 1;
+        send(CMD_DESCRIBE_PROCEDURE);
+    };
+    table[2].give_back = [this] { drop_parameters(); };
+    table[2].ran_through = [](const DriverContext* ctx) {
+        return ctx->return_code == 0 && ctx->column_list && host_list_count(ctx->column_list) == 2;
+    };
+    table[3].what = "view text";
+    table[3].send = [this] { send(CMD_GET_VIEW_TEXT); };
+    table[3].give_back = [this] { take_text(); };
+    run_until_memory_suffices(table);
 }
 
 TEST(DrvFindOutputKeyword, ReadsTheDeclarationUpToTheNextParameter) {
