@@ -165,15 +165,6 @@ bool listed_before(const HostList* list, size_t listed_count, const char* name) 
     return false;
 }
 
-void free_procedure_list(DriverContext* ctx, HostList* list) {
-    for (HostListNode* node = list->head; node; node = node->next) {
-        auto* key = static_cast<KeyEntry*>(node->item);
-        if (key->procedure_owner) host_mem_free(ctx->pool, key->procedure_owner);
-        host_mem_free(ctx->pool, key);
-    }
-    host_list_destroy(list);
-}
-
 size_t list_length(const HostList* list) {
     size_t n = 0;
     for (const HostListNode* node = list->head; node; node = node->next) ++n;
@@ -248,7 +239,7 @@ void mss_list_procedures(DriverContext* ctx) {
     const MssConnection* conn = mss_connection(ctx);
     if (ctx->return_code == 0 && (!conn || conn->no_system_procs == 0)) list_pass(ctx, list, true);
     if (!list->head || ctx->return_code != 0) {
-        free_procedure_list(ctx, list);
+        drv_procedure_list_free(ctx->pool, list);
         return;
     }
     ctx->result = u32_from_ptr(list);
