@@ -33,3 +33,15 @@ struct MssCatalogReader {
     std::function<void()> result_end;
 };
 bool mss_catalog_query(DriverContext* ctx, const std::string& sql, const MssCatalogReader& reader);
+
+// The keyword shown for a column default, and the form the server stores it in.
+struct MssDefaultKeyword {
+    const char* keyword;
+    const char* stored;
+};
+inline constexpr MssDefaultKeyword MSS_DEFAULT_KEYWORDS[] = {
+    {"USER", "(user_name(null))"},     {"SYSTEM_USER", "(suser_name(null))"}, {"SUSER_ID()", "(suser_id(null))"},
+    {"USER_ID()", "(user_id(null))"},  {"HOST_ID()", "(host_id())"},          {"HOST_NAME()", "(host_name())"},
+    {"DB_ID()", "(db_id(null))"},      {"DB_NAME()", "(db_name(null))"},      {"CURRENT_TIMESTAMP", "(getdate())"},
+    {"NULL", "(null)"},                {"", ""},
+};
