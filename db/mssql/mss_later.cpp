@@ -2,8 +2,6 @@
 // command and does nothing, and is replaced here by its real form.
 #include "db/mssql/mss_driver.h"
 
-void mss_describe_columns(DriverContext*) {}
-void mss_describe_one_column(DriverContext*) {}
 void mss_procedure_parameters(DriverContext*) {}
 void mss_list_procedures(DriverContext*) {}
 void mss_procedure_text(DriverContext*) {}

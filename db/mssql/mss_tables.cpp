@@ -74,7 +74,11 @@ void mss_list_tables(DriverContext* ctx) {
         host_list_append(list, table_entry(ctx, row));
         any = true;
     };
+    // The repository test is handed each entry's owner; the host's own
+    // text is what the context keeps.
+    char* const host_owner = ctx->owner;
     mss_catalog_query(ctx, tables_statement(ctx), reader);
+    ctx->owner = host_owner;
     if (!any) {
         host_list_destroy(list);
         list = nullptr;
