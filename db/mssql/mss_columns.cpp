@@ -148,11 +148,13 @@ ColumnEntry* column_entry(DriverContext* ctx, TableEntry* table, const ColumnRow
     return column;
 }
 
+// sp_columns matches both names with LIKE: a "_" in a name would merge the
+// columns of every table it matches.
 std::string columns_statement(const TableEntry* table) {
     std::string sql = "sp_columns @table_name = \"";
-    mss_append_argument(sql, table->name);
+    mss_append_pattern_argument(sql, table->name);
     sql += "\", @table_owner = \"";
-    mss_append_argument(sql, drv_or_empty(table->owner));
+    mss_append_pattern_argument(sql, drv_or_empty(table->owner));
     return sql + "\"";
 }
 

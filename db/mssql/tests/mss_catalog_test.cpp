@@ -375,10 +375,11 @@ TEST_F(MssColumnsTest, ServerTypeColumnByVersion) {
 }
 
 // Defaults are read for every column but identities and timestamps, with
-// names quoted; the stored forms of the keywords come back as keywords.
+// names quoted (and escaped for sp_columns' LIKE); the stored forms of the keywords come back as keywords.
 TEST_F(MssColumnsTest, Defaults) {
-    std::strcpy(table_.name, "o'r\"d");
-    const char columns_sql[] = "sp_columns @table_name = \"o'r\"\"d\", @table_owner = \"dbo\"";
+    std::strcpy(table_.name, "o'r\"d_%[");
+    table_.owner = const_cast<char*>("d_o");
+    const char columns_sql[] = "sp_columns @table_name = \"o'r\"\"d[_][%][[]\", @table_owner = \"d[_]o\"";
     server_.add_rule(rule(columns_sql, columns_reply({{"c'1", 4, "int", 10, 4, 0, 1, 56},
                                                       {"made", 11, "datetime", 23, 8, 3, 1, 111},
                                                       {"id", 4, "int identity", 10, 4, 0, 0, 56},
@@ -386,7 +387,7 @@ TEST_F(MssColumnsTest, Defaults) {
                                                       {"who", 12, "varchar", 30, 30, 0, 1, 39}})));
     const auto default_sql = [](const std::string& column) {
         return "select x.text, y.cdefault from syscomments x, syscolumns y where x.id = y.cdefault and y.name = '" +
-               column + "' and y.id = OBJECT_ID(\"dbo.o'r\"\"d\") ";
+               column + "' and y.id = OBJECT_ID(\"d_o.o'r\"\"d_%[\") ";
     };
     const auto default_reply = [](std::vector<std::string> texts) {
         std::vector<sim::Row> rows;
