@@ -143,8 +143,12 @@ TEST_F(MssCatalogTest, TableRecords) {
     free_tables();
 }
 
-// Rows read before a failure are still answered; none read is NULL.
+// Rows read before a failure are still answered; none read is NULL.  What
+// a failure left unread must not refuse the next command.
 TEST_F(MssCatalogTest, TableFailures) {
+    dblib::Fidelity strict;
+    strict.fail_on_pending_results = true;
+    dblib::set_fidelity(strict);
     const struct {
         const char* what;
         bool refused;
@@ -175,7 +179,6 @@ TEST_F(MssCatalogTest, TableFailures) {
         EXPECT_NE(std::strstr(ctx_->message, "SELECT permission denied."), nullptr) << ctx_->message;
         EXPECT_EQ(tables().size(), c.entries);
         free_tables();
-        dbcancel(mss_dbproc(ctx_));
     }
 }
 
@@ -449,6 +452,9 @@ TEST_F(MssColumnsTest, DefaultShownAsKeyword) {
 }
 
 TEST_F(MssColumnsTest, Failures) {
+    dblib::Fidelity strict;
+    strict.fail_on_pending_results = true;
+    dblib::set_fidelity(strict);
     const sim::Error denied{229, "SELECT permission denied.", 14, 1};
     const std::string default_sql =
         "select x.text, y.cdefault from syscomments x, syscolumns y where x.id = y.cdefault and y.name = 'c' and "
@@ -481,7 +487,6 @@ TEST_F(MssColumnsTest, Failures) {
         EXPECT_NE(+ctx_->return_code, 0);
         EXPECT_NE(std::strstr(ctx_->message, "SELECT permission denied."), nullptr) << ctx_->message;
         EXPECT_EQ(ctx_->result, 0u);
-        dbcancel(mss_dbproc(ctx_));
     }
 }
 
