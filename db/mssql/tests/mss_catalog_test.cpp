@@ -39,20 +39,15 @@ sim::Reply tables_reply(std::vector<std::vector<std::string>> rows) {
 
 class MssCatalogTest : public MssLoggedInTest {
 protected:
-    std::vector<TableEntry*> tables() const {
-        std::vector<TableEntry*> entries;
+    template <typename Entry>
+    std::vector<Entry*> entries() const {
+        std::vector<Entry*> got;
         if (auto* list = ptr_from_u32<HostList>(ctx_->result))
-            for (HostListNode* node = list->head; node; node = node->next)
-                entries.push_back(static_cast<TableEntry*>(node->item));
-        return entries;
+            for (HostListNode* node = list->head; node; node = node->next) got.push_back(static_cast<Entry*>(node->item));
+        return got;
     }
-    std::vector<ColumnEntry*> columns() const {
-        std::vector<ColumnEntry*> entries;
-        if (auto* list = ptr_from_u32<HostList>(ctx_->result))
-            for (HostListNode* node = list->head; node; node = node->next)
-                entries.push_back(static_cast<ColumnEntry*>(node->item));
-        return entries;
-    }
+    std::vector<TableEntry*> tables() const { return entries<TableEntry>(); }
+    std::vector<ColumnEntry*> columns() const { return entries<ColumnEntry>(); }
     void free_tables() {
         for (TableEntry* e : tables()) {
             host_mem_free(ctx_->pool, e->owner);
