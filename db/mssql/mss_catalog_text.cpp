@@ -54,7 +54,11 @@ bool mss_catalog_query(DriverContext* ctx, const std::string& sql, const MssCata
     const DBPROC dbproc = mss_dbproc(ctx);
     const bool read = dbcmd(dbproc, sql.c_str()) == SUCCEED && dbsqlexec(dbproc) == SUCCEED &&
                       read_results(dbproc, reader);
-    if (!read) mss_set_error_from_server(ctx);
+    if (!read) {
+        mss_set_error_from_server(ctx);
+        // What a failure left unread would refuse the next statement.
+        dbcancel(dbproc);
+    }
     mss_discard_messages(ctx);
     return read;
 }

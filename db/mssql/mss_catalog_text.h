@@ -25,11 +25,23 @@ std::string mss_like_escaped(std::string_view name);
 // Sends a catalog statement and reads every result: `bind` binds the
 // columns of each result with rows, `row` takes each row read and
 // `result_end` follows the rows of a result.  A failed call takes the
-// connection's most severe message into the context; the queued messages
-// are discarded in every case.  Answers whether no call failed.
+// connection's most severe message into the context and cancels what is
+// left unread; the queued messages are discarded in every case.  Answers whether no call failed.
 struct MssCatalogReader {
     std::function<bool(DBPROC)> bind;
     std::function<void()> row;
     std::function<void()> result_end;
 };
 bool mss_catalog_query(DriverContext* ctx, const std::string& sql, const MssCatalogReader& reader);
+
+// The keyword shown for a column default, and the form the server stores it in.
+struct MssDefaultKeyword {
+    const char* keyword;
+    const char* stored;
+};
+inline constexpr MssDefaultKeyword MSS_DEFAULT_KEYWORDS[] = {
+    {"USER", "(user_name(null))"},     {"SYSTEM_USER", "(suser_name(null))"}, {"SUSER_ID()", "(suser_id(null))"},
+    {"USER_ID()", "(user_id(null))"},  {"HOST_ID()", "(host_id())"},          {"HOST_NAME()", "(host_name())"},
+    {"DB_ID()", "(db_id(null))"},      {"DB_NAME()", "(db_name(null))"},      {"CURRENT_TIMESTAMP", "(getdate())"},
+    {"NULL", "(null)"},                {"", ""},
+};

@@ -2,12 +2,6 @@
 // command and does nothing, and is replaced here by its real form.
 #include "db/mssql/mss_driver.h"
 
-void mss_list_tables(DriverContext*) {}
-void mss_describe_columns(DriverContext*) {}
-void mss_list_databases(DriverContext*) {}
-void mss_describe_one_column(DriverContext*) {}
-void drv_list_tables_with_attributes(DriverContext*) {}
-void mss_default_keywords(DriverContext*) {}
 void mss_rpc_call(DriverContext*, const char*, HostList*, void*) {}
 void drv_outer_join_text(DriverContext*) {}
 void mss_parse_where(DriverContext*) {}

@@ -1,0 +1,127 @@
+// The table list and look-up from sp_tables, the table look-up with its
+// extended attributes, the database list from sp_databases and the
+// keywords a column default may name.
+#include <cstring>
+#include <string>
+
+#include "db/common/catalog_records.h"
+#include "db/common/drv_text.h"
+#include "db/common/host_services.h"
+#include "db/mssql/mss_catalog_text.h"
+#include "db/mssql/mss_connection.h"
+#include "db/mssql/mss_driver.h"
+
+namespace {
+
+constexpr DBINT kNameBuffer = 33;
+
+bool present(const char* text) { return text && text[0] != '\0'; }
+
+std::string tables_statement(const DriverContext* ctx) {
+    std::string sql = "exec sp_tables ";
+    if (!ctx->text) return sql;
+    sql += "@table_name = \"";
+    mss_append_pattern_argument(sql, ctx->text);
+    sql += '"';
+    if (present(ctx->owner)) {
+        sql += ", @table_owner = \"";
+        mss_append_pattern_argument(sql, ctx->owner);
+        sql += '"';
+    }
+    return sql;
+}
+
+struct TableRow {
+    char name[kNameBuffer];
+    char type[kNameBuffer];
+    char owner[kNameBuffer];
+};
+
+// A table that sp_tables reports as a user table may still be one of the
+// repository's tables.
+bool is_repository_table(DriverContext* ctx, TableEntry* entry) {
+    ctx->first_arg = u32_from_ptr(entry);
+    ctx->owner = entry->owner;
+    ctx->result = 0;
+    mss_is_catalog_table(ctx);
+    return ctx->result == 1;
+}
+
+TableEntry* table_entry(DriverContext* ctx, const TableRow& row) {
+    auto* entry = static_cast<TableEntry*>(host_mem_alloc(ctx->pool, sizeof(TableEntry), 0));
+    std::memset(entry, 0, sizeof *entry);
+    drv_copy_bounded(entry->name, sizeof entry->name, row.name);
+    entry->owner = host_mem_strdup(ctx->pool, row.owner, ctx->alloc_owner);
+    entry->is_system = row.type[0] == 'S';
+    entry->is_view = row.type[0] == 'V';
+    if (!entry->is_system && is_repository_table(ctx, entry)) entry->is_system = 1;
+    return entry;
+}
+
+}  // namespace
+
+void mss_list_tables(DriverContext* ctx) {
+    HostList* list = host_list_create(ctx->pool, 0);
+    TableRow row{};
+    bool any = false;
+    MssCatalogReader reader;
+    reader.bind = [&row](DBPROC dbproc) {
+        return dbbind(dbproc, 3, NTBSTRINGBIND, kNameBuffer, row.name) == SUCCEED &&
+               dbbind(dbproc, 4, NTBSTRINGBIND, kNameBuffer, row.type) == SUCCEED &&
+               dbbind(dbproc, 2, NTBSTRINGBIND, kNameBuffer, row.owner) == SUCCEED;
+    };
+    reader.row = [&] {
+        host_list_append(list, table_entry(ctx, row));
+        any = true;
+    };
+    // The repository test is handed each entry's owner; the host's own
+    // text is what the context keeps.
+    char* const host_owner = ctx->owner;
+    mss_catalog_query(ctx, tables_statement(ctx), reader);
+    ctx->owner = host_owner;
+    if (!any) {
+        host_list_destroy(list);
+        list = nullptr;
+    }
+    ctx->result = u32_from_ptr(list);
+}
+
+// Written against the table look-up alone, so that every DB-Library driver
+// can share it.
+void drv_list_tables_with_attributes(DriverContext* ctx) {
+    mss_list_tables(ctx);
+    if (ctx->return_code != 0) ctx->result = 0;
+}
+
+void mss_list_databases(DriverContext* ctx) {
+    uint32_t size = 256;
+    auto* block = static_cast<char*>(host_mem_alloc(ctx->pool, size, 0));
+    uint32_t used = 0;
+    char name[kNameBuffer] = {};
+    MssCatalogReader reader;
+    reader.bind = [&name](DBPROC dbproc) { return dbbind(dbproc, 1, NTBSTRINGBIND, kNameBuffer, name) == SUCCEED; };
+    reader.row = [&] {
+        const uint32_t length = static_cast<uint32_t>(std::strlen(name)) + 1;
+        // Room for the name, its terminator and the closing empty text.
+        if (used + length + 1 > size) {
+            size += 256;
+            block = static_cast<char*>(host_mem_realloc(ctx->pool, block, size, 0));
+        }
+        std::memcpy(block + used, name, length);
+        used += length;
+    };
+    reader.result_end = [&] { block[used] = '\0'; };
+    mss_catalog_query(ctx, "sp_databases", reader);
+    if (used == 0) {
+        host_mem_free(ctx->pool, block);
+        block = nullptr;
+    }
+    ctx->result = u32_from_ptr(block);
+}
+
+void mss_default_keywords(DriverContext* ctx) {
+    HostList* list = host_list_create(ctx->pool, ctx->alloc_owner);
+    for (const MssDefaultKeyword& row : MSS_DEFAULT_KEYWORDS)
+        host_list_append(list, host_mem_strdup(ctx->pool, row.keyword, ctx->alloc_owner));
+    ctx->result = u32_from_ptr(list);
+}
