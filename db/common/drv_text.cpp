@@ -74,11 +74,13 @@ void drv_copy_bounded(char* field, std::size_t size, const char* text) {
     drv_copy_bounded(field, size, std::string_view(drv_or_empty(text), size ? strnlen(drv_or_empty(text), size - 1) : 0));
 }
 
-void drv_append_literal(std::string& sql, std::string_view text) {
+void drv_append_literal(std::string& sql, std::string_view text, char quote) {
     for (char c : text) {
-        if (c == '\'') sql += '\'';
+        if (c == quote) sql += quote;
         sql += c;
     }
 }
 
-void drv_append_literal(std::string& sql, const char* text) { drv_append_literal(sql, std::string_view(drv_or_empty(text))); }
+void drv_append_literal(std::string& sql, const char* text, char quote) {
+    drv_append_literal(sql, std::string_view(drv_or_empty(text)), quote);
+}

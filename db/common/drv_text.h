@@ -45,8 +45,8 @@ char* drv_pool_copy(DriverContext* ctx, const char* text);
 void drv_copy_bounded(char* field, std::size_t size, std::string_view text);
 void drv_copy_bounded(char* field, std::size_t size, const char* text);
 
-// Appends text as the body of an SQL string literal: every single quote
-// doubled.  Every name or text a driver writes between single quotes goes
-// here; NULL appends nothing.
-void drv_append_literal(std::string& sql, std::string_view text);
-void drv_append_literal(std::string& sql, const char* text);
+// Appends text as the body of an SQL string literal: every quote of the
+// delimiting kind (single by default) doubled.  Every name or text a driver
+// writes between quotes goes here; NULL appends nothing.
+void drv_append_literal(std::string& sql, std::string_view text, char quote = '\'');
+void drv_append_literal(std::string& sql, const char* text, char quote = '\'');

@@ -1,0 +1,60 @@
+#include "db/mssql/mss_catalog_text.h"
+
+#include "db/common/drv_text.h"
+
+void mss_append_argument(std::string& sql, std::string_view name) { drv_append_literal(sql, name, '"'); }
+
+std::string mss_like_escaped(std::string_view name) {
+    std::string escaped;
+    for (const char c : name) {
+        if (c == '_' || c == '%' || c == '[') {
+            escaped += '[';
+            escaped += c;
+            escaped += ']';
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+void mss_append_pattern_argument(std::string& sql, std::string_view name) {
+    mss_append_argument(sql, mss_like_escaped(name));
+}
+
+#include "db/mssql/mss_connection.h"
+
+namespace {
+
+// Reads the rows of the current result; false when dbnextrow failed.
+bool read_rows(DBPROC dbproc, const MssCatalogReader& reader) {
+    while (true) {
+        const int16_t status = dbnextrow(dbproc);
+        if (status == DB_NO_MORE_ROWS) return true;
+        if (status == FAIL) return false;
+        if (reader.row) reader.row();
+    }
+}
+
+bool read_results(DBPROC dbproc, const MssCatalogReader& reader) {
+    while (true) {
+        const RETCODE status = dbresults(dbproc);
+        if (status == DB_NO_MORE_RESULTS) return true;
+        if (status == FAIL) return false;
+        if (!dbapi_command_can_return_rows(dbproc) || !dbapi_rows_returned(dbproc)) continue;
+        if (reader.bind && !reader.bind(dbproc)) return false;
+        if (!read_rows(dbproc, reader)) return false;
+        if (reader.result_end) reader.result_end();
+    }
+}
+
+}  // namespace
+
+bool mss_catalog_query(DriverContext* ctx, const std::string& sql, const MssCatalogReader& reader) {
+    const DBPROC dbproc = mss_dbproc(ctx);
+    const bool read = dbcmd(dbproc, sql.c_str()) == SUCCEED && dbsqlexec(dbproc) == SUCCEED &&
+                      read_results(dbproc, reader);
+    if (!read) mss_set_error_from_server(ctx);
+    mss_discard_messages(ctx);
+    return read;
+}

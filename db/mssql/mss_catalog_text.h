@@ -1,0 +1,35 @@
+// The arguments of the catalog procedures: names between double quotes,
+// and the names that a procedure reads as a LIKE pattern.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Appends a name as the body of a double-quoted procedure argument: every
+// double quote doubled.
+void mss_append_argument(std::string& sql, std::string_view name);
+
+// Appends a name that the procedure matches with LIKE as the body of a
+// double-quoted argument: "_", "%" and "[" stand for themselves, so that
+// the name finds only itself.
+void mss_append_pattern_argument(std::string& sql, std::string_view name);
+
+// The name with "_", "%" and "[" bracketed ("[_]", "[%]", "[[]").
+std::string mss_like_escaped(std::string_view name);
+
+#include <functional>
+
+#include "db/common/context.h"
+#include "platform/dblib/dblib.h"
+
+// Sends a catalog statement and reads every result: `bind` binds the
+// columns of each result with rows, `row` takes each row read and
+// `result_end` follows the rows of a result.  A failed call takes the
+// connection's most severe message into the context; the queued messages
+// are discarded in every case.  Answers whether no call failed.
+struct MssCatalogReader {
+    std::function<bool(DBPROC)> bind;
+    std::function<void()> row;
+    std::function<void()> result_end;
+};
+bool mss_catalog_query(DriverContext* ctx, const std::string& sql, const MssCatalogReader& reader);
