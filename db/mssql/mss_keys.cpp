@@ -8,6 +8,7 @@
 #include "db/common/drv_keys.h"
 #include "db/common/drv_lists.h"
 #include "db/common/drv_text.h"
+#include "db/mssql/mss_catalog_text.h"
 #include "db/mssql/mss_connection.h"
 
 namespace {
@@ -17,32 +18,9 @@ constexpr DBINT kNameBind = 33;
 
 bool set_text(const char* text) { return text && text[0] != '\0'; }
 
-// Appends the name as the body of a double-quoted argument: every double
-// quote doubled, so the argument ends where the text says.
-void append_quoted(std::string& sql, const char* text) {
-    for (const char* c = drv_or_empty(text); *c; ++c) {
-        sql += *c;
-        if (*c == '"') sql += '"';
-    }
-}
-
-// A LIKE pattern argument of a catalog procedure matching the name only.
-void append_pattern(std::string& sql, const char* text) {
-    for (const char* c = drv_or_empty(text); *c; ++c) {
-        if (*c == '_' || *c == '%' || *c == '[') {
-            sql += '[';
-            sql += *c;
-            sql += ']';
-        } else {
-            sql += *c;
-            if (*c == '"') sql += '"';
-        }
-    }
-}
-
 std::string quoted(const char* text) {
     std::string sql;
-    append_quoted(sql, text);
+    mss_append_argument(sql, drv_or_empty(text));
     return sql;
 }
 
@@ -278,9 +256,9 @@ struct MssReferencingTable {
 bool mss_get_table_entry(DriverContext* ctx, const MssReferencingTable* record, HostList* list) {
     const DBPROC dbproc = mss_dbproc(ctx);
     std::string sql = "exec sp_tables @table_name = \"";
-    append_pattern(sql, record->table);
+    mss_append_pattern_argument(sql, record->table);
     sql += "\", @table_owner = \"";
-    append_pattern(sql, record->owner);
+    mss_append_pattern_argument(sql, record->owner);
     sql += "\"";
     char type[kNameBind] = "";
     bool made = false;
