@@ -75,6 +75,13 @@ sim::Rule fkeys_rule(std::string sql, const std::vector<FkeysRow>& rows) {
     return sim::query_rule(std::move(sql), std::move(columns), std::move(values));
 }
 
+// The rule with its first result failing after that many rows.
+sim::Rule failing_after(sim::Rule rule, int rows) {
+    rule.reply.results.at(0).fetch_error_after = rows;
+    rule.reply.results.at(0).fetch_error = sim::Error{1205, "Deadlock victim.", 13, 1};
+    return rule;
+}
+
 class MssKeysTest : public MssLoggedInTest {
 protected:
     void TearDown() override {
@@ -207,6 +214,9 @@ TEST_F(MssKeysTest, IndexOutcomes) {
          0, 0, ""},
         {"sp_statistics refused", {rule(statistics, failing(208, 16, "Invalid object name 't'."))}, 0, 208,
          "Invalid object name 't'."},
+        {"a row failing after an index was read: none answered",
+         {failing_after(statistics_rule(statistics, {{"t", 0, "pk_t", 1, 1, "id"}, {"t", 0, "ix", 3, 1, "a"}}), 1)},
+         0, 1205, "Deadlock victim."},
         {"constraint query refused: not reported",
          {statistics_rule(statistics, {{"t", 0, "pk_t", 1, 1, "id"}}),
           rule(constraints, failing(229, 14, "SELECT permission denied."))},
@@ -447,6 +457,10 @@ TEST_F(MssKeysTest, ForeignKeysOutcomes) {
         {"no row, the user's name", nullptr, "bob", fkeys_rule("sp_fkeys @fktable_name = \"t\", @fktable_owner = \"bob\"", {})},
         {"neither owner nor user", nullptr, nullptr, fkeys_rule("sp_fkeys @fktable_name = \"t\"", {})},
         {"refused", "dbo", "bob", rule("sp_fkeys @fktable_name = \"t\", @fktable_owner = \"dbo\"", failing(208, 16, "No."))},
+        {"a row failing after a key was read", "dbo", "bob",
+         failing_after(fkeys_rule("sp_fkeys @fktable_name = \"t\", @fktable_owner = \"dbo\"",
+                                  {{"dbo", "p", "dbo", "t", "a", "fk1"}, {"dbo", "q", "dbo", "t", "a", "fk2"}}),
+                       1)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
