@@ -131,18 +131,20 @@ uint16_t index_column_number(const TableEntry* table, const IndexRow& row) {
 }
 
 // Reads sp_statistics' rows into the list, one IndexEntry per index; false
-// when a bind or a row failed or memory ran out.
-bool read_indexes(DriverContext* ctx, const TableEntry* table, HostList* list, uint16_t& count) {
+// when a bind or a row failed or memory ran out (memory false).
+bool read_indexes(DriverContext* ctx, const TableEntry* table, HostList* list, uint16_t& count, bool& memory) {
     const DBPROC dbproc = mss_dbproc(ctx);
     IndexRow row{};
     if (!bind_index_row(dbproc, row)) return false;
     IndexEntry* index = nullptr;
-    bool memory = true;
     const bool read = read_rows(dbproc, [&] {
         if (row.type == 0 || !memory) return;  // the table-statistics row
         if (!index || !drv_equal_ignoring_case(index->name, row.index)) {
-            if (index && !drv_list_append(list, index)) host_mem_free(ctx->pool, index);
-            index = new_record<IndexEntry>(ctx, ctx->alloc_owner);
+            if (index && !drv_list_append(list, index)) {
+                host_mem_free(ctx->pool, index);
+                memory = false;
+            }
+            index = memory ? new_record<IndexEntry>(ctx, ctx->alloc_owner) : nullptr;
             if (!index) {
                 memory = false;
                 return;
@@ -158,7 +160,10 @@ bool read_indexes(DriverContext* ctx, const TableEntry* table, HostList* list, u
         if (row.sequence >= 1 && row.sequence <= static_cast<int16_t>(KEY_COLUMN_SLOTS))
             index->columns[row.sequence - 1] = index_column_number(table, row);
     });
-    if (index && !drv_list_append(list, index)) host_mem_free(ctx->pool, index);
+    if (index && !drv_list_append(list, index)) {
+        host_mem_free(ctx->pool, index);
+        memory = false;
+    }
     return read && memory;
 }
 
@@ -198,15 +203,18 @@ std::string key_index_query(const char* qualified, const char* status) {
 
 // Appends each row's key column name to the entry (made at the first row)
 // while the name, its NUL and the closing empty text fit.
-bool read_key_names(DriverContext* ctx, IndexDetailEntry*& entry, std::size_t& position) {
+bool read_key_names(DriverContext* ctx, IndexDetailEntry*& entry, std::size_t& position, bool& memory) {
     const DBPROC dbproc = mss_dbproc(ctx);
     char index[kNameBind] = "", column[kNameBind] = "";
     if (dbbind(dbproc, 5, NTBSTRINGBIND, kNameBind, index) == FAIL ||
         dbbind(dbproc, 4, NTBSTRINGBIND, kNameBind, column) == FAIL)
         return false;
     bool full = false;
-    return read_rows(dbproc, [&] {
-        if (!entry && !(entry = new_record<IndexDetailEntry>(ctx, ctx->alloc_owner))) return;
+    const bool read = read_rows(dbproc, [&] {
+        if (!memory || (!entry && !(entry = new_record<IndexDetailEntry>(ctx, ctx->alloc_owner)))) {
+            memory = false;
+            return;
+        }
         const std::size_t length = std::strlen(column);
         if (full || position + length + 2 > sizeof entry->names) {
             full = true;
@@ -215,9 +223,10 @@ bool read_key_names(DriverContext* ctx, IndexDetailEntry*& entry, std::size_t& p
         std::memcpy(entry->names + position, column, length + 1);
         position += length + 1;
     });
+    return read && memory;
 }
 
-enum class KeyQuery { Read, NoRows, Failed };
+enum class KeyQuery { Read, NoRows, Failed, OutOfMemory };
 
 // Runs one key-index query into the entry.  With stop_at_empty a result
 // without rows ends it (NoRows), else such a result is passed over.
@@ -234,8 +243,12 @@ KeyQuery read_key_query(DriverContext* ctx, const std::string& sql, IndexDetailE
             if (!mss_read_all_results(dbproc)) break;
             return KeyQuery::NoRows;
         }
+        bool memory = true;
         if (entry) dbcanquery(dbproc);
-        else if (!read_key_names(ctx, entry, position)) break;
+        else if (!read_key_names(ctx, entry, position, memory)) {
+            dbcancel(dbproc);
+            return memory ? KeyQuery::Failed : KeyQuery::OutOfMemory;
+        }
     }
     dbcancel(dbproc);
     return KeyQuery::Failed;
@@ -373,14 +386,16 @@ void mss_list_indexes(DriverContext* ctx) {
                             quoted(table->owner) + "\"";
     uint16_t count = 0;
     bool first = true;
+    bool memory = true;
     const bool ok = result_loop(dbproc, sql, [&] {
         if (!first) return mss_drop_rows(dbproc);
         first = false;
-        if (read_indexes(ctx, table, list, count)) return true;
+        if (read_indexes(ctx, table, list, count, memory)) return true;
         count = 0;
         return false;
     });
-    if (ok) remove_constraint_indexes(ctx, table, list, count);
+    if (!memory) mss_fail_text(ctx, MSS_NOT_ENOUGH_MEMORY);
+    else if (ok) remove_constraint_indexes(ctx, table, list, count);
     else mss_set_error_from_server(ctx);
     if (count == 0) {
         for (void* item = host_list_first(list); item; item = host_list_next(list)) host_mem_free(ctx->pool, item);
@@ -455,6 +470,7 @@ void mss_index_key_columns(DriverContext* ctx) {
             ctx, key_index_query(qualified.c_str(), "2 = 2 AND      c.colid <= keycnt AND      x.indid > 0 ORDER BY  colid "),
             entry, position, false);
     if (read == KeyQuery::Failed) mss_set_error_from_server(ctx);
+    if (read == KeyQuery::OutOfMemory) mss_fail_text(ctx, MSS_NOT_ENOUGH_MEMORY);
     ctx->result = u32_from_ptr(entry);
 }
 

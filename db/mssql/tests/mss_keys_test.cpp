@@ -3,6 +3,7 @@
 // the records filled from the server's rows, failures and cut names.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -545,6 +546,68 @@ TEST_F(MssKeysTest, ReferencingTablesOutcomes) {
         EXPECT_EQ(answer_items<TableEntry>().size(), 0u);
         EXPECT_EQ(ctx_->result != 0, c.list);
         EXPECT_EQ(+ctx_->return_code, 0);
+    }
+}
+
+// ---- memory ----
+
+// Each command with every allocation failing in turn: the commands that
+// report failures answer "Not Enough memory", the others nothing, and no
+// run leaves a block behind.
+TEST_F(MssKeysTest, MemoryRunningOut) {
+    server_.add_rule(statistics_rule("sp_statistics @table_name = \"t\", @table_owner = \"dbo\"",
+                                     {{"t", 0, "pk_t", 1, 1, "a"}, {"t", 1, "ix", 3, 1, "b"}, {"t", 1, "ix2", 3, 1, "a"}}));
+    server_.add_rule(sim::query_rule(
+        "SELECT OBJECT_NAME(constid) FROM sysconstraints x WHERE  x.id = OBJECT_ID(\"dbo.t\") ", text_columns({""}),
+        {{text("pk_t")}}));
+    server_.add_rule(pkeys_rule("sp_pkeys  \"t\", \"dbo\"", {{"a", "pk_t"}, {"b", "pk_t"}}));
+    server_.add_rule(key_rule(key_query("dbo.t", kPrimaryCondition), {{"a", "pk_t"}, {"b", "pk_t"}}));
+    server_.add_rule(fkeys_rule("sp_fkeys @fktable_name = \"t\", @fktable_owner = \"dbo\"",
+                                {{"dbo", "p", "dbo", "t", "a", "fk1"}, {"dbo", "q", "dbo", "t", "b", "fk2"}}));
+    server_.add_rule(fkeys_rule("sp_fkeys @pktable_name = \"t\", @pktable_owner = \"dbo\"",
+                                {{"dbo", "t", "dbo", "r", "a", "fk1"}, {"dbo", "t", "x", "s", "a", "fk2"}}));
+    server_.add_rule(tables_rule("exec sp_tables @table_name = \"r\", @table_owner = \"dbo\"", "TABLE"));
+    server_.add_rule(tables_rule("exec sp_tables @table_name = \"s\", @table_owner = \"x\"", "VIEW"));
+    TableEntry* table = table_entry("t", "dbo", column_list({"a", "b"}));
+    HostList* columns = column_list({"a", "b"});
+    const auto command = [&](uint16_t code) {
+        return [this, code, table, columns] {
+            ctx_->return_code = 0;
+            if (code == CMD_LIST_INDEXES) {
+                ctx_->first_arg = u32_from_ptr(table);
+                send(code);
+            } else {
+                send_keys(code, "t", "dbo", columns);
+            }
+        };
+    };
+    const OutOfMemoryOutcome reported;
+    const OutOfMemoryOutcome quiet{0, "", ""};
+    const auto answered = [](const DriverContext* ctx) { return ctx->return_code == 0 && ctx->result != 0; };
+    const auto listed = [](const DriverContext* ctx) {
+        return ctx->return_code == 0 && ctx->result && host_list_count(ptr_from_u32<HostList>(ctx->result)) == 2;
+    };
+    struct Case {
+        const char* what;
+        uint16_t command;
+        OutOfMemoryOutcome outcome;
+        std::function<bool(const DriverContext*)> ran_through;
+    };
+    const std::vector<Case> cases = {
+        {"indexes", CMD_LIST_INDEXES, reported, answered},
+        {"unique key", CMD_GET_UNIQUE_KEY, reported, answered},
+        {"primary key", CMD_LIST_PRIMARY_KEY_COLUMNS, quiet, answered},
+        {"foreign keys", CMD_LIST_FOREIGN_KEYS, quiet, listed},
+        {"referencing tables", CMD_LIST_REFERENCING_KEYS, quiet, listed},
+    };
+    for (const Case& c : cases) {
+        AllocationFailureCase sweep;
+        sweep.what = c.what;
+        sweep.send = command(c.command);
+        sweep.outcome = c.outcome;
+        sweep.ran_through = c.ran_through;
+        sweep.host_keeps_result = true;
+        run_until_memory_suffices(sweep);
     }
 }
 
