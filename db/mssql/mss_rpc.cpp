@@ -183,6 +183,15 @@ WriteBack write_value(DBPROC dbproc, ProcCallArgument& arg, const void* data, DB
     return whole ? WriteBack::done : WriteBack::cut;
 }
 
+// Every result read, its rows dropped: the output values and the status
+// come after the last.
+bool drop_all_results(DBPROC dbproc) {
+    RETCODE answer;
+    while ((answer = dbresults(dbproc)) == SUCCEED)
+        if (!mss_drop_rows(dbproc)) return false;
+    return answer == DB_NO_MORE_RESULTS;
+}
+
 void error_step(DriverContext* ctx) {
     mss_cancel(ctx);
     mss_set_error_from_server(ctx);
@@ -274,7 +283,7 @@ void mss_rpc_call(DriverContext* ctx, const char* procedure, HostList* arguments
     int outputs = 0;
     const bool sent = dbrpcinit(dbproc, procedure, 0) == SUCCEED &&
                       (!arguments || send_arguments(ctx, arguments, &outputs)) && dbrpcsend(dbproc) == SUCCEED &&
-                      dbsqlok(dbproc) == SUCCEED && !mss_pick_message(ctx) && mss_read_all_results(dbproc);
+                      dbsqlok(dbproc) == SUCCEED && !mss_pick_message(ctx) && drop_all_results(dbproc);
     if (!sent) {
         error_step(ctx);
         return;
