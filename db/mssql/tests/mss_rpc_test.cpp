@@ -306,17 +306,38 @@ TEST_F(MssRpcTest, FailuresAndTheirMessages) {
     }
 }
 
-TEST_F(MssRpcTest, ServerRefusalReportsItsMessage) {
-    sim::Rule r;
-    r.request = sim::Request::RemoteCall;
-    r.match.text = "dbo.missing";
-    r.reply = failing(2812, 16, "Could not find stored procedure 'dbo.missing'.");
-    server_.add_rule(r);
-    ProcCallArgument* arg = add({5, 4, bytes_of<int32_t>(8), true});
-    call("dbo.missing");
-    EXPECT_NE(+ctx_->return_code, 0);
-    EXPECT_STREQ(ctx_->message, "Could not find stored procedure 'dbo.missing'.");
-    EXPECT_EQ(std::string(static_cast<const char*>(arg->value), 4), bytes_of<int32_t>(8));
+// A call the server refuses, or answers with an error message besides its
+// reply, fails with the server's message; nothing is written back.
+TEST_F(MssRpcTest, ServerMessagesFailTheCall) {
+    sim::Reply refused = failing(2812, 16, "Could not find stored procedure 'dbo.missing'.");
+    sim::Reply warned;
+    warned.messages = {notice(50001, 16, "region closed")};
+    warned.returned = {value(sim::Value::of_int(5))};
+    struct Case {
+        const char* what;
+        sim::Reply reply;
+        int32_t return_code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"refused", refused, 2812, "Could not find stored procedure 'dbo.missing'."},
+        {"message with the reply", warned, 50001, "region closed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clear_args();
+        sim::Rule r;
+        r.request = sim::Request::RemoteCall;
+        r.match.text = "dbo.missing";
+        r.uses = 1;
+        r.reply = c.reply;
+        server_.add_rule(r);
+        ProcCallArgument* arg = add({5, 4, bytes_of<int32_t>(8), true});
+        call("dbo.missing");
+        EXPECT_EQ(+ctx_->return_code, c.return_code);
+        EXPECT_STREQ(ctx_->message, c.message);
+        EXPECT_EQ(std::string(static_cast<const char*>(arg->value), 4), bytes_of<int32_t>(8));
+    }
 }
 
 }  // namespace
