@@ -109,10 +109,11 @@ protected:
     }
     // The host frees the blocks that took the place of date and time values.
     void clear_args() {
-        for (ProcCallArgument& arg : records_)
-            if (arg.host_type >= 7 && arg.host_type <= 9 && arg.external_type == DBTYPE_DATETIME &&
-                arg.indicator != -1)
-                host_mem_free(ctx_->pool, arg.value);
+        for (ProcCallArgument& arg : records_) {
+            const bool own = std::any_of(buffers_.begin(), buffers_.end(),
+                                         [&](const std::string& b) { return b.data() == arg.value; });
+            if (!own) host_mem_free(ctx_->pool, arg.value);
+        }
         records_.clear();
         if (list_) host_list_destroy(list_);
         list_ = nullptr;
@@ -207,6 +208,8 @@ TEST_F(MssRpcTest, OutputValuesWrittenBackWithinTheBuffer) {
         {"datetime", {9, 12, host_date(0, 0, 1, 0, 0, 0, 0), true},
          value(sim::Value::of_date(sim_date(2000, 1, 31, 23, 59, 58, 500000))),
          host_date(100, 0, 31, 23, 59, 58, 500000), 0, 0},
+        {"datetime sent as NULL", {9, 12, "", true, true},
+         value(sim::Value::of_date(sim_date(1999, 12, 31, 1, 2, 3))), host_date(99, 11, 31, 1, 2, 3, 0), 0, 0},
         {"text blob cut", {15, 8, bytes_of<int32_t>(0), true}, value(sim::Value::of_text("abcdefgh")),
          bytes_of<int32_t>(4) + "abcd", 0, 2},
     };
