@@ -63,6 +63,9 @@ const win16::StringResource mss_strings[] = {
     {MSS_STR_RESULT_SET_NOT_FOUND, "Requested result set number %u not found"},
     {MSS_STR_REQUEST_CANCELLED, "Request has been cancelled."},
     {MSS_STR_NULL_STATEMENT, "Null string passed to Execute request"},
+    {MSS_STR_PARAMETER_COUNT, "Number of parameters do not agree."},
+    {MSS_STR_PARAMETER_RANGE, "Requested parameter  is out of range."},
+    {MSS_STR_NO_RETURN_STATUS, "Procedure has no return status."},
     {0, nullptr},
 };
 

@@ -129,6 +129,7 @@ DBLIB_API RETCODE dbrpcsend(DBPROC dbproc) noexcept {
         call.detail.text += " rpc " + quoted(rpc.name.c_str());
         start_command(p);
         p.procedure_call = true;
+        p.output_types.clear();  // the types of this call's outputs only
         for (const RpcParameter& parameter : rpc.parameters)
             if (parameter.status == DBRPC_OUTPUT) p.output_types.push_back(parameter.type);
 sim::RemoteCall request{rpc.name, {}};
