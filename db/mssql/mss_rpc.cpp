@@ -55,7 +55,7 @@ bool choose_parameter(DriverContext* ctx, ProcCallArgument& arg, RpcParameter* o
     const bool null = arg.indicator == -1;
     switch (arg.host_type) {
         case 2:
-            *out = {DBTYPE_VARCHAR, arg.value, std::min<DBINT>(arg.length, MSS_RPC_VARCHAR_MAX), text_length(arg)};
+            *out = {DBTYPE_VARCHAR, arg.value, std::min<DBINT>(+arg.length, MSS_RPC_VARCHAR_MAX), text_length(arg)};
             break;
         case 3: *out = {DBTYPE_FLT8, arg.value, -1, -1}; break;
         case 5: case 20: *out = {DBTYPE_INT4, arg.value, -1, -1}; break;

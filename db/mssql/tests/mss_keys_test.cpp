@@ -118,7 +118,7 @@ protected:
         std::vector<Record*> items;
         auto* list = ptr_from_u32<HostList>(ctx_->result);
         if (!list) return items;
-        held_.push_back(ctx_->result);
+        held_.push_back(+ctx_->result);
         for (void* item = host_list_first(list); item; item = host_list_next(list)) items.push_back(static_cast<Record*>(item));
         return items;
     }
@@ -178,14 +178,14 @@ TEST_F(MssKeysTest, IndexesFromStatisticsWithoutConstraintIndexes) {
     for (size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(expected[i].name);
         EXPECT_STREQ(indexes[i]->name, expected[i].name);
-        EXPECT_EQ(indexes[i]->column_count, expected[i].column_count);
+        EXPECT_EQ(+indexes[i]->column_count, expected[i].column_count);
         EXPECT_EQ(indexes[i]->columns[0], expected[i].columns[0]);
         EXPECT_EQ(indexes[i]->columns[1], expected[i].columns[1]);
-        EXPECT_EQ(indexes[i]->ascending, 1);
-        EXPECT_EQ(indexes[i]->is_unique, expected[i].is_unique);
-        EXPECT_EQ(indexes[i]->is_clustered, expected[i].is_clustered);
+        EXPECT_EQ(+indexes[i]->ascending, 1);
+        EXPECT_EQ(+indexes[i]->is_unique, expected[i].is_unique);
+        EXPECT_EQ(+indexes[i]->is_clustered, expected[i].is_clustered);
     }
-    EXPECT_EQ(table->index_count, 3);
+    EXPECT_EQ(+table->index_count, 3);
     EXPECT_EQ(+ctx_->return_code, 0);
 }
 
@@ -199,7 +199,7 @@ TEST_F(MssKeysTest, IndexesOfAnotherTableNameFindNoColumns) {
     send(CMD_LIST_INDEXES);
     const std::vector<IndexEntry*> indexes = answer_items<IndexEntry>();
     ASSERT_EQ(indexes.size(), 1u);
-    EXPECT_EQ(indexes[0]->column_count, 1);
+    EXPECT_EQ(+indexes[0]->column_count, 1);
     EXPECT_EQ(indexes[0]->columns[0], 0);
 }
 
@@ -309,10 +309,10 @@ TEST_F(MssKeysTest, PrimaryKeyColumns) {
         EXPECT_EQ(statements_since(mark), std::vector<std::string>{c.sql});
         auto* key = ptr_from_u32<KeyEntry>(ctx_->result);
         ASSERT_NE(key, nullptr);
-        held_.push_back(ctx_->result);
+        held_.push_back(+ctx_->result);
         EXPECT_STREQ(key->name, c.name);
         EXPECT_STREQ(key->key_owner, c.key_owner);
-        EXPECT_EQ(key->table, ptr_from_u32<void>(0x1234));
+        EXPECT_EQ(+key->table, ptr_from_u32<void>(0x1234));
         EXPECT_EQ(std::vector<uint16_t>(key->columns, key->columns + key->column_count), c.columns);
     }
 }
@@ -382,7 +382,7 @@ TEST_F(MssKeysTest, UniqueKeyColumns) {
             continue;
         }
         ASSERT_NE(entry, nullptr);
-        held_.push_back(ctx_->result);
+        held_.push_back(+ctx_->result);
         EXPECT_EQ(detail_names(entry), c.names);
     }
 }
@@ -396,7 +396,7 @@ TEST_F(MssKeysTest, UniqueKeyNamesCutWithinTheEntry) {
     send_keys(CMD_GET_UNIQUE_KEY, "t", "dbo");
     auto* entry = ptr_from_u32<IndexDetailEntry>(ctx_->result);
     ASSERT_NE(entry, nullptr);
-    held_.push_back(ctx_->result);
+    held_.push_back(+ctx_->result);
     // 27 characters and a NUL each: 92 names fill 2576 bytes, a 93rd would
     // leave no room for the closing empty name.
     const std::string names = detail_names(entry);
@@ -436,11 +436,11 @@ TEST_F(MssKeysTest, ForeignKeys) {
         SCOPED_TRACE(expected[i].name);
         EXPECT_STREQ(keys[i]->name, expected[i].name);
         EXPECT_EQ(std::vector<uint16_t>(keys[i]->columns, keys[i]->columns + keys[i]->column_count), expected[i].columns);
-        EXPECT_EQ(keys[i]->table, ptr_from_u32<void>(0x1234));
+        EXPECT_EQ(+keys[i]->table, ptr_from_u32<void>(0x1234));
         EXPECT_STREQ(keys[i]->owner, "sa\"les");
         EXPECT_STREQ(keys[i]->referenced_table, expected[i].referenced_table);
         EXPECT_STREQ(keys[i]->referenced_owner, expected[i].referenced_owner);
-        EXPECT_EQ(keys[i]->delete_restrict, 1);
+        EXPECT_EQ(+keys[i]->delete_restrict, 1);
     }
 }
 

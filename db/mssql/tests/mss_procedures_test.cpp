@@ -185,7 +185,7 @@ TEST_F(MssProceduresTest, AFailedSwitchToMasterEndsTheListWithTheServersError) {
     const size_t mark = trace_mark();
     send(CMD_LIST_PROCEDURES);
     EXPECT_EQ(trace_since(mark), (std::vector<std::string>{kListSql, "use master", "use sales"}));
-    EXPECT_EQ(ctx_->result, 0u);
+    EXPECT_EQ(+ctx_->result, 0u);
     EXPECT_EQ(+ctx_->return_code, 916);
     EXPECT_STREQ(ctx_->message, "Server user is not a valid user in master.");
 }
@@ -195,7 +195,7 @@ TEST_F(MssProceduresTest, AnEmptyListAnswersNullWithoutAnError) {
     server_.add_rule(procedures_rule({}));
     ctx_->result = 1;
     send(CMD_LIST_PROCEDURES);
-    EXPECT_EQ(ctx_->result, 0u);
+    EXPECT_EQ(+ctx_->result, 0u);
     EXPECT_EQ(+ctx_->return_code, 0);
 }
 
@@ -203,7 +203,7 @@ TEST_F(MssProceduresTest, AFailedListAnswersNullWithTheServersError) {
     server_.add_rule(mss_test::rule(kListSql, failing(2812, 16, "Could not find stored procedure.")));
     ctx_->result = 1;
     send(CMD_LIST_PROCEDURES);
-    EXPECT_EQ(ctx_->result, 0u);
+    EXPECT_EQ(+ctx_->result, 0u);
     EXPECT_EQ(+ctx_->return_code, 2812);
     EXPECT_STREQ(ctx_->message, "Could not find stored procedure.");
 }
@@ -269,8 +269,8 @@ TEST_F(MssProceduresTest, ParametersWithTheirTypesAndOutputFlags) {
         for (const ColumnEntry* e : parameters())
             described.push_back({e->name, e->length, e->host_type, e->column_number, e->is_output});
         EXPECT_EQ(described, c.described);
-        EXPECT_EQ(k->has_result, c.has_result);
-        EXPECT_EQ(k->result_host_type, c.has_result ? 5 : 0);
+        EXPECT_EQ(+k->has_result, c.has_result);
+        EXPECT_EQ(+k->result_host_type, c.has_result ? 5 : 0);
         drop_parameters();
     }
 }
@@ -313,7 +313,7 @@ TEST_F(MssProceduresTest, AFailedTextReadStillDescribesTheParameters) {
     ASSERT_EQ(parameters().size(), 1u);
     EXPECT_STREQ(parameters()[0]->name, "out");
     EXPECT_EQ(parameters()[0]->is_output, 0);
-    EXPECT_EQ(k->has_result, 0);
+    EXPECT_EQ(+k->has_result, 0);
     drop_parameters();
 }
 
@@ -360,7 +360,7 @@ TEST_F(MssProceduresTest, ASystemProceduresTextIsReadFromMasterAndTheDatabaseCom
     EXPECT_EQ(trace_since(mark), (std::vector<std::string>{"use master", sql, "use sales"}));
     EXPECT_EQ(+ctx_->return_code, 229);
     EXPECT_STREQ(ctx_->message, "SELECT permission denied.");
-    EXPECT_EQ(ctx_->result, 0u);
+    EXPECT_EQ(+ctx_->result, 0u);
 }
 
 constexpr char kViewId[] = "select object_id('o''k.v_1%')";
@@ -405,7 +405,7 @@ TEST_F(MssProceduresTest, AViewThatDoesNotExistAnswers999WithoutAMessage) {
     send(CMD_GET_VIEW_TEXT);
     EXPECT_EQ(+ctx_->return_code, 999);
     EXPECT_STREQ(ctx_->message, "");
-    EXPECT_EQ(ctx_->result, 0u);
+    EXPECT_EQ(+ctx_->result, 0u);
 }
 
 // Memory running out at any block of a command answers the driver's text

@@ -167,7 +167,7 @@ TEST_F(MssRpcTest, ParametersAsTheServerReceivesThem) {
         "dbo.o'neil_% 39:'abc', 39:'xy' output, 39:'-12.345678' output, 62:2.5, 56:-70000, 56:7 output, 52:-3, "
         "52:NULL, 61:'1997-10-29 00:00:00', 61:'1900-01-01 11:12:59.25', 61:'2000-01-31 23:59:58', 35:'hello', "
         "47:'it''s', 47:NULL"});
-    for (size_t i = 0; i < args.size(); ++i) EXPECT_EQ(args[i]->external_type, cases[i].external_type) << i;
+    for (size_t i = 0; i < args.size(); ++i) EXPECT_EQ(+args[i]->external_type, cases[i].external_type) << i;
 }
 
 // Each output value written back by the host type, within the host's
@@ -222,7 +222,7 @@ TEST_F(MssRpcTest, OutputValuesWrittenBackWithinTheBuffer) {
         call("p");
         EXPECT_EQ(+ctx_->return_code, c.return_code) << ctx_->message;
         EXPECT_EQ(std::string(static_cast<const char*>(arg->value), c.expected.size()), c.expected);
-        EXPECT_EQ(arg->indicator, c.indicator);
+        EXPECT_EQ(+arg->indicator, c.indicator);
     }
 }
 
