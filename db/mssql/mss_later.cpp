@@ -11,12 +11,6 @@ void drv_outer_join_text(DriverContext*) {}
 void mss_parse_where(DriverContext*) {}
 void mss_select_blob(DriverContext*) {}
 void mss_update_blob(DriverContext*) {}
-void mss_list_indexes(DriverContext*) {}
-void mss_index_key_columns(DriverContext*) {}
-void mss_has_primary_key(DriverContext*) {}
-void mss_primary_key_columns(DriverContext*) {}
-void mss_foreign_keys(DriverContext*) {}
-void mss_referencing_tables(DriverContext*) {}
 void mss_is_catalog_table(DriverContext*) {}
 void mss_is_catalog_column(DriverContext*) {}
 void mss_read_catalog_lists(DriverContext*, char) {}
