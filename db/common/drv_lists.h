@@ -1,6 +1,7 @@
 // Lists the driver hands to the host or keeps for itself.
 #pragma once
 
+#include "db/common/catalog_records.h"
 #include "db/common/host_services.h"
 
 // Appends the item; false when the host had no memory for its node, in
@@ -15,4 +16,13 @@ inline bool drv_list_append(HostList* list, void* item) {
 inline void drv_list_free(HostPool* pool, HostList* list) {
     for (void* item = host_list_first(list); item; item = host_list_next(list)) host_mem_free(pool, item);
     host_list_destroy(list);
+}
+
+// The same for a list of procedures (KeyEntry), with each one's owner text.
+inline void drv_procedure_list_free(HostPool* pool, HostList* list) {
+    for (HostListNode* node = list->head; node; node = node->next) {
+        auto* key = static_cast<KeyEntry*>(node->item);
+        if (key->procedure_owner) host_mem_free(pool, key->procedure_owner);
+    }
+    drv_list_free(pool, list);
 }

@@ -2,10 +2,6 @@
 // command and does nothing, and is replaced here by its real form.
 #include "db/mssql/mss_driver.h"
 
-void mss_procedure_parameters(DriverContext*) {}
-void mss_list_procedures(DriverContext*) {}
-void mss_procedure_text(DriverContext*) {}
-void mss_view_text(DriverContext*) {}
 void mss_rpc_call(DriverContext*, const char*, HostList*, void*) {}
 void drv_outer_join_text(DriverContext*) {}
 void mss_parse_where(DriverContext*) {}

@@ -126,15 +126,6 @@ bool build_argument_list(DriverContext* ctx, KeyEntry* key, OraProcArgs* args, b
     return true;
 }
 
-void free_key_list(DriverContext* ctx, HostList* list) {
-    for (HostListNode* node = list->head; node; node = node->next) {
-        auto* k = static_cast<KeyEntry*>(node->item);
-        if (k->procedure_owner) host_mem_free(ctx->pool, k->procedure_owner);
-        host_mem_free(ctx->pool, k);
-    }
-    host_list_destroy(list);
-}
-
 }  // namespace
 
 uint16_t ora_proc_arg_host_type(uint16_t type, int16_t precision, int16_t scale) {
@@ -193,7 +184,7 @@ void ora_list_procedures(DriverContext* ctx) {
         "OBJECT_TYPE = 'FUNCTION' )";
     ora_catalog_query(ctx, statement);
     if (ctx->return_code != 0) {
-        free_key_list(ctx, list);
+        drv_procedure_list_free(ctx->pool, list);
         return;
     }
     bool out_of_memory = false;
@@ -217,7 +208,7 @@ void ora_list_procedures(DriverContext* ctx) {
         return false;
     });
     if (out_of_memory) {
-        free_key_list(ctx, list);
+        drv_procedure_list_free(ctx->pool, list);
         drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY, 254);
         return;
     }
@@ -225,7 +216,7 @@ void ora_list_procedures(DriverContext* ctx) {
         ctx->result = u32_from_ptr(list);
         return;
     }
-    free_key_list(ctx, list);
+    drv_procedure_list_free(ctx->pool, list);
     if (!ora_fetch_ended_cleanly(code)) ora_set_error(ctx, ptr_from_u32<OciArea>(ctx->dbms_handle));
 }
 

@@ -46,3 +46,8 @@ void drv_next_result_set(DriverContext* ctx);
 // A DB-Library datetime (8 bytes) or, with small, smalldatetime (4 bytes)
 // at value into the host's record.
 void drv_dblib_datetime_to_host(HostDateTime* out, const void* value, int16_t small);
+
+// 1 when the parameter declaration that follows the position in an
+// upper-case procedure text carries the word OUTPUT or OUT before the next
+// parameter or the body, else 0.  The context is not used.
+int16_t drv_find_output_keyword(DriverContext* ctx, const char* text);
