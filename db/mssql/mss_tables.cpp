@@ -58,6 +58,15 @@ TableEntry* table_entry(DriverContext* ctx, const TableRow& row) {
     return entry;
 }
 
+void free_tables(DriverContext* ctx, HostList* list) {
+    for (HostListNode* node = list->head; node; node = node->next) {
+        auto* entry = static_cast<TableEntry*>(node->item);
+        host_mem_free(ctx->pool, entry->owner);
+        host_mem_free(ctx->pool, entry);
+    }
+    host_list_destroy(list);
+}
+
 }  // namespace
 
 void mss_list_tables(DriverContext* ctx) {
@@ -90,7 +99,10 @@ void mss_list_tables(DriverContext* ctx) {
 // can share it.
 void drv_list_tables_with_attributes(DriverContext* ctx) {
     mss_list_tables(ctx);
-    if (ctx->return_code != 0) ctx->result = 0;
+    auto* list = ptr_from_u32<HostList>(ctx->result);
+    if (ctx->return_code == 0 || !list) return;
+    free_tables(ctx, list);
+    ctx->result = 0;
 }
 
 void mss_list_databases(DriverContext* ctx) {

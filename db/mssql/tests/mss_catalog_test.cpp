@@ -138,21 +138,24 @@ TEST_F(MssCatalogTest, TableRecords) {
     free_tables();
 }
 
-// Rows read before a failure are still answered; none read is NULL.  What
-// a failure left unread must not refuse the next command.
+// Rows read before a failure are still answered, but not by the look-up
+// with attributes; none read is NULL.  What a failure left unread must not
+// refuse the next command.
 TEST_F(MssCatalogTest, TableFailures) {
     dblib::Fidelity strict;
     strict.fail_on_pending_results = true;
     dblib::set_fidelity(strict);
     const struct {
         const char* what;
+        uint16_t command;
         bool refused;
         int rows_before_failure;
         size_t entries;
     } cases[] = {
-        {"refused", true, 0, 0},
-        {"failing result", false, -1, 0},
-        {"failing after a row", false, 1, 1},
+        {"refused", CMD_GET_TABLE, true, 0, 0},
+        {"failing result", CMD_GET_TABLE, false, -1, 0},
+        {"failing after a row", CMD_GET_TABLE, false, 1, 1},
+        {"with attributes, failing after a row", CMD_GET_TABLE_ATTRIBUTES, false, 1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -169,7 +172,7 @@ TEST_F(MssCatalogTest, TableFailures) {
         r.uses = 1;
         server_.add_rule(r);
         set(&ctx_->text, "a");
-        send(CMD_GET_TABLE);
+        send(c.command);
         EXPECT_NE(+ctx_->return_code, 0);
         EXPECT_NE(std::strstr(ctx_->message, "SELECT permission denied."), nullptr) << ctx_->message;
         EXPECT_EQ(tables().size(), c.entries);
