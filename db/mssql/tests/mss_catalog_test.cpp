@@ -533,4 +533,44 @@ TEST_F(MssCatalogTest, OneColumn) {
     free_columns();
 }
 
+// Every command ends cleanly, with nothing left allocated, whichever host
+// allocation fails.
+TEST_F(MssColumnsTest, EveryFailedAllocationEndsCleanly) {
+    server_.add_rule(rule("exec sp_tables ", tables_reply({{"dbo", "orders", "TABLE"}, {"dbo", "v", "VIEW"}})));
+    server_.add_rule(rule(kOrderColumns, columns_reply({{"c", 4, "int", 10, 4, 0, 1, 56},
+                                                        {"d", 12, "varchar", 9, 9, 0, 1, 39}})));
+    for (const char* column : {"c", "d"})
+        server_.add_rule(rule(std::string("select x.text, y.cdefault from syscomments x, syscolumns y where x.id = "
+                                          "y.cdefault and y.name = '") +
+                                  column + "' and y.id = OBJECT_ID(\"dbo.orders\") ",
+                              rows_reply({sim::column("text", sim::Kind::Text, 255), sim::column("cdefault", sim::Kind::Int4)},
+                                         {{text("(0)"), number(5)}, {text("(1)"), number(5)}})));
+    std::vector<sim::Row> databases;
+    for (int i = 0; i < 9; ++i) databases.push_back({text(std::string(31, static_cast<char>('a' + i))), number(1), sim::Value::null()});
+    server_.add_rule(rule("sp_databases", rows_reply({sim::column("DATABASE_NAME", sim::Kind::Text, 32),
+                                                       sim::column("DATABASE_SIZE", sim::Kind::Int4),
+                                                       sim::column("REMARKS", sim::Kind::Text, 254)},
+                                                      databases)));
+    ColumnEntry host_column{};
+    char name[] = "c";
+    host_column.name = name;
+    std::vector<AllocationFailureCase> table(5);
+    table[0].what = "tables";
+    table[0].send = [this] { send(CMD_LIST_TABLES); };
+    table[1].what = "columns with defaults";
+    table[1].send = [this] { list_columns(1); };
+    table[2].what = "one column";
+    table[2].send = [this, &host_column] {
+        ctx_->first_arg = u32_from_ptr(&host_column);
+        set(&ctx_->text, "orders");
+        send(CMD_GET_COLUMN_ATTRIBUTES);
+    };
+    table[3].what = "databases, the block grown";
+    table[3].send = [this] { send(CMD_LIST_DATABASES); };
+    table[4].what = "keywords";
+    table[4].send = [this] { send(CMD_LIST_DEFAULT_KEYWORDS); };
+    for (AllocationFailureCase& c : table) c.host_keeps_result = true;
+    run_until_memory_suffices(table);
+}
+
 }  // namespace
