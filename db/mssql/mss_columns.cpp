@@ -243,6 +243,7 @@ void mss_describe_columns(DriverContext* ctx) {
     auto* table = ptr_from_u32<TableEntry>(ctx->first_arg);
     const bool with_defaults = ctx->word_arg != 0;
     ctx->result = 0;
+    if (mss_refused_without_connection(ctx)) return;
     bool failed = false;
     const int16_t type_column = server_type_column(ctx, &failed);
     if (failed) {

@@ -78,6 +78,7 @@ void free_tables(DriverContext* ctx, HostList* list) {
 
 void mss_list_tables(DriverContext* ctx) {
     ctx->result = 0;
+    if (mss_refused_without_connection(ctx)) return;
     HostList* list = host_list_create(ctx->pool, 0);
     if (!list) {
         mss_fail_text(ctx, MSS_NOT_ENOUGH_MEMORY);
@@ -134,6 +135,7 @@ void drv_list_tables_with_attributes(DriverContext* ctx) {
 
 void mss_list_databases(DriverContext* ctx) {
     ctx->result = 0;
+    if (mss_refused_without_connection(ctx)) return;
     uint32_t size = 256;
     auto* block = static_cast<char*>(host_mem_alloc(ctx->pool, size, 0));
     if (!block) {

@@ -573,4 +573,21 @@ TEST_F(MssColumnsTest, EveryFailedAllocationEndsCleanly) {
     run_until_memory_suffices(table);
 }
 
+// Without a connection nothing is sent and nothing answered.
+class MssCatalogWithoutConnectionTest : public MssServerTest {};
+
+TEST_F(MssCatalogWithoutConnectionTest, NothingSent) {
+    TableEntry table{};
+    std::strcpy(table.name, "orders");
+    for (const uint16_t command : {CMD_LIST_TABLES, CMD_GET_TABLE, CMD_LIST_COLUMNS, CMD_LIST_DATABASES}) {
+        SCOPED_TRACE(command);
+        ctx_->first_arg = u32_from_ptr(&table);
+        ctx_->return_code = 0;
+        send(command);
+        EXPECT_NE(+ctx_->return_code, 0);
+        EXPECT_EQ(ctx_->result, 0u);
+    }
+    EXPECT_EQ(statements(), std::vector<std::string>{});
+}
+
 }  // namespace
