@@ -5,7 +5,6 @@
 #include <string>
 
 #include "db/common/catalog_records.h"
-#include "db/common/drv_keys.h"
 #include "db/common/drv_lists.h"
 #include "db/common/drv_text.h"
 #include "db/mssql/mss_catalog_text.h"

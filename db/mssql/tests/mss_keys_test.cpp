@@ -129,6 +129,13 @@ protected:
         ctx_->first_arg = 0x1234;
         send(command);
     }
+    // Rules of one case of a table: each answers once.
+    void add_rules_once(std::vector<sim::Rule> rules) {
+        for (sim::Rule& r : rules) {
+            r.uses = 1;
+            server_.add_rule(std::move(r));
+        }
+    }
     std::vector<uint32_t> held_;
 };
 
@@ -225,10 +232,7 @@ TEST_F(MssKeysTest, IndexOutcomes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (sim::Rule r : c.rules) {
-            r.uses = 1;
-            server_.add_rule(std::move(r));
-        }
+        add_rules_once(c.rules);
         ctx_->first_arg = u32_from_ptr(table_entry("t", "dbo"));
         ctx_->return_code = 0;
         send(CMD_LIST_INDEXES);
@@ -266,9 +270,7 @@ TEST_F(MssKeysTest, HasPrimaryKey) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        sim::Rule r = c.rule;
-        r.uses = 1;
-        server_.add_rule(r);
+        add_rules_once({c.rule});
         ctx_->first_arg = u32_from_ptr(table_entry("it's\"", "o_%"));
         ctx_->return_code = 7;
         ctx_->result = 9;
@@ -300,9 +302,7 @@ TEST_F(MssKeysTest, PrimaryKeyColumns) {
     HostList* columns = column_list({"a", "b", "C"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        sim::Rule r = pkeys_rule(c.sql, c.rows);
-        r.uses = 1;
-        server_.add_rule(r);
+        add_rules_once({pkeys_rule(c.sql, c.rows)});
         set(&ctx_->user_id, c.user);
         const size_t mark = statements().size();
         send_keys(CMD_LIST_PRIMARY_KEY_COLUMNS, "t\"x", c.owner, columns);
@@ -372,10 +372,7 @@ TEST_F(MssKeysTest, UniqueKeyColumns) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (sim::Rule r : c.rules) {
-            r.uses = 1;
-            server_.add_rule(std::move(r));
-        }
+        add_rules_once(c.rules);
         const size_t mark = statements().size();
         send_keys(CMD_GET_UNIQUE_KEY, "t\"q", "o\"w");
         EXPECT_EQ(statements_since(mark), c.statements);
@@ -465,9 +462,7 @@ TEST_F(MssKeysTest, ForeignKeysOutcomes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        sim::Rule r = c.rule;
-        r.uses = 1;
-        server_.add_rule(r);
+        add_rules_once({c.rule});
         set(&ctx_->user_id, c.user);
         const size_t mark = statements().size();
         send_keys(CMD_LIST_FOREIGN_KEYS, "t", c.owner, column_list({"a"}));
@@ -538,10 +533,7 @@ TEST_F(MssKeysTest, ReferencingTablesOutcomes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (sim::Rule r : c.rules) {
-            r.uses = 1;
-            server_.add_rule(std::move(r));
-        }
+        add_rules_once(c.rules);
         send_keys(CMD_LIST_REFERENCING_KEYS, "t", "dbo");
         EXPECT_EQ(answer_items<TableEntry>().size(), 0u);
         EXPECT_EQ(ctx_->result != 0, c.list);
