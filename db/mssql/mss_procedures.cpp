@@ -86,7 +86,6 @@ char* read_joined_text(DriverContext* ctx, const std::string& sql, uint32_t owne
         text[length] = '\0';
     };
     if (mss_catalog_query(ctx, sql, reader) && !out_of_memory) return text;
-    dbcancel(mss_dbproc(ctx));
     host_mem_free(ctx->pool, text);
     if (out_of_memory) mss_fail_text(ctx, MSS_NOT_ENOUGH_MEMORY);
     return nullptr;
@@ -216,7 +215,6 @@ void list_pass(DriverContext* ctx, HostList* list, bool master) {
             out_of_memory = !append_procedure(ctx, list, name, owner, master);
         };
         failed = !mss_catalog_query(ctx, "exec sp_stored_procedures", reader);
-        if (failed) dbcancel(dbproc);
     } else {
         mss_set_error_from_server(ctx);
     }
@@ -346,11 +344,9 @@ void mss_procedure_parameters(DriverContext* ctx) {
     reader.row = [&]() {
         if (!out_of_memory) out_of_memory = !append_parameter(ctx, list, name, type, length, colid, declarations);
     };
-    if (!failed &&
-        !mss_catalog_query(ctx, procedure_query("select name, type, length, colid from dbo.syscolumns where id = ", key),
-                           reader)) {
-        dbcancel(mss_dbproc(ctx));
-    }
+    if (!failed)
+        mss_catalog_query(ctx, procedure_query("select name, type, length, colid from dbo.syscolumns where id = ", key),
+                          reader);
     if (out_of_memory) mss_fail_text(ctx, MSS_NOT_ENOUGH_MEMORY);
     if (text) host_mem_free(ctx->pool, text);
     if (system) use_own_database(ctx);
