@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "db/common/catalog_records.h"
+#include "db/common/drv_lists.h"
 #include "db/common/drv_text.h"
 #include "db/common/host_services.h"
 #include "db/mssql/mss_catalog_text.h"
@@ -129,10 +130,16 @@ bool is_catalog_column(DriverContext* ctx, TableEntry* table, ColumnEntry* colum
     return ctx->result == 1;
 }
 
+// A new entry of the row, NULL when memory ran out.
 ColumnEntry* column_entry(DriverContext* ctx, TableEntry* table, const ColumnRow& row, uint16_t number) {
     auto* column = static_cast<ColumnEntry*>(host_mem_alloc(ctx->pool, sizeof(ColumnEntry), ctx->alloc_owner));
+    if (!column) return nullptr;
     std::memset(column, 0, sizeof *column);
     column->name = static_cast<char*>(host_mem_alloc(ctx->pool, CATALOG_NAME_SIZE, ctx->alloc_owner));
+    if (!column->name) {
+        host_mem_free(ctx->pool, column);
+        return nullptr;
+    }
     std::memset(column->name, 0, CATALOG_NAME_SIZE);
     drv_copy_bounded(column->name, CATALOG_NAME_SIZE, row.name);
     const int16_t mapped = mapped_type(row);
@@ -176,8 +183,9 @@ const char* default_shown(const char* stored) {
     return stored;
 }
 
-// Reads the default of one column of the table in `text`, owned by `owner`.
-void mss_column_default_text(DriverContext* ctx, ColumnEntry* column) {
+// Reads the default of one column of the table in `text`, owned by `owner`;
+// false when memory ran out.
+bool mss_column_default_text(DriverContext* ctx, ColumnEntry* column) {
     std::string sql =
         "select x.text, y.cdefault from syscomments x, syscolumns y where x.id = y.cdefault and y.name = '";
     drv_append_literal(sql, column->name);
@@ -189,24 +197,35 @@ void mss_column_default_text(DriverContext* ctx, ColumnEntry* column) {
     char text[kDefaultText] = {};
     MssCatalogReader reader;
     reader.bind = [&text](DBPROC dbproc) { return dbbind(dbproc, 1, NTBSTRINGBIND, kDefaultText, text) == SUCCEED; };
+    bool memory = true;
     reader.row = [&] {
-        if (text[0] == '\0') return;
-        column->default_value = static_cast<char*>(host_mem_alloc(ctx->pool, kDefaultBlock, ctx->alloc_owner));
-        std::memset(column->default_value, 0, kDefaultBlock);
-        drv_copy_bounded(column->default_value, kDefaultBlock, default_shown(text));
+        if (text[0] == '\0' || !memory) return;
+        auto* block = static_cast<char*>(host_mem_alloc(ctx->pool, kDefaultBlock, ctx->alloc_owner));
+        if (!block) {
+            memory = false;
+            return;
+        }
+        std::memset(block, 0, kDefaultBlock);
+        drv_copy_bounded(block, kDefaultBlock, default_shown(text));
+        // A later row replaces the text: the block before it goes back.
+        host_mem_free(ctx->pool, column->default_value);
+        column->default_value = block;
     };
     mss_catalog_query(ctx, sql, reader);
+    return memory;
 }
 
-// The defaults of every column that can have one; stops at the first failure.
-void read_defaults(DriverContext* ctx, TableEntry* table, const std::vector<ColumnEntry*>& columns) {
+// The defaults of every column that can have one; stops at the first
+// failure, false when memory ran out.
+bool read_defaults(DriverContext* ctx, TableEntry* table, const std::vector<ColumnEntry*>& columns) {
     for (ColumnEntry* column : columns) {
         if (column->type_id == kTimestampType || column->type_id >= kFirstIdentityType) continue;
         ctx->text = table->name;
         ctx->owner = table->owner;
-        mss_column_default_text(ctx, column);
-        if (ctx->return_code != 0) return;
+        if (!mss_column_default_text(ctx, column)) return false;
+        if (ctx->return_code != 0) return true;
     }
+    return true;
 }
 
 void free_columns(DriverContext* ctx, HostList* list, const std::vector<ColumnEntry*>& columns) {
@@ -224,6 +243,7 @@ void mss_describe_columns(DriverContext* ctx) {
     auto* table = ptr_from_u32<TableEntry>(ctx->first_arg);
     const bool with_defaults = ctx->word_arg != 0;
     ctx->result = 0;
+    if (mss_refused_without_connection(ctx)) return;
     bool failed = false;
     const int16_t type_column = server_type_column(ctx, &failed);
     if (failed) {
@@ -232,24 +252,31 @@ void mss_describe_columns(DriverContext* ctx) {
         return;
     }
     HostList* list = host_list_create(ctx->pool, 0);
+    if (!list) {
+        mss_fail_text(ctx, MSS_NOT_ENOUGH_MEMORY);
+        return;
+    }
     std::vector<ColumnEntry*> columns;
+    bool memory = true;
     ColumnRow row{};
     MssCatalogReader reader;
     reader.bind = [&row, type_column](DBPROC dbproc) { return bind_columns(dbproc, row, type_column); };
     reader.row = [&] {
-        ColumnEntry* column = column_entry(ctx, table, row, static_cast<uint16_t>(columns.size() + 1));
-        columns.push_back(column);
-        host_list_append(list, column);
+        ColumnEntry* column = memory ? column_entry(ctx, table, row, static_cast<uint16_t>(columns.size() + 1)) : nullptr;
+        if (column) columns.push_back(column);  // given back with the others whether it is listed or not
+        if (!column || !drv_list_append(list, column)) memory = false;
     };
     // The internal steps are handed names of the table entry; the host's
     // own texts are what the context keeps.
     char* const host_text = ctx->text;
     char* const host_owner = ctx->owner;
     const bool read = mss_catalog_query(ctx, columns_statement(table), reader);
-    if (read && with_defaults && ctx->return_code == 0 && ctx->catalog_off == 0) read_defaults(ctx, table, columns);
+    if (read && memory && with_defaults && ctx->return_code == 0 && ctx->catalog_off == 0)
+        memory = read_defaults(ctx, table, columns);
     ctx->text = host_text;
     ctx->owner = host_owner;
-    if (!read || columns.empty() || ctx->return_code != 0) {
+    if (!memory) mss_fail_text(ctx, MSS_NOT_ENOUGH_MEMORY);
+    if (!read || !memory || columns.empty() || ctx->return_code != 0) {
         free_columns(ctx, list, columns);
         return;
     }
@@ -260,11 +287,19 @@ void mss_describe_columns(DriverContext* ctx) {
 void mss_describe_one_column(DriverContext* ctx) {
     const auto* host_column = ptr_from_u32<ColumnEntry>(ctx->first_arg);
     const std::string table_name = drv_or_empty(ctx->text);
+    ctx->result = 0;
     auto* column = static_cast<ColumnEntry*>(host_mem_alloc(ctx->pool, sizeof(ColumnEntry), ctx->alloc_owner));
+    char* name = column ? host_mem_strdup(ctx->pool, drv_or_empty(host_column->name), ctx->alloc_owner) : nullptr;
+    HostList* list = name ? host_list_create(ctx->pool, 0) : nullptr;
+    if (!list || !drv_list_append(list, column)) {
+        if (list) host_list_destroy(list);
+        host_mem_free(ctx->pool, name);
+        host_mem_free(ctx->pool, column);
+        mss_fail_text(ctx, MSS_NOT_ENOUGH_MEMORY);
+        return;
+    }
     std::memcpy(column, host_column, sizeof *column);
-    column->name = host_mem_strdup(ctx->pool, drv_or_empty(host_column->name), ctx->alloc_owner);
+    column->name = name;
     drv_copy_bounded(column->table_name, sizeof column->table_name, table_name);
-    HostList* list = host_list_create(ctx->pool, 0);
-    host_list_append(list, column);
     ctx->result = u32_from_ptr(list);
 }

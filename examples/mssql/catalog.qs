@@ -1,8 +1,10 @@
 # Reading the catalog: what a host asks while it paints a table.  The
-# simulated server (catalog.json) holds dbo's table orders, its view
+# simulated server (catalog.json) holds dbo's table orders with its
+# primary key pk_orders and its index orders_customer_ix, the view
 # order_totals and the system table sysobjects in the database sales.  The
-# driver answers from the catalog procedures sp_tables, sp_columns and
-# sp_databases and reads column defaults from syscomments.
+# driver answers from the catalog procedures (sp_tables, sp_columns,
+# sp_statistics, sp_pkeys, sp_databases) and reads column defaults and the
+# view's text from syscomments.
 server catalog.json
 driver mssql
 
@@ -42,6 +44,37 @@ expect_sql "select x.text, y.cdefault from syscomments x, syscolumns y where x.i
 expect_sql "select x.text, y.cdefault from syscomments x, syscolumns y where x.id = y.cdefault and y.name = 'booked' and y.id = OBJECT_ID(\"dbo.orders\") "
 expect_sql "select x.text, y.cdefault from syscomments x, syscolumns y where x.id = y.cdefault and y.name = 'shipped' and y.id = OBJECT_ID(\"dbo.orders\") "
 show result list ColumnEntry
+# The key commands below find their columns in this list: keep it.
+set second_arg result
+
+# The indexes of orders, the table record holding its columns: one
+# IndexEntry per index, its key columns as numbers in the column list
+# (customer 2, booked 4).  The index behind the primary key is left out:
+# the host shows it as the key.
+set first_arg record TableEntry name=orders owner=dbo columns=second_arg
+send LIST_INDEXES
+expect return_code 0
+expect_sql "sp_statistics @table_name = \"orders\", @table_owner = \"dbo\""
+expect_sql "SELECT OBJECT_NAME(constid) FROM sysconstraints x WHERE  x.id = OBJECT_ID(\"dbo.orders\") "
+show result list IndexEntry
+
+# The primary key: one KeyEntry whose column is id, number 1.
+set first_arg record TableEntry name=orders owner=dbo columns=second_arg
+set text orders
+set owner dbo
+send LIST_PRIMARY_KEY_COLUMNS
+expect return_code 0
+expect_sql "sp_pkeys  \"orders\", \"dbo\""
+show result KeyEntry
+
+# A view's text, from its query on, in lines that end with CR LF.
+set text order_totals
+set owner dbo
+send GET_VIEW_TEXT
+expect return_code 0
+expect_sql "select object_id('dbo.order_totals')"
+expect_sql "select text from dbo.syscomments where id = OBJECT_ID(\"dbo.order_totals\")"
+expect result_text "select customer, sum(price) total from orders group by customer\r\n"
 
 # The databases: consecutive texts ended by an empty one.
 send LIST_DATABASES

@@ -138,21 +138,24 @@ TEST_F(MssCatalogTest, TableRecords) {
     free_tables();
 }
 
-// Rows read before a failure are still answered; none read is NULL.  What
-// a failure left unread must not refuse the next command.
+// Rows read before a failure are still answered, but not by the look-up
+// with attributes; none read is NULL.  What a failure left unread must not
+// refuse the next command.
 TEST_F(MssCatalogTest, TableFailures) {
     dblib::Fidelity strict;
     strict.fail_on_pending_results = true;
     dblib::set_fidelity(strict);
     const struct {
         const char* what;
+        uint16_t command;
         bool refused;
         int rows_before_failure;
         size_t entries;
     } cases[] = {
-        {"refused", true, 0, 0},
-        {"failing result", false, -1, 0},
-        {"failing after a row", false, 1, 1},
+        {"refused", CMD_GET_TABLE, true, 0, 0},
+        {"failing result", CMD_GET_TABLE, false, -1, 0},
+        {"failing after a row", CMD_GET_TABLE, false, 1, 1},
+        {"with attributes, failing after a row", CMD_GET_TABLE_ATTRIBUTES, false, 1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -169,7 +172,7 @@ TEST_F(MssCatalogTest, TableFailures) {
         r.uses = 1;
         server_.add_rule(r);
         set(&ctx_->text, "a");
-        send(CMD_GET_TABLE);
+        send(c.command);
         EXPECT_NE(+ctx_->return_code, 0);
         EXPECT_NE(std::strstr(ctx_->message, "SELECT permission denied."), nullptr) << ctx_->message;
         EXPECT_EQ(tables().size(), c.entries);
@@ -528,6 +531,63 @@ TEST_F(MssCatalogTest, OneColumn) {
     EXPECT_EQ(copy->nullable, 20);
     EXPECT_EQ(std::string(copy->table_name), long_table.substr(0, CATALOG_NAME_SIZE - 1));
     free_columns();
+}
+
+// Every command ends cleanly, with nothing left allocated, whichever host
+// allocation fails.
+TEST_F(MssColumnsTest, EveryFailedAllocationEndsCleanly) {
+    server_.add_rule(rule("exec sp_tables ", tables_reply({{"dbo", "orders", "TABLE"}, {"dbo", "v", "VIEW"}})));
+    server_.add_rule(rule(kOrderColumns, columns_reply({{"c", 4, "int", 10, 4, 0, 1, 56},
+                                                        {"d", 12, "varchar", 9, 9, 0, 1, 39}})));
+    for (const char* column : {"c", "d"})
+        server_.add_rule(rule(std::string("select x.text, y.cdefault from syscomments x, syscolumns y where x.id = "
+                                          "y.cdefault and y.name = '") +
+                                  column + "' and y.id = OBJECT_ID(\"dbo.orders\") ",
+                              rows_reply({sim::column("text", sim::Kind::Text, 255), sim::column("cdefault", sim::Kind::Int4)},
+                                         {{text("(0)"), number(5)}, {text("(1)"), number(5)}})));
+    std::vector<sim::Row> databases;
+    for (int i = 0; i < 9; ++i) databases.push_back({text(std::string(31, static_cast<char>('a' + i))), number(1), sim::Value::null()});
+    server_.add_rule(rule("sp_databases", rows_reply({sim::column("DATABASE_NAME", sim::Kind::Text, 32),
+                                                       sim::column("DATABASE_SIZE", sim::Kind::Int4),
+                                                       sim::column("REMARKS", sim::Kind::Text, 254)},
+                                                      databases)));
+    ColumnEntry host_column{};
+    char name[] = "c";
+    host_column.name = name;
+    std::vector<AllocationFailureCase> table(5);
+    table[0].what = "tables";
+    table[0].send = [this] { send(CMD_LIST_TABLES); };
+    table[1].what = "columns with defaults";
+    table[1].send = [this] { list_columns(1); };
+    table[2].what = "one column";
+    table[2].send = [this, &host_column] {
+        ctx_->first_arg = u32_from_ptr(&host_column);
+        set(&ctx_->text, "orders");
+        send(CMD_GET_COLUMN_ATTRIBUTES);
+    };
+    table[3].what = "databases, the block grown";
+    table[3].send = [this] { send(CMD_LIST_DATABASES); };
+    table[4].what = "keywords";
+    table[4].send = [this] { send(CMD_LIST_DEFAULT_KEYWORDS); };
+    for (AllocationFailureCase& c : table) c.host_keeps_result = true;
+    run_until_memory_suffices(table);
+}
+
+// Without a connection nothing is sent and nothing answered.
+class MssCatalogWithoutConnectionTest : public MssServerTest {};
+
+TEST_F(MssCatalogWithoutConnectionTest, NothingSent) {
+    TableEntry table{};
+    std::strcpy(table.name, "orders");
+    for (const uint16_t command : {CMD_LIST_TABLES, CMD_GET_TABLE, CMD_LIST_COLUMNS, CMD_LIST_DATABASES}) {
+        SCOPED_TRACE(command);
+        ctx_->first_arg = u32_from_ptr(&table);
+        ctx_->return_code = 0;
+        send(command);
+        EXPECT_NE(+ctx_->return_code, 0);
+        EXPECT_EQ(ctx_->result, 0u);
+    }
+    EXPECT_EQ(statements(), std::vector<std::string>{});
 }
 
 }  // namespace
