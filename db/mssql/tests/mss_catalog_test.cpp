@@ -131,10 +131,10 @@ TEST_F(MssCatalogTest, TableRecords) {
         SCOPED_TRACE(expected[i].name);
         EXPECT_STREQ(got[i]->name, expected[i].name);
         EXPECT_STREQ(got[i]->owner, expected[i].owner);
-        EXPECT_EQ(got[i]->is_view, expected[i].is_view);
-        EXPECT_EQ(got[i]->is_system, expected[i].is_system);
+        EXPECT_EQ(+got[i]->is_view, expected[i].is_view);
+        EXPECT_EQ(+got[i]->is_system, expected[i].is_system);
     }
-    EXPECT_EQ(ctx_->owner, nullptr) << "the context keeps the host's owner";
+    EXPECT_EQ(+ctx_->owner, nullptr) << "the context keeps the host's owner";
     free_tables();
 }
 
@@ -223,7 +223,7 @@ TEST_F(MssCatalogTest, DatabaseFailure) {
     send(CMD_LIST_DATABASES);
     EXPECT_NE(+ctx_->return_code, 0);
     EXPECT_NE(std::strstr(ctx_->message, "not a valid user"), nullptr) << ctx_->message;
-    EXPECT_EQ(ctx_->result, 0u);
+    EXPECT_EQ(+ctx_->result, 0u);
 }
 
 TEST_F(MssCatalogTest, DefaultKeywords) {
@@ -280,13 +280,13 @@ struct ColumnFields {
 };
 
 void expect_fields(const ColumnEntry* c, const ColumnFields& f) {
-    EXPECT_EQ(c->type_id, f.type_id);
-    EXPECT_EQ(c->host_type, f.host_type);
-    EXPECT_EQ(c->length, f.length);
-    EXPECT_EQ(c->scale, f.scale);
-    EXPECT_EQ(c->nullable, f.nullable);
-    EXPECT_EQ(c->has_length, f.has_length);
-    EXPECT_EQ(c->is_identity, f.is_identity);
+    EXPECT_EQ(+c->type_id, f.type_id);
+    EXPECT_EQ(+c->host_type, f.host_type);
+    EXPECT_EQ(+c->length, f.length);
+    EXPECT_EQ(+c->scale, f.scale);
+    EXPECT_EQ(+c->nullable, f.nullable);
+    EXPECT_EQ(+c->has_length, f.has_length);
+    EXPECT_EQ(+c->is_identity, f.is_identity);
 }
 
 class MssColumnsTest : public MssCatalogTest {
@@ -343,12 +343,12 @@ TEST_F(MssColumnsTest, ColumnRecords) {
     for (size_t i = 0; i < got.size(); ++i) {
         SCOPED_TRACE(cases[i].row.name);
         EXPECT_STREQ(got[i]->name, cases[i].row.name);
-        EXPECT_EQ(got[i]->column_number, i + 1);
-        EXPECT_EQ(got[i]->is_catalog_column, 0);
-        EXPECT_EQ(got[i]->default_value, nullptr);
+        EXPECT_EQ(+got[i]->column_number, i + 1);
+        EXPECT_EQ(+got[i]->is_catalog_column, 0);
+        EXPECT_EQ(+got[i]->default_value, nullptr);
         expect_fields(got[i], cases[i].fields);
     }
-    EXPECT_EQ(table_.column_count, std::size(cases));
+    EXPECT_EQ(+table_.column_count, std::size(cases));
     free_columns();
 }
 
@@ -410,9 +410,9 @@ TEST_F(MssColumnsTest, Defaults) {
         if (expected[i])
             EXPECT_STREQ(got[i]->default_value, expected[i]);
         else
-            EXPECT_EQ(got[i]->default_value, nullptr);
+            EXPECT_EQ(+got[i]->default_value, nullptr);
     }
-    EXPECT_EQ(ctx_->text, nullptr) << "the context keeps the host's text";
+    EXPECT_EQ(+ctx_->text, nullptr) << "the context keeps the host's text";
     free_columns();
 }
 
@@ -484,7 +484,7 @@ TEST_F(MssColumnsTest, Failures) {
         list_columns(1);
         EXPECT_NE(+ctx_->return_code, 0);
         EXPECT_NE(std::strstr(ctx_->message, "SELECT permission denied."), nullptr) << ctx_->message;
-        EXPECT_EQ(ctx_->result, 0u);
+        EXPECT_EQ(+ctx_->result, 0u);
     }
 }
 
@@ -494,7 +494,7 @@ TEST_F(MssColumnsTest, VersionUnknown) {
     fault.error = sim::Error{10005, "Connection information unavailable.", 9, 1};
     server_.add_fault(fault);
     EXPECT_EQ(list_columns(0), std::vector<std::string>{}) << "nothing is sent";
-    EXPECT_EQ(ctx_->result, 0u);
+    EXPECT_EQ(+ctx_->result, 0u);
     EXPECT_NE(+ctx_->return_code, 0);
 }
 
@@ -506,7 +506,7 @@ TEST_F(MssColumnsTest, SystemTableColumns) {
                           columns_reply({{"id", 4, "int", 10, 4, 0, 0, 56}})));
     list_columns(0);
     ASSERT_EQ(columns().size(), 1u);
-    EXPECT_EQ(columns()[0]->is_catalog_column, 1);
+    EXPECT_EQ(+columns()[0]->is_catalog_column, 1);
     free_columns();
 }
 
@@ -524,11 +524,11 @@ TEST_F(MssCatalogTest, OneColumn) {
     EXPECT_EQ(sent(CMD_GET_COLUMN_ATTRIBUTES), std::vector<std::string>{});
     ASSERT_EQ(columns().size(), 1u);
     ColumnEntry* copy = columns()[0];
-    EXPECT_NE(copy->name, host_column.name);
+    EXPECT_NE(+copy->name, host_column.name);
     EXPECT_STREQ(copy->name, "price");
-    EXPECT_EQ(copy->type_id, 12);
-    EXPECT_EQ(copy->length, 8);
-    EXPECT_EQ(copy->nullable, 20);
+    EXPECT_EQ(+copy->type_id, 12);
+    EXPECT_EQ(+copy->length, 8);
+    EXPECT_EQ(+copy->nullable, 20);
     EXPECT_EQ(std::string(copy->table_name), long_table.substr(0, CATALOG_NAME_SIZE - 1));
     free_columns();
 }
@@ -585,7 +585,7 @@ TEST_F(MssCatalogWithoutConnectionTest, NothingSent) {
         ctx_->return_code = 0;
         send(command);
         EXPECT_NE(+ctx_->return_code, 0);
-        EXPECT_EQ(ctx_->result, 0u);
+        EXPECT_EQ(+ctx_->result, 0u);
     }
     EXPECT_EQ(statements(), std::vector<std::string>{});
 }

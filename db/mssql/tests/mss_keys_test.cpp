@@ -179,8 +179,8 @@ TEST_F(MssKeysTest, IndexesFromStatisticsWithoutConstraintIndexes) {
         SCOPED_TRACE(expected[i].name);
         EXPECT_STREQ(indexes[i]->name, expected[i].name);
         EXPECT_EQ(+indexes[i]->column_count, expected[i].column_count);
-        EXPECT_EQ(indexes[i]->columns[0], expected[i].columns[0]);
-        EXPECT_EQ(indexes[i]->columns[1], expected[i].columns[1]);
+        EXPECT_EQ(+indexes[i]->columns[0], expected[i].columns[0]);
+        EXPECT_EQ(+indexes[i]->columns[1], expected[i].columns[1]);
         EXPECT_EQ(+indexes[i]->ascending, 1);
         EXPECT_EQ(+indexes[i]->is_unique, expected[i].is_unique);
         EXPECT_EQ(+indexes[i]->is_clustered, expected[i].is_clustered);
@@ -200,7 +200,7 @@ TEST_F(MssKeysTest, IndexesOfAnotherTableNameFindNoColumns) {
     const std::vector<IndexEntry*> indexes = answer_items<IndexEntry>();
     ASSERT_EQ(indexes.size(), 1u);
     EXPECT_EQ(+indexes[0]->column_count, 1);
-    EXPECT_EQ(indexes[0]->columns[0], 0);
+    EXPECT_EQ(+indexes[0]->columns[0], 0);
 }
 
 // No index left, a refused statement and a failing constraint query.
@@ -507,8 +507,8 @@ TEST_F(MssKeysTest, ReferencingTablesOncePerTableAndOwner) {
             return std::strcmp(t->name, e.name) == 0 && std::strcmp(t->owner, e.owner) == 0;
         });
         ASSERT_NE(found, tables.end());
-        EXPECT_EQ((*found)->is_view, e.is_view);
-        EXPECT_EQ((*found)->is_system, e.is_system);
+        EXPECT_EQ(+(*found)->is_view, e.is_view);
+        EXPECT_EQ(+(*found)->is_system, e.is_system);
     }
     EXPECT_EQ(+ctx_->return_code, 0);
 }

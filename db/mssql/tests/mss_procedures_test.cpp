@@ -312,7 +312,7 @@ TEST_F(MssProceduresTest, AFailedTextReadStillDescribesTheParameters) {
     EXPECT_STREQ(ctx_->message, "");
     ASSERT_EQ(parameters().size(), 1u);
     EXPECT_STREQ(parameters()[0]->name, "out");
-    EXPECT_EQ(parameters()[0]->is_output, 0);
+    EXPECT_EQ(+parameters()[0]->is_output, 0);
     EXPECT_EQ(+k->has_result, 0);
     drop_parameters();
 }
