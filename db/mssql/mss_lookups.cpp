@@ -9,6 +9,7 @@
 
 #include "db/common/drv_text.h"
 #include "db/mssql/mss_connection.h"
+#include "db/mssql/mss_names.h"
 
 namespace {
 
@@ -34,56 +35,6 @@ std::string column_id_query(const char* name, uint32_t object_id) {
     std::string sql = "select colid from syscolumns where name = '";
     drv_append_literal(sql, name);
     return sql + "' and id = " + std::to_string(object_id);
-}
-
-// One part of a dotted name as it may stand in a statement: as it is when
-// it is a plain identifier, already delimited, or empty (a default owner),
-// else in brackets with every "]" doubled.
-std::string delimited_part(DriverContext* ctx, std::string_view part) {
-    const std::string text(part);
-    if (part.empty() || mss_is_plain_identifier(ctx, text.c_str())) return text;
-    std::string quoted = "[";
-    for (const char c : part) {
-        quoted += c;
-        if (c == ']') quoted += ']';
-    }
-    return quoted + "]";
-}
-
-// The length of the delimited part that starts the text with open and
-// ends at its close (a doubled close inside it), or 0 when it is not closed.
-size_t delimited_length(std::string_view text, char close) {
-    for (size_t i = 1; i < text.size(); ++i) {
-        if (text[i] != close) continue;
-        if (i + 1 < text.size() && text[i + 1] == close) {
-            ++i;
-            continue;
-        }
-        return i + 1;
-    }
-    return 0;
-}
-
-// A table name of the host, owner-qualified or not, made safe to paste
-// into a statement: already delimited parts stand as they are.
-std::string quoted_table_name(DriverContext* ctx, std::string_view name) {
-    std::string sql;
-    while (true) {
-        size_t length = 0;
-        if (!name.empty() && (name[0] == '[' || name[0] == '"')) {
-            length = delimited_length(name, name[0] == '[' ? ']' : '"');
-            if (length != 0 && length < name.size() && name[length] != '.') length = 0;
-        }
-        if (length != 0) {
-            sql += name.substr(0, length);
-        } else {
-            length = std::min(name.find('.'), name.size());
-            sql += delimited_part(ctx, name.substr(0, length));
-        }
-        if (length >= name.size()) return sql;
-        sql += '.';
-        name.remove_prefix(length + 1);
-    }
 }
 
 // Runs a query of one 32-bit integer column; every row's value goes to
@@ -163,7 +114,7 @@ void mss_max_identity(DriverContext* ctx) {
     if (mss_refused_without_connection(ctx)) return;
     const DBPROC dbproc = mss_dbproc(ctx);
     const std::string sql =
-        "select MAX(IDENTITYCOL) from " + quoted_table_name(ctx, drv_or_empty(ptr_from_u32<const char>(ctx->second_arg))) + " ";
+        "select MAX(IDENTITYCOL) from " + mss_delimited_table_name(ctx, drv_or_empty(ptr_from_u32<const char>(ctx->second_arg))) + " ";
     dbcmd(dbproc, sql.c_str());
     if (dbsqlexec(dbproc) == FAIL) {
         mss_set_error_from_server(ctx);

@@ -1,0 +1,17 @@
+// Names written into statements: a plain identifier stands as it is, any
+// other name in brackets with every "]" doubled, so that no name can end
+// the statement it stands in.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "db/common/context.h"
+
+// One part of a name (a table, column, index, constraint or owner); empty
+// stays empty (a default owner).
+std::string mss_delimited_name(DriverContext* ctx, std::string_view part);
+
+// A table name of the host, owner-qualified or not: parts already
+// delimited with brackets or double quotes stand as they are.
+std::string mss_delimited_table_name(DriverContext* ctx, std::string_view name);
