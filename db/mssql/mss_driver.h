@@ -11,6 +11,8 @@
 #include "platform/win16/windows.h"
 
 struct HostList;
+struct TableEntry;
+struct ColumnEntry;
 
 // String resources of the driver.
 enum MssString : UINT {
@@ -35,6 +37,8 @@ enum MssString : UINT {
     MSS_STR_PARAMETER_COUNT = 114,
     MSS_STR_PARAMETER_RANGE = 115,
     MSS_STR_NO_RETURN_STATUS = 116,
+    // The extended-attribute catalog.
+    MSS_STR_CATALOG_MISSING = 102,
 };
 inline constexpr UINT MSS_STR_TYPE_DISPLAY_OFFSET = MSS_STR_TYPE_DISPLAY_FIRST - MSS_STR_TYPE_FIRST;
 
@@ -154,7 +158,17 @@ void mss_primary_key_columns(DriverContext* ctx);
 void mss_foreign_keys(DriverContext* ctx);
 void mss_referencing_tables(DriverContext* ctx);
 
-// ---- The extended-attribute catalog: reads ----
+// ---- The extended-attribute catalog: creation and reads ----
+// Creates and seeds the repository tables that are missing (an existing
+// one is never dropped); with never_create_catalog set the first missing
+// table turns the repository off instead.  Called after an interactive
+// connect; the outcome is in return_code and message.
+void mss_create_catalog_tables(DriverContext* ctx);
+// The entry's three fonts and comment from its qscattbl row.
+void mss_read_table_attributes(DriverContext* ctx, TableEntry* entry);
+// The entry's attributes from its qscatcol row; the table's owner is
+// DriverContext.owner.
+void mss_read_column_attributes(DriverContext* ctx, const char* table_name, ColumnEntry* entry);
 void mss_is_catalog_table(DriverContext* ctx);
 void mss_is_catalog_column(DriverContext* ctx);
 // List kinds: 'f' display formats, 'v' validation rules, 'e' edit styles.

@@ -6,9 +6,6 @@ void drv_outer_join_text(DriverContext*) {}
 void mss_parse_where(DriverContext*) {}
 void mss_select_blob(DriverContext*) {}
 void mss_update_blob(DriverContext*) {}
-void mss_is_catalog_table(DriverContext*) {}
-void mss_is_catalog_column(DriverContext*) {}
-void mss_read_catalog_lists(DriverContext*, char) {}
 void mss_write_attributes(DriverContext*) {}
 void mss_delete_attributes(DriverContext*, int16_t) {}
 void drv_write_edit_styles(DriverContext*) {}

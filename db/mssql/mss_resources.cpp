@@ -66,6 +66,7 @@ const win16::StringResource mss_strings[] = {
     {MSS_STR_PARAMETER_COUNT, "Number of parameters do not agree."},
     {MSS_STR_PARAMETER_RANGE, "Requested parameter  is out of range."},
     {MSS_STR_NO_RETURN_STATUS, "Procedure has no return status."},
+    {MSS_STR_CATALOG_MISSING, "Necessary catalog information is missing. Please leave the painter. Invoking painter again will correct the problem."},
     {0, nullptr},
 };
 
