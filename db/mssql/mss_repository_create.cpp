@@ -108,7 +108,7 @@ private:
             for (std::size_t i = 0; i < ids.size(); ++i) present_[i] = ids[i] != 0;
             ids = {};
         };
-        return send(sql);
+        return mss_catalog_query(ctx_, sql, reader);
     }
 
     // Passed before a missing table is made; false stops the run.
