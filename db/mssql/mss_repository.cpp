@@ -32,9 +32,11 @@ std::string qualified(const DriverContext* ctx, RepositoryTableId id) {
     return std::string(mss_connection(ctx)->catalog_owner) + "." + repository_table(id).name;
 }
 
-void append_literal(std::string& sql, const char* text) {
+// The condition's text and the value as a string literal after it.
+void append_equals(std::string& sql, const char* condition, const char* value) {
+    sql += condition;
     sql += '\'';
-    drv_append_literal(sql, drv_or_empty(text));
+    drv_append_literal(sql, drv_or_empty(value));
     sql += '\'';
 }
 
@@ -137,10 +139,8 @@ std::string table_attributes_statement(const DriverContext* ctx, const TableEntr
         "qsh_funl, qsh_fchr, qsh_fptc, qsh_ffce, qsl_fhgt, qsl_fwgt, qsl_fitl, qsl_funl, qsl_fchr, qsl_fptc, "
         "qsl_ffce, qst_cmnt FROM  ";
     sql += qualified(ctx, RepositoryTableId::Tables);
-    sql += " WHERE qst_ownr = ";
-    append_literal(sql, entry->owner);
-    sql += " AND qst_tnam = ";
-    append_literal(sql, entry->name);
+    append_equals(sql, " WHERE qst_ownr = ", entry->owner);
+    append_equals(sql, " AND qst_tnam = ", entry->name);
     return sql;
 }
 
@@ -210,12 +210,9 @@ std::string column_attributes_statement(const DriverContext* ctx, const char* ta
         "SELECT qsc_labl, qsc_lpos, qsc_hdr, qsc_hpos, qsc_jtfy, qsc_mask, qsc_case, qsc_hght, qsc_wdth, qsc_ptrn, "
         "qsc_bmap, qsc_cmnt, qsc_init, qsc_edit FROM ";
     sql += qualified(ctx, RepositoryTableId::Columns);
-    sql += " WHERE qsc_tnam = ";
-    append_literal(sql, table_name);
-    sql += " AND qsc_ownr = ";
-    append_literal(sql, ctx->owner);
-    sql += " AND qsc_cnam = ";
-    append_literal(sql, entry->name);
+    append_equals(sql, " WHERE qsc_tnam = ", table_name);
+    append_equals(sql, " AND qsc_ownr = ", ctx->owner);
+    append_equals(sql, " AND qsc_cnam = ", entry->name);
     return sql;
 }
 

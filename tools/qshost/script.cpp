@@ -1087,8 +1087,7 @@ bool Parser::show_line(Line* out) {
     out->show_key_table = tokens_.size() > 2 && tokens_[2].raw == "keytable";
     const size_t type_at = out->show_list || out->show_key_table ? 3 : 2;
     if (tokens_.size() <= type_at || tokens_[1].raw != "result")
-        return fail("expected \"show result RECORD\", \"show result list RECORD\", \"show result keytable RECORD\", "
-                    "\"show row\", "
+        return fail("expected \"show result RECORD\", \"show result list RECORD\", \"show row\", "
                     "\"show variables\", \"show args FIELD\", \"show calls\", \"show syntax\", \"show queue\", \"show menus\", \"show windows\", \"show texts\" or "
                     "\"show dialogs\"");
     out->record = find_record_type(tokens_[type_at].raw);
