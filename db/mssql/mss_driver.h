@@ -181,7 +181,7 @@ void mss_alter_default(DriverContext* ctx);
 void mss_primary_key_text(DriverContext* ctx);
 void mss_alter_primary_key(DriverContext* ctx);
 void mss_foreign_key_text(DriverContext* ctx);
-void mss_alter_foreign_keys(DriverContext* ctx, HostList* old_keys, HostList* new_keys);
+void mss_alter_foreign_keys(DriverContext* ctx, HostList* new_keys, HostList* old_keys);
 
 // ---- The interactive connect and the administration menu ----
 void mss_connect_prompt(DriverContext* ctx);

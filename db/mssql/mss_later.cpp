@@ -21,11 +21,6 @@ void mss_drop_index_text(DriverContext*) {}
 void mss_add_column_text(DriverContext*) {}
 void mss_drop_table_text(DriverContext*) {}
 void mss_purge_catalog(DriverContext*) {}
-void mss_alter_default(DriverContext*) {}
-void mss_primary_key_text(DriverContext*) {}
-void mss_alter_primary_key(DriverContext*) {}
-void mss_foreign_key_text(DriverContext*) {}
-void mss_alter_foreign_keys(DriverContext*, HostList*, HostList*) {}
 void mss_connect_prompt(DriverContext*) {}
 void mss_add_admin_menu(DriverContext*) {}
 int16_t drv_run_admin_dialog(DriverContext*) { return 0; }
