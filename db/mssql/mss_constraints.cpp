@@ -96,35 +96,57 @@ private:
     SyntaxBuffer* buffer_;
 };
 
-// The last statement of the host's list up to its last ")", removed from the
-// list; empty (the list untouched) when the list has none or the text no ")".
-std::string take_back_last_statement(DriverContext* ctx) {
-    HostList* list = ctx->syntax_list;
-    if (!list || !list->tail || !list->tail->item) return {};
-    void* item = list->tail->item;
-    char* text = nullptr;
-    std::memcpy(&text, item, sizeof text);
-    const char* close = text ? std::strrchr(text, ')') : nullptr;
-    if (!close) return {};
-    std::string statement(text, static_cast<std::size_t>(close - text));
-    list->cursor = list->tail;
-    host_list_remove_current(list);
-    // Nothing of the host refers to the unlinked statement any more.
-    host_mem_free(ctx->pool, text);
-    host_mem_free(ctx->pool, item);
-    return statement;
-}
-
-// The statement taken back, in the pieces the host joined it from (its
-// lines), so that it reads as it did.
-void hand_back(Stream& s, std::string_view statement) {
-    while (true) {
-        const std::size_t end = statement.find("\r\n");
-        s.piece({statement.substr(0, end)});
-        if (end == std::string_view::npos) return;
-        statement.remove_prefix(end + 2);
+// The CREATE TABLE statement to complete: the last of the host's list, up
+// to its last ")".  Empty when the list has none or the text no ")".
+class LastStatement {
+public:
+    explicit LastStatement(DriverContext* ctx) : ctx_(ctx) {
+        HostList* list = ctx->syntax_list;
+        if (!list || !list->tail || !list->tail->item) return;
+        char* text = nullptr;
+        std::memcpy(&text, list->tail->item, sizeof text);
+        const char* close = text ? std::strrchr(text, ')') : nullptr;
+        if (!close) return;
+        node_ = list->tail;
+        text_.assign(text, static_cast<std::size_t>(close - text));
     }
-}
+
+    bool empty() const { return node_ == nullptr; }
+    const std::string& text() const { return text_; }
+
+    // In the pieces the host joined it from (its lines), so that it reads
+    // as it did.
+    void write_to(drv::SyntaxWriter& s) const {
+        std::string_view rest = text_;
+        while (true) {
+            const std::size_t end = rest.find("\r\n");
+            s.piece({rest.substr(0, end)});
+            if (end == std::string_view::npos) return;
+            rest.remove_prefix(end + 2);
+        }
+    }
+
+    // Out of the host's list once its completed form follows it there; a
+    // host that could not keep that keeps the statement as it was.
+    void remove_when_replaced() {
+        HostList* list = ctx_->syntax_list;
+        if (!node_ || !list || list->tail == node_) return;
+        void* item = node_->item;
+        char* text = nullptr;
+        std::memcpy(&text, item, sizeof text);
+        list->cursor = node_;
+        host_list_remove_current(list);
+        // Nothing of the host refers to the unlinked statement any more.
+        host_mem_free(ctx_->pool, text);
+        host_mem_free(ctx_->pool, item);
+        node_ = nullptr;
+    }
+
+private:
+    DriverContext* ctx_;
+    HostListNode* node_ = nullptr;
+    std::string text_;
+};
 
 std::string_view clustering(const KeyEntry* key) { return key->is_clustered ? " CLUSTERED " : " NONCLUSTERED "; }
 
@@ -212,30 +234,31 @@ void mss_primary_key_text(DriverContext* ctx) {
     const uint16_t count = key->column_count;
     const std::vector<std::string> columns = key_columns(ctx, key->table, count, key->columns);
     if (columns.empty()) return;
-    const std::string statement = take_back_last_statement(ctx);
+    LastStatement statement(ctx);
     // Without a CREATE TABLE statement to complete, the key is added to the table.
     if (statement.empty()) return mss_add_primary_key_text(ctx, key);
-    Stream s(ctx, (statement.size() + 1) / kStreamLine + count + 13u);
+    Stream s(ctx, (statement.text().size() + 1) / kStreamLine + count + 13u);
     if (!s.open()) return;
-    hand_back(s, statement);
+    statement.write_to(s);
     constraint_piece(s, ctx, ",", field_text(key->name, sizeof key->name));
     s.piece({" PRIMARY KEY ", clustering(key)});
     s.write("(");
     s.columns(columns);
     s.last_piece({"))"});
+    statement.remove_when_replaced();
 }
 
 void mss_foreign_key_text(DriverContext* ctx) {
     ctx->result = 0;
     HostList* keys = ptr_from_u32<HostList>(ctx->first_arg);
     if (!keys) return;
-    const std::string statement = take_back_last_statement(ctx);
+    LastStatement statement(ctx);
     if (statement.empty()) {
         for (HostListNode* n = keys->head; n; n = n->next)
             mss_add_foreign_key_text(ctx, static_cast<ForeignKeyEntry*>(n->item));
         return;
     }
-    uint32_t lines = (statement.size() + 1) / kStreamLine + 10u;
+    uint32_t lines = (statement.text().size() + 1) / kStreamLine + 10u;
     for (HostListNode* n = keys->head; n; n = n->next)
         if (const auto* key = static_cast<const ForeignKeyEntry*>(n->item)) {
             const uint16_t count = key->column_count;
@@ -243,7 +266,7 @@ void mss_foreign_key_text(DriverContext* ctx) {
         }
     Stream s(ctx, lines);
     if (!s.open()) return;
-    hand_back(s, statement);
+    statement.write_to(s);
     for (HostListNode* n = keys->head; n; n = n->next) {
         auto* key = static_cast<ForeignKeyEntry*>(n->item);
         const std::vector<std::string> columns =
@@ -257,6 +280,7 @@ void mss_foreign_key_text(DriverContext* ctx) {
         s.piece({" REFERENCES ", referenced_text(ctx, key)});
     }
     s.last_piece({")"});
+    statement.remove_when_replaced();
 }
 
 void mss_alter_primary_key(DriverContext* ctx) {

@@ -177,6 +177,37 @@ TEST_F(MssConstraintsTest, PrimaryKeyCompletesTheCreateTable) {
     }
 }
 
+// A line of the statement longer than a line of the stream comes back
+// whole: the statement reads as it did, up to its last ")".
+TEST_F(MssConstraintsTest, TheStatementTakenBackReadsAsBefore) {
+    const std::string column = "c" + std::string(150, 'x') + " varchar(20) NULL DEFAULT ')'";
+    const std::string create = "CREATE TABLE dbo.emp (id int NOT NULL,\r\n" + column + ")";
+    generated(create.c_str());
+    const auto statements = texts_of(CMD_SYNTAX_PRIMARY_KEY, primary(table("dbo", "emp"), "pk", {1}));
+    EXPECT_EQ(statements, std::vector<std::string>{"CREATE TABLE dbo.emp (id int NOT NULL,\r\n" + column +
+                                                   "\r\n, CONSTRAINT pk\r\n PRIMARY KEY  CLUSTERED \r\n(id))"});
+}
+
+// When the host cannot take the completed statement, its list keeps the
+// statement as it was: the table is never lost from it.
+TEST_F(MssConstraintsTest, AListThatCannotTakeTheCompletedStatementKeepsTheOldOne) {
+    KeyEntry* key = primary(table("dbo", "emp"), "pk", {1});
+    const std::string completed = std::string(kCreate, sizeof kCreate - 2) +
+                                  "\r\n, CONSTRAINT pk\r\n PRIMARY KEY  CLUSTERED \r\n(id))";
+    generated(kCreate);
+    for (int n = 1; n < 50; ++n) {
+        SCOPED_TRACE("allocation " + std::to_string(n) + " failing");
+        ctx_->first_arg = u32_from_ptr(key);
+        qshost::fail_allocation(n);
+        send(CMD_SYNTAX_PRIMARY_KEY);
+        qshost::fail_allocation(0);
+        const std::vector<std::string> texts = listed();
+        if (texts == std::vector<std::string>{completed}) return;
+        ASSERT_EQ(texts, std::vector<std::string>{kCreate});
+    }
+    ADD_FAILURE() << "the statement was never completed";
+}
+
 // Code 208: one clause per key, without commas between them, a referenced
 // owner only when one is given, and the table closed at the end.
 TEST_F(MssConstraintsTest, ForeignKeysCompleteTheCreateTable) {
@@ -305,7 +336,7 @@ TEST_F(MssConstraintsTest, DefaultChangeReplacesTheDefaultConstraints) {
 }
 
 // A failed look-up ends the run: the server's message in the context and
-// nothing of the run handed over.
+// nothing of the run handed over; so does a context without a connection.
 TEST_F(MssConstraintsTest, DefaultChangeHandsOverNothingWhenALookUpFails) {
     TableEntry* t = table("dbo", "emp", {{"id", "1"}, {"name", "'x'"}});
     server_.add_rule(defaults_rule(default_query("dbo.emp", "id"), {"DF_id"}));
@@ -316,6 +347,14 @@ TEST_F(MssConstraintsTest, DefaultChangeHandsOverNothingWhenALookUpFails) {
     EXPECT_EQ(+ctx_->return_code, 208);
     EXPECT_STREQ(ctx_->message, "Invalid object name 'sysconstraints'.");
     EXPECT_EQ(qshost::syntax_statements().size(), mark);
+
+    // Without a connection there is no catalog to ask.
+    DriverContext* other = qshost::new_context(QS_MSS_ROUT);
+    other->first_arg = u32_from_ptr(list_of({t}));
+    send_to(other, CMD_SYNTAX_ALTER_COLUMN);
+    EXPECT_EQ(+other->return_code, 999);
+    EXPECT_EQ(qshost::syntax_statements().size(), mark);
+    qshost::free_context(other);
 }
 
 }  // namespace
