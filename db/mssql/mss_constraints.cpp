@@ -159,6 +159,21 @@ void constraint_piece(Stream& s, DriverContext* ctx, std::string_view lead, cons
         s.piece({lead});
 }
 
+// "ALTER TABLE t ADD CONSTRAINT name" and the key's own clause, in a
+// stream of its own.
+template <typename Key, typename Clause>
+void add_constraint(DriverContext* ctx, Key* key, Clause clause) {
+    if (!key || !key->table) return;
+    const uint16_t count = key->column_count;
+    const std::vector<std::string> columns = key_columns(ctx, key->table, count, key->columns);
+    if (columns.empty()) return;
+    Stream s(ctx, count + 10u);
+    if (!s.open()) return;
+    s.piece({"ALTER TABLE ", table_text(ctx, table_of(key->table))});
+    constraint_piece(s, ctx, " ADD", field_text(key->name, sizeof key->name));
+    clause(s, columns);
+}
+
 void drop_foreign_key(DriverContext* ctx, ForeignKeyEntry* key) {
     mss_drop_constraint_text(ctx, table_of(key->table), field_text(key->name, sizeof key->name));
 }
@@ -198,33 +213,21 @@ void mss_drop_constraint_text(DriverContext* ctx, const TableEntry* table, std::
 }
 
 void mss_add_primary_key_text(DriverContext* ctx, KeyEntry* key) {
-    if (!key || !key->table) return;
-    const uint16_t count = key->column_count;
-    const std::vector<std::string> columns = key_columns(ctx, key->table, count, key->columns);
-    if (columns.empty()) return;
-    Stream s(ctx, count + 10u);
-    if (!s.open()) return;
-    s.piece({"ALTER TABLE ", table_text(ctx, table_of(key->table))});
-    constraint_piece(s, ctx, " ADD", field_text(key->name, sizeof key->name));
-    s.piece({" PRIMARY KEY ", clustering(key)});
-    s.piece({"("});
-    s.columns(columns);
-    s.last_piece({")"});
+    add_constraint(ctx, key, [key](Stream& s, const std::vector<std::string>& columns) {
+        s.piece({" PRIMARY KEY ", clustering(key)});
+        s.piece({"("});
+        s.columns(columns);
+        s.last_piece({")"});
+    });
 }
 
 void mss_add_foreign_key_text(DriverContext* ctx, ForeignKeyEntry* key) {
-    if (!key || !key->table) return;
-    const uint16_t count = key->column_count;
-    const std::vector<std::string> columns = key_columns(ctx, key->table, count, key->columns);
-    if (columns.empty()) return;
-    Stream s(ctx, count + 10u);
-    if (!s.open()) return;
-    s.piece({"ALTER TABLE ", table_text(ctx, table_of(key->table))});
-    constraint_piece(s, ctx, " ADD", field_text(key->name, sizeof key->name));
-    s.write(" FOREIGN KEY (");
-    s.columns(columns);
-    s.piece({")"});
-    s.last_piece({" REFERENCES ", referenced_text(ctx, key)});
+    add_constraint(ctx, key, [ctx, key](Stream& s, const std::vector<std::string>& columns) {
+        s.write(" FOREIGN KEY (");
+        s.columns(columns);
+        s.piece({")"});
+        s.last_piece({" REFERENCES ", referenced_text(ctx, key)});
+    });
 }
 
 void mss_primary_key_text(DriverContext* ctx) {

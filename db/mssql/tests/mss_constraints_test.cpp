@@ -56,26 +56,27 @@ protected:
         t->column_count = static_cast<uint16_t>(columns.size());
         return t;
     }
-    KeyEntry* primary(TableEntry* t, const char* name, std::vector<uint16_t> positions, bool clustered = true) {
-        primaries_.push_back(std::make_unique<KeyEntry>());
-        KeyEntry* key = primaries_.back().get();
+    // A key record of the table: its name and its columns' positions.
+    template <typename Key>
+    Key* key_of(std::vector<std::unique_ptr<Key>>& keys, TableEntry* t, const char* name,
+                const std::vector<uint16_t>& positions) {
+        keys.push_back(std::make_unique<Key>());
+        Key* key = keys.back().get();
         std::memset(key, 0, sizeof *key);
         std::strcpy(key->name, name);
         key->column_count = static_cast<uint16_t>(positions.size());
         for (std::size_t i = 0; i < positions.size(); ++i) key->columns[i] = positions[i];
         key->table = t;
+        return key;
+    }
+    KeyEntry* primary(TableEntry* t, const char* name, std::vector<uint16_t> positions, bool clustered = true) {
+        KeyEntry* key = key_of(primaries_, t, name, positions);
         key->is_clustered = clustered;
         return key;
     }
     ForeignKeyEntry* foreign(TableEntry* t, const char* name, std::vector<uint16_t> positions,
                              const char* referenced = "dept", const char* referenced_owner = "dbo") {
-        foreigns_.push_back(std::make_unique<ForeignKeyEntry>());
-        ForeignKeyEntry* key = foreigns_.back().get();
-        std::memset(key, 0, sizeof *key);
-        std::strcpy(key->name, name);
-        key->column_count = static_cast<uint16_t>(positions.size());
-        for (std::size_t i = 0; i < positions.size(); ++i) key->columns[i] = positions[i];
-        key->table = t;
+        ForeignKeyEntry* key = key_of(foreigns_, t, name, positions);
         std::strcpy(key->referenced_table, referenced);
         std::strcpy(key->referenced_owner, referenced_owner);
         return key;
