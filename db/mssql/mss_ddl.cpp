@@ -47,12 +47,35 @@ std::string table_name(const TableEntry* t) { return std::string(t->name, strnle
 
 uint16_t count_of(HostList* list) { return list ? host_list_count(list) : 0; }
 
-uint16_t lines_for(uint16_t columns) { return static_cast<uint16_t>(columns + kStatementLines); }
+// A statement over the table's columns: write runs with a stream that asks
+// a line for each column beyond the statement's own; nothing without the
+// table.
+template <typename Write>
+void column_statement(DriverContext* ctx, TableEntry* t, Write write) {
+    if (!t) return;
+    drv::OwnSyntaxStream s(ctx, static_cast<uint16_t>(count_of(t->columns) + kStatementLines));
+    if (s.open()) write(t, s);
+}
 
-// Walks a column list: the first item, then the next, NULL at the end.
-ColumnEntry* column_at(HostList* list, bool first) {
-    if (!list) return nullptr;
-    return static_cast<ColumnEntry*>(first ? host_list_first(list) : host_list_next(list));
+// each(column, last) for the table's columns in order; the last is the one
+// that ends the list handed in.
+template <typename Each>
+void for_each_column(TableEntry* t, Each each) {
+    HostList* columns = t->columns;
+    const uint16_t count = count_of(columns);
+    uint16_t number = 0;
+    for (void* item = columns ? host_list_first(columns) : nullptr; item; item = host_list_next(columns))
+        each(static_cast<ColumnEntry*>(item), ++number >= count);
+}
+
+// The first index of the table's index list, or NULL.
+const IndexEntry* first_index(TableEntry* t) {
+    HostList* indexes = t ? t->indexes : nullptr;
+    return indexes ? static_cast<const IndexEntry*>(host_list_first(indexes)) : nullptr;
+}
+
+std::string index_name(DriverContext* ctx, const IndexEntry* x) {
+    return mss_delimited_name(ctx, std::string(x->name, strnlen(x->name, sizeof x->name)));
 }
 
 // The type text of the column (into buffer, or the connection's work
@@ -110,41 +133,29 @@ std::string mss_ddl_table_name(DriverContext* ctx, const TableEntry* table) {
 }
 
 void mss_create_table_text(DriverContext* ctx) {
-    TableEntry* t = first_table(ctx);
-    if (!t) return;
-    HostList* columns = t->columns;
-    const uint16_t count = count_of(columns);
-    drv::OwnSyntaxStream s(ctx, lines_for(count));
-    if (!s.open()) return;
-    s.piece({"CREATE TABLE ", mss_ddl_table_name(ctx, t), " "});
-    s.write("(");
     const bool map_host_types = ctx->dbms_handle == 0 && ctx->types_are_native == 0;
-    uint16_t number = 0;
-    for (ColumnEntry* c = column_at(columns, true); c; c = column_at(columns, false)) {
-        ++number;
-        if (map_host_types) c->type_id = type_from_host(ctx, c->host_type);
-        char buffer[kTypeTextSize];
-        const std::string type = type_text(ctx, c, buffer);
-        s.write(column_definition(ctx, c, type.empty() ? "?????" : type));
-        if (number < count) s.piece({","});
-    }
-    s.last_piece({")"});
+    column_statement(ctx, first_table(ctx), [&](TableEntry* t, drv::SyntaxWriter& s) {
+        s.piece({"CREATE TABLE ", mss_ddl_table_name(ctx, t), " "});
+        s.write("(");
+        for_each_column(t, [&](ColumnEntry* c, bool last) {
+            if (map_host_types) c->type_id = type_from_host(ctx, c->host_type);
+            char buffer[kTypeTextSize];
+            const std::string type = type_text(ctx, c, buffer);
+            s.write(column_definition(ctx, c, type.empty() ? "?????" : type));
+            if (!last) s.piece({","});
+        });
+        s.last_piece({")"});
+    });
 }
 
 void mss_add_column_text(DriverContext* ctx) {
-    TableEntry* t = first_table(ctx);
-    if (!t) return;
-    HostList* columns = t->columns;
-    const uint16_t count = count_of(columns);
-    drv::OwnSyntaxStream s(ctx, lines_for(count));
-    if (!s.open()) return;
-    s.piece({"ALTER TABLE ", mss_ddl_table_name(ctx, t), "   ADD "});
-    uint16_t number = 0;
-    for (ColumnEntry* c = column_at(columns, true); c; c = column_at(columns, false)) {
-        ++number;
-        s.piece({column_definition(ctx, c, type_text(ctx, c, nullptr)), number < count ? "," : ""});
-    }
-    s.last_piece({});
+    column_statement(ctx, first_table(ctx), [&](TableEntry* t, drv::SyntaxWriter& s) {
+        s.piece({"ALTER TABLE ", mss_ddl_table_name(ctx, t), "   ADD "});
+        for_each_column(t, [&](ColumnEntry* c, bool last) {
+            s.piece({column_definition(ctx, c, type_text(ctx, c, nullptr)), last ? "" : ","});
+        });
+        s.last_piece({});
+    });
 }
 
 void mss_drop_table_text(DriverContext* ctx) {
@@ -157,35 +168,28 @@ void mss_drop_table_text(DriverContext* ctx) {
 
 void mss_create_index_text(DriverContext* ctx) {
     TableEntry* t = first_table(ctx);
-    if (!t || !t->indexes) return;
-    const auto* x = static_cast<const IndexEntry*>(host_list_first(t->indexes));
+    const IndexEntry* x = first_index(t);
     if (!x) return;
-    HostList* columns = t->columns;
-    const uint16_t count = count_of(columns);
-    drv::OwnSyntaxStream s(ctx, lines_for(count));
-    if (!s.open()) return;
-    const std::string index = mss_delimited_name(ctx, std::string(x->name, strnlen(x->name, sizeof x->name)));
-    s.piece({"CREATE ", x->is_unique ? "UNIQUE " : "", x->is_clustered ? "CLUSTERED " : "", "INDEX ", index});
-    s.piece({" ON ", mss_ddl_table_name(ctx, t)});
-    s.write("(");
-    uint16_t number = 0;
-    for (ColumnEntry* c = column_at(columns, true); c; c = column_at(columns, false)) {
-        ++number;
-        s.write(mss_delimited_name(ctx, name_text(c->name)) + " ");
-        if (number < count) s.piece({","});
-    }
-    s.last_piece({")"});
+    column_statement(ctx, t, [&](TableEntry*, drv::SyntaxWriter& s) {
+        s.piece({"CREATE ", x->is_unique ? "UNIQUE " : "", x->is_clustered ? "CLUSTERED " : "", "INDEX ",
+                 index_name(ctx, x)});
+        s.piece({" ON ", mss_ddl_table_name(ctx, t)});
+        s.write("(");
+        for_each_column(t, [&](ColumnEntry* c, bool last) {
+            s.write(mss_delimited_name(ctx, name_text(c->name)) + " ");
+            if (!last) s.piece({","});
+        });
+        s.last_piece({")"});
+    });
 }
 
 void mss_drop_index_text(DriverContext* ctx) {
     TableEntry* t = first_table(ctx);
-    if (!t || !t->indexes) return;
-    const auto* x = static_cast<const IndexEntry*>(host_list_first(t->indexes));
+    const IndexEntry* x = first_index(t);
     if (!x) return;
     drv::OwnSyntaxStream s(ctx, kStatementLines);
     if (!s.open()) return;
-    s.last_piece({"DROP INDEX ", mss_delimited_name(ctx, table_name(t)), ".",
-                  mss_delimited_name(ctx, std::string(x->name, strnlen(x->name, sizeof x->name)))});
+    s.last_piece({"DROP INDEX ", mss_delimited_name(ctx, table_name(t)), ".", index_name(ctx, x)});
 }
 
 // sp_rename takes the old name as a name the server parses, so it is
@@ -200,20 +204,14 @@ void mss_rename_table_text(DriverContext* ctx) {
 }
 
 void mss_rename_column_text(DriverContext* ctx) {
-    TableEntry* t = first_table(ctx);
-    if (!t) return;
-    HostList* columns = t->columns;
-    const uint16_t count = count_of(columns);
-    const std::string table = mss_delimited_name(ctx, table_name(t));
-    drv::OwnSyntaxStream s(ctx, lines_for(count));
-    if (!s.open()) return;
-    uint16_t number = 0;
-    for (ColumnEntry* c = column_at(columns, true); c; c = column_at(columns, false)) {
-        ++number;
-        const std::string old_name = table + "." + mss_delimited_name(ctx, name_text(c->old_name));
-        s.last_piece({"EXECUTE sp_rename ", literal(old_name), ", ", literal(name_text(c->name))});
-        if (number < count) s.reset();
-    }
+    column_statement(ctx, first_table(ctx), [&](TableEntry* t, drv::SyntaxWriter& s) {
+        const std::string table = mss_delimited_name(ctx, table_name(t));
+        for_each_column(t, [&](ColumnEntry* c, bool last) {
+            const std::string old_name = table + "." + mss_delimited_name(ctx, name_text(c->old_name));
+            s.last_piece({"EXECUTE sp_rename ", literal(old_name), ", ", literal(name_text(c->name))});
+            if (!last) s.reset();
+        });
+    });
 }
 
 void mss_purge_catalog(DriverContext* ctx) {
