@@ -17,6 +17,7 @@
 #include "db/mssql/mss_catalog_text.h"
 #include "db/mssql/mss_connection.h"
 #include "db/mssql/mss_constraints.h"
+#include "db/mssql/mss_ddl.h"
 #include "db/mssql/mss_driver.h"
 #include "db/mssql/mss_names.h"
 
@@ -30,15 +31,6 @@ constexpr int kConstraintNameBind = 31;
 std::string field_text(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
 
 const TableEntry* table_of(const void* table) { return static_cast<const TableEntry*>(table); }
-
-// "owner.name" with both parts delimited; the owner and its "." only when
-// the table has one.
-std::string table_text(DriverContext* ctx, const TableEntry* t) {
-    const char* owner = t->owner;
-    const std::string name = mss_delimited_name(ctx, field_text(t->name, sizeof t->name));
-    if (!owner || !*owner) return name;
-    return mss_delimited_name(ctx, owner) + "." + name;
-}
 
 // The referenced table of a foreign key, with its owner when one is given.
 std::string referenced_text(DriverContext* ctx, const ForeignKeyEntry* key) {
@@ -68,16 +60,11 @@ std::vector<std::string> key_columns(DriverContext* ctx, const void* table, uint
     return names;
 }
 
-// One stream of the host: opened with its line hint, released when the
-// generator returns, handed over only where the generator says so.
-class Stream : public drv::SyntaxWriter {
+// A stream of one generator; line hints beyond a word are cut.
+class Stream : public drv::OwnSyntaxStream {
 public:
-    Stream(DriverContext* ctx, uint32_t lines) : Stream(ctx, host_syntax_begin(ctx, bounded_lines(lines))) {}
-    ~Stream() {
-        if (buffer_) host_syntax_free(ctx_, buffer_);
-    }
-    Stream(const Stream&) = delete;
-    Stream& operator=(const Stream&) = delete;
+    Stream(DriverContext* ctx, uint32_t lines)
+        : OwnSyntaxStream(ctx, static_cast<uint16_t>(std::min<uint32_t>(lines, 0xFFFFu))) {}
 
     // The key columns in pieces: ", " ends every piece but the last, which
     // stays open for the caller's closing text.
@@ -87,13 +74,6 @@ public:
             if (i + 1 < names.size()) piece({", "});
         }
     }
-
-private:
-    Stream(DriverContext* ctx, SyntaxBuffer* buffer) : SyntaxWriter(ctx, buffer), ctx_(ctx), buffer_(buffer) {}
-    static uint16_t bounded_lines(uint32_t lines) { return static_cast<uint16_t>(std::min<uint32_t>(lines, 0xFFFFu)); }
-
-    DriverContext* ctx_;
-    SyntaxBuffer* buffer_;
 };
 
 // The CREATE TABLE statement to complete: the last of the host's list, up
@@ -169,7 +149,7 @@ void add_constraint(DriverContext* ctx, Key* key, Clause clause) {
     if (columns.empty()) return;
     Stream s(ctx, count + 10u);
     if (!s.open()) return;
-    s.piece({"ALTER TABLE ", table_text(ctx, table_of(key->table))});
+    s.piece({"ALTER TABLE ", mss_ddl_table_name(ctx, table_of(key->table))});
     constraint_piece(s, ctx, " ADD", field_text(key->name, sizeof key->name));
     clause(s, columns);
 }
@@ -207,7 +187,7 @@ void mss_drop_constraint_text(DriverContext* ctx, const TableEntry* table, std::
     if (!table || name.empty()) return;
     Stream s(ctx, 5);
     if (!s.open()) return;
-    s.piece({"ALTER TABLE ", table_text(ctx, table)});
+    s.piece({"ALTER TABLE ", mss_ddl_table_name(ctx, table)});
     s.piece({" DROP CONSTRAINT ", mss_delimited_name(ctx, name)});
     s.last_piece({});
 }
@@ -311,7 +291,7 @@ void mss_alter_default(DriverContext* ctx) {
     const auto* t = static_cast<const TableEntry*>(list->head->item);
     HostList* columns = t->columns;
     const uint16_t count = columns ? host_list_count(columns) : 0;
-    const std::string table = table_text(ctx, t);
+    const std::string table = mss_ddl_table_name(ctx, t);
     Stream s(ctx, 4u * count + 5u);
     if (!s.open()) return;
     for (HostListNode* n = columns ? columns->head : nullptr; n; n = n->next) {
