@@ -240,8 +240,9 @@ TEST_F(MssConstraintsTest, KeysWithoutAStatementToCompleteAreAdded) {
     EXPECT_EQ(listed().size(), 2u);
 }
 
-// Code 206 drops the old key by its own name on its own table, and adds the
-// new key when it has columns.
+// Code 206 drops the old key by its own name on its own table (the new
+// key's when the old record has none), and adds the new key when it has
+// columns.
 TEST_F(MssConstraintsTest, PrimaryKeyChangeDropsTheOldKeyAndAddsTheNew) {
     TableEntry* t = table("dbo", "emp");
     TableEntry* odd = table("my owner", "emp]x");
@@ -258,6 +259,7 @@ TEST_F(MssConstraintsTest, PrimaryKeyChangeDropsTheOldKeyAndAddsTheNew) {
         {"key removed", primary(t, "pk_old", {}), primary(t, "pk_old", {1}), {drop_old}},
         {"no old key", primary(t, "pk", {1}), nullptr,
          {"ALTER TABLE dbo.emp\r\n ADD CONSTRAINT pk\r\n PRIMARY KEY  CLUSTERED \r\n(\r\nid)"}},
+        {"old key without its table", primary(t, "pk_new", {}), primary(nullptr, "pk_old", {1}), {drop_old}},
         {"old key without a name", primary(t, "pk", {1}), primary(t, "", {1}),
          {"ALTER TABLE dbo.emp\r\n ADD CONSTRAINT pk\r\n PRIMARY KEY  CLUSTERED \r\n(\r\nid)"}},
         {"names to delimit", primary(odd, "pk x", {1}), primary(odd, "pk'y", {1}),
