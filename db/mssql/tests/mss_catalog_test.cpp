@@ -226,6 +226,26 @@ TEST_F(MssCatalogTest, DatabaseFailure) {
     EXPECT_EQ(+ctx_->result, 0u);
 }
 
+// The names read before a failing row are answered, ended by the empty text.
+TEST_F(MssCatalogTest, DatabasesReadBeforeAFailure) {
+    sim::Reply reply = rows_reply({sim::column("DATABASE_NAME", sim::Kind::Text, 32),
+                                   sim::column("DATABASE_SIZE", sim::Kind::Int4),
+                                   sim::column("REMARKS", sim::Kind::Text, 254)},
+                                  {{text("master"), number(1), sim::Value::null()},
+                                   {text("sales"), number(1), sim::Value::null()}});
+    reply.results[0].fetch_error_after = 1;
+    reply.results[0].fetch_error = sim::Error{916, "Server user is not a valid user.", 14, 1};
+    server_.add_rule(rule("sp_databases", reply));
+    send(CMD_LIST_DATABASES);
+    EXPECT_NE(+ctx_->return_code, 0);
+    auto* block = ptr_from_u32<char>(ctx_->result);
+    ASSERT_NE(block, nullptr);
+    EXPECT_STREQ(block, "master");
+    EXPECT_EQ(block[std::strlen("master") + 1], '\0') << "the closing empty text";
+    host_mem_free(ctx_->pool, block);
+    ctx_->result = 0;
+}
+
 TEST_F(MssCatalogTest, DefaultKeywords) {
     send(CMD_LIST_DEFAULT_KEYWORDS);
     std::vector<std::string> got;
