@@ -278,6 +278,8 @@ void mss_describe_columns(DriverContext* ctx) {
     if (!memory) mss_fail_text(ctx, MSS_NOT_ENOUGH_MEMORY);
     if (!read || !memory || columns.empty() || ctx->return_code != 0) {
         free_columns(ctx, list, columns);
+        // The type look-ups answered in result too.
+        ctx->result = 0;
         return;
     }
     table->column_count = static_cast<uint16_t>(columns.size());

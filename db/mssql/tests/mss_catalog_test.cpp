@@ -487,7 +487,9 @@ TEST_F(MssColumnsTest, Failures) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        sim::Reply reply = columns_reply({{"c", 4, "int", 10, 4, 0, 1, 56}, {"d", 4, "int", 10, 4, 0, 1, 56}});
+        // Text columns: their type look-ups leave non-zero answers behind.
+        sim::Reply reply =
+            columns_reply({{"c", 12, "varchar", 30, 30, 0, 1, 39}, {"d", 12, "varchar", 30, 30, 0, 1, 39}});
         if (c.columns_fail) reply = failing(denied.number, denied.severity, denied.text);
         if (c.fetch_fails) {
             reply.results[0].fetch_error_after = 1;
