@@ -372,6 +372,19 @@ TEST_F(MssColumnsTest, ColumnRecords) {
     free_columns();
 }
 
+// sp_columns reports no SCALE for types without one: the column after a
+// decimal does not take the decimal's scale.
+TEST_F(MssColumnsTest, NullScaleReadsAsZero) {
+    sim::Reply reply = columns_reply({{"amount", 3, "decimal", 10, 12, 2, 1, 106}, {"name", 12, "varchar", 30, 30, 0, 1, 39}});
+    reply.results[0].rows[1][8] = sim::Value::null();
+    server_.add_rule(rule(kOrderColumns, reply));
+    list_columns(0);
+    ASSERT_EQ(columns().size(), 2u);
+    expect_fields(columns()[0], {18, 4, 10, 2, 20, 1, 0});
+    expect_fields(columns()[1], {2, 2, 30, 0, 20, 1, 0});
+    free_columns();
+}
+
 // Before 6.50 the server's type stands in column 13.
 TEST_F(MssColumnsTest, ServerTypeColumnByVersion) {
     const struct {
