@@ -280,8 +280,8 @@ TEST_F(MssRpcTest, CallWithoutArgumentsReadsOnlyItsResults) {
     EXPECT_EQ(std::count(made.begin(), made.end(), "dbsqlok"), 1);
 }
 
-// Output values that do not match the output arguments, a missing return
-// status and a server that refuses the call.
+// Output values that do not match the output arguments, a value number
+// the library calls out of range, and a missing return status.
 TEST_F(MssRpcTest, FailuresAndTheirMessages) {
     struct Case {
         const char* what;
@@ -290,6 +290,7 @@ TEST_F(MssRpcTest, FailuresAndTheirMessages) {
         bool status_wanted;
         int32_t return_code;
         const char* message;
+        const char* faulted_call = nullptr;  // answers its failure once
     };
     const std::vector<Case> cases = {
         {"fewer values than outputs", 2, {value(sim::Value::of_int(1))}, false, 999,
@@ -297,10 +298,18 @@ TEST_F(MssRpcTest, FailuresAndTheirMessages) {
         {"more values than outputs", 1, {value(sim::Value::of_int(1)), value(sim::Value::of_int(2))}, false, 999,
          "Number of parameters do not agree."},
         {"no return status", 1, {value(sim::Value::of_int(1))}, true, 999, "Procedure has no return status."},
+        {"value out of range", 1, {value(sim::Value::of_int(1))}, false, 999, "Requested parameter  is out of range.",
+         "dbretlen"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         clear_args();
+        if (c.faulted_call) {
+            sim::Fault fault;
+            fault.call = c.faulted_call;
+            fault.error = sim::Error{20000, "no such value", 1, 1, sim::Origin::Library};
+            server_.add_fault(fault);
+        }
         for (int i = 0; i < c.outputs; ++i) add({5, 4, bytes_of<int32_t>(0), true});
         script("p", c.returned);
         call("p", c.status_wanted ? status_record(5, 4) : nullptr);
