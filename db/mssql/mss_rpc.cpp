@@ -93,9 +93,10 @@ bool send_arguments(DriverContext* ctx, HostList* arguments, int* outputs) {
 }
 
 // A returned number as the server sent it, told by its length: the
-// parameter's own type, or another the procedure gave it.
+// parameter's own type, or another the procedure gave it.  One byte is a
+// tinyint or a bit, both unsigned.
 bool returned_number(const void* data, DBINT len, double* out) {
-    int8_t i1;
+    uint8_t i1;
     int16_t i2;
     int32_t i4;
     switch (len) {

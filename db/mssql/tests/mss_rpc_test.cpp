@@ -199,6 +199,8 @@ TEST_F(MssRpcTest, OutputValuesWrittenBackWithinTheBuffer) {
         {"int beyond a smallint", {6, 2, bytes_of<int16_t>(1), true}, value(sim::Value::of_int(70000), DBTYPE_INT4),
          bytes_of<int16_t>(1), 0, 2},
         {"smallint into a double", {3, 8, "", true}, value(sim::Value::of_int(-5), DBTYPE_INT2), bytes_of(-5.0), 0, 0},
+        {"tinyint, unsigned", {5, 4, "", true}, value(sim::Value::of_int(200), DBTYPE_INT1), bytes_of<int32_t>(200), 0,
+         0},
         {"double", {3, 8, "", true}, value(sim::Value::of_float(-0.125)), bytes_of(-0.125), 0, 0},
         {"date drops the time", {7, 12, host_date(0, 0, 1, 0xFF, 0, 0, 0), true},
          value(sim::Value::of_date(sim_date(1997, 10, 29, 13, 14, 15))), host_date(97, 9, 29, 0, 0, 0, 0), 0, 0},
