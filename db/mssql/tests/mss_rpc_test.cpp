@@ -331,6 +331,20 @@ TEST_F(MssRpcTest, FailuresAndTheirMessages) {
     }
 }
 
+// A date argument without a value to turn into its literal fails the call
+// before anything is sent, whatever literal an earlier call left behind.
+TEST_F(MssRpcTest, DateArgumentWithoutAValueIsNotSent) {
+    add({9, 12, host_date(100, 0, 31, 23, 59, 58, 0)});
+    script("p", {});
+    call("p");
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
+    clear_args();
+    add({9, 12, ""})->value = nullptr;
+    call("p");
+    EXPECT_NE(+ctx_->return_code, 0);
+    EXPECT_EQ(remote_calls().size(), 1u);
+}
+
 // A call the server refuses, or answers with an error message besides its
 // reply, fails with the server's message; nothing is written back.
 TEST_F(MssRpcTest, ServerMessagesFailTheCall) {
