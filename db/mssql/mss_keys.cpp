@@ -464,7 +464,10 @@ void mss_foreign_keys(DriverContext* ctx) {
     if (mss_refused_without_connection(ctx)) return;
     const DBPROC dbproc = mss_dbproc(ctx);
     const char* owner = request_owner(ctx);
-    if (!send_text(dbproc, fkeys_text("fk", ctx->text, owner)) || !first_result_with_rows(dbproc)) return;
+    if (!send_text(dbproc, fkeys_text("fk", ctx->text, owner)) || !first_result_with_rows(dbproc)) {
+        dbcancel(dbproc);  // the rest of an answer without rows
+        return;
+    }
     char referenced_owner[kNameBind] = "", referenced_table[kNameBind] = "", column[kNameBind] = "",
          constraint[kNameBind] = "";
     HostList* list = nullptr;
