@@ -13,14 +13,6 @@ void mss_write_attributes(DriverContext*) {}
 void mss_delete_attributes(DriverContext*, int16_t) {}
 void drv_write_edit_styles(DriverContext*) {}
 void mss_delete_edit_style(DriverContext*) {}
-void mss_create_table_text(DriverContext*) {}
-void mss_create_index_text(DriverContext*) {}
-void mss_rename_table_text(DriverContext*) {}
-void mss_rename_column_text(DriverContext*) {}
-void mss_drop_index_text(DriverContext*) {}
-void mss_add_column_text(DriverContext*) {}
-void mss_drop_table_text(DriverContext*) {}
-void mss_purge_catalog(DriverContext*) {}
 void mss_alter_default(DriverContext*) {}
 void mss_primary_key_text(DriverContext*) {}
 void mss_alter_primary_key(DriverContext*) {}
