@@ -55,7 +55,7 @@ bool mss_catalog_query(DriverContext* ctx, const std::string& sql, const MssCata
     const bool read = dbcmd(dbproc, sql.c_str()) == SUCCEED && dbsqlexec(dbproc) == SUCCEED &&
                       read_results(dbproc, reader);
     if (!read) {
-        mss_set_error_from_server(ctx);
+        if (reader.report_failure) mss_set_error_from_server(ctx);
         // What a failure left unread would refuse the next statement.
         dbcancel(dbproc);
     }

@@ -349,6 +349,25 @@ TEST_F(MssDdlTest, PurgeCatalogUsesTheCatalogOwner) {
     EXPECT_EQ(run(mss_purge_catalog, table("emp", "sales", {})), expected("qsadmin"));
 }
 
+// Names of the longest the host's fields hold, each character doubled by
+// the delimiting or the literal, still fit the stream whole.
+TEST_F(MssDdlTest, LongestNamesStayWhole) {
+    const size_t longest = CATALOG_NAME_SIZE - 1;
+    const std::string brackets(longest, ']'), quotes(longest, '\'');
+    std::string doubled_brackets, doubled_quotes;
+    for (size_t i = 0; i < longest; ++i) doubled_brackets += "]]", doubled_quotes += "''";
+    const std::string table_text = "[" + doubled_brackets + "]";
+
+    TableEntry* t = table(brackets.c_str(), brackets.c_str(),
+                          {{quotes.c_str(), 2, 255, kNull, quotes.c_str(), quotes.c_str()}});
+    EXPECT_EQ(run(mss_create_table_text, t),
+              (std::vector<Pieces>{{"CREATE TABLE " + table_text + "." + table_text + " ",
+                                    "([" + quotes + "] varchar(255) NULL DEFAULT " + quotes + ")"}}));
+    EXPECT_EQ(run(mss_rename_column_text, t),
+              (std::vector<Pieces>{{"EXECUTE sp_rename '" + table_text + ".[" + doubled_quotes + "]', '" +
+                                    doubled_quotes + "'"}}));
+}
+
 // Without the host's table there is nothing to write, and no stream is
 // opened; without a connection record the clean-up has no owner.
 TEST_F(MssDdlTest, NothingWithoutTheTable) {
