@@ -150,22 +150,20 @@ constexpr char kCreate[] = "CREATE TABLE dbo.emp (id int NOT NULL,\r\nname varch
 // it over again up to its last ")", in its own pieces, with the key clause.
 TEST_F(MssConstraintsTest, PrimaryKeyCompletesTheCreateTable) {
     struct Case {
-        const char* owner;
-        const char* name;
-        const char* column;
+        const char* column;  // the second key column
         const char* key;
         bool clustered;
         Pieces clause;  // the pieces after the statement's own
     };
     const Case cases[] = {
-        {"dbo", "emp", "name", "pk_emp", true, {", CONSTRAINT pk_emp", " PRIMARY KEY  CLUSTERED ", "(id, ", "name))"}},
-        {"dbo", "emp", "last name]", "pk emp", false,
+        {"name", "pk_emp", true, {", CONSTRAINT pk_emp", " PRIMARY KEY  CLUSTERED ", "(id, ", "name))"}},
+        {"last name]", "pk emp", false,
          {", CONSTRAINT [pk emp]", " PRIMARY KEY  NONCLUSTERED ", "(id, ", "[last name]]]))"}},
-        {"dbo", "emp", "name", "", true, {",", " PRIMARY KEY  CLUSTERED ", "(id, ", "name))"}},
+        {"name", "", true, {",", " PRIMARY KEY  CLUSTERED ", "(id, ", "name))"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
-        TableEntry* t = table(c.owner, c.name, {{"id", nullptr}, {c.column, nullptr}});
+        TableEntry* t = table("dbo", "emp", {{"id", nullptr}, {c.column, nullptr}});
         generated("CREATE INDEX ix ON dbo.emp(id)");
         generated(kCreate);
         Pieces expected = {"CREATE TABLE dbo.emp (id int NOT NULL,", "name varchar(20) NULL"};
