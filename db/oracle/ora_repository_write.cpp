@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "db/common/catalog_records.h"
+#include "db/common/drv_edit_styles.h"
 #include "db/common/drv_syntax.h"
 #include "db/common/host_services.h"
 #include "db/common/repository_schema.h"
@@ -327,7 +328,10 @@ std::string work_text(SyntaxWriter& w, const char* extra, const char* after_quot
     return "'" + w.quoted(extra) + after_quote;
 }
 
-void ora_insert_edit_style_row_syntax(SyntaxWriter& w, const CatalogStyleEntry* row, const char* catalog_owner) {
+const char* edit_style_owner(DriverContext* ctx) { return ora_connection(ctx)->catalog_owner; }
+
+std::string ora_insert_edit_style_row_syntax(DriverContext* ctx, SyntaxWriter& w, const CatalogStyleEntry* row) {
+    const char* catalog_owner = edit_style_owner(ctx);
     const int32_t counter = row->counter;
     const int32_t flag = row->flag;
     std::string text = format("INSERT INTO %.30s.qscatedt values('", catalog_owner);
@@ -338,11 +342,12 @@ void ora_insert_edit_style_row_syntax(SyntaxWriter& w, const CatalogStyleEntry* 
                    static_cast<long>(flag));
     text += work_text(w, row->extra, "'");
     text += " )";
-    w.whole(text);
+    return text;
 }
 
-void ora_update_edit_style_row_syntax(SyntaxWriter& w, CatalogStyleEntry* row, const CatalogStyleEntry* stored,
-                                      const char* catalog_owner) {
+std::string ora_update_edit_style_row_syntax(DriverContext* ctx, SyntaxWriter& w, CatalogStyleEntry* row,
+                                             const CatalogStyleEntry* stored) {
+    const char* catalog_owner = edit_style_owner(ctx);
     const int32_t counter = stored->counter;
     const int32_t next = static_cast<int32_t>(static_cast<uint32_t>(counter) + 1u);
     const int32_t flag = row->flag;
@@ -364,10 +369,11 @@ void ora_update_edit_style_row_syntax(SyntaxWriter& w, CatalogStyleEntry* row, c
     text += " and qse_seqn =  ";
     text += format("%d ", stored->sequence);
     row->counter = next;
-    w.whole(text);
+    return text;
 }
 
-void ora_delete_edit_style_row_syntax(SyntaxWriter& w, const CatalogStyleEntry* stored, const char* catalog_owner) {
+std::string ora_delete_edit_style_row_syntax(DriverContext* ctx, SyntaxWriter& w, const CatalogStyleEntry* stored) {
+    const char* catalog_owner = edit_style_owner(ctx);
     const int32_t counter = stored->counter;
     std::string text = format("delete from %.30s.qscatedt where qse_name = '", catalog_owner);
     text += w.quoted(stored->name);
@@ -375,8 +381,11 @@ void ora_delete_edit_style_row_syntax(SyntaxWriter& w, const CatalogStyleEntry* 
     text += format("%ld ", static_cast<long>(counter));
     text += " and  qse_seqn =  ";
     text += format("%d ", stored->sequence);
-    w.whole(text);
+    return text;
 }
+
+constexpr DrvEditRowBuilders kEditRowBuilders = {ora_insert_edit_style_row_syntax, ora_update_edit_style_row_syntax,
+                                                 ora_delete_edit_style_row_syntax};
 
 // Lines enough for the longest statement of the rows: at most the doubled
 // texts (the stored row's name is the new row's) and the fixed text.
@@ -511,38 +520,11 @@ void ora_save_edit_styles(DriverContext* ctx) {
     ctx->return_code = STATUS_OK;
     const HostList* rows = ptr_from_u32<HostList>(ctx->first_arg);
     if (!rows) return drv_fail_with(ctx, ORA_STR_ARGUMENT_MISSING);
-    KeyTable* stored_rows = ctx->edit_style_table;
     ora_syntax_begin(ctx, edit_style_lines(rows));
     OraConnection* conn = stream_of(ctx);
     if (!conn) return;
-    const char* owner = conn->catalog_owner;
     SyntaxWriter w(ctx, conn->syntax_buffer);
-
-    bool first = true;  // no stored row looked up yet
-    CatalogStyleEntry* stored = nullptr;
-    for (const HostListNode* node = rows ? rows->head : nullptr; node; node = node->next) {
-        auto* row = static_cast<CatalogStyleEntry*>(node->item);
-        if (!row) continue;
-        const char* name = drv_or_empty(row->name);
-        if (row->counter == 0 && stored_rows) {
-            if (first) {
-                first = false;
-                stored = static_cast<CatalogStyleEntry*>(host_keytable_find(stored_rows, name));
-            } else if (stored) {
-                stored = static_cast<CatalogStyleEntry*>(host_keytable_find_next(stored_rows, name));
-            }
-        }
-        if (stored)
-            ora_update_edit_style_row_syntax(w, row, stored, owner);
-        else
-            ora_insert_edit_style_row_syntax(w, row, owner);
-    }
-    // Stored rows of the style beyond the new ones.
-    while (stored) {
-        const char* name = drv_or_empty(stored->name);
-        stored = static_cast<CatalogStyleEntry*>(host_keytable_find_next(stored_rows, name));
-        if (stored) ora_delete_edit_style_row_syntax(w, stored, owner);
-    }
+    drv_write_edit_styles(ctx, w, kEditRowBuilders);
     ora_syntax_end(ctx);
 }
 
