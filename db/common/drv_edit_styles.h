@@ -3,6 +3,7 @@
 // DELETE by the statement builders of the driver that links this.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "db/common/catalog_records.h"
@@ -19,6 +20,11 @@ struct DrvEditRowBuilders {
                               const CatalogStyleEntry* stored);
     std::string (*delete_row)(DriverContext* ctx, drv::SyntaxWriter& w, const CatalogStyleEntry* stored);
 };
+
+// Lines of the syntax stream enough for the longest statement of the rows
+// (first_arg's list), at least `minimum`: every text of a row doubled, and
+// the keywords, the owner and four numbers.
+uint16_t drv_edit_style_lines(const HostList* rows, uint16_t minimum);
 
 // first_arg = HostList of the style's CatalogStyleEntry rows in order;
 // edit_style_table = the stored rows keyed by name (NULL: none).  A new row

@@ -25,16 +25,12 @@
 
 namespace {
 
-constexpr uint16_t kLineLength = 120;
 constexpr uint16_t kSaveAttributesLines = 60;
 constexpr uint16_t kDeleteAttributesLines = 30;
 constexpr uint16_t kEditStyleLines = 6;
 constexpr uint32_t kSkipExistenceQueries = 42;
 constexpr std::size_t kFaceWidth = 18;   // qsd_ffce, qsh_ffce, qsl_ffce
 constexpr std::size_t kNameWorkArea = 64;
-// What an edit-style statement holds besides its quoted texts: the
-// keywords, the owner and four numbers.
-constexpr std::size_t kEditStyleFixedText = 320;
 
 std::string format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char* format, ...) {
@@ -46,8 +42,6 @@ std::string format(const char* format, ...) {
     if (n <= 0) return {};
     return std::string(buffer, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buffer - 1));
 }
-
-std::size_t length_of(const char* text) { return text ? std::strlen(text) : 0; }
 
 std::string table_name(const TableEntry* table) {
     return std::string(table->name, strnlen(table->name, sizeof table->name));
@@ -387,20 +381,6 @@ std::string ora_delete_edit_style_row_syntax(DriverContext* ctx, SyntaxWriter& w
 constexpr DrvEditRowBuilders kEditRowBuilders = {ora_insert_edit_style_row_syntax, ora_update_edit_style_row_syntax,
                                                  ora_delete_edit_style_row_syntax};
 
-// Lines enough for the longest statement of the rows: at most the doubled
-// texts (the stored row's name is the new row's) and the fixed text.
-uint16_t edit_style_lines(const HostList* rows) {
-    std::size_t longest = 0;
-    for (const HostListNode* node = rows ? rows->head : nullptr; node; node = node->next) {
-        const auto* row = static_cast<const CatalogStyleEntry*>(node->item);
-        if (!row) continue;
-        const std::size_t texts = 2 * length_of(row->name) + length_of(row->text) + length_of(row->extra);
-        longest = std::max(longest, 2 * texts + kEditStyleFixedText);
-    }
-    const std::size_t lines = (longest + kLineLength - 1) / kLineLength;
-    return static_cast<uint16_t>(std::clamp<std::size_t>(lines, kEditStyleLines, UINT16_MAX));
-}
-
 }  // namespace
 
 // ---- the syntax stream ------------------------------------------------------
@@ -520,7 +500,7 @@ void ora_save_edit_styles(DriverContext* ctx) {
     ctx->return_code = STATUS_OK;
     const HostList* rows = ptr_from_u32<HostList>(ctx->first_arg);
     if (!rows) return drv_fail_with(ctx, ORA_STR_ARGUMENT_MISSING);
-    ora_syntax_begin(ctx, edit_style_lines(rows));
+    ora_syntax_begin(ctx, drv_edit_style_lines(rows, kEditStyleLines));
     OraConnection* conn = stream_of(ctx);
     if (!conn) return;
     SyntaxWriter w(ctx, conn->syntax_buffer);
