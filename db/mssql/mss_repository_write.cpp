@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "db/common/catalog_records.h"
+#include "db/common/drv_column_attributes.h"
 #include "db/common/drv_edit_styles.h"
 #include "db/common/drv_messages.h"
 #include "db/common/drv_syntax.h"
@@ -187,35 +188,9 @@ void mss_insert_table_row_text(DriverContext* ctx, const TableEntry* table, Synt
 
 // ---- qscatcol ---------------------------------------------------------------
 
-// The host's column attributes, copied out of the packed record.
-struct ColumnTexts {
-    const char* name;
-    const char* label;
-    const char* heading;
-    const char* mask;
-    const char* pattern;
-    const char* initial;
-    const char* comment;
-    const char* edit_style;
-    uint16_t column_number;
-    int16_t label_position;
-    int16_t heading_position;
-    int16_t justify;
-    int16_t case_;
-    int16_t height;
-    int16_t width;
-    uint16_t bitmap;
-};
-
-ColumnTexts texts_of(const ColumnEntry* c) {
-    return {c->name,    c->label,         c->heading,          c->mask,    c->pattern, c->initial,
-            c->comment, c->edit_style,    c->column_number,    c->label_position,  c->heading_position,
-            c->justify, c->case_,         c->height,           c->width,   c->bitmap};
-}
-
 void mss_update_column_row_text(DriverContext* ctx, const TableEntry* table, const ColumnEntry* column,
                                 SyntaxWriter& w) {
-    const ColumnTexts c = texts_of(column);
+    const DrvColumnAttributes c = drv_column_attributes(column);
     w.reset();
     w.piece({"UPDATE " + repository_table_name(ctx, REPOSITORY_TABLE_COLUMNS) + " SET "});
     w.piece({"qsc_labl = '", w.quoted(c.label), "', "});
@@ -238,7 +213,7 @@ void mss_update_column_row_text(DriverContext* ctx, const TableEntry* table, con
 
 void mss_insert_column_row_text(DriverContext* ctx, const TableEntry* table, const ColumnEntry* column,
                                 SyntaxWriter& w) {
-    const ColumnTexts c = texts_of(column);
+    const DrvColumnAttributes c = drv_column_attributes(column);
     const TableNames names = names_of(table);
     w.reset();
     w.piece({"INSERT INTO " + repository_table_name(ctx, REPOSITORY_TABLE_COLUMNS)});

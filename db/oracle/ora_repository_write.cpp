@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "db/common/catalog_records.h"
+#include "db/common/drv_column_attributes.h"
 #include "db/common/drv_edit_styles.h"
 #include "db/common/drv_syntax.h"
 #include "db/common/host_services.h"
@@ -226,34 +227,9 @@ void ora_insert_table_attributes_syntax(DriverContext* ctx, SyntaxWriter& w, Tab
 
 // ---- qscatcol ---------------------------------------------------------------
 
-// The host's column attributes, copied out of the packed record.
-struct ColumnTexts {
-    char* name;
-    char* label;
-    char* heading;
-    char* mask;
-    char* pattern;
-    char* initial;
-    char* edit_style;
-    char* comment;
-    int16_t label_position;
-    int16_t heading_position;
-    int16_t justify;
-    int16_t case_;
-    int16_t height;
-    int16_t width;
-    uint16_t bitmap;
-};
-
-ColumnTexts texts_of(const ColumnEntry* c) {
-    return {c->name,           c->label,  c->heading,          c->mask,    c->pattern, c->initial, c->edit_style,
-            c->comment,        c->label_position, c->heading_position, c->justify, c->case_, c->height, c->width,
-            c->bitmap};
-}
-
 void ora_update_column_attributes_syntax(DriverContext* ctx, SyntaxWriter& w, TableEntry* table, ColumnEntry* column,
                                          const char* catalog_owner) {
-    const ColumnTexts c = texts_of(column);
+    const DrvColumnAttributes c = drv_column_attributes(column);
     char* owner = table->owner;
     w.reset();
     w.piece({format("UPDATE %.30s.qscatcol SET ", catalog_owner)});
@@ -279,7 +255,7 @@ void ora_update_column_attributes_syntax(DriverContext* ctx, SyntaxWriter& w, Ta
 
 void ora_insert_column_attributes_syntax(DriverContext* ctx, SyntaxWriter& w, TableEntry* table, ColumnEntry* column,
                                          const char* catalog_owner) {
-    const ColumnTexts c = texts_of(column);
+    const DrvColumnAttributes c = drv_column_attributes(column);
     w.reset();
     w.piece({format("INSERT INTO %.30s.qscatcol(", catalog_owner)});
     for (const char* name : {"qsc_tnam,", "qsc_ownr,", "qsc_cnam,", "qsc_labl,", "qsc_lpos,", "qsc_hdr,",
