@@ -501,6 +501,16 @@ TEST_F(MssRepositoryWriteTest, DeleteEditStyleInATransaction) {
         EXPECT_EQ(+ctx_->return_code, c.fails ? 208 : 0);
         EXPECT_STREQ(ctx_->message, c.fails ? "Invalid object name 'dbo.qscatedt'." : "");
     }
+
+    // Without a connection nothing is sent and the command fails.
+    DriverContext* other = qshost::new_context(QS_MSS_ROUT);
+    qshost::set_text(other, &other->text, "money");
+    const size_t mark = statements().size();
+    send_to(other, CMD_DELETE_EDIT_STYLE);
+    EXPECT_NE(+other->return_code, 0);
+    EXPECT_EQ(statements_since(mark), std::vector<std::string>{});
+    qshost::set_text(other, &other->text, nullptr);
+    qshost::free_context(other);
 }
 
 }  // namespace
