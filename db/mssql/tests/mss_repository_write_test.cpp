@@ -3,14 +3,13 @@
 // the existence probes that reached the server, names and texts with
 // quotes, and the edit-style delete inside a transaction.
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "db/common/catalog_records.h"
 #include "db/common/commands.h"
-#include "db/common/drv_keys.h"
 #include "db/common/host_services.h"
+#include "db/common/tests/catalog_record_store.h"
 #include "db/mssql/tests/mss_server_test.h"
 #include "platform/host/host_control.h"
 
@@ -95,52 +94,24 @@ sim::Rule refused(const std::string& sql) {
     return r;
 }
 
-FontAttributes font(int16_t height, int16_t weight, uint16_t italic, uint16_t underline, uint8_t char_set,
-                    uint8_t pitch, const char* face) {
-    FontAttributes f{};
-    f.height = height;
-    f.weight = weight;
-    f.italic = italic;
-    f.underline = underline;
-    f.char_set = char_set;
-    f.pitch_family = pitch;
-    std::strncpy(f.face, face, sizeof f.face - 1);
-    return f;
-}
-
 class MssRepositoryWriteTest : public MssLoggedInTest {
 protected:
     void TearDown() override {
-        for (HostList* list : lists_) host_list_destroy(list);
-        if (stored_) host_keytable_destroy(stored_);
+        records_.release();
         MssLoggedInTest::TearDown();
     }
 
-    // A text in a writable block, as the host holds it.
-    char* text(const char* value) {
-        if (!value) return nullptr;
-        texts_.push_back(std::make_unique<char[]>(std::max<size_t>(CATALOG_NAME_SIZE, std::strlen(value) + 1)));
-        std::strcpy(texts_.back().get(), value);
-        return texts_.back().get();
-    }
-    HostList* list_of(std::vector<void*> items) {
-        HostList* list = host_list_create(ctx_->pool, 0);
-        for (void* item : items) host_list_append(list, item);
-        lists_.push_back(list);
-        return list;
-    }
+    char* text(const char* value) { return records_.text(value); }
+    HostList* list_of(std::vector<void*> items) { return records_.list_of(std::move(items)); }
 
     // The host's records: emp of dbo with the columns empno and ename.
     TableEntry* emp(bool with_columns = true) {
-        tables_.push_back(std::make_unique<TableEntry>());
-        TableEntry* t = tables_.back().get();
-        *t = TableEntry{};
-        std::strcpy(t->name, "emp");
+        TableEntry* t = records_.table("emp");
         t->owner = text("dbo");
         t->comment = text("Employees");
-        t->data_font = font(-10, 400, 0, 1, 0, 34, "Arial");
-        t->heading_font = font(-12, 700, 1, 0, 0, 18, "Times New Roman");
-        t->label_font = font(8, 400, 0, 0, 255, 2, "Courier");
+        t->data_font = catalog_font(-10, 400, 0, 1, 0, 34, "Arial");
+        t->heading_font = catalog_font(-12, 700, 1, 0, 0, 18, "Times New Roman");
+        t->label_font = catalog_font(8, 400, 0, 0, 255, 2, "Courier");
         if (!with_columns) return t;
         ColumnEntry* empno = column("empno", 1);
         empno->label = text("Emp's no");
@@ -167,10 +138,7 @@ protected:
         return t;
     }
     ColumnEntry* column(const char* name, uint16_t number) {
-        columns_.push_back(std::make_unique<ColumnEntry>());
-        ColumnEntry* c = columns_.back().get();
-        *c = ColumnEntry{};
-        c->name = text(name);
+        ColumnEntry* c = records_.column(name);
         c->column_number = number;
         return c;
     }
@@ -202,25 +170,9 @@ protected:
     // ---- edit styles ----
     CatalogStyleEntry* style_row(const char* name, const char* mask, int32_t counter, int16_t sequence,
                                  const char* work) {
-        rows_.push_back(std::make_unique<CatalogStyleEntry>());
-        CatalogStyleEntry* r = rows_.back().get();
-        *r = CatalogStyleEntry{};
-        r->name = text(name);
-        r->text = text(mask);
-        r->type = 90;
-        r->counter = counter;
-        r->flag = 32;
-        r->sequence = sequence;
-        r->extra = text(work);
-        return r;
+        return records_.style_row(name, mask, counter, sequence, work);
     }
-    // The stored rows as the edit-style list gives them: keyed by name.
-    void store(std::vector<CatalogStyleEntry*> rows) {
-        if (stored_) host_keytable_destroy(stored_);
-        stored_ = host_keytable_create(0x103, drv_key_first_pointer, 0, 0, ctx_->pool, 0);
-        for (CatalogStyleEntry* r : rows) host_keytable_insert(stored_, r);
-        ctx_->edit_style_table = stored_;
-    }
+    void store(const std::vector<CatalogStyleEntry*>& rows) { ctx_->edit_style_table = records_.stored_rows(rows); }
     // Code 217 over the rows; answers the whole statements handed over.
     std::vector<std::string> save_style(std::vector<void*> rows) {
         const size_t mark = qshost::syntax_statements().size();
@@ -236,12 +188,7 @@ protected:
         return texts;
     }
 
-    std::vector<std::unique_ptr<char[]>> texts_;
-    std::vector<std::unique_ptr<TableEntry>> tables_;
-    std::vector<std::unique_ptr<ColumnEntry>> columns_;
-    std::vector<std::unique_ptr<CatalogStyleEntry>> rows_;
-    std::vector<HostList*> lists_;
-    KeyTable* stored_ = nullptr;
+    CatalogRecordStore records_{ctx_};
 };
 
 // ---- code 45 ----------------------------------------------------------------
@@ -330,7 +277,7 @@ TEST_F(MssRepositoryWriteTest, NamesAndTextsWithQuotes) {
     t->owner = text("sc'ott");
     t->comment = text("Don't");
     // The quote is the face's 18th character: cut first, then doubled.
-    t->data_font = font(10, 400, 0, 0, 0, 0, "AAAAAAAAAAAAAAAAA'tail");
+    t->data_font = catalog_font(10, 400, 0, 0, 0, 0, "AAAAAAAAAAAAAAAAA'tail");
     ColumnEntry* c = column("it's", 3);
     c->label = text("Emp's");
     c->heading = text("a'b");
