@@ -369,7 +369,7 @@ void drv_write_edit_styles(DriverContext* ctx) {
 void mss_delete_edit_style(DriverContext* ctx) {
     ctx->return_code = STATUS_OK;
     if (mss_refused_without_connection(ctx)) return;
-    // A transaction that is already open is simply nested.
+    // Without the transaction the delete still runs, on its own.
     mss_exec_text(ctx, "begin tran");
     ctx->return_code = STATUS_OK;
     ctx->message[0] = '\0';
