@@ -162,6 +162,7 @@ void mss_read_catalog_lists(DriverContext* ctx, char list_kind);
 
 // ---- The extended-attribute catalog: writes ----
 void mss_write_attributes(DriverContext* ctx);
+// flag 1 (code 150): the rows of TableEntry.old_name.
 void mss_delete_attributes(DriverContext* ctx, int16_t flag);
 void drv_write_edit_styles(DriverContext* ctx);
 void mss_delete_edit_style(DriverContext* ctx);

@@ -9,10 +9,6 @@ void mss_update_blob(DriverContext*) {}
 void mss_is_catalog_table(DriverContext*) {}
 void mss_is_catalog_column(DriverContext*) {}
 void mss_read_catalog_lists(DriverContext*, char) {}
-void mss_write_attributes(DriverContext*) {}
-void mss_delete_attributes(DriverContext*, int16_t) {}
-void drv_write_edit_styles(DriverContext*) {}
-void mss_delete_edit_style(DriverContext*) {}
 void mss_connect_prompt(DriverContext*) {}
 void mss_add_admin_menu(DriverContext*) {}
 int16_t drv_run_admin_dialog(DriverContext*) { return 0; }
