@@ -56,7 +56,7 @@ bool mss_catalog_query(DriverContext* ctx, const std::string& sql, const MssCata
     if (!executed && reader.refused) reader.refused();
     const bool read = executed && read_results(dbproc, reader);
     if (!read) {
-        mss_set_error_from_server(ctx);
+        if (reader.report_failure) mss_set_error_from_server(ctx);
         // What a failure left unread would refuse the next statement.
         dbcancel(dbproc);
     }

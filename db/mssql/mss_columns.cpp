@@ -284,6 +284,8 @@ void mss_describe_columns(DriverContext* ctx) {
         ColumnEntry* column = memory ? column_entry(ctx, table, row, static_cast<uint16_t>(columns.size() + 1)) : nullptr;
         if (column) columns.push_back(column);  // given back with the others whether it is listed or not
         if (!column || !drv_list_append(list, column)) memory = false;
+        // A NULL leaves the bound field as the row before left it.
+        row = ColumnRow{};
     };
     // The internal steps are handed names of the table entry; the host's
     // own texts are what the context keeps.
@@ -299,6 +301,8 @@ void mss_describe_columns(DriverContext* ctx) {
     if (!memory) mss_fail_text(ctx, MSS_NOT_ENOUGH_MEMORY);
     if (!read || !memory || columns.empty() || ctx->return_code != 0) {
         free_columns(ctx, list, columns);
+        // The type look-ups answered in result too.
+        ctx->result = 0;
         return;
     }
     table->column_count = static_cast<uint16_t>(columns.size());

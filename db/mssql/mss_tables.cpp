@@ -165,6 +165,8 @@ void mss_list_databases(DriverContext* ctx) {
         }
         std::memcpy(block + used, name, length);
         used += length;
+        // A failing row ends the result before its end is seen.
+        block[used] = '\0';
     };
     reader.result_end = [&] { block[used] = '\0'; };
     mss_catalog_query(ctx, "sp_databases", reader);

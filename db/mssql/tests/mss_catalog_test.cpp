@@ -236,6 +236,26 @@ TEST_F(MssCatalogTest, DatabaseFailure) {
     EXPECT_EQ(+ctx_->result, 0u);
 }
 
+// The names read before a failing row are answered, ended by the empty text.
+TEST_F(MssCatalogTest, DatabasesReadBeforeAFailure) {
+    sim::Reply reply = rows_reply({sim::column("DATABASE_NAME", sim::Kind::Text, 32),
+                                   sim::column("DATABASE_SIZE", sim::Kind::Int4),
+                                   sim::column("REMARKS", sim::Kind::Text, 254)},
+                                  {{text("master"), number(1), sim::Value::null()},
+                                   {text("sales"), number(1), sim::Value::null()}});
+    reply.results[0].fetch_error_after = 1;
+    reply.results[0].fetch_error = sim::Error{916, "Server user is not a valid user.", 14, 1};
+    server_.add_rule(rule("sp_databases", reply));
+    send(CMD_LIST_DATABASES);
+    EXPECT_NE(+ctx_->return_code, 0);
+    auto* block = ptr_from_u32<char>(ctx_->result);
+    ASSERT_NE(block, nullptr);
+    EXPECT_STREQ(block, "master");
+    EXPECT_EQ(block[std::strlen("master") + 1], '\0') << "the closing empty text";
+    host_mem_free(ctx_->pool, block);
+    ctx_->result = 0;
+}
+
 TEST_F(MssCatalogTest, DefaultKeywords) {
     send(CMD_LIST_DEFAULT_KEYWORDS);
     std::vector<std::string> got;
@@ -362,6 +382,19 @@ TEST_F(MssColumnsTest, ColumnRecords) {
     free_columns();
 }
 
+// sp_columns reports no SCALE for types without one: the column after a
+// decimal does not take the decimal's scale.
+TEST_F(MssColumnsTest, NullScaleReadsAsZero) {
+    sim::Reply reply = columns_reply({{"amount", 3, "decimal", 10, 12, 2, 1, 106}, {"name", 12, "varchar", 30, 30, 0, 1, 39}});
+    reply.results[0].rows[1][8] = sim::Value::null();
+    server_.add_rule(rule(kOrderColumns, reply));
+    list_columns(0);
+    ASSERT_EQ(columns().size(), 2u);
+    expect_fields(columns()[0], {18, 4, 10, 2, 20, 1, 0});
+    expect_fields(columns()[1], {2, 2, 30, 0, 20, 1, 0});
+    free_columns();
+}
+
 // Before 6.50 the server's type stands in column 13.
 TEST_F(MssColumnsTest, ServerTypeColumnByVersion) {
     const struct {
@@ -483,7 +516,9 @@ TEST_F(MssColumnsTest, Failures) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        sim::Reply reply = columns_reply({{"c", 4, "int", 10, 4, 0, 1, 56}, {"d", 4, "int", 10, 4, 0, 1, 56}});
+        // Text columns: their type look-ups leave non-zero answers behind.
+        sim::Reply reply =
+            columns_reply({{"c", 12, "varchar", 30, 30, 0, 1, 39}, {"d", 12, "varchar", 30, 30, 0, 1, 39}});
         if (c.columns_fail) reply = failing(denied.number, denied.severity, denied.text);
         if (c.fetch_fails) {
             reply.results[0].fetch_error_after = 1;
