@@ -2,8 +2,9 @@
 # (repository.json), under the catalog owner the QSCatalogOwner DBParm
 # names (dbo without it).  The style lists come back as key tables of
 # CatalogStyleEntry records by name; the catalog commands read the
-# attributes of dbo's table orders and of its columns into their records.
-# Names between quotes in these reads are string literals.
+# attributes of dbo's table orders and of its columns into their records,
+# and the statements that save and delete them go to the host's syntax
+# stream.  Names between quotes are string literals.
 server repository.json
 driver mssql
 
@@ -54,6 +55,8 @@ expect_sql "SELECT qsc_labl, qsc_lpos, qsc_hdr, qsc_hpos, qsc_jtfy, qsc_mask, qs
 expect_sql "SELECT qsc_labl, qsc_lpos, qsc_hdr, qsc_hpos, qsc_jtfy, qsc_mask, qsc_case, qsc_hght, qsc_wdth, qsc_ptrn, qsc_bmap, qsc_cmnt, qsc_init, qsc_edit FROM repo.qscatcol WHERE qsc_tnam = 'orders' AND qsc_ownr = 'dbo' AND qsc_cnam = 'customer'"
 expect_sql "SELECT qsc_labl, qsc_lpos, qsc_hdr, qsc_hpos, qsc_jtfy, qsc_mask, qsc_case, qsc_hght, qsc_wdth, qsc_ptrn, qsc_bmap, qsc_cmnt, qsc_init, qsc_edit FROM repo.qscatcol WHERE qsc_tnam = 'orders' AND qsc_ownr = 'dbo' AND qsc_cnam = 'price'"
 show result list ColumnEntry
+# The saves below take these columns: keep the list.
+set second_arg result
 set result first_arg
 show result TableEntry
 
@@ -65,6 +68,29 @@ send GET_COLUMN_ATTRIBUTES
 expect return_code 0
 expect_sql "SELECT qsc_labl, qsc_lpos, qsc_hdr, qsc_hpos, qsc_jtfy, qsc_mask, qsc_case, qsc_hght, qsc_wdth, qsc_ptrn, qsc_bmap, qsc_cmnt, qsc_init, qsc_edit FROM repo.qscatcol WHERE qsc_tnam = 'orders' AND qsc_ownr = 'dbo' AND qsc_cnam = 'price'"
 show result list ColumnEntry
+
+# Saving takes a list whose first item is the table record with its
+# columns.  The driver asks which rows exist (the table's and those of
+# customer and price do, id's does not), then hands an UPDATE or an INSERT
+# for each to the syntax stream for the host to run.  The writers leave
+# first_arg at their last text, so the list is kept in third_arg.
+set first_arg record TableEntry name=orders owner=dbo comment="The orders of every customer" data_font.height=10 data_font.weight=400 data_font.face=Arial columns=second_arg
+set third_arg list first_arg
+set first_arg third_arg
+send SYNTAX_SAVE_ATTRIBUTES
+expect return_code 0
+expect_sql "SELECT qst_tid FROM repo.qscattbl WHERE qst_tnam = 'orders' AND qst_ownr = 'dbo'"
+expect_sql "SELECT qsc_tid FROM repo.qscatcol WHERE qsc_tnam = 'orders' AND qsc_ownr = 'dbo' AND qsc_cnam = 'id'"
+expect_sql "SELECT qsc_tid FROM repo.qscatcol WHERE qsc_tnam = 'orders' AND qsc_ownr = 'dbo' AND qsc_cnam = 'customer'"
+expect_sql "SELECT qsc_tid FROM repo.qscatcol WHERE qsc_tnam = 'orders' AND qsc_ownr = 'dbo' AND qsc_cnam = 'price'"
+show syntax
+
+# Deleting the table's attributes: two statements, nothing runs now.
+set first_arg third_arg
+send SYNTAX_DELETE_ATTRIBUTES
+expect return_code 0
+expect_sql none
+show syntax
 
 send DISCONNECT
 expect return_code 0
