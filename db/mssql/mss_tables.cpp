@@ -1,6 +1,6 @@
 // The table list and look-up from sp_tables, the table look-up with its
-// extended attributes (from the repository unless it is off), the database list from sp_databases and the
-// keywords a column default may name.
+// extended attributes (from the repository unless it is off), the database
+// list from sp_databases and the keywords a column default may name.
 #include <cstring>
 #include <string>
 
