@@ -2,6 +2,9 @@
 // CMD_FORMAT_OUTER_JOIN and CMD_CONVERT_WHERE through the dispatch entry.
 // Neither sends anything to the server.
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -274,6 +277,23 @@ TEST_F(MssWhere, ConvertWhenThePoolRunsOut) {
             EXPECT_EQ(a.predicates, kept);
         }
         ASSERT_LT(n, 100);
+    }
+}
+
+// The fuzzer's seeds (db/mssql/fuzz/corpus_where): each goes through the
+// scan without a leak, as a WHERE and as a HAVING clause.
+TEST_F(MssWhere, FuzzSeedsRunClean) {
+    const std::filesystem::path seeds =
+        std::filesystem::path(__FILE__).parent_path() / ".." / "fuzz" / "corpus_where";
+    ASSERT_TRUE(std::filesystem::is_directory(seeds)) << seeds;
+    for (const auto& entry : std::filesystem::directory_iterator(seeds)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        SCOPED_TRACE(entry.path().filename().string());
+        for (uint32_t fourth_arg : {3u, 4u}) {
+            const Answer a = convert(text.c_str(), fourth_arg);
+            EXPECT_TRUE(a.return_code == OK || a.return_code == FAILED);
+        }
     }
 }
 
