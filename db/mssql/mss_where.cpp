@@ -66,7 +66,7 @@ Operator operator_at(const char* p) {
 const char* value_end(const char* p) {
     int inner = 0;
     while (*p) {
-        if ((*p == ' ' || *p == ')') && inner <= 0) break;
+        if ((*p == ' ' || *p == ')') && inner == 0) break;
         if (*p == '\'' || *p == '"') {
             p = drv_where_past_quoted(p);
             continue;
