@@ -143,7 +143,7 @@ void mss_view_text(DriverContext* ctx);
 void mss_rpc_call(DriverContext* ctx, const char* procedure, HostList* arguments, void* status);
 
 // ---- Outer joins and WHERE clauses ----
-void drv_outer_join_text(DriverContext* ctx);
+// drv_outer_join_text: dblib_driver.h.
 void mss_parse_where(DriverContext* ctx);
 
 // ---- Long columns ----

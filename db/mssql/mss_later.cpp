@@ -2,8 +2,6 @@
 // command and does nothing, and is replaced here by its real form.
 #include "db/mssql/mss_driver.h"
 
-void drv_outer_join_text(DriverContext*) {}
-void mss_parse_where(DriverContext*) {}
 void mss_select_blob(DriverContext*) {}
 void mss_update_blob(DriverContext*) {}
 void mss_connect_prompt(DriverContext*) {}
