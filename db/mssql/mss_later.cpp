@@ -26,6 +26,5 @@ void mss_primary_key_text(DriverContext*) {}
 void mss_alter_primary_key(DriverContext*) {}
 void mss_foreign_key_text(DriverContext*) {}
 void mss_alter_foreign_keys(DriverContext*, HostList*, HostList*) {}
-void mss_connect_prompt(DriverContext*) {}
-void mss_add_admin_menu(DriverContext*) {}
-int16_t drv_run_admin_dialog(DriverContext*) { return 0; }
+// Until the repository's creation is linked: weak, so that its definition wins.
+__attribute__((weak)) void mss_create_catalog_tables(DriverContext*) {}
