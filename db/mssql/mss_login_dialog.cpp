@@ -290,6 +290,7 @@ void choose_database(DriverContext* ctx) {
 
 void mss_database_dialog_fill(HWND window, DriverContext* ctx) {
     const uint32_t first_arg = ctx->first_arg;
+    clear_error(ctx);
     mss_list_databases(ctx);
     if (ctx->return_code != 0) {
         ctx->return_code = STATUS_MESSAGE;
