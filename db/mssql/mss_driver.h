@@ -164,6 +164,7 @@ void mss_read_catalog_lists(DriverContext* ctx, char list_kind);
 
 // ---- The extended-attribute catalog: writes ----
 void mss_write_attributes(DriverContext* ctx);
+// flag 1 (code 150): the rows of TableEntry.old_name.
 void mss_delete_attributes(DriverContext* ctx, int16_t flag);
 void drv_write_edit_styles(DriverContext* ctx);
 void mss_delete_edit_style(DriverContext* ctx);
@@ -183,7 +184,7 @@ void mss_alter_default(DriverContext* ctx);
 void mss_primary_key_text(DriverContext* ctx);
 void mss_alter_primary_key(DriverContext* ctx);
 void mss_foreign_key_text(DriverContext* ctx);
-void mss_alter_foreign_keys(DriverContext* ctx, HostList* old_keys, HostList* new_keys);
+void mss_alter_foreign_keys(DriverContext* ctx, HostList* new_keys, HostList* old_keys);
 
 // ---- The interactive connect and the administration menu ----
 // (mss_login_dialog.cpp, mss_admin_menu.cpp; drv_run_admin_dialog:
