@@ -57,15 +57,12 @@ ProfileControl network_controls[] = {
     {kNetworkPage, 8053, "Secure", PROFILE_KIND_FLAG, "0", nullptr, nullptr, 0},
 };
 
-template <std::size_t N>
-constexpr ProfilePage page(uint16_t template_id, ProfileControl (&controls)[N]) {
-    return {template_id, kDriverNumber, static_cast<uint16_t>(N), controls[0].control_id, controls};
-}
-
 const ProfilePage pages[] = {
-    page(kConnectionPage, connection_controls), page(kSystemPage, system_controls),
-    page(kTransactionPage, transaction_controls), page(kSyntaxPage, syntax_controls),
-    page(kNetworkPage, network_controls),
+    drv_profile_page(kConnectionPage, kDriverNumber, connection_controls),
+    drv_profile_page(kSystemPage, kDriverNumber, system_controls),
+    drv_profile_page(kTransactionPage, kDriverNumber, transaction_controls),
+    drv_profile_page(kSyntaxPage, kDriverNumber, syntax_controls),
+    drv_profile_page(kNetworkPage, kDriverNumber, network_controls),
 };
 
 constexpr ProfileDriverTables tables{pages, std::size(pages), MSS_STR_PROFILE_TITLE, MSS_STR_DBMS_ID};

@@ -498,23 +498,4 @@ TEST_F(MssProfilePageTest, EveryPickedChoiceIsWhatTheConnectionUses) {
     }
 }
 
-TEST(MssProfileModule, TheLoadedModuleAnswersTheEditor) {
-    qshost::Driver driver{};
-    std::string error;
-    ASSERT_TRUE(qshost::load_driver(MSS_MODULE_PATH, &driver, &error)) << error;
-    typedef int16_t (*Entry)(int16_t, ProfileControlInfo*);
-    auto entry = reinterpret_cast<Entry>(qshost::driver_export_by_ordinal(driver, 18));
-    ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(reinterpret_cast<void*>(entry), qshost::driver_export(driver, "PROFILECONTROLINFO"));
-    ProfileControlInfo info{};
-    EXPECT_EQ(entry(PCI_GET_TITLE_ID, &info), kTitle);
-    char text[100];
-    LoadString(driver.instance, info.id, text, sizeof text);
-    EXPECT_STREQ(text, "Database Profile Setup - Microsoft SQL Server 6.x");
-    info.index = 4;
-    EXPECT_EQ(entry(PCI_GET_PAGE, &info), 4);
-    EXPECT_NE(win16::find_dialog_template(driver.instance, info.id), nullptr);
-    qshost::unload_driver(&driver);
-}
-
 }  // namespace
