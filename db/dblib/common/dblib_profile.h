@@ -23,7 +23,8 @@ struct ProfileChoice {
 #pragma pack(pop)
 static_assert(sizeof(ProfileChoice) == 52);
 
-// The combo box `control_id` of row `row_index` of the info's table, by request:
+// The combo box `control_id` of row `row_index` of the info's table (the
+// row the record names: the read back reads info->index), by request:
 // - PCI_INIT_CONTROL: the choices' texts added in table order, the first
 //   whose value equals the row's default (ignoring case) selected;
 // - PCI_VALUE_TO_CONTROL: the choice of the row's current value (ignoring
