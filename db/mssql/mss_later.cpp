@@ -4,8 +4,6 @@
 
 void drv_outer_join_text(DriverContext*) {}
 void mss_parse_where(DriverContext*) {}
-void mss_select_blob(DriverContext*) {}
-void mss_update_blob(DriverContext*) {}
 void mss_is_catalog_table(DriverContext*) {}
 void mss_is_catalog_column(DriverContext*) {}
 void mss_read_catalog_lists(DriverContext*, char) {}

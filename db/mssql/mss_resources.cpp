@@ -66,6 +66,13 @@ const win16::StringResource mss_strings[] = {
     {MSS_STR_PARAMETER_COUNT, "Number of parameters do not agree."},
     {MSS_STR_PARAMETER_RANGE, "Requested parameter  is out of range."},
     {MSS_STR_NO_RETURN_STATUS, "Procedure has no return status."},
+    {MSS_STR_INVALID_BINARY, "Invalid binary value passed"},
+    {MSS_STR_BINARY_TOO_LONG, "Binary value too long - must be under 255 bytes"},
+    {MSS_STR_BLOB_MANY_ROWS, "Long read operation detected multiple rows present"},
+    {MSS_STR_BLOB_COLUMN_TYPE, "Column '%s' must be text or image data type."},
+    {MSS_STR_BLOB_NO_CONDITION, "WRITEBLOB needs a row condition beginning with WHERE; nothing was updated."},
+    {MSS_STR_BLOB_UPDATE_UNDONE,
+     "More than one row would be affected by blob update, a unique key must be specified! The update was undone."},
     {0, nullptr},
 };
 

@@ -51,3 +51,9 @@ void drv_dblib_datetime_to_host(HostDateTime* out, const void* value, int16_t sm
 // upper-case procedure text carries the word OUTPUT or OUT before the next
 // parameter or the body, else 0.  The context is not used.
 int16_t drv_find_output_keyword(DriverContext* ctx, const char* text);
+
+// A blob block (u32 length n, then n bytes) as the text of a binary
+// literal: "0x" and two lower-case hex digits per byte, a block of 2n + 3
+// bytes from pool with owner; NULL when the block is NULL or the pool has
+// no room.
+char* drv_binary_to_hex_text(const void* block, HostPool* pool, uint32_t owner);
