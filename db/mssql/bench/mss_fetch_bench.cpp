@@ -3,6 +3,9 @@
 // fetched through the client library directly: dbbind into buffers of the
 // same shapes and dbnextrow, without and with the conversions into host
 // values that any host needs.  Each reads 100,000 rows of 8 mixed columns.
+// Also a 16 MiB image value read through CMD_READ_BLOB and written through
+// CMD_WRITE_BLOB on the host's second context, against the same bytes
+// copied directly.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -202,11 +205,124 @@ void ConversionPath(benchmark::State& state) {
     count_rows(state, rows);
 }
 
+// ---- A long value ----
+
+constexpr uint32_t kBlobSize = 16u << 20;
+const char kBlobName[] = "big.doc:1";
+const char kBlobRest[] = "from big where id = 1";
+
+const std::string& blob_bytes() {
+    static const std::string bytes = [] {
+        std::string b(kBlobSize, '\0');
+        for (uint32_t i = 0; i < kBlobSize; ++i) b[i] = static_cast<char>((i * 131 + i / 256) & 0xFF);
+        return b;
+    }();
+    return bytes;
+}
+
+std::unique_ptr<sim::Server> make_blob_server() {
+    auto server = make_server(0);
+    server->add_long_value(kBlobName, sim::Value::of_bytes(blob_bytes()));
+    for (const char* sql : {"SELECT doc from big where id = 1", " select doc  from big where id = 1",
+                            "SELECT big.doc from big where id = 1"})
+        server->add_rule(
+            sim::query_rule(sql, {sim::column("doc", sim::Kind::Image)}, {{sim::Value::of_stored(kBlobName)}}));
+    return server;
+}
+
+// The main context and the host's second context, both logged in.
+struct BlobSession : BenchDriverSession {
+    DriverContext* second = qshost::new_context(QS_MSS_ROUT);
+    HostPool* pool = host_pool_create(0);
+
+    BlobSession() : BenchDriverSession((dblib::reset(), make_blob_server()), qs_module_resources, QS_MSS_ROUT) {
+        log_in("bob", "pw", "BENCH");
+        qshost::set_text(second, &second->log_id, "bob");
+        qshost::set_text(second, &second->log_pass, "pw");
+        qshost::set_text(second, &second->server_name, "BENCH");
+        send_to(second, CMD_LOGIN);
+        ctx->second_connection = second;
+        qshost::set_text(ctx, &ctx->text, kBlobRest);
+        ctx->second_arg = u32_from_ptr("doc");
+        ctx->third_arg = u32_from_ptr("big");
+        ctx->fourth_arg = u32_from_ptr(pool);
+        ctx->sixth_arg = 1;
+    }
+    ~BlobSession() {
+        send_to(second, CMD_DISCONNECT);
+        qshost::free_context(second);
+        host_pool_destroy(pool);
+    }
+    void send_to(DriverContext* to, uint16_t command) {
+        to->command = command;
+        entry(to);
+    }
+};
+
+void BlobReadThroughDriver(benchmark::State& state) {
+    BlobSession s;
+    for (auto _ : state) {
+        s.send(CMD_READ_BLOB);
+        auto* block = ptr_from_u32<uint8_t>(s.ctx->result);
+        uint32_t length = 0;
+        if (block) std::memcpy(&length, block, 4);
+        if (length != kBlobSize) state.SkipWithError("the value did not come whole");
+        host_mem_free(s.pool, block);
+        s.server->clear_journal();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBlobSize);
+}
+
+// The least a read into a new host block costs: the server's bytes copied
+// into a fresh block of the host's pool.
+void BlobReadDirect(benchmark::State& state) {
+    BlobSession s;
+    const std::string& value = blob_bytes();
+    for (auto _ : state) {
+        auto* block = static_cast<uint8_t*>(host_mem_alloc(s.pool, kBlobSize + 4, 1));
+        std::memcpy(block, &kBlobSize, 4);
+        std::memcpy(block + 4, value.data(), kBlobSize);
+        benchmark::DoNotOptimize(block);
+        host_mem_free(s.pool, block);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBlobSize);
+}
+
+void BlobWriteThroughDriver(benchmark::State& state) {
+    BlobSession s;
+    std::vector<uint8_t> block(kBlobSize + 4);
+    std::memcpy(block.data(), &kBlobSize, 4);
+    std::memcpy(block.data() + 4, blob_bytes().data(), kBlobSize);
+    s.ctx->first_arg = u32_from_ptr(block.data());
+    for (auto _ : state) {
+        s.send(CMD_WRITE_BLOB);
+        if (s.ctx->return_code != 0) state.SkipWithError("the write failed");
+        s.server->clear_journal();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBlobSize);
+}
+
+// The same bytes copied between two buffers already in use.
+void BlobCopyDirect(benchmark::State& state) {
+    const std::string& value = blob_bytes();
+    std::vector<char> copy(kBlobSize, 1);
+    for (auto _ : state) {
+        std::memcpy(copy.data(), value.data(), kBlobSize);
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBlobSize);
+}
+
 // 100,000 rows is the figure the README quotes; 10,000 shows the cost per row stays the same.
 BENCHMARK(DirectPath)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ConversionPath)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(DriverPath)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(HostVariablePath)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BlobCopyDirect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BlobReadDirect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BlobReadThroughDriver)->Unit(benchmark::kMillisecond);
+BENCHMARK(BlobWriteThroughDriver)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
