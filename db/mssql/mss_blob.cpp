@@ -26,8 +26,12 @@ constexpr int kCellBytes = 100;
 const char kSecondConnectFailure[] = "Second connect failure";
 const char kFirstTextSize[] = "270";
 const char kWholeTextSize[] = "2147483647";
-const char kSavepoint[] = "save tran qs_blob_update";
-const char kUndo[] = "rollback tran qs_blob_update";
+// The savepoint needs a transaction: "begin tran" opens one in autocommit
+// mode and only nests inside the host's, whose "commit tran" then only
+// closes the nesting again.
+const char kSavepoint[] = "begin tran save tran qs_blob_update";
+const char kKeep[] = "commit tran";
+const char kUndo[] = "rollback tran qs_blob_update commit tran";
 
 const char* text_arg(uint32_t word) { return drv_or_empty(ptr_from_u32<const char>(word)); }
 
@@ -286,9 +290,12 @@ bool update_one_row(DriverContext* ctx, const std::string& sql) {
     DBINT rows = 0;
     if (!run_counted(ctx, sql, &rows)) {
         mss_set_error_from_server(ctx);
+        const DrvKeptError failure = drv_keep_error(ctx);
+        mss_run_batch(ctx, kUndo);
+        drv_restore_error(ctx, failure);
         return false;
     }
-    if (rows == 1) return true;
+    if (rows == 1) return mss_run_batch(ctx, kKeep);
     if (!mss_run_batch(ctx, kUndo)) return false;
     if (rows > 1) {
         drv_fail_with(ctx, MSS_STR_BLOB_UPDATE_UNDONE);
@@ -379,7 +386,8 @@ bool write_text(DriverContext* ctx, MssConnection* conn, DriverContext* second, 
     const uint8_t* pointer = dbtxptr(main, 1);
     const uint8_t* timestamp = dbtxtimestamp(main, 1);
     const DBBOOL log = static_cast<DBBOOL>(conn->log);
-    const uint8_t* bytes = value ? value + 4 : nullptr;
+    static const uint8_t kNoBytes[1] = {};
+    const uint8_t* bytes = value ? value + 4 : kNoBytes;
     if (n < kPiecewiseFrom)
         return dbwritetext(dbproc, work, pointer, kPointerLength, timestamp, log, static_cast<DBINT>(n), bytes) ==
                SUCCEED;
@@ -407,6 +415,10 @@ bool write_text(DriverContext* ctx, MssConnection* conn, DriverContext* second, 
 // value through it on the second.
 void write_long(DriverContext* ctx, int16_t type, const uint8_t* value, uint32_t n, const char* condition) {
     MssConnection* conn = mss_connection(ctx);
+    if (!conn->work_buffer) {
+        mss_fail_text(ctx, MSS_NOT_ENOUGH_MEMORY);
+        return;
+    }
     if (!read_row(ctx, conn, type)) return;
     if (dbdatlen(mss_dbproc(ctx), 1) == 0 && !give_text_pointer(ctx, condition)) return;
     SecondContext second;

@@ -50,8 +50,9 @@ set text "from photos where empno = 7369"
 send WRITE_BLOB
 expect return_code 0
 expect_sql "SELECT photos.image from photos where empno = 7369"
-expect_sql "save tran qs_blob_update"
+expect_sql "begin tran save tran qs_blob_update"
 expect_sql "update photos set image = null where empno = 7369"
+expect_sql "commit tran"
 expect_sql "SELECT photos.image from photos where empno = 7369"
 # TEXTSIZE 204800 on side: an option item alone, so the batch has no text.
 expect_sql ""

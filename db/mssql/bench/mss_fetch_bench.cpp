@@ -288,6 +288,29 @@ void BlobReadDirect(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBlobSize);
 }
 
+// The same read through the client stand-in alone, on the second
+// connection: one select and dbreadtext straight into a block of the
+// value's size, which a caller that knew the length could allocate.
+void BlobReadThroughClient(benchmark::State& state) {
+    BlobSession s;
+    const DBPROC dbproc = static_cast<DBPROC>(s.second->dbms_handle & 0xFFFFu);
+    for (auto _ : state) {
+        auto* block = static_cast<uint8_t*>(host_mem_alloc(s.pool, kBlobSize + 4, 1));
+        dbsetopt(dbproc, DBTEXTSIZE, "2147483647");
+        dbcmd(dbproc, " select doc  from big where id = 1");
+        dbsqlexec(dbproc);
+        uint32_t total = 0;
+        while (dbresults(dbproc) == SUCCEED)
+            for (DBINT n; (n = dbreadtext(dbproc, block + 4 + total, 32767)) != DB_NO_MORE_ROWS && n >= 0;)
+                total += static_cast<uint32_t>(n);
+        std::memcpy(block, &total, 4);
+        if (total != kBlobSize) state.SkipWithError("the value did not come whole");
+        host_mem_free(s.pool, block);
+        s.server->clear_journal();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBlobSize);
+}
+
 void BlobWriteThroughDriver(benchmark::State& state) {
     BlobSession s;
     std::vector<uint8_t> block(kBlobSize + 4);
@@ -321,6 +344,7 @@ BENCHMARK(DriverPath)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(HostVariablePath)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BlobCopyDirect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BlobReadDirect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BlobReadThroughClient)->Unit(benchmark::kMillisecond);
 BENCHMARK(BlobReadThroughDriver)->Unit(benchmark::kMillisecond);
 BENCHMARK(BlobWriteThroughDriver)->Unit(benchmark::kMillisecond);
 

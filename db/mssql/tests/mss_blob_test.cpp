@@ -23,8 +23,9 @@ constexpr const char* kRest = "from notes where id = 1";
 constexpr const char* kFirstRead = "SELECT body from notes where id = 1";
 constexpr const char* kWholeRead = " select body  from notes where id = 1";
 constexpr const char* kLocate = "SELECT notes.body from notes where id = 1";
-constexpr const char* kSavepoint = "save tran qs_blob_update";
-constexpr const char* kUndo = "rollback tran qs_blob_update";
+constexpr const char* kSavepoint = "begin tran save tran qs_blob_update";
+constexpr const char* kKeep = "commit tran";
+constexpr const char* kUndo = "rollback tran qs_blob_update commit tran";
 
 std::string pattern(size_t length) {
     std::string value(length, '\0');
@@ -291,9 +292,10 @@ TEST_F(MssBlobTest, WritesABinaryValueAsAHexLiteralUnderASavepoint) {
     server_.add_rule(sim::query_rule(select, {sim::column("code", sim::Kind::Raw, 10)}, {{Value::null()}}));
     server_.add_rule(statement(kSavepoint));
     server_.add_rule(statement(update, 1));
+    server_.add_rule(statement(kKeep));
     write(std::string("\x01\xab\xff", 3), "from notes WHERE\tid = 1", "code");
     EXPECT_EQ(+ctx_->return_code, 0) << message();
-    EXPECT_EQ(sent(), (std::vector<std::string>{select, kSavepoint, update}));
+    EXPECT_EQ(sent(), (std::vector<std::string>{select, kSavepoint, update, kKeep}));
 }
 
 // An update that changes another number of rows than one is undone;
@@ -324,6 +326,19 @@ TEST_F(MssBlobTest, BinaryUpdateOfOtherThanOneRowIsUndone) {
         EXPECT_EQ(message(), c.message);
         EXPECT_EQ(sent(), (std::vector<std::string>{select, kSavepoint, update, kUndo}));
     }
+}
+
+TEST_F(MssBlobTest, AFailingUpdateIsUndoneAndReported) {
+    const char* select = "SELECT notes.code from notes where id = 1";
+    const char* update = "UPDATE notes SET code = 0x01 where id = 1";
+    server_.add_rule(sim::query_rule(select, {sim::column("code", sim::Kind::Raw, 10)}, {{Value::null()}}));
+    server_.add_rule(statement(kSavepoint));
+    server_.add_rule(rule(update, failing(547, 16, "UPDATE statement conflicted with COLUMN CHECK constraint")));
+    server_.add_rule(statement(kUndo));
+    write(std::string(1, '\x01'), kRest, "code");
+    EXPECT_EQ(+ctx_->return_code, 547);
+    EXPECT_EQ(message(), "UPDATE statement conflicted with COLUMN CHECK constraint");
+    EXPECT_EQ(sent(), (std::vector<std::string>{select, kSavepoint, update, kUndo}));
 }
 
 TEST_F(MssBlobTest, BinaryValuesAbove255BytesAreRefused) {
@@ -376,10 +391,11 @@ TEST_F(MssBlobTest, WritesIntoANullTextAfterGivingItAPointer) {
     sim::Rule set_null = statement("update notes set body = null where id = 1", 1);
     set_null.reply.stores = {{kStored, Value::null()}};
     server_.add_rule(set_null);
+    server_.add_rule(statement(kKeep));
     write("hello");
     ASSERT_EQ(+ctx_->return_code, 0) << message();
-    EXPECT_EQ(sent(),
-              (std::vector<std::string>{kLocate, kSavepoint, "update notes set body = null where id = 1", kLocate, ""}));
+    EXPECT_EQ(sent(), (std::vector<std::string>{kLocate, kSavepoint, "update notes set body = null where id = 1",
+                                                kKeep, kLocate, ""}));
     ASSERT_NE(server_.long_value(kStored), nullptr);
     EXPECT_EQ(server_.long_value(kStored)->value.text, "hello");
 }
