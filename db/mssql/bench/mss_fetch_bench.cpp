@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "db/common/bench/blob_bench.h"
 #include "db/common/bench/fetch_bench.h"
 #include "db/common/catalog_records.h"
 #include "db/common/commands.h"
@@ -207,22 +208,13 @@ void ConversionPath(benchmark::State& state) {
 
 // ---- A long value ----
 
-constexpr uint32_t kBlobSize = 16u << 20;
+constexpr uint32_t kBlobSize = kBlobBenchSize;
 const char kBlobName[] = "big.doc:1";
 const char kBlobRest[] = "from big where id = 1";
 
-const std::string& blob_bytes() {
-    static const std::string bytes = [] {
-        std::string b(kBlobSize, '\0');
-        for (uint32_t i = 0; i < kBlobSize; ++i) b[i] = static_cast<char>((i * 131 + i / 256) & 0xFF);
-        return b;
-    }();
-    return bytes;
-}
-
 std::unique_ptr<sim::Server> make_blob_server() {
     auto server = make_server(0);
-    server->add_long_value(kBlobName, sim::Value::of_bytes(blob_bytes()));
+    server->add_long_value(kBlobName, sim::Value::of_bytes(blob_bench_bytes()));
     for (const char* sql : {"SELECT doc from big where id = 1", " select doc  from big where id = 1",
                             "SELECT big.doc from big where id = 1"})
         server->add_rule(
@@ -273,19 +265,9 @@ void BlobReadThroughDriver(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBlobSize);
 }
 
-// The least a read into a new host block costs: the server's bytes copied
-// into a fresh block of the host's pool.
 void BlobReadDirect(benchmark::State& state) {
     BlobSession s;
-    const std::string& value = blob_bytes();
-    for (auto _ : state) {
-        auto* block = static_cast<uint8_t*>(host_mem_alloc(s.pool, kBlobSize + 4, 1));
-        std::memcpy(block, &kBlobSize, 4);
-        std::memcpy(block + 4, value.data(), kBlobSize);
-        benchmark::DoNotOptimize(block);
-        host_mem_free(s.pool, block);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBlobSize);
+    blob_bench_copy_into_new_block(state, s.pool);
 }
 
 // The same read through the client stand-in alone, on the second
@@ -313,9 +295,7 @@ void BlobReadThroughClient(benchmark::State& state) {
 
 void BlobWriteThroughDriver(benchmark::State& state) {
     BlobSession s;
-    std::vector<uint8_t> block(kBlobSize + 4);
-    std::memcpy(block.data(), &kBlobSize, 4);
-    std::memcpy(block.data() + 4, blob_bytes().data(), kBlobSize);
+    std::vector<uint8_t> block = blob_bench_block();
     s.ctx->first_arg = u32_from_ptr(block.data());
     for (auto _ : state) {
         s.send(CMD_WRITE_BLOB);
@@ -325,17 +305,34 @@ void BlobWriteThroughDriver(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBlobSize);
 }
 
-// The same bytes copied between two buffers already in use.
-void BlobCopyDirect(benchmark::State& state) {
-    const std::string& value = blob_bytes();
-    std::vector<char> copy(kBlobSize, 1);
+// The same write through the client stand-in alone: the row located on
+// the main connection, the value announced on the second and sent in
+// pieces of 32000 bytes straight from the host's block.
+void BlobWriteThroughClient(benchmark::State& state) {
+    BlobSession s;
+    const DBPROC main = static_cast<DBPROC>(s.ctx->dbms_handle & 0xFFFFu);
+    const DBPROC second = static_cast<DBPROC>(s.second->dbms_handle & 0xFFFFu);
+    const std::vector<uint8_t> block = blob_bench_block();
     for (auto _ : state) {
-        std::memcpy(copy.data(), value.data(), kBlobSize);
-        benchmark::DoNotOptimize(copy.data());
-        benchmark::ClobberMemory();
+        dbcmd(main, "SELECT big.doc from big where id = 1");
+        dbsqlexec(main);
+        dbresults(main);
+        dbnextrow(main);
+        bool ok = dbwritetext(second, "big.doc", dbtxptr(main, 1), 16, dbtxtimestamp(main, 1), 1, kBlobSize,
+                              nullptr) == SUCCEED &&
+                  dbsqlok(second) == SUCCEED && dbresults(second) == SUCCEED;
+        for (uint32_t at = 0; ok && at < kBlobSize; at += 32000)
+            ok = dbmoretext(second, static_cast<DBINT>(std::min<uint32_t>(32000, kBlobSize - at)), block.data() + 4 + at) ==
+                 SUCCEED;
+        ok = ok && dbsqlok(second) == SUCCEED && dbresults(second) == SUCCEED;
+        dbcancel(main);
+        if (!ok) state.SkipWithError("the write failed");
+        s.server->clear_journal();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBlobSize);
 }
+
+void BlobCopyDirect(benchmark::State& state) { blob_bench_copy_between_buffers(state); }
 
 // 100,000 rows is the figure the README quotes; 10,000 shows the cost per row stays the same.
 BENCHMARK(DirectPath)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -346,6 +343,7 @@ BENCHMARK(BlobCopyDirect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BlobReadDirect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BlobReadThroughClient)->Unit(benchmark::kMillisecond);
 BENCHMARK(BlobReadThroughDriver)->Unit(benchmark::kMillisecond);
+BENCHMARK(BlobWriteThroughClient)->Unit(benchmark::kMillisecond);
 BENCHMARK(BlobWriteThroughDriver)->Unit(benchmark::kMillisecond);
 
 }  // namespace
