@@ -111,7 +111,7 @@ struct FirstRow {
 // The pieces of a text or image value read by dbreadtext, joined at the end.
 class Pieces {
 public:
-    Pieces(HostPool* pool) : pool_(pool) {}
+    explicit Pieces(HostPool* pool) : pool_(pool) {}
     Pieces(const Pieces&) = delete;
     Pieces& operator=(const Pieces&) = delete;
     ~Pieces() {
