@@ -273,6 +273,18 @@ TEST_F(MssBlobTest, WithoutASecondContextTheCommandEnds) {
     EXPECT_TRUE(sent().empty());
 }
 
+// The login of the connection made for the command fails: its answer is the command's.
+TEST_F(MssBlobTest, ARefusedSecondLoginEndsTheCommandWithItsMessage) {
+    sim::Fault fault;
+    fault.call = "dbopen";
+    fault.error = sim::Error{10004, "Unable to connect: SQL Server is unavailable or does not exist.", 9, 1};
+    server_.add_fault(fault);
+    read();
+    EXPECT_EQ(+ctx_->return_code, 10004);
+    EXPECT_EQ(message(), "Unable to connect: SQL Server is unavailable or does not exist.");
+    EXPECT_TRUE(sent().empty());
+}
+
 // ---- Writing ----
 
 TEST_F(MssBlobTest, WithoutARowConditionNothingReachesTheServer) {
