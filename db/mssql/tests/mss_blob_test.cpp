@@ -81,12 +81,19 @@ protected:
     }
     void write(const std::string& value, const char* rest = kRest, const char* column = "body",
                const char* table = "notes") {
-        free_result();
+        hold(value);
+        send_write(rest, column, table);
+    }
+    // The host's block of the value to write.
+    void hold(const std::string& value) {
         if (value_) host_mem_free(ctx_->pool, value_);
         value_ = static_cast<uint8_t*>(host_mem_alloc(ctx_->pool, static_cast<uint32_t>(value.size()) + 4, 1));
         const uint32_t n = static_cast<uint32_t>(value.size());
         std::memcpy(value_, &n, 4);
         std::memcpy(value_ + 4, value.data(), value.size());
+    }
+    void send_write(const char* rest = kRest, const char* column = "body", const char* table = "notes") {
+        free_result();
         column_ = column;
         table_ = table;
         set_text(rest);
@@ -146,6 +153,23 @@ protected:
         for (const sim::JournalEntry& e : server_.journal())
             if (e.kind == sim::JournalEntry::Kind::Statement && e.detail.rfind(sql, 0) == 0) return e.session;
         return 0;
+    }
+
+    // A context of its own logged in, given to the host's second_connection;
+    // the caller disconnects and frees it.
+    DriverContext* logged_in_second() {
+        DriverContext* second = qshost::new_context(QS_MSS_ROUT);
+        qshost::set_text(second, &second->log_id, "bob");
+        qshost::set_text(second, &second->log_pass, "pw");
+        qshost::set_text(second, &second->server_name, "SRV");
+        send_to(second, CMD_LOGIN);
+        ctx_->second_connection = second;
+        return second;
+    }
+    void close_second(DriverContext* second) {
+        ctx_->second_connection = nullptr;
+        send_to(second, CMD_DISCONNECT);
+        qshost::free_context(second);
     }
 
     uint8_t* value_ = nullptr;
@@ -231,13 +255,8 @@ TEST_F(MssBlobTest, RefusesOtherTypesAndSeveralRows) {
 // The host's second context is used as it is, and keeps the text size of
 // the read; the main connection's open result set goes on after it.
 TEST_F(MssBlobTest, ReadsOnTheHostsSecondContextWhileAResultSetIsOpen) {
-    DriverContext* second = qshost::new_context(QS_MSS_ROUT);
-    qshost::set_text(second, &second->log_id, "bob");
-    qshost::set_text(second, &second->log_pass, "pw");
-    qshost::set_text(second, &second->server_name, "SRV");
-    send_to(second, CMD_LOGIN);
+    DriverContext* second = logged_in_second();
     ASSERT_EQ(+second->return_code, 0);
-    ctx_->second_connection = second;
     server_.clear_journal();
 
     server_.add_rule(sim::query_rule("select id from notes", {sim::column("id", sim::Kind::Int4)},
@@ -260,9 +279,7 @@ TEST_F(MssBlobTest, ReadsOnTheHostsSecondContextWhileAResultSetIsOpen) {
     EXPECT_EQ(dbnextrow(main), DB_ROW_READ) << "the main result set is where it was";
     EXPECT_EQ(dbnextrow(main), DB_NO_MORE_ROWS);
 
-    ctx_->second_connection = nullptr;
-    send_to(second, CMD_DISCONNECT);
-    qshost::free_context(second);
+    close_second(second);
 }
 
 TEST_F(MssBlobTest, WithoutASecondContextTheCommandEnds) {
@@ -434,6 +451,41 @@ TEST_F(MssBlobTest, NoQualifyingRowWritesNothing) {
     EXPECT_EQ(+ctx_->return_code, 0) << message();
     EXPECT_EQ(sent(), std::vector<std::string>{kLocate});
     EXPECT_TRUE(entries_of(sim::JournalEntry::Kind::LongWrite).empty());
+}
+
+// On the host's second context every block is the driver's own: a failed
+// one ends the command with nothing left allocated.
+TEST_F(MssBlobTest, EveryFailedAllocationEndsCleanly) {
+    DriverContext* second = logged_in_second();
+    add_read_rules();
+    add_locate_rule();
+    server_.add_long_value(kStored, Value::of_text(pattern(70000)));
+    const char* binary_select = "SELECT notes.code from notes where id = 1";
+    server_.add_rule(sim::query_rule(binary_select, {sim::column("code", sim::Kind::Raw, 10)}, {{Value::null()}}));
+    server_.add_rule(statement(kSavepoint));
+    server_.add_rule(statement("UPDATE notes SET code = 0x01ab where id = 1", 1));
+    server_.add_rule(statement(kKeep));
+
+    AllocationFailureCase text_read;
+    text_read.what = "text read in pieces";
+    text_read.send = [this] { read(); };
+    text_read.give_back = [this] { free_result(); };
+    set_text(kRest);  // the host's text, there before the count starts
+    run_until_memory_suffices(text_read);
+
+    AllocationFailureCase text_write;
+    text_write.what = "text write in pieces";
+    text_write.send = [this] { send_write(); };
+    hold(pattern(63000));
+    run_until_memory_suffices(text_write);
+
+    AllocationFailureCase binary_write;
+    binary_write.what = "binary write";
+    binary_write.send = [this] { send_write(kRest, "code"); };
+    binary_write.outcome = {STATUS_MESSAGE, "Invalid binary value passed"};
+    hold(std::string("\x01\xab", 2));
+    run_until_memory_suffices(binary_write);
+    close_second(second);
 }
 
 // ---- The hex text ----
