@@ -43,9 +43,45 @@ public:
     std::string quoted(const char* text);
     std::string quoted(const std::string& text) { return quoted(text.c_str()); }
 
-private:
+protected:
     DriverContext* ctx_;
     SyntaxBuffer* buffer_;
+};
+
+// A stream a generator opens for itself: begun with its lines hint (lines of
+// 120 characters) and released when the generator returns.
+class OwnSyntaxStream : public SyntaxWriter {
+public:
+    OwnSyntaxStream(DriverContext* ctx, uint16_t lines) : SyntaxWriter(ctx, host_syntax_begin(ctx, lines)) {}
+    ~OwnSyntaxStream() {
+        if (buffer_) host_syntax_free(ctx_, buffer_);
+    }
+    OwnSyntaxStream(const OwnSyntaxStream&) = delete;
+    OwnSyntaxStream& operator=(const OwnSyntaxStream&) = delete;
+};
+
+// The argument fields through which a type service answers a generator,
+// given back to the host's values when the generator is done with it: the
+// host reads its list in first_arg again after the command.
+struct KeptTypeArguments {
+    explicit KeptTypeArguments(DriverContext* ctx)
+        : ctx_(ctx), word_arg_(ctx->word_arg), first_arg_(ctx->first_arg), second_arg_(ctx->second_arg),
+          result_(ctx->result) {}
+    ~KeptTypeArguments() {
+        ctx_->word_arg = word_arg_;
+        ctx_->first_arg = first_arg_;
+        ctx_->second_arg = second_arg_;
+        ctx_->result = result_;
+    }
+    KeptTypeArguments(const KeptTypeArguments&) = delete;
+    KeptTypeArguments& operator=(const KeptTypeArguments&) = delete;
+
+private:
+    DriverContext* ctx_;
+    uint16_t word_arg_;
+    uint32_t first_arg_;
+    uint32_t second_arg_;
+    uint32_t result_;
 };
 
 }  // namespace drv

@@ -11,6 +11,8 @@
 #include "platform/win16/windows.h"
 
 struct HostList;
+struct TableEntry;
+struct ColumnEntry;
 
 // String resources of the driver.
 enum MssString : UINT {
@@ -42,6 +44,8 @@ enum MssString : UINT {
     MSS_STR_BLOB_COLUMN_TYPE = 113,
     MSS_STR_BLOB_NO_CONDITION = 190,
     MSS_STR_BLOB_UPDATE_UNDONE = 191,
+    // The extended-attribute catalog.
+    MSS_STR_CATALOG_MISSING = 102,
 };
 inline constexpr UINT MSS_STR_TYPE_DISPLAY_OFFSET = MSS_STR_TYPE_DISPLAY_FIRST - MSS_STR_TYPE_FIRST;
 
@@ -161,7 +165,17 @@ void mss_primary_key_columns(DriverContext* ctx);
 void mss_foreign_keys(DriverContext* ctx);
 void mss_referencing_tables(DriverContext* ctx);
 
-// ---- The extended-attribute catalog: reads ----
+// ---- The extended-attribute catalog: creation and reads ----
+// Creates and seeds the repository tables that are missing (an existing
+// one is never dropped); with never_create_catalog set the first missing
+// table turns the repository off instead.  Called after an interactive
+// connect; the outcome is in return_code and message.
+void mss_create_catalog_tables(DriverContext* ctx);
+// The entry's three fonts and comment from its qscattbl row.
+void mss_read_table_attributes(DriverContext* ctx, TableEntry* entry);
+// The entry's attributes from its qscatcol row; the table's owner is
+// DriverContext.owner.
+void mss_read_column_attributes(DriverContext* ctx, const char* table_name, ColumnEntry* entry);
 void mss_is_catalog_table(DriverContext* ctx);
 void mss_is_catalog_column(DriverContext* ctx);
 // List kinds: 'f' display formats, 'v' validation rules, 'e' edit styles.
@@ -169,6 +183,7 @@ void mss_read_catalog_lists(DriverContext* ctx, char list_kind);
 
 // ---- The extended-attribute catalog: writes ----
 void mss_write_attributes(DriverContext* ctx);
+// flag 1 (code 150): the rows of TableEntry.old_name.
 void mss_delete_attributes(DriverContext* ctx, int16_t flag);
 void drv_write_edit_styles(DriverContext* ctx);
 void mss_delete_edit_style(DriverContext* ctx);
@@ -188,7 +203,7 @@ void mss_alter_default(DriverContext* ctx);
 void mss_primary_key_text(DriverContext* ctx);
 void mss_alter_primary_key(DriverContext* ctx);
 void mss_foreign_key_text(DriverContext* ctx);
-void mss_alter_foreign_keys(DriverContext* ctx, HostList* old_keys, HostList* new_keys);
+void mss_alter_foreign_keys(DriverContext* ctx, HostList* new_keys, HostList* old_keys);
 
 // ---- The interactive connect and the administration menu ----
 void mss_connect_prompt(DriverContext* ctx);

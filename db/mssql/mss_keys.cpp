@@ -47,21 +47,6 @@ bool read_rows(DBPROC dbproc, Row row) {
     }
 }
 
-// Sends the text and reads its results: every result with rows goes to
-// read, which binds and reads it.  False when a call failed; what is left
-// of the answer is cancelled so that the connection stays usable.
-template <class Read>
-bool result_loop(DBPROC dbproc, const std::string& sql, Read read) {
-    if (!send_text(dbproc, sql)) return false;
-    for (;;) {
-        const RETCODE answer = dbresults(dbproc);
-        if (answer == DB_NO_MORE_RESULTS) return true;
-        if (answer != FAIL && (!has_rows(dbproc) || read())) continue;
-        dbcancel(dbproc);
-        return false;
-    }
-}
-
 // Results up to the first with columns (those without are read to their
 // end); true when that result has rows to read.
 bool first_result_with_rows(DBPROC dbproc) {
@@ -129,20 +114,28 @@ uint16_t index_column_number(const TableEntry* table, const IndexRow& row) {
     return 0;
 }
 
-// Reads sp_statistics' rows into the list, one IndexEntry per index; false
-// when a bind or a row failed or memory ran out (memory false).
-bool read_indexes(DriverContext* ctx, const TableEntry* table, HostList* list, uint16_t& count, bool& memory) {
-    const DBPROC dbproc = mss_dbproc(ctx);
+// sp_statistics' rows, one IndexEntry per index, into the list.
+struct IndexReader {
+    DriverContext* ctx;
+    const TableEntry* table;
+    HostList* list;
     IndexRow row{};
-    if (!bind_index_row(dbproc, row)) return false;
-    IndexEntry* index = nullptr;
-    const bool read = read_rows(dbproc, [&] {
+    IndexEntry* index = nullptr;  // the index in progress
+    uint16_t count = 0;
+    bool memory = true;
+
+    // The index in progress into the list.
+    void finish() {
+        if (index && !drv_list_append(list, index)) {
+            host_mem_free(ctx->pool, index);
+            memory = false;
+        }
+        index = nullptr;
+    }
+    void take_row() {
         if (row.type == 0 || !memory) return;  // the table-statistics row
         if (!index || !drv_equal_ignoring_case(index->name, row.index)) {
-            if (index && !drv_list_append(list, index)) {
-                host_mem_free(ctx->pool, index);
-                memory = false;
-            }
+            finish();
             index = memory ? new_record<IndexEntry>(ctx, ctx->alloc_owner) : nullptr;
             if (!index) {
                 memory = false;
@@ -158,36 +151,54 @@ bool read_indexes(DriverContext* ctx, const TableEntry* table, HostList* list, u
         if (index->column_count < KEY_COLUMN_SLOTS) index->column_count = static_cast<uint16_t>(index->column_count + 1);
         if (row.sequence >= 1 && row.sequence <= static_cast<int16_t>(KEY_COLUMN_SLOTS))
             index->columns[row.sequence - 1] = index_column_number(table, row);
-    });
-    if (index && !drv_list_append(list, index)) {
-        host_mem_free(ctx->pool, index);
-        memory = false;
     }
-    return read && memory;
+};
+
+// Reads the first result with rows into the list and drops the rows of
+// the later ones.  A failure while the indexes were read leaves none;
+// false when a call failed.
+bool read_indexes(IndexReader& indexes, const std::string& sql) {
+    bool first = true, reading = false;
+    MssCatalogReader reader;
+    reader.bind = [&](DBPROC dbproc) {
+        reading = first;
+        first = false;
+        return !reading || bind_index_row(dbproc, indexes.row);
+    };
+    reader.row = [&] {
+        if (reading) indexes.take_row();
+    };
+    reader.result_end = [&] {
+        if (reading) indexes.finish();
+        reading = false;
+    };
+    const bool read = mss_catalog_query(indexes.ctx, sql, reader);
+    indexes.finish();
+    if (reading || !indexes.memory) indexes.count = 0;
+    return read;
 }
 
 // Drops from the list the indexes that back PRIMARY KEY and UNIQUE
 // constraints: the host shows those as keys.  Never fails the command.
 void remove_constraint_indexes(DriverContext* ctx, const TableEntry* table, HostList* list, uint16_t& count) {
     if (count == 0) return;
-    const DBPROC dbproc = mss_dbproc(ctx);
     const std::string sql = "SELECT OBJECT_NAME(constid) FROM sysconstraints x WHERE  x.id = OBJECT_ID(\"" +
                             quoted(table->owner) + "." + quoted(table->name) + "\") ";
     char constraint[kNameBind] = "";
-    result_loop(dbproc, sql, [&] {
-        if (dbbind(dbproc, 1, NTBSTRINGBIND, kNameBind, constraint) == FAIL) return false;
-        return read_rows(dbproc, [&] {
-            if (!constraint[0] || count == 0) return;
-            for (void* item = host_list_first(list); item; item = host_list_next(list)) {
-                if (std::strcmp(static_cast<IndexEntry*>(item)->name, constraint) != 0) continue;
-                host_list_remove_current(list);
-                host_mem_free(ctx->pool, item);
-                --count;
-                break;
-            }
-        });
-    });
-    mss_discard_messages(ctx);
+    MssCatalogReader reader;
+    reader.report_failure = false;
+    reader.bind = [&](DBPROC dbproc) { return dbbind(dbproc, 1, NTBSTRINGBIND, kNameBind, constraint) != FAIL; };
+    reader.row = [&] {
+        if (!constraint[0] || count == 0) return;
+        for (void* item = host_list_first(list); item; item = host_list_next(list)) {
+            if (std::strcmp(static_cast<IndexEntry*>(item)->name, constraint) != 0) continue;
+            host_list_remove_current(list);
+            host_mem_free(ctx->pool, item);
+            --count;
+            break;
+        }
+    };
+    mss_catalog_query(ctx, sql, reader);
 }
 
 // ---- the unique key ----
@@ -200,16 +211,16 @@ std::string key_index_query(const char* qualified, const char* status) {
            qualified + "\") AND      x.id = o.id AND      x.id = c.id AND      x.status & " + status;
 }
 
-// Appends each row's key column name to the entry (made at the first row)
-// while the name, its NUL and the closing empty text fit.
-bool read_key_names(DriverContext* ctx, IndexDetailEntry*& entry, std::size_t& position, bool& memory) {
-    const DBPROC dbproc = mss_dbproc(ctx);
-    char index[kNameBind] = "", column[kNameBind] = "";
-    if (dbbind(dbproc, 5, NTBSTRINGBIND, kNameBind, index) == FAIL ||
-        dbbind(dbproc, 4, NTBSTRINGBIND, kNameBind, column) == FAIL)
-        return false;
+// The key column names of one unique key, appended to the entry that the
+// first row makes while the name, its NUL and the closing empty text fit.
+struct KeyNames {
+    DriverContext* ctx;
+    IndexDetailEntry* entry = nullptr;
+    std::size_t position = 0;
     bool full = false;
-    const bool read = read_rows(dbproc, [&] {
+    bool memory = true;
+
+    void append(const char* column) {
         if (!memory || (!entry && !(entry = new_record<IndexDetailEntry>(ctx, ctx->alloc_owner)))) {
             memory = false;
             return;
@@ -221,36 +232,24 @@ bool read_key_names(DriverContext* ctx, IndexDetailEntry*& entry, std::size_t& p
         }
         std::memcpy(entry->names + position, column, length + 1);
         position += length + 1;
-    });
-    return read && memory;
-}
-
-enum class KeyQuery { Read, NoRows, Failed, OutOfMemory };
-
-// Runs one key-index query into the entry.  With stop_at_empty a result
-// without rows ends it (NoRows), else such a result is passed over.
-KeyQuery read_key_query(DriverContext* ctx, const std::string& sql, IndexDetailEntry*& entry, std::size_t& position,
-                        bool stop_at_empty) {
-    const DBPROC dbproc = mss_dbproc(ctx);
-    if (!send_text(dbproc, sql)) return KeyQuery::Failed;
-    for (;;) {
-        const RETCODE answer = dbresults(dbproc);
-        if (answer == DB_NO_MORE_RESULTS) return KeyQuery::Read;
-        if (answer == FAIL) break;
-        if (!has_rows(dbproc)) {
-            if (!stop_at_empty) continue;
-            if (!mss_read_all_results(dbproc)) break;
-            return KeyQuery::NoRows;
-        }
-        bool memory = true;
-        if (entry) dbcanquery(dbproc);
-        else if (!read_key_names(ctx, entry, position, memory)) {
-            dbcancel(dbproc);
-            return memory ? KeyQuery::Failed : KeyQuery::OutOfMemory;
-        }
     }
-    dbcancel(dbproc);
-    return KeyQuery::Failed;
+};
+
+// Runs one key-index query into the names: the rows of a result that
+// finds the entry made are dropped.  False when a call failed.
+bool read_key_query(KeyNames& names, const std::string& sql) {
+    char index[kNameBind] = "", column[kNameBind] = "";
+    bool reading = false;
+    MssCatalogReader reader;
+    reader.bind = [&](DBPROC dbproc) {
+        reading = !names.entry;
+        return !reading || (dbbind(dbproc, 5, NTBSTRINGBIND, kNameBind, index) != FAIL &&
+                            dbbind(dbproc, 4, NTBSTRINGBIND, kNameBind, column) != FAIL);
+    };
+    reader.row = [&] {
+        if (reading) names.append(column);
+    };
+    return mss_catalog_query(names.ctx, sql, reader);
 }
 
 // ---- referencing tables ----
@@ -266,7 +265,6 @@ struct MssReferencingTable {
 // Appends the TableEntry of one referencing table, as CMD_LIST_TABLES
 // fills it; false when a call failed or sp_tables gave no row.
 bool mss_get_table_entry(DriverContext* ctx, const MssReferencingTable* record, HostList* list) {
-    const DBPROC dbproc = mss_dbproc(ctx);
     std::string sql = "exec sp_tables @table_name = \"";
     mss_append_pattern_argument(sql, record->table);
     sql += "\", @table_owner = \"";
@@ -275,34 +273,35 @@ bool mss_get_table_entry(DriverContext* ctx, const MssReferencingTable* record, 
     char type[kNameBind] = "";
     bool made = false;
     bool memory = true;
-    const bool read = result_loop(dbproc, sql, [&] {
-        if (dbbind(dbproc, 4, NTBSTRINGBIND, kNameBind, type) == FAIL) return false;
-        return read_rows(dbproc, [&] {
-            auto* entry = memory ? new_record<TableEntry>(ctx, 0) : nullptr;
-            if (!entry) {
-                memory = false;
-                return;
-            }
-            drv_copy_bounded(entry->name, sizeof entry->name, record->table);
-            entry->owner = host_mem_strdup(ctx->pool, record->owner, ctx->alloc_owner);
-            entry->is_system = type[0] == 'S' ? 1 : 0;
-            entry->is_view = type[0] == 'V' ? 1 : 0;
-            if (!entry->is_system) {
-                ctx->first_arg = u32_from_ptr(entry);
-                ctx->owner = nullptr;
-                ctx->result = 0;
-                mss_is_catalog_table(ctx);
-                if (ctx->result == 1) entry->is_system = 1;
-            }
-            if (!drv_list_append(list, entry)) {
-                host_mem_free(ctx->pool, entry->owner);
-                host_mem_free(ctx->pool, entry);
-                memory = false;
-                return;
-            }
-            made = true;
-        });
-    });
+    MssCatalogReader reader;
+    reader.report_failure = false;
+    reader.bind = [&](DBPROC dbproc) { return dbbind(dbproc, 4, NTBSTRINGBIND, kNameBind, type) != FAIL; };
+    reader.row = [&] {
+        auto* entry = memory ? new_record<TableEntry>(ctx, 0) : nullptr;
+        if (!entry) {
+            memory = false;
+            return;
+        }
+        drv_copy_bounded(entry->name, sizeof entry->name, record->table);
+        entry->owner = host_mem_strdup(ctx->pool, record->owner, ctx->alloc_owner);
+        entry->is_system = type[0] == 'S' ? 1 : 0;
+        entry->is_view = type[0] == 'V' ? 1 : 0;
+        if (!entry->is_system) {
+            ctx->first_arg = u32_from_ptr(entry);
+            ctx->owner = nullptr;
+            ctx->result = 0;
+            mss_is_catalog_table(ctx);
+            if (ctx->result == 1) entry->is_system = 1;
+        }
+        if (!drv_list_append(list, entry)) {
+            host_mem_free(ctx->pool, entry->owner);
+            host_mem_free(ctx->pool, entry);
+            memory = false;
+            return;
+        }
+        made = true;
+    };
+    const bool read = mss_catalog_query(ctx, sql, reader);
     return read && memory && made;
 }
 
@@ -375,7 +374,6 @@ void mss_list_indexes(DriverContext* ctx) {
     if (mss_refused_without_connection(ctx)) return;
     auto* table = ptr_from_u32<TableEntry>(ctx->first_arg);
     if (!table) return;
-    const DBPROC dbproc = mss_dbproc(ctx);
     HostList* list = host_list_create(ctx->pool, ctx->alloc_owner);
     if (!list) {
         mss_fail_text(ctx, MSS_NOT_ENOUGH_MEMORY);
@@ -383,19 +381,11 @@ void mss_list_indexes(DriverContext* ctx) {
     }
     const std::string sql = "sp_statistics @table_name = \"" + quoted(table->name) + "\", @table_owner = \"" +
                             quoted(table->owner) + "\"";
-    uint16_t count = 0;
-    bool first = true;
-    bool memory = true;
-    const bool ok = result_loop(dbproc, sql, [&] {
-        if (!first) return mss_drop_rows(dbproc);
-        first = false;
-        if (read_indexes(ctx, table, list, count, memory)) return true;
-        count = 0;
-        return false;
-    });
-    if (!memory) mss_fail_text(ctx, MSS_NOT_ENOUGH_MEMORY);
+    IndexReader indexes{ctx, table, list};
+    const bool ok = read_indexes(indexes, sql);
+    uint16_t& count = indexes.count;
+    if (!indexes.memory) mss_fail_text(ctx, MSS_NOT_ENOUGH_MEMORY);
     else if (ok) remove_constraint_indexes(ctx, table, list, count);
-    else mss_set_error_from_server(ctx);
     if (count == 0) {
         for (void* item = host_list_first(list); item; item = host_list_next(list)) host_mem_free(ctx->pool, item);
         host_list_destroy_2(list);
@@ -427,29 +417,28 @@ void mss_has_primary_key(DriverContext* ctx) {
 void mss_primary_key_columns(DriverContext* ctx) {
     ctx->result = 0;
     if (mss_refused_without_connection(ctx)) return;
-    const DBPROC dbproc = mss_dbproc(ctx);
     const char* owner = request_owner(ctx);
     std::string sql = "sp_pkeys  \"" + quoted(ctx->text) + "\"";
     if (owner) sql += ", \"" + quoted(owner) + "\"";
     auto* columns = ptr_from_u32<HostList>(ctx->second_arg);
     KeyEntry* key = nullptr;
     char column[kNameBind] = "", constraint[kNameBind] = "";
-    result_loop(dbproc, sql, [&] {
-        if (dbbind(dbproc, 4, NTBSTRINGBIND, kNameBind, column) == FAIL ||
-            dbbind(dbproc, 6, NTBSTRINGBIND, kNameBind, constraint) == FAIL)
-            return false;
-        const bool read = read_rows(dbproc, [&] {
-            if (!key && (key = new_record<KeyEntry>(ctx, ctx->alloc_owner))) {
-                drv_copy_bounded(key->name, sizeof key->name, constraint[0] ? constraint : "primary");
-                drv_copy_bounded(key->key_owner, sizeof key->key_owner, owner ? owner : "public");
-                key->table = ptr_from_u32<void>(ctx->first_arg);
-            }
-            if (key) add_key_column(key, column_position(columns, column));
-        });
-        constraint[0] = '\0';
-        return read;
-    });
-    mss_discard_messages(ctx);
+    MssCatalogReader reader;
+    reader.report_failure = false;
+    reader.bind = [&](DBPROC dbproc) {
+        return dbbind(dbproc, 4, NTBSTRINGBIND, kNameBind, column) != FAIL &&
+               dbbind(dbproc, 6, NTBSTRINGBIND, kNameBind, constraint) != FAIL;
+    };
+    reader.row = [&] {
+        if (!key && (key = new_record<KeyEntry>(ctx, ctx->alloc_owner))) {
+            drv_copy_bounded(key->name, sizeof key->name, constraint[0] ? constraint : "primary");
+            drv_copy_bounded(key->key_owner, sizeof key->key_owner, owner ? owner : "public");
+            key->table = ptr_from_u32<void>(ctx->first_arg);
+        }
+        if (key) add_key_column(key, column_position(columns, column));
+    };
+    reader.result_end = [&] { constraint[0] = '\0'; };
+    mss_catalog_query(ctx, sql, reader);
     ctx->result = u32_from_ptr(key);
 }
 
@@ -459,18 +448,15 @@ void mss_index_key_columns(DriverContext* ctx) {
     std::string qualified;
     if (set_text(ctx->owner)) qualified = quoted(ctx->owner) + ".";
     qualified += quoted(ctx->text);
-    IndexDetailEntry* entry = nullptr;
-    std::size_t position = 0;
-    KeyQuery read = read_key_query(
-        ctx, key_index_query(qualified.c_str(), "2050 = 2050 AND      c.colid <= keycnt AND       x.indid > 0 ORDER BY  colid "),
-        entry, position, true);
-    if (read == KeyQuery::NoRows)
-        read = read_key_query(
-            ctx, key_index_query(qualified.c_str(), "2 = 2 AND      c.colid <= keycnt AND      x.indid > 0 ORDER BY  colid "),
-            entry, position, false);
-    if (read == KeyQuery::Failed) mss_set_error_from_server(ctx);
-    if (read == KeyQuery::OutOfMemory) mss_fail_text(ctx, MSS_NOT_ENOUGH_MEMORY);
-    ctx->result = u32_from_ptr(entry);
+    KeyNames names{ctx};
+    // The primary key's index; without one, the unique indexes.
+    const bool read = read_key_query(
+        names, key_index_query(qualified.c_str(), "2050 = 2050 AND      c.colid <= keycnt AND       x.indid > 0 ORDER BY  colid "));
+    if (read && names.memory && !names.entry)
+        read_key_query(names,
+                       key_index_query(qualified.c_str(), "2 = 2 AND      c.colid <= keycnt AND      x.indid > 0 ORDER BY  colid "));
+    if (!names.memory) mss_fail_text(ctx, MSS_NOT_ENOUGH_MEMORY);
+    ctx->result = u32_from_ptr(names.entry);
 }
 
 void mss_foreign_keys(DriverContext* ctx) {
@@ -478,7 +464,10 @@ void mss_foreign_keys(DriverContext* ctx) {
     if (mss_refused_without_connection(ctx)) return;
     const DBPROC dbproc = mss_dbproc(ctx);
     const char* owner = request_owner(ctx);
-    if (!send_text(dbproc, fkeys_text("fk", ctx->text, owner)) || !first_result_with_rows(dbproc)) return;
+    if (!send_text(dbproc, fkeys_text("fk", ctx->text, owner)) || !first_result_with_rows(dbproc)) {
+        dbcancel(dbproc);  // the rest of an answer without rows
+        return;
+    }
     char referenced_owner[kNameBind] = "", referenced_table[kNameBind] = "", column[kNameBind] = "",
          constraint[kNameBind] = "";
     HostList* list = nullptr;

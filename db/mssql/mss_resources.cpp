@@ -73,6 +73,7 @@ const win16::StringResource mss_strings[] = {
     {MSS_STR_BLOB_NO_CONDITION, "WRITEBLOB needs a row condition beginning with WHERE; nothing was updated."},
     {MSS_STR_BLOB_UPDATE_UNDONE,
      "More than one row would be affected by blob update, a unique key must be specified! The update was undone."},
+    {MSS_STR_CATALOG_MISSING, "Necessary catalog information is missing. Please leave the painter. Invoking painter again will correct the problem."},
     {0, nullptr},
 };
 

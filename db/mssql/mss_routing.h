@@ -56,8 +56,8 @@ template <typename H>
 void mss_route_more(DriverContext* ctx, uint16_t command) {
     switch (command) {
         case CMD_SYNTAX_SAVE_ATTRIBUTES: H::mss_write_attributes(ctx); return;
-        case CMD_SYNTAX_DELETE_ATTRIBUTES:
-        case CMD_SYNTAX_DELETE_ATTRIBUTES_2: H::mss_delete_attributes(ctx, int16_t{0}); return;
+        case CMD_SYNTAX_DELETE_ATTRIBUTES: H::mss_delete_attributes(ctx, int16_t{0}); return;
+        case CMD_SYNTAX_DELETE_ATTRIBUTES_2: H::mss_delete_attributes(ctx, int16_t{1}); return;
         case CMD_SYNTAX_CREATE_TABLE: H::mss_create_table_text(ctx); return;
         case CMD_SYNTAX_CREATE_INDEX: H::mss_create_index_text(ctx); return;
         case CMD_SYNTAX_RENAME_TABLE: H::mss_rename_table_text(ctx); return;

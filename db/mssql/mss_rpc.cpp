@@ -41,8 +41,11 @@ bool datetime_parameter(DriverContext* ctx, ProcCallArgument& arg) {
     std::memset(block, 0, sizeof(HostDateTime));
     ctx->first_arg = u32_from_ptr(arg.value);
     arg.value = block;
+    char* const literal = mss_connection(ctx)->work_buffer;
+    // A literal that fails leaves nothing behind to be sent instead.
+    if (literal) literal[0] = '\0';
     mss_datetime_literal(ctx);
-    const char* literal = mss_connection(ctx)->work_buffer;
+    if (!literal) return false;
     const size_t length = std::strlen(literal);
     if (length < 2) return false;
     return dbconvert(mss_dbproc(ctx), DBTYPE_CHAR, literal + 1, static_cast<DBINT>(length - 2), DBTYPE_DATETIME,
@@ -93,9 +96,10 @@ bool send_arguments(DriverContext* ctx, HostList* arguments, int* outputs) {
 }
 
 // A returned number as the server sent it, told by its length: the
-// parameter's own type, or another the procedure gave it.
+// parameter's own type, or another the procedure gave it.  One byte is a
+// tinyint or a bit, both unsigned.
 bool returned_number(const void* data, DBINT len, double* out) {
-    int8_t i1;
+    uint8_t i1;
     int16_t i2;
     int32_t i4;
     switch (len) {

@@ -109,22 +109,8 @@ std::string qualified_table(DriverContext* ctx, const TableEntry* t) {
 }
 
 // The type text of a column, empty when the type table lacks its id.
-// The type services answer through word_arg, first_arg and result; the
-// host's values of those come back afterwards.
-struct KeepArguments {
-    DriverContext* ctx;
-    uint16_t word_arg = ctx->word_arg;
-    uint32_t first_arg = ctx->first_arg;
-    uint32_t result = ctx->result;
-    ~KeepArguments() {
-        ctx->word_arg = word_arg;
-        ctx->first_arg = first_arg;
-        ctx->result = result;
-    }
-};
-
 std::string type_text(DriverContext* ctx, const ColumnEntry* c) {
-    KeepArguments keep{ctx};
+    const drv::KeptTypeArguments keep(ctx);
     const int32_t length = c->length;
     const uint16_t scale = c->scale;
     ctx->word_arg = c->type_id;
@@ -135,7 +121,7 @@ std::string type_text(DriverContext* ctx, const ColumnEntry* c) {
 }
 
 uint16_t type_for_host_class(DriverContext* ctx, uint16_t host_type) {
-    KeepArguments keep{ctx};
+    const drv::KeptTypeArguments keep(ctx);
     ctx->word_arg = host_type;
     ora_type_for_host_class(ctx);
     return static_cast<uint16_t>(ctx->result);

@@ -14,6 +14,8 @@
 #include <string_view>
 
 #include "db/common/catalog_records.h"
+#include "db/common/drv_column_attributes.h"
+#include "db/common/drv_edit_styles.h"
 #include "db/common/drv_syntax.h"
 #include "db/common/host_services.h"
 #include "db/common/repository_schema.h"
@@ -24,16 +26,12 @@
 
 namespace {
 
-constexpr uint16_t kLineLength = 120;
 constexpr uint16_t kSaveAttributesLines = 60;
 constexpr uint16_t kDeleteAttributesLines = 30;
 constexpr uint16_t kEditStyleLines = 6;
 constexpr uint32_t kSkipExistenceQueries = 42;
 constexpr std::size_t kFaceWidth = 18;   // qsd_ffce, qsh_ffce, qsl_ffce
 constexpr std::size_t kNameWorkArea = 64;
-// What an edit-style statement holds besides its quoted texts: the
-// keywords, the owner and four numbers.
-constexpr std::size_t kEditStyleFixedText = 320;
 
 std::string format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char* format, ...) {
@@ -45,8 +43,6 @@ std::string format(const char* format, ...) {
     if (n <= 0) return {};
     return std::string(buffer, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buffer - 1));
 }
-
-std::size_t length_of(const char* text) { return text ? std::strlen(text) : 0; }
 
 std::string table_name(const TableEntry* table) {
     return std::string(table->name, strnlen(table->name, sizeof table->name));
@@ -231,34 +227,9 @@ void ora_insert_table_attributes_syntax(DriverContext* ctx, SyntaxWriter& w, Tab
 
 // ---- qscatcol ---------------------------------------------------------------
 
-// The host's column attributes, copied out of the packed record.
-struct ColumnTexts {
-    char* name;
-    char* label;
-    char* heading;
-    char* mask;
-    char* pattern;
-    char* initial;
-    char* edit_style;
-    char* comment;
-    int16_t label_position;
-    int16_t heading_position;
-    int16_t justify;
-    int16_t case_;
-    int16_t height;
-    int16_t width;
-    uint16_t bitmap;
-};
-
-ColumnTexts texts_of(const ColumnEntry* c) {
-    return {c->name,           c->label,  c->heading,          c->mask,    c->pattern, c->initial, c->edit_style,
-            c->comment,        c->label_position, c->heading_position, c->justify, c->case_, c->height, c->width,
-            c->bitmap};
-}
-
 void ora_update_column_attributes_syntax(DriverContext* ctx, SyntaxWriter& w, TableEntry* table, ColumnEntry* column,
                                          const char* catalog_owner) {
-    const ColumnTexts c = texts_of(column);
+    const DrvColumnAttributes c = drv_column_attributes(column);
     char* owner = table->owner;
     w.reset();
     w.piece({format("UPDATE %.30s.qscatcol SET ", catalog_owner)});
@@ -284,7 +255,7 @@ void ora_update_column_attributes_syntax(DriverContext* ctx, SyntaxWriter& w, Ta
 
 void ora_insert_column_attributes_syntax(DriverContext* ctx, SyntaxWriter& w, TableEntry* table, ColumnEntry* column,
                                          const char* catalog_owner) {
-    const ColumnTexts c = texts_of(column);
+    const DrvColumnAttributes c = drv_column_attributes(column);
     w.reset();
     w.piece({format("INSERT INTO %.30s.qscatcol(", catalog_owner)});
     for (const char* name : {"qsc_tnam,", "qsc_ownr,", "qsc_cnam,", "qsc_labl,", "qsc_lpos,", "qsc_hdr,",
@@ -327,7 +298,10 @@ std::string work_text(SyntaxWriter& w, const char* extra, const char* after_quot
     return "'" + w.quoted(extra) + after_quote;
 }
 
-void ora_insert_edit_style_row_syntax(SyntaxWriter& w, const CatalogStyleEntry* row, const char* catalog_owner) {
+const char* edit_style_owner(DriverContext* ctx) { return ora_connection(ctx)->catalog_owner; }
+
+std::string ora_insert_edit_style_row_syntax(DriverContext* ctx, SyntaxWriter& w, const CatalogStyleEntry* row) {
+    const char* catalog_owner = edit_style_owner(ctx);
     const int32_t counter = row->counter;
     const int32_t flag = row->flag;
     std::string text = format("INSERT INTO %.30s.qscatedt values('", catalog_owner);
@@ -338,11 +312,12 @@ void ora_insert_edit_style_row_syntax(SyntaxWriter& w, const CatalogStyleEntry* 
                    static_cast<long>(flag));
     text += work_text(w, row->extra, "'");
     text += " )";
-    w.whole(text);
+    return text;
 }
 
-void ora_update_edit_style_row_syntax(SyntaxWriter& w, CatalogStyleEntry* row, const CatalogStyleEntry* stored,
-                                      const char* catalog_owner) {
+std::string ora_update_edit_style_row_syntax(DriverContext* ctx, SyntaxWriter& w, CatalogStyleEntry* row,
+                                             const CatalogStyleEntry* stored) {
+    const char* catalog_owner = edit_style_owner(ctx);
     const int32_t counter = stored->counter;
     const int32_t next = static_cast<int32_t>(static_cast<uint32_t>(counter) + 1u);
     const int32_t flag = row->flag;
@@ -364,10 +339,11 @@ void ora_update_edit_style_row_syntax(SyntaxWriter& w, CatalogStyleEntry* row, c
     text += " and qse_seqn =  ";
     text += format("%d ", stored->sequence);
     row->counter = next;
-    w.whole(text);
+    return text;
 }
 
-void ora_delete_edit_style_row_syntax(SyntaxWriter& w, const CatalogStyleEntry* stored, const char* catalog_owner) {
+std::string ora_delete_edit_style_row_syntax(DriverContext* ctx, SyntaxWriter& w, const CatalogStyleEntry* stored) {
+    const char* catalog_owner = edit_style_owner(ctx);
     const int32_t counter = stored->counter;
     std::string text = format("delete from %.30s.qscatedt where qse_name = '", catalog_owner);
     text += w.quoted(stored->name);
@@ -375,22 +351,11 @@ void ora_delete_edit_style_row_syntax(SyntaxWriter& w, const CatalogStyleEntry* 
     text += format("%ld ", static_cast<long>(counter));
     text += " and  qse_seqn =  ";
     text += format("%d ", stored->sequence);
-    w.whole(text);
+    return text;
 }
 
-// Lines enough for the longest statement of the rows: at most the doubled
-// texts (the stored row's name is the new row's) and the fixed text.
-uint16_t edit_style_lines(const HostList* rows) {
-    std::size_t longest = 0;
-    for (const HostListNode* node = rows ? rows->head : nullptr; node; node = node->next) {
-        const auto* row = static_cast<const CatalogStyleEntry*>(node->item);
-        if (!row) continue;
-        const std::size_t texts = 2 * length_of(row->name) + length_of(row->text) + length_of(row->extra);
-        longest = std::max(longest, 2 * texts + kEditStyleFixedText);
-    }
-    const std::size_t lines = (longest + kLineLength - 1) / kLineLength;
-    return static_cast<uint16_t>(std::clamp<std::size_t>(lines, kEditStyleLines, UINT16_MAX));
-}
+constexpr DrvEditRowBuilders kEditRowBuilders = {ora_insert_edit_style_row_syntax, ora_update_edit_style_row_syntax,
+                                                 ora_delete_edit_style_row_syntax};
 
 }  // namespace
 
@@ -511,38 +476,11 @@ void ora_save_edit_styles(DriverContext* ctx) {
     ctx->return_code = STATUS_OK;
     const HostList* rows = ptr_from_u32<HostList>(ctx->first_arg);
     if (!rows) return drv_fail_with(ctx, ORA_STR_ARGUMENT_MISSING);
-    KeyTable* stored_rows = ctx->edit_style_table;
-    ora_syntax_begin(ctx, edit_style_lines(rows));
+    ora_syntax_begin(ctx, drv_edit_style_lines(rows, kEditStyleLines));
     OraConnection* conn = stream_of(ctx);
     if (!conn) return;
-    const char* owner = conn->catalog_owner;
     SyntaxWriter w(ctx, conn->syntax_buffer);
-
-    bool first = true;  // no stored row looked up yet
-    CatalogStyleEntry* stored = nullptr;
-    for (const HostListNode* node = rows ? rows->head : nullptr; node; node = node->next) {
-        auto* row = static_cast<CatalogStyleEntry*>(node->item);
-        if (!row) continue;
-        const char* name = drv_or_empty(row->name);
-        if (row->counter == 0 && stored_rows) {
-            if (first) {
-                first = false;
-                stored = static_cast<CatalogStyleEntry*>(host_keytable_find(stored_rows, name));
-            } else if (stored) {
-                stored = static_cast<CatalogStyleEntry*>(host_keytable_find_next(stored_rows, name));
-            }
-        }
-        if (stored)
-            ora_update_edit_style_row_syntax(w, row, stored, owner);
-        else
-            ora_insert_edit_style_row_syntax(w, row, owner);
-    }
-    // Stored rows of the style beyond the new ones.
-    while (stored) {
-        const char* name = drv_or_empty(stored->name);
-        stored = static_cast<CatalogStyleEntry*>(host_keytable_find_next(stored_rows, name));
-        if (stored) ora_delete_edit_style_row_syntax(w, stored, owner);
-    }
+    drv_write_edit_styles(ctx, w, kEditRowBuilders);
     ora_syntax_end(ctx);
 }
 

@@ -9,6 +9,7 @@
 #include "db/common/commands.h"
 #include "db/common/host_services.h"
 #include "db/mssql/mss_driver.h"
+#include "db/mssql/tests/mss_repository_fixture.h"
 #include "db/mssql/tests/mss_server_test.h"
 
 namespace {
@@ -37,8 +38,14 @@ sim::Reply tables_reply(std::vector<std::vector<std::string>> rows) {
                       std::move(values));
 }
 
+// The repository exists and holds no rows: the commands that read
+// attributes find none.
 class MssCatalogTest : public MssLoggedInTest {
 protected:
+    void SetUp() override {
+        MssLoggedInTest::SetUp();
+        repository_without_rows(server_);
+    }
     template <typename Entry>
     std::vector<Entry*> entries() const {
         std::vector<Entry*> got;
@@ -81,6 +88,7 @@ TEST_F(MssCatalogTest, TableStatements) {
         const char* name;
         const char* owner;
         const char* sql;
+        std::string attributes = {};  // the repository read that follows
     } cases[] = {
         {"the list ignores the host's name", CMD_LIST_TABLES, "t", "dbo", "exec sp_tables "},
         {"an empty owner sends no owner", CMD_GET_TABLE, "orders", "", "exec sp_tables @table_name = \"orders\""},
@@ -90,7 +98,7 @@ TEST_F(MssCatalogTest, TableStatements) {
         {"quotes and wildcards", CMD_GET_TABLE, "o'r\"d_1%[x]", "a_\"b",
          "exec sp_tables @table_name = \"o'r\"\"d[_]1[%][[]x]\", @table_owner = \"a[_]\"\"b\""},
         {"the attribute look-up", CMD_GET_TABLE_ATTRIBUTES, "orders", "dbo",
-         "exec sp_tables @table_name = \"orders\", @table_owner = \"dbo\""},
+         "exec sp_tables @table_name = \"orders\", @table_owner = \"dbo\"", table_attributes_sql("dbo", "orders")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -99,7 +107,9 @@ TEST_F(MssCatalogTest, TableStatements) {
         server_.add_rule(r);
         set(&ctx_->text, c.name);
         set(&ctx_->owner, c.owner);
-        EXPECT_EQ(sent(c.command), std::vector<std::string>{c.sql});
+        std::vector<std::string> expected = {c.sql};
+        if (!c.attributes.empty()) expected.push_back(c.attributes);
+        EXPECT_EQ(sent(c.command), expected);
         EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
         ASSERT_EQ(tables().size(), 1u);
         EXPECT_STREQ(tables()[0]->name, "orders");
@@ -224,6 +234,26 @@ TEST_F(MssCatalogTest, DatabaseFailure) {
     EXPECT_NE(+ctx_->return_code, 0);
     EXPECT_NE(std::strstr(ctx_->message, "not a valid user"), nullptr) << ctx_->message;
     EXPECT_EQ(+ctx_->result, 0u);
+}
+
+// The names read before a failing row are answered, ended by the empty text.
+TEST_F(MssCatalogTest, DatabasesReadBeforeAFailure) {
+    sim::Reply reply = rows_reply({sim::column("DATABASE_NAME", sim::Kind::Text, 32),
+                                   sim::column("DATABASE_SIZE", sim::Kind::Int4),
+                                   sim::column("REMARKS", sim::Kind::Text, 254)},
+                                  {{text("master"), number(1), sim::Value::null()},
+                                   {text("sales"), number(1), sim::Value::null()}});
+    reply.results[0].fetch_error_after = 1;
+    reply.results[0].fetch_error = sim::Error{916, "Server user is not a valid user.", 14, 1};
+    server_.add_rule(rule("sp_databases", reply));
+    send(CMD_LIST_DATABASES);
+    EXPECT_NE(+ctx_->return_code, 0);
+    auto* block = ptr_from_u32<char>(ctx_->result);
+    ASSERT_NE(block, nullptr);
+    EXPECT_STREQ(block, "master");
+    EXPECT_EQ(block[std::strlen("master") + 1], '\0') << "the closing empty text";
+    host_mem_free(ctx_->pool, block);
+    ctx_->result = 0;
 }
 
 TEST_F(MssCatalogTest, DefaultKeywords) {
@@ -352,6 +382,19 @@ TEST_F(MssColumnsTest, ColumnRecords) {
     free_columns();
 }
 
+// sp_columns reports no SCALE for types without one: the column after a
+// decimal does not take the decimal's scale.
+TEST_F(MssColumnsTest, NullScaleReadsAsZero) {
+    sim::Reply reply = columns_reply({{"amount", 3, "decimal", 10, 12, 2, 1, 106}, {"name", 12, "varchar", 30, 30, 0, 1, 39}});
+    reply.results[0].rows[1][8] = sim::Value::null();
+    server_.add_rule(rule(kOrderColumns, reply));
+    list_columns(0);
+    ASSERT_EQ(columns().size(), 2u);
+    expect_fields(columns()[0], {18, 4, 10, 2, 20, 1, 0});
+    expect_fields(columns()[1], {2, 2, 30, 0, 20, 1, 0});
+    free_columns();
+}
+
 // Before 6.50 the server's type stands in column 13.
 TEST_F(MssColumnsTest, ServerTypeColumnByVersion) {
     const struct {
@@ -399,8 +442,14 @@ TEST_F(MssColumnsTest, Defaults) {
     server_.add_rule(rule(default_sql("c''1"), default_reply({"(0)"})));
     server_.add_rule(rule(default_sql("made"), default_reply({"(getdate())"})));
     server_.add_rule(rule(default_sql("who"), default_reply({})));
-    EXPECT_EQ(list_columns(1), (std::vector<std::string>{columns_sql, default_sql("c''1"), default_sql("made"),
-                                                         default_sql("who")}));
+    const auto attributes_sql = [](const char* column) {
+        return column_attributes_sql("o''r\"d_%[", "d_o", column);
+    };
+    EXPECT_EQ(list_columns(1),
+              (std::vector<std::string>{table_attributes_sql("d_o", "o''r\"d_%["), columns_sql, default_sql("c''1"),
+                                        default_sql("made"), default_sql("who"), attributes_sql("c''1"),
+                                        attributes_sql("made"), attributes_sql("id"), attributes_sql("ts"),
+                                        attributes_sql("who")}));
     ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     const std::vector<ColumnEntry*> got = columns();
     ASSERT_EQ(got.size(), 5u);
@@ -467,7 +516,9 @@ TEST_F(MssColumnsTest, Failures) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        sim::Reply reply = columns_reply({{"c", 4, "int", 10, 4, 0, 1, 56}, {"d", 4, "int", 10, 4, 0, 1, 56}});
+        // Text columns: their type look-ups leave non-zero answers behind.
+        sim::Reply reply =
+            columns_reply({{"c", 12, "varchar", 30, 30, 0, 1, 39}, {"d", 12, "varchar", 30, 30, 0, 1, 39}});
         if (c.columns_fail) reply = failing(denied.number, denied.severity, denied.text);
         if (c.fetch_fails) {
             reply.results[0].fetch_error_after = 1;
@@ -521,7 +572,9 @@ TEST_F(MssCatalogTest, OneColumn) {
     ctx_->first_arg = u32_from_ptr(&host_column);
     const std::string long_table(200, 't');
     set(&ctx_->text, long_table.c_str());
-    EXPECT_EQ(sent(CMD_GET_COLUMN_ATTRIBUTES), std::vector<std::string>{});
+    EXPECT_EQ(sent(CMD_GET_COLUMN_ATTRIBUTES),
+              std::vector<std::string>{column_attributes_sql(long_table.substr(0, CATALOG_NAME_SIZE - 1), "", "price")})
+        << "the repository is asked with the table name as the copy holds it";
     ASSERT_EQ(columns().size(), 1u);
     ColumnEntry* copy = columns()[0];
     EXPECT_NE(+copy->name, host_column.name);

@@ -176,7 +176,7 @@ std::map<uint16_t, Routing> expected_routing() {
         {145, {"mss_drop_index_text()"}},
         {147, {"mss_add_column_text()"}},
         {148, {"mss_drop_table_text()"}},
-        {150, {"mss_delete_attributes(0)"}},
+        {150, {"mss_delete_attributes(1)"}},
         {153, {"mss_purge_catalog()"}},
         {164, {"mss_cursor_fetch(1)"}},
         {165, {"mss_cursor_fetch(3)"}},

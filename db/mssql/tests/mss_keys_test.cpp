@@ -471,6 +471,34 @@ TEST_F(MssKeysTest, ForeignKeysOutcomes) {
     }
 }
 
+// What a foreign-key look-up leaves of the server's answer must not refuse
+// the next command.
+TEST_F(MssKeysTest, ForeignKeysLeaveTheConnectionReady) {
+    dblib::Fidelity strict;
+    strict.fail_on_pending_results = true;
+    dblib::set_fidelity(strict);
+    const std::string fkeys = "sp_fkeys @fktable_name = \"t\", @fktable_owner = \"dbo\"";
+    const std::string pkeys = "sp_pkeys \"t\", \"dbo\"";
+    struct Case {
+        const char* what;
+        sim::Rule rule;
+    };
+    const std::vector<Case> cases = {
+        {"a key", fkeys_rule(fkeys, {{"dbo", "p", "dbo", "t", "a", "fk1"}})},
+        {"refused", rule(fkeys, failing(208, 16, "No."))},
+        {"no row", fkeys_rule(fkeys, {})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        add_rules_once({c.rule, pkeys_rule(pkeys, {{"id", "pk"}})});
+        send_keys(CMD_LIST_FOREIGN_KEYS, "t", "dbo", column_list({"a"}));
+        answer_items<ForeignKeyEntry>();
+        ctx_->first_arg = u32_from_ptr(table_entry("t", "dbo"));
+        send(CMD_HAS_PRIMARY_KEY);
+        EXPECT_EQ(+ctx_->result, 1u);
+    }
+}
+
 // ---- CMD_LIST_REFERENCING_KEYS ----
 
 sim::Rule tables_rule(std::string sql, const char* type) {

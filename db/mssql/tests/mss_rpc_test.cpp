@@ -133,29 +133,31 @@ protected:
 sim::ReturnedValue value(sim::Value v, int native_type = -1) { return {std::move(v), native_type}; }
 
 // Every host type in one call: the parameter type, its value and direction
-// as the server received them, positional and in list order, and the type
-// the driver wrote into the record.  The name goes to the library as it is:
-// a procedure name is no SQL text.
+// as the server received them, positional and in list order, the maximum
+// and data lengths the library was given, and the type the driver wrote
+// into the record.  The name goes to the library as it is: a procedure
+// name is no SQL text.
 TEST_F(MssRpcTest, ParametersAsTheServerReceivesThem) {
     struct Case {
         ArgSpec arg;
         uint16_t external_type;
+        DBINT max_length, data_length;
     };
     const Case cases[] = {
-        {{2, 10, std::string("abc\0", 4)}, DBTYPE_VARCHAR},
-        {{2, 300, std::string("xy\0", 3), true}, DBTYPE_VARCHAR},
-        {{2, 46, std::string("-12.345678\0", 11), true, false, true}, DBTYPE_VARCHAR},
-        {{3, 8, bytes_of(2.5)}, DBTYPE_FLT8},
-        {{5, 4, bytes_of<int32_t>(-70000)}, DBTYPE_INT4},
-        {{20, 4, bytes_of<int32_t>(7), true}, DBTYPE_INT4},
-        {{6, 2, bytes_of<int16_t>(-3)}, DBTYPE_INT2},
-        {{19, 2, bytes_of<int16_t>(0), false, true}, DBTYPE_INT2},
-        {{7, 12, host_date(97, 9, 29, 0xFF, 0, 0, 0)}, DBTYPE_DATETIME},
-        {{8, 12, host_date(HOST_DATE_NO_DATE, 0, 0, 11, 12, 59, 250000)}, DBTYPE_DATETIME},
-        {{9, 12, host_date(100, 0, 31, 23, 59, 58, 0)}, DBTYPE_DATETIME},
-        {{15, 20, bytes_of<int32_t>(5) + "hello"}, DBTYPE_TEXT},
-        {{1, 8, std::string("it's\0", 5)}, DBTYPE_CHAR},
-        {{1, 8, "", false, true}, DBTYPE_CHAR},
+        {{2, 10, std::string("abc\0", 4)}, DBTYPE_VARCHAR, 10, 3},
+        {{2, 300, std::string("xy\0", 3), true}, DBTYPE_VARCHAR, 255, 2},
+        {{2, 46, std::string("-12.345678\0", 11), true, false, true}, DBTYPE_VARCHAR, 46, 10},
+        {{3, 8, bytes_of(2.5)}, DBTYPE_FLT8, -1, -1},
+        {{5, 4, bytes_of<int32_t>(-70000)}, DBTYPE_INT4, -1, -1},
+        {{20, 4, bytes_of<int32_t>(7), true}, DBTYPE_INT4, -1, -1},
+        {{6, 2, bytes_of<int16_t>(-3)}, DBTYPE_INT2, -1, -1},
+        {{19, 2, bytes_of<int16_t>(0), false, true}, DBTYPE_INT2, -1, 0},
+        {{7, 12, host_date(97, 9, 29, 0xFF, 0, 0, 0)}, DBTYPE_DATETIME, -1, -1},
+        {{8, 12, host_date(HOST_DATE_NO_DATE, 0, 0, 11, 12, 59, 250000)}, DBTYPE_DATETIME, -1, -1},
+        {{9, 12, host_date(100, 0, 31, 23, 59, 58, 0)}, DBTYPE_DATETIME, -1, -1},
+        {{15, 20, bytes_of<int32_t>(5) + "hello"}, DBTYPE_TEXT, 20, 5},
+        {{1, 8, std::string("it's\0", 5)}, DBTYPE_CHAR, 8, 4},
+        {{1, 8, "", false, true}, DBTYPE_CHAR, 8, 0},
     };
     std::vector<ProcCallArgument*> args;
     for (const Case& c : cases) args.push_back(add(c.arg));
@@ -167,7 +169,16 @@ TEST_F(MssRpcTest, ParametersAsTheServerReceivesThem) {
         "dbo.o'neil_% 39:'abc', 39:'xy' output, 39:'-12.345678' output, 62:2.5, 56:-70000, 56:7 output, 52:-3, "
         "52:NULL, 61:'1997-10-29 00:00:00', 61:'1900-01-01 11:12:59.25', 61:'2000-01-31 23:59:58', 35:'hello', "
         "47:'it''s', 47:NULL"});
-    for (size_t i = 0; i < args.size(); ++i) EXPECT_EQ(+args[i]->external_type, cases[i].external_type) << i;
+    const std::vector<std::string> sent = call_details("dbrpcparam");
+    ASSERT_EQ(sent.size(), args.size());
+    for (size_t i = 0; i < args.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(+args[i]->external_type, cases[i].external_type);
+        const std::string lengths = ", " + std::to_string(cases[i].external_type) + ", " +
+                                    std::to_string(cases[i].max_length) + ", " + std::to_string(cases[i].data_length) +
+                                    " = ";
+        EXPECT_NE(sent[i].find(lengths), std::string::npos) << sent[i];
+    }
 }
 
 // Each output value written back by the host type, within the host's
@@ -199,6 +210,8 @@ TEST_F(MssRpcTest, OutputValuesWrittenBackWithinTheBuffer) {
         {"int beyond a smallint", {6, 2, bytes_of<int16_t>(1), true}, value(sim::Value::of_int(70000), DBTYPE_INT4),
          bytes_of<int16_t>(1), 0, 2},
         {"smallint into a double", {3, 8, "", true}, value(sim::Value::of_int(-5), DBTYPE_INT2), bytes_of(-5.0), 0, 0},
+        {"tinyint, unsigned", {5, 4, "", true}, value(sim::Value::of_int(200), DBTYPE_INT1), bytes_of<int32_t>(200), 0,
+         0},
         {"double", {3, 8, "", true}, value(sim::Value::of_float(-0.125)), bytes_of(-0.125), 0, 0},
         {"date drops the time", {7, 12, host_date(0, 0, 1, 0xFF, 0, 0, 0), true},
          value(sim::Value::of_date(sim_date(1997, 10, 29, 13, 14, 15))), host_date(97, 9, 29, 0, 0, 0, 0), 0, 0},
@@ -280,8 +293,8 @@ TEST_F(MssRpcTest, CallWithoutArgumentsReadsOnlyItsResults) {
     EXPECT_EQ(std::count(made.begin(), made.end(), "dbsqlok"), 1);
 }
 
-// Output values that do not match the output arguments, a missing return
-// status and a server that refuses the call.
+// Output values that do not match the output arguments, a value number
+// the library calls out of range, and a missing return status.
 TEST_F(MssRpcTest, FailuresAndTheirMessages) {
     struct Case {
         const char* what;
@@ -290,6 +303,7 @@ TEST_F(MssRpcTest, FailuresAndTheirMessages) {
         bool status_wanted;
         int32_t return_code;
         const char* message;
+        const char* faulted_call = nullptr;  // answers its failure once
     };
     const std::vector<Case> cases = {
         {"fewer values than outputs", 2, {value(sim::Value::of_int(1))}, false, 999,
@@ -297,16 +311,38 @@ TEST_F(MssRpcTest, FailuresAndTheirMessages) {
         {"more values than outputs", 1, {value(sim::Value::of_int(1)), value(sim::Value::of_int(2))}, false, 999,
          "Number of parameters do not agree."},
         {"no return status", 1, {value(sim::Value::of_int(1))}, true, 999, "Procedure has no return status."},
+        {"value out of range", 1, {value(sim::Value::of_int(1))}, false, 999, "Requested parameter  is out of range.",
+         "dbretlen"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         clear_args();
+        if (c.faulted_call) {
+            sim::Fault fault;
+            fault.call = c.faulted_call;
+            fault.error = sim::Error{20000, "no such value", 1, 1, sim::Origin::Library};
+            server_.add_fault(fault);
+        }
         for (int i = 0; i < c.outputs; ++i) add({5, 4, bytes_of<int32_t>(0), true});
         script("p", c.returned);
         call("p", c.status_wanted ? status_record(5, 4) : nullptr);
         EXPECT_EQ(+ctx_->return_code, c.return_code);
         EXPECT_STREQ(ctx_->message, c.message);
     }
+}
+
+// A date argument without a value to turn into its literal fails the call
+// before anything is sent, whatever literal an earlier call left behind.
+TEST_F(MssRpcTest, DateArgumentWithoutAValueIsNotSent) {
+    add({9, 12, host_date(100, 0, 31, 23, 59, 58, 0)});
+    script("p", {});
+    call("p");
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
+    clear_args();
+    add({9, 12, ""})->value = nullptr;
+    call("p");
+    EXPECT_NE(+ctx_->return_code, 0);
+    EXPECT_EQ(remote_calls().size(), 1u);
 }
 
 // A call the server refuses, or answers with an error message besides its

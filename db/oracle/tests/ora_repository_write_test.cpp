@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "db/common/catalog_records.h"
-#include "db/common/drv_keys.h"
 #include "db/common/host_services.h"
+#include "db/common/tests/catalog_record_store.h"
 #include "db/oracle/ora_connection.h"
 #include "db/oracle/ora_repository_write.h"
 #include "db/oracle/tests/ora_test_support.h"
@@ -101,23 +101,10 @@ sim::Rule error_rule(const std::string& sql, int32_t number, const char* text) {
     return rule;
 }
 
-FontAttributes font(int16_t height, int16_t weight, uint16_t italic, uint16_t underline, uint8_t char_set,
-                    uint8_t pitch, const char* face) {
-    FontAttributes f{};
-    f.height = height;
-    f.weight = weight;
-    f.italic = italic;
-    f.underline = underline;
-    f.char_set = char_set;
-    f.pitch_family = pitch;
-    std::strncpy(f.face, face, sizeof f.face - 1);
-    return f;
-}
-
 class OraRepositoryWriteTest : public OraServerTest {
 protected:
     void TearDown() override {
-        for (HostList* list : lists_) host_list_destroy(list);
+        records_.release();
         OraServerTest::TearDown();
     }
 
@@ -128,31 +115,19 @@ protected:
     int live() { return qshost::pool_stats(ctx_->pool).live_blocks; }
 
     // A name in a writable block, as the host holds it.
-    char* text(const char* value, size_t size = CATALOG_NAME_SIZE) {
-        texts_.push_back(std::make_unique<char[]>(std::max(size, std::strlen(value) + 1)));
-        std::strcpy(texts_.back().get(), value);
-        return texts_.back().get();
-    }
-    char* maybe(const char* value) { return value ? text(value) : nullptr; }
-    HostList* list_of(std::vector<void*> items) {
-        HostList* list = host_list_create(ctx_->pool, 0);
-        for (void* item : items) host_list_append(list, item);
-        lists_.push_back(list);
-        return list;
-    }
+    char* text(const char* value) { return records_.text(value); }
+    char* maybe(const char* value) { return records_.text(value); }
+    HostList* list_of(std::vector<void*> items) { return records_.list_of(std::move(items)); }
 
     // The host's records: emp of scott with the columns empno and ename.
     TableEntry* emp(bool with_columns = true) {
-        tables_.push_back(std::make_unique<TableEntry>());
-        TableEntry* t = tables_.back().get();
-        *t = TableEntry{};
+        TableEntry* t = records_.table("emp");
         arguments_[t] = list_of({t});
-        std::strcpy(t->name, "emp");
         t->owner = text("scott");
         t->comment = text("Employees");
-        t->data_font = font(-10, 400, 0, 1, 0, 34, "Arial");
-        t->heading_font = font(-12, 700, 1, 0, 0, 18, "Times New Roman");
-        t->label_font = font(8, 400, 0, 0, 255, 2, "Courier");
+        t->data_font = catalog_font(-10, 400, 0, 1, 0, 34, "Arial");
+        t->heading_font = catalog_font(-12, 700, 1, 0, 0, 18, "Times New Roman");
+        t->label_font = catalog_font(8, 400, 0, 0, 255, 2, "Courier");
         if (with_columns) {
             ColumnEntry* empno = column("empno");
             empno->label = text("Emp's no");
@@ -179,13 +154,7 @@ protected:
         }
         return t;
     }
-    ColumnEntry* column(const char* name) {
-        columns_.push_back(std::make_unique<ColumnEntry>());
-        ColumnEntry* c = columns_.back().get();
-        *c = ColumnEntry{};
-        c->name = text(name);
-        return c;
-    }
+    ColumnEntry* column(const char* name) { return records_.column(name); }
 
     // The routes of codes 45, 60 and 150.
     void save(TableEntry* t, uint32_t fifth_arg = 0) {
@@ -226,10 +195,7 @@ protected:
         return n;
     }
 
-    std::vector<std::unique_ptr<char[]>> texts_;
-    std::vector<std::unique_ptr<TableEntry>> tables_;
-    std::vector<std::unique_ptr<ColumnEntry>> columns_;
-    std::vector<HostList*> lists_;
+    CatalogRecordStore records_{ctx_};
     std::map<TableEntry*, HostList*> arguments_;  // first_arg of each table's commands
     size_t seen_ = 0;
 };
@@ -329,7 +295,7 @@ TEST_F(OraRepositoryWriteTest, QuotesInNamesAndTextsAreDoubled) {
     t->owner = text("sc'ott");
     t->comment = text("Don't");
     // The quote is the 18th character: cut first, then doubled.
-    t->data_font = font(10, 400, 0, 0, 0, 0, "AAAAAAAAAAAAAAAAA'tail");
+    t->data_font = catalog_font(10, 400, 0, 0, 0, 0, "AAAAAAAAAAAAAAAAA'tail");
     ColumnEntry* c = column("it's");
     c->label = text("Emp's");
     c->heading = text("a'b");
@@ -483,30 +449,12 @@ TEST_F(OraRepositoryWriteTest, DeletesAreKeyedByNameOrOldName) {
 
 class OraEditStyleWriteTest : public OraRepositoryWriteTest {
 protected:
-    void TearDown() override {
-        if (stored_) host_keytable_destroy(stored_);
-        OraRepositoryWriteTest::TearDown();
-    }
     CatalogStyleEntry* row(const char* name, const char* text_value, int32_t counter, int16_t sequence,
                            const char* extra) {
-        rows_.push_back(std::make_unique<CatalogStyleEntry>());
-        CatalogStyleEntry* r = rows_.back().get();
-        *r = CatalogStyleEntry{};
-        r->name = text(name);
-        r->text = maybe(text_value);
-        r->type = 90;
-        r->counter = counter;
-        r->flag = 32;
-        r->sequence = sequence;
-        r->extra = maybe(extra);
-        return r;
+        return records_.style_row(name, text_value, counter, sequence, extra);
     }
     // The stored rows as code 215 lists them: keyed by name, in sequence order.
-    void store(std::vector<CatalogStyleEntry*> rows) {
-        stored_ = host_keytable_create(0x103, drv_key_first_pointer, 0, 0, ctx_->pool, 0);
-        for (CatalogStyleEntry* r : rows) host_keytable_insert(stored_, r);
-        ctx_->edit_style_table = stored_;
-    }
+    void store(std::vector<CatalogStyleEntry*> rows) { ctx_->edit_style_table = records_.stored_rows(rows); }
     // Code 217 over the rows; answers the statements handed over.
     std::vector<std::string> save_style(std::vector<void*> rows) {
         ctx_->first_arg = u32_from_ptr(list_of(std::move(rows)));
@@ -525,8 +473,6 @@ protected:
         return texts;
     }
 
-    std::vector<std::unique_ptr<CatalogStyleEntry>> rows_;
-    KeyTable* stored_ = nullptr;
 };
 
 TEST_F(OraEditStyleWriteTest, MoreNewRowsThanStoredUpdateThenInsert) {
