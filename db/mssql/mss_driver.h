@@ -46,6 +46,23 @@ enum MssString : UINT {
     MSS_STR_BLOB_UPDATE_UNDONE = 191,
     // The extended-attribute catalog.
     MSS_STR_CATALOG_MISSING = 102,
+    // The profile pages: the shown texts of the choice combo boxes, the
+    // DBMS identifier and the editor's title.
+    MSS_STR_SCROLL_FORWARD = 6000,
+    MSS_STR_SCROLL_INSENSITIVE = 6001,
+    MSS_STR_SCROLL_KEYSET = 6002,
+    MSS_STR_SCROLL_DYNAMIC = 6003,
+    MSS_STR_LOCK_LOCK = 6004,
+    MSS_STR_LOCK_TIMESTAMPS = 6005,
+    MSS_STR_LOCK_VALUES = 6006,
+    MSS_STR_LOCK_READ_ONLY = 6007,
+    MSS_STR_ISOLATION_READ_UNCOMMITTED = 6008,
+    MSS_STR_ISOLATION_READ_COMMITTED = 6009,
+    MSS_STR_ISOLATION_REPEATABLE_READ = 6010,
+    MSS_STR_ISOLATION_SERIALIZABLE = 6011,
+    MSS_STR_ISOLATION_DEFAULT = 6012,
+    MSS_STR_DBMS_ID = 7028,
+    MSS_STR_PROFILE_TITLE = 7029,
 };
 inline constexpr UINT MSS_STR_TYPE_DISPLAY_OFFSET = MSS_STR_TYPE_DISPLAY_FIRST - MSS_STR_TYPE_FIRST;
 
@@ -150,7 +167,7 @@ void mss_view_text(DriverContext* ctx);
 void mss_rpc_call(DriverContext* ctx, const char* procedure, HostList* arguments, void* status);
 
 // ---- Outer joins and WHERE clauses ----
-void drv_outer_join_text(DriverContext* ctx);
+// drv_outer_join_text: dblib_driver.h.
 void mss_parse_where(DriverContext* ctx);
 
 // ---- Long columns ----

@@ -1,5 +1,6 @@
 // The driver's resources: its string table and its export table.
 #include "db/mssql/mss_driver.h"
+#include "db/mssql/mss_profile.h"
 #include "platform/win16/win16_resources.h"
 
 namespace {
@@ -74,7 +75,31 @@ const win16::StringResource mss_strings[] = {
     {MSS_STR_BLOB_UPDATE_UNDONE,
      "More than one row would be affected by blob update, a unique key must be specified! The update was undone."},
     {MSS_STR_CATALOG_MISSING, "Necessary catalog information is missing. Please leave the painter. Invoking painter again will correct the problem."},
+    {MSS_STR_SCROLL_FORWARD, "Forward Scrolling Only"},
+    {MSS_STR_SCROLL_INSENSITIVE, "Insensitive Keyset"},
+    {MSS_STR_SCROLL_KEYSET, "Keyset-Driven"},
+    {MSS_STR_SCROLL_DYNAMIC, "Dynamic Scrolling"},
+    {MSS_STR_LOCK_LOCK, "Lock"},
+    {MSS_STR_LOCK_TIMESTAMPS, "Optimistic Using Timestamps"},
+    {MSS_STR_LOCK_VALUES, "Optimistic Using Values"},
+    {MSS_STR_LOCK_READ_ONLY, "Read Only"},
+    {MSS_STR_ISOLATION_READ_UNCOMMITTED, "Read Uncommitted"},
+    {MSS_STR_ISOLATION_READ_COMMITTED, "Read Committed"},
+    {MSS_STR_ISOLATION_REPEATABLE_READ, "Repeatable Read"},
+    {MSS_STR_ISOLATION_SERIALIZABLE, "Serializable"},
+    {MSS_STR_ISOLATION_DEFAULT, "(Default Behaviour)"},
+    {MSS_STR_DBMS_ID, "MSS Microsoft SQL Server 6.x"},
+    {MSS_STR_PROFILE_TITLE, "Database Profile Setup - Microsoft SQL Server 6.x"},
     {0, nullptr},
+};
+
+const win16::DialogTemplate mss_dialogs[] = {
+    win16::dialog_template(7030, "Connection", mss_page_templates::connection_7030),
+    win16::dialog_template(7031, "System", mss_page_templates::system_7031),
+    win16::dialog_template(7032, "Transaction", mss_page_templates::transaction_7032),
+    win16::dialog_template(7033, "Syntax", mss_page_templates::syntax_7033),
+    win16::dialog_template(7034, "Network", mss_page_templates::network_7034),
+    {0, nullptr, nullptr, 0},
 };
 
 // The dialog procedures and the profile callback are listed ahead of their
@@ -106,5 +131,5 @@ const win16::ExportEntry mss_exports[] = {
 
 // Read by the loader, as Windows reads a module's resource and export tables.
 extern "C" __attribute__((visibility("default"))) const win16::ModuleResources qs_module_resources = {
-    MSS_MODULE_NAME, mss_strings, mss_exports, 4096, nullptr,
+    MSS_MODULE_NAME, mss_strings, mss_exports, 4096, mss_dialogs,
 };
