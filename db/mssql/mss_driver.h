@@ -37,6 +37,13 @@ enum MssString : UINT {
     MSS_STR_PARAMETER_COUNT = 114,
     MSS_STR_PARAMETER_RANGE = 115,
     MSS_STR_NO_RETURN_STATUS = 116,
+    // Text, image and binary values.
+    MSS_STR_INVALID_BINARY = 106,
+    MSS_STR_BINARY_TOO_LONG = 107,
+    MSS_STR_BLOB_MANY_ROWS = 108,
+    MSS_STR_BLOB_COLUMN_TYPE = 113,
+    MSS_STR_BLOB_NO_CONDITION = 190,
+    MSS_STR_BLOB_UPDATE_UNDONE = 191,
     // The extended-attribute catalog.
     MSS_STR_CATALOG_MISSING = 102,
     // The profile pages: the shown texts of the choice combo boxes, the

@@ -2,8 +2,6 @@
 // command and does nothing, and is replaced here by its real form.
 #include "db/mssql/mss_driver.h"
 
-void mss_select_blob(DriverContext*) {}
-void mss_update_blob(DriverContext*) {}
 void mss_connect_prompt(DriverContext*) {}
 void mss_add_admin_menu(DriverContext*) {}
 int16_t drv_run_admin_dialog(DriverContext*) { return 0; }
