@@ -2,6 +2,7 @@
 #include "db/mssql/mss_dialogs.h"
 #include "db/mssql/mss_driver.h"
 #include "db/mssql/mss_profile.h"
+#include "db/mssql/mss_user_dialogs.h"
 #include "platform/win16/win16_resources.h"
 
 namespace {
@@ -126,6 +127,67 @@ const win16::DialogControl database_controls[] = {
     {IDCANCEL, ControlClass::Button, "Cancel", BS_PUSHBUTTON | WS_TABSTOP},
 };
 
+constexpr DWORD kNameList = LBS_SORT | WS_VSCROLL | WS_TABSTOP;
+const win16::DialogControl groups_controls[] = {
+    {IDC_STATIC, ControlClass::Static, "Group Names:", SS_LEFT},
+    {MSS_ADMIN_GROUP_LIST, ControlClass::ListBox, nullptr, kNameList},
+    {IDC_STATIC, ControlClass::Static, "Group Users:", SS_LEFT},
+    {MSS_ADMIN_USER_LIST, ControlClass::ListBox, nullptr, kNameList},
+    {IDC_STATIC, ControlClass::Static, "Database Names:", SS_LEFT},
+    {MSS_ADMIN_DATABASE_LIST, ControlClass::ListBox, nullptr, kNameList},
+    {MSS_GROUPS_NEW, ControlClass::Button, "&New...", BS_PUSHBUTTON | WS_TABSTOP},
+    {MSS_GROUPS_DELETE, ControlClass::Button, "&Delete", BS_PUSHBUTTON | WS_TABSTOP},
+    {IDCANCEL, ControlClass::Button, "D&one", BS_DEFPUSHBUTTON | WS_TABSTOP},
+};
+
+const win16::DialogControl new_group_controls[] = {
+    {105, ControlClass::Static, "&Database:", SS_LEFT},
+    {MSS_ADMIN_DATABASE_SHOWN, ControlClass::Static, "", SS_LEFT},
+    {104, ControlClass::Static, "&Group Name:", SS_LEFT},
+    {MSS_ADMIN_GROUP_NAME, ControlClass::Edit, "", ES_AUTOHSCROLL | WS_TABSTOP},
+    {IDOK, ControlClass::Button, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP},
+    {IDCANCEL, ControlClass::Button, "Cancel", BS_PUSHBUTTON | WS_TABSTOP},
+};
+
+const win16::DialogControl users_controls[] = {
+    {115, ControlClass::Static, "User's Group:", SS_LEFT},
+    {MSS_ADMIN_GROUP_NAME, ControlClass::Static, "", SS_LEFT},
+    {IDC_STATIC, ControlClass::Static, "User Names: ", SS_LEFT},
+    {MSS_ADMIN_USER_LIST, ControlClass::ListBox, nullptr, kNameList | LBS_USETABSTOPS},
+    {IDC_STATIC, ControlClass::Static, "Database Names:", SS_LEFT},
+    {MSS_ADMIN_DATABASE_LIST, ControlClass::ListBox, nullptr, kNameList},
+    {MSS_USERS_ADD, ControlClass::Button, "&Add User...", BS_PUSHBUTTON | WS_TABSTOP},
+    {MSS_USERS_CHANGE_GROUP, ControlClass::Button, "&Change Group...", BS_PUSHBUTTON | WS_TABSTOP},
+    {MSS_USERS_DELETE, ControlClass::Button, "&Delete", BS_PUSHBUTTON | WS_TABSTOP},
+    {IDCANCEL, ControlClass::Button, "D&one", BS_DEFPUSHBUTTON | WS_TABSTOP},
+};
+
+const win16::DialogControl new_user_controls[] = {
+    {101, ControlClass::Static, "Database:", SS_LEFT},
+    {MSS_ADMIN_DATABASE_SHOWN, ControlClass::Static, "", SS_LEFT},
+    {104, ControlClass::Static, "&User Name:", SS_LEFT},
+    {MSS_ADMIN_USER_NAME, ControlClass::Edit, "", ES_AUTOHSCROLL | WS_TABSTOP},
+    {103, ControlClass::Static, "Logins:", SS_LEFT},
+    {MSS_ADMIN_LOGIN_LIST, ControlClass::ListBox, nullptr, kNameList},
+    {107, ControlClass::Static, "Groups:", SS_LEFT},
+    {MSS_ADMIN_GROUP_LIST, ControlClass::ListBox, nullptr, kNameList},
+    {IDOK, ControlClass::Button, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP},
+    {IDCANCEL, ControlClass::Button, "Cancel", BS_PUSHBUTTON | WS_TABSTOP},
+};
+
+const win16::DialogControl change_group_controls[] = {
+    {101, ControlClass::Static, "Database:", SS_LEFT},
+    {MSS_ADMIN_DATABASE_SHOWN, ControlClass::Static, "", SS_LEFT},
+    {104, ControlClass::Static, "User Name:", SS_LEFT},
+    {MSS_ADMIN_USER_NAME, ControlClass::Static, "", SS_LEFT},
+    {110, ControlClass::Static, "Group Name:", SS_LEFT},
+    {MSS_ADMIN_GROUP_NAME, ControlClass::Static, "", SS_LEFT},
+    {117, ControlClass::Static, "Select Group:", SS_LEFT},
+    {MSS_ADMIN_GROUP_LIST, ControlClass::ListBox, nullptr, kNameList},
+    {IDOK, ControlClass::Button, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP},
+    {IDCANCEL, ControlClass::Button, "Cancel", BS_PUSHBUTTON | WS_TABSTOP},
+};
+
 const win16::DialogTemplate mss_dialogs[] = {
     win16::dialog_template(MSS_DIALOG_LOGIN, "Login", login_controls),
     win16::dialog_template(MSS_DIALOG_DATABASE, "Change Database", database_controls),
@@ -134,6 +196,11 @@ const win16::DialogTemplate mss_dialogs[] = {
     win16::dialog_template(7032, "Transaction", mss_page_templates::transaction_7032),
     win16::dialog_template(7033, "Syntax", mss_page_templates::syntax_7033),
     win16::dialog_template(7034, "Network", mss_page_templates::network_7034),
+    win16::dialog_template(MSS_DIALOG_GROUPS, "Maintain Groups", groups_controls),
+    win16::dialog_template(MSS_DIALOG_NEW_GROUP, "Create Group", new_group_controls),
+    win16::dialog_template(MSS_DIALOG_USERS, "Maintain Users", users_controls),
+    win16::dialog_template(MSS_DIALOG_NEW_USER, "Create User", new_user_controls),
+    win16::dialog_template(MSS_DIALOG_CHANGE_GROUP, "Change Group", change_group_controls),
     {0, nullptr, nullptr, 0},
 };
 
