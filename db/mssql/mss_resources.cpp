@@ -1,6 +1,7 @@
 // The driver's resources: its string table and its export table.
 #include "db/mssql/mss_dialogs.h"
 #include "db/mssql/mss_driver.h"
+#include "db/mssql/mss_login_admin.h"
 #include "db/mssql/mss_profile.h"
 #include "db/mssql/mss_user_dialogs.h"
 #include "platform/win16/win16_resources.h"
@@ -83,6 +84,7 @@ const win16::StringResource mss_strings[] = {
     {MSS_STR_BLOB_NO_CONDITION, "WRITEBLOB needs a row condition beginning with WHERE; nothing was updated."},
     {MSS_STR_BLOB_UPDATE_UNDONE,
      "More than one row would be affected by blob update, a unique key must be specified! The update was undone."},
+    {MSS_STR_PASSWORDS_DIFFER, "Your passwords don't match. PLease try again"},
     {MSS_STR_CATALOG_MISSING, "Necessary catalog information is missing. Please leave the painter. Invoking painter again will correct the problem."},
     {MSS_STR_SCROLL_FORWARD, "Forward Scrolling Only"},
     {MSS_STR_SCROLL_INSENSITIVE, "Insensitive Keyset"},
@@ -188,9 +190,43 @@ const win16::DialogControl change_group_controls[] = {
     {IDCANCEL, ControlClass::Button, "Cancel", BS_PUSHBUTTON | WS_TABSTOP},
 };
 
+const win16::DialogControl logins_controls[] = {
+    {101, ControlClass::Static, "Login IDs:", SS_LEFT},
+    {MSS_LOGINS_LIST, ControlClass::ListBox, nullptr, LBS_SORT | WS_VSCROLL | WS_TABSTOP},
+    {MSS_LOGINS_NEW, ControlClass::Button, "&New...", BS_PUSHBUTTON | WS_TABSTOP},
+    {MSS_LOGINS_DELETE, ControlClass::Button, "&Delete", BS_PUSHBUTTON | WS_TABSTOP},
+    {MSS_LOGINS_CHANGE_PASSWORD, ControlClass::Button, "&Change Password...", BS_PUSHBUTTON | WS_TABSTOP},
+    {IDCANCEL, ControlClass::Button, "D&one", BS_DEFPUSHBUTTON | WS_TABSTOP},
+};
+
+const win16::DialogControl new_login_controls[] = {
+    {104, ControlClass::Static, "&Login ID:", SS_LEFT},
+    {MSS_LOGIN_NAME, ControlClass::Edit, "", ES_AUTOHSCROLL | WS_TABSTOP},
+    {106, ControlClass::Static, "&Enter Password:", SS_LEFT},
+    {MSS_LOGIN_NEW_PASSWORD, ControlClass::Edit, "", ES_PASSWORD | ES_AUTOHSCROLL | WS_TABSTOP},
+    {106, ControlClass::Static, "&Re-Enter Password:", SS_LEFT},
+    {MSS_LOGIN_REPEATED_PASSWORD, ControlClass::Edit, "", ES_PASSWORD | ES_AUTOHSCROLL | WS_TABSTOP},
+    {IDOK, ControlClass::Button, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP},
+    {IDCANCEL, ControlClass::Button, "Cancel", BS_PUSHBUTTON | WS_TABSTOP},
+};
+
+const win16::DialogControl change_password_controls[] = {
+    {104, ControlClass::Static, "Login ID:", SS_LEFT},
+    {MSS_LOGIN_NAME, ControlClass::Static, "", SS_LEFT},
+    {106, ControlClass::Static, "&Enter Password:", SS_LEFT},
+    {MSS_LOGIN_NEW_PASSWORD, ControlClass::Edit, "", ES_PASSWORD | ES_AUTOHSCROLL | WS_TABSTOP},
+    {106, ControlClass::Static, "&Re-Enter Password:", SS_LEFT},
+    {MSS_LOGIN_REPEATED_PASSWORD, ControlClass::Edit, "", ES_PASSWORD | ES_AUTOHSCROLL | WS_TABSTOP},
+    {IDOK, ControlClass::Button, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP},
+    {IDCANCEL, ControlClass::Button, "Cancel", BS_PUSHBUTTON | WS_TABSTOP},
+};
+
 const win16::DialogTemplate mss_dialogs[] = {
     win16::dialog_template(MSS_DIALOG_LOGIN, "Login", login_controls),
     win16::dialog_template(MSS_DIALOG_DATABASE, "Change Database", database_controls),
+    win16::dialog_template(MSS_DIALOG_LOGINS, "Maintain Logins", logins_controls),
+    win16::dialog_template(MSS_DIALOG_NEW_LOGIN, "Create Login", new_login_controls),
+    win16::dialog_template(MSS_DIALOG_CHANGE_PASSWORD, "Change Password", change_password_controls),
     win16::dialog_template(7030, "Connection", mss_page_templates::connection_7030),
     win16::dialog_template(7031, "System", mss_page_templates::system_7031),
     win16::dialog_template(7032, "Transaction", mss_page_templates::transaction_7032),
