@@ -343,6 +343,17 @@ TEST_F(MssLoginAdminTest, AListThatCannotBeReadIsShownAndTheDialogOpens) {
     }
 }
 
+// The context's database may come from the profile's fields: the switch
+// back writes it bracketed, a "]" in it doubled, so that it stays one name.
+TEST_F(MssLoginAdminTest, TheSwitchBackBracketsTheContextsDatabase) {
+    set(&ctx_->database, "q]1; drop x");
+    answer({kUseMaster});
+    server_.add_rule(rule(kListLogins, mss_test::one_text_row("name", {"sa"})));
+    answer({"use [q]]1; drop x] "});
+    open({user::click(IDCANCEL)});
+    EXPECT_EQ(statements(), (Texts{kUseMaster, kListLogins, "use [q]]1; drop x] "}));
+}
+
 // A switch back that fails is reported nowhere, and leaves no message
 // behind for the next statement to take as its own.
 TEST_F(MssLoginAdminTest, AFailedSwitchBackLeavesNoMessage) {
