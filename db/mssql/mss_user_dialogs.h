@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "db/common/host_services.h"
 #include "db/dblib/common/dblib_admin_lists.h"
 #include "db/mssql/mss_dialogs.h"
 
