@@ -464,6 +464,9 @@ TEST_P(MssUserDialogFlowTest, SendsAndShowsWhatItMust) {
         EXPECT_FALSE(r.ran_out) << r.template_id;
         EXPECT_TRUE(r.refused.empty()) << r.template_id << ": " << r.refused.front();
         EXPECT_TRUE(r.left_over.empty()) << r.template_id;
+        // A list refilled is drawn again.
+        for (const win16::ControlState& c : r.at_end)
+            EXPECT_TRUE(c.class_name != "LISTBOX" || c.redraw) << r.template_id << " list " << c.id;
     }
     for (const Shown& s : f.shown) expect_shown(s);
     expect_no_password_shown();
@@ -507,6 +510,20 @@ TEST_F(MssUserDialogTest, ANestedDialogsOkWaitsForItsName) {
     expect_shown({.dialog = MSS_DIALOG_NEW_USER, .control = MSS_ADMIN_USER_NAME, .enabled = false});
     const win16::ControlState* limit = win16::last_dialog(MSS_DIALOG_NEW_GROUP)->control(MSS_ADMIN_GROUP_NAME);
     EXPECT_EQ(limit->limit, static_cast<UINT>(MSS_ADMIN_NAME_TYPED_MAX));
+}
+
+// The host binds the five procedures of the module by name and ordinal.
+TEST_F(MssUserDialogTest, TheModuleExportsTheProcedures) {
+    qshost::Driver driver{};
+    std::string error;
+    ASSERT_TRUE(qshost::load_driver(MSS_MODULE_PATH, &driver, &error)) << error;
+    for (const auto& [name, ordinal] : {std::pair{"MSS_GROUPBOXPROC", 6}, std::pair{"MSS_NEWGROUPBOXPROC", 7},
+                                        std::pair{"MSS_USERBOXPROC", 8}, std::pair{"MSS_NEWUSERBOXPROC", 9},
+                                        std::pair{"MSS_CHANGEGROUPBOXPROC", 13}}) {
+        EXPECT_NE(qshost::driver_export(driver, name), nullptr) << name;
+        EXPECT_EQ(qshost::driver_export_by_ordinal(driver, ordinal), qshost::driver_export(driver, name)) << name;
+    }
+    qshost::unload_driver(&driver);
 }
 
 }  // namespace
