@@ -177,6 +177,11 @@ bool mss_admin_use(DriverContext* ctx, const char* database) {
     return true;
 }
 
+void mss_admin_use_own_database(DriverContext* ctx) {
+    if (!ctx->database || !*ctx->database) return;
+    if (!mss_admin_use(ctx, ctx->database)) mss_discard_messages(ctx);
+}
+
 std::string mss_selected_item(HWND dialog, int list_id) {
     const LRESULT index = SendDlgItemMessage(dialog, list_id, LB_GETCURSEL, 0, 0);
     if (index < 0) return {};

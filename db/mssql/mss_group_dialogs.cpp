@@ -92,7 +92,7 @@ int16_t groups_command(HWND dialog, WPARAM id, LPARAM lparam) {
         case MSS_GROUPS_NEW: new_group(dialog, state); return 1;
         case MSS_GROUPS_DELETE: delete_group(dialog, state); return 1;
         case IDCANCEL:
-            mss_admin_use(state->context, state->context->database);
+            mss_admin_use_own_database(state->context);
             EndDialog(dialog, 0);
             return 1;
         default: return 0;

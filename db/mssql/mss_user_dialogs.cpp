@@ -111,7 +111,7 @@ int16_t users_command(HWND dialog, WPARAM id, LPARAM lparam) {
         case MSS_USERS_DELETE: delete_user(dialog, state); return 1;
         case MSS_USERS_CHANGE_GROUP: change_group(dialog, state); return 1;
         case IDCANCEL:
-            mss_admin_use(state->context, state->context->database);
+            mss_admin_use_own_database(state->context);
             EndDialog(dialog, 0);
             return 1;
         default: return 0;
@@ -170,7 +170,7 @@ void add_new_user(HWND dialog, AdminDialogState* state) {
     const std::string sql = into_public ? mss_procedure_call("sp_adduser", {login.c_str(), user})
                                         : mss_procedure_call("sp_adduser", {login.c_str(), user, group.c_str()});
     if (!mss_admin_change(dialog, state->context, sql.c_str())) return;
-    state->current_user = new_user_record(state, user, into_public && group.empty() ? kPublic : group, login);
+    state->current_user = new_user_record(state, user, group.empty() ? kPublic : group, login);
     EndDialog(dialog, 1);
 }
 

@@ -67,6 +67,9 @@ std::string mss_procedure_call(const char* procedure, std::initializer_list<cons
 // Makes the database current on the connection ("use"); false only when
 // the statement could not be sent.
 bool mss_admin_use(DriverContext* ctx, const char* database);
+// Done: the context's own database current again.  A refusal is dropped
+// unreported, so that no later statement takes it for its own.
+void mss_admin_use_own_database(DriverContext* ctx);
 // The text of the list's selected item; empty when none is.
 std::string mss_selected_item(HWND dialog, int list_id);
 // A top-level dialog's new state for drv_dialog_context; NULL, with the

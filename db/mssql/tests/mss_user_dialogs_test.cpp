@@ -512,6 +512,20 @@ TEST_F(MssUserDialogTest, ANestedDialogsOkWaitsForItsName) {
     EXPECT_EQ(limit->limit, static_cast<UINT>(MSS_ADMIN_NAME_TYPED_MAX));
 }
 
+// Done whose switch back is refused leaves no refusal behind for the
+// connection's next statement.
+TEST_F(MssUserDialogTest, ARefusedSwitchBackIsNotTheNextStatementsError) {
+    server_.add_rule(rule(kUseMaster, failing(916, 14, "Server user 'dba' is not a valid user in database 'master'.")));
+    server_.add_rule(rule("checkpoint"));
+    serve_catalog();
+    win16::queue_dialog(MSS_DIALOG_USERS, then(kInSales, {kDoneClicked}));
+    open(MSS_MENU_USERS);
+    EXPECT_TRUE(win16::message_boxes().empty());
+    mss_exec_text(ctx_, "checkpoint");
+    EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
+    EXPECT_EQ(sent(), joined({kUsersOpen, kUsersInSales, kDone, {"checkpoint"}}));
+}
+
 // The host binds the five procedures of the module by name and ordinal.
 TEST_F(MssUserDialogTest, TheModuleExportsTheProcedures) {
     qshost::Driver driver{};
