@@ -113,8 +113,9 @@ protected:
 
     // The server's catalog, after the rules of a case (the first that fits answers).
     void serve_catalog() {
-        server_.add_rule(served(kDatabases, mss_test::one_text_row("DATABASE_NAME", {"master", "sales", kOddDatabase})));
-        server_.add_rule(served(kHelpGroup, mss_test::one_text_row("Group_name", {"public", "clerks", "managers", kOddGroup})));
+        using mss_test::one_text_row;
+        server_.add_rule(served(kDatabases, one_text_row("DATABASE_NAME", {"master", "sales", kOddDatabase})));
+        server_.add_rule(served(kHelpGroup, one_text_row("Group_name", {"public", "clerks", "managers", kOddGroup})));
         server_.add_rule(served(kHelpUser, users_of_sales()));
         server_.add_rule(served(kLogins, mss_test::one_text_row("name", {"carol", kLongLogin})));
         for (const char* use : {kUseSales, kUseMaster, kUseOdd}) server_.add_rule(served(use));
@@ -395,8 +396,8 @@ const Flow kUserFlows[] = {
      {{MSS_DIALOG_USERS, then(kInSales, {user::select(MSS_ADMIN_USER_LIST, kLongUser),
                                          user::click(MSS_USERS_CHANGE_GROUP), kDoneClicked})},
       {MSS_DIALOG_CHANGE_GROUP, {user::select(MSS_ADMIN_GROUP_LIST, "managers"), user::click(IDOK)}}},
-     joined({kUsersOpen, kUsersInSales, kChangeGroupOpen, {"sp_changegroup 'managers', 'abcdefghijklmnopqrstuvwxyz0123'"},
-             kDone}),
+     joined({kUsersOpen, kUsersInSales, kChangeGroupOpen,
+             {"sp_changegroup 'managers', 'abcdefghijklmnopqrstuvwxyz0123'"}, kDone}),
      {},
      {{MSS_DIALOG_USERS, 0}, {MSS_DIALOG_CHANGE_GROUP, 1}},
      {{.dialog = MSS_DIALOG_CHANGE_GROUP, .control = MSS_ADMIN_GROUP_LIST,
@@ -498,8 +499,8 @@ TEST_F(MssUserDialogTest, OnlyADatabaseChoiceOpensTheButtons) {
 TEST_F(MssUserDialogTest, ANestedDialogsOkWaitsForItsName) {
     serve_catalog();
     win16::queue_dialog(MSS_DIALOG_GROUPS, then(kInSales, {user::click(MSS_GROUPS_NEW), kDoneClicked}));
-    win16::queue_dialog(MSS_DIALOG_NEW_GROUP, {user::type(MSS_ADMIN_GROUP_NAME, "x"), user::replace(MSS_ADMIN_GROUP_NAME, ""),
-                                               user::escape()});
+    win16::queue_dialog(MSS_DIALOG_NEW_GROUP,
+                        {user::type(MSS_ADMIN_GROUP_NAME, "x"), user::replace(MSS_ADMIN_GROUP_NAME, ""), user::escape()});
     win16::queue_dialog(MSS_DIALOG_USERS, then(kInSales, {user::click(MSS_USERS_ADD), kDoneClicked}));
     win16::queue_dialog(MSS_DIALOG_NEW_USER, {user::escape()});
     open(MSS_MENU_GROUPS);
