@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "db/common/drv_text.h"
+#include "db/common/tests/connect_request_support.h"
 #include "db/mssql/mss_dialogs.h"
 #include "db/mssql/tests/mss_server_test.h"
 
@@ -58,16 +59,7 @@ protected:
 
     // The request in first_arg; its texts are the test's, as the host's are.
     void ask(const char* server, const char* login_id, const char* password, uint16_t mode) {
-        texts_ = {server, login_id, password, kCaption};
-        request_ = ConnectRequest{};
-        request_.earlier_context = earlier_;
-        request_.connect_string = texts_[0].data();
-        request_.user = texts_[1].data();
-        request_.password = texts_[2].data();
-        request_.caption = texts_[3].data();
-        request_.mode = mode;
-        request_.parent_window = parent_;
-        ctx_->first_arg = u32_from_ptr(&request_);
+        request_.ask(ctx_, earlier_, server, login_id, password, kCaption, mode, parent_);
     }
     DriverContext* earlier(const char* dbms_name) {
         earlier_ = qshost::new_context(QS_MSS_ROUT);
@@ -118,8 +110,7 @@ protected:
     static const win16::DialogRecord& dialog(UINT template_id) { return *win16::last_dialog(template_id); }
     std::string text_of(UINT template_id, int control) const { return dialog(template_id).control(control)->text; }
 
-    ConnectRequest request_{};
-    Texts texts_;
+    TestConnectRequest request_;
     DriverContext* earlier_ = nullptr;
     HWND parent_ = 0;
 };
@@ -202,7 +193,7 @@ TEST_P(MssConnectFlowTest, SendsAndShowsWhatItMust) {
     if (f.return_code != 0) {
         EXPECT_STREQ(ctx_->message, "");
     }
-    EXPECT_EQ(+ctx_->first_arg, u32_from_ptr(&request_));
+    EXPECT_EQ(+ctx_->first_arg, u32_from_ptr(&request_.record));
     if (!f.database_after) {
         EXPECT_EQ(+ctx_->connection, nullptr);
         EXPECT_EQ(dblib::open_processes(), 0);
@@ -285,7 +276,7 @@ TEST_F(MssLoginDialogTest, TheDialogOpensWithWhatTheRequestAndDbParmHold) {
         // Filled edits enable OK; untouched ones leave the template's OK.
         EXPECT_TRUE(dialog(MSS_DIALOG_LOGIN).control(IDOK, true)->enabled);
         EXPECT_STREQ(ctx_->dbparm, c.dbparm) << "reading it changes nothing";
-        EXPECT_EQ(+ctx_->first_arg, u32_from_ptr(&request_));
+        EXPECT_EQ(+ctx_->first_arg, u32_from_ptr(&request_.record));
         if (c.earlier_connected) send_to(earlier_, CMD_DISCONNECT);
     }
 }
