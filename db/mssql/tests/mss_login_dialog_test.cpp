@@ -23,6 +23,8 @@ constexpr char kCaption[] = "SQL Server Login";
 constexpr char kLangId[] = "select @@langid ";
 constexpr char kDateFormat[] = "select dateformat from master.dbo.syslanguages where langid = 0";
 constexpr char kNoDatabase[] = "Attempt to locate entry in Sysdatabases for database 'nowhere' failed.";
+// A database name at its limit of 30 characters.
+constexpr char kLongest[] = "d23456789012345678901234567890";
 
 // A box as the test expects it: its text and the dialog it showed over
 // (0: the host's window of the request).
@@ -48,6 +50,11 @@ protected:
         nowhere.reply.error = sim::Error{911, kNoDatabase, 16, 1};
         nowhere.optional = true;
         server_.add_rule(nowhere);
+        sim::Rule longest;
+        longest.request = sim::Request::UseDatabase;
+        longest.match.text = kLongest;
+        longest.optional = true;
+        server_.add_rule(longest);
         parent_ = win16::create_dialog_window();
     }
     void TearDown() override {
@@ -162,6 +169,14 @@ const Flow kFlows[] = {
       user::double_click(MSS_DATABASE_LIST, "master")},
      {kLangId, kDateFormat, "sp_databases"}, {{kNoDatabase, MSS_DIALOG_DATABASE}},
      {{MSS_DIALOG_LOGIN, 1}, {MSS_DIALOG_DATABASE, 1}}, {"nowhere", "master"}, 0, "master"},
+    {"a database name of 30 characters chosen", 0, "SRV", "", "pw", false, {},
+     {user::double_click(MSS_DATABASE_LIST, kLongest)},
+     {kLangId, kDateFormat, "sp_databases"}, {}, {{MSS_DIALOG_DATABASE, 1}}, {kLongest}, 0, kLongest},
+    // dbuse takes only a plain name: one with a blank never reaches the server.
+    {"a listed name with a blank refused", 0, "SRV", "", "pw", false, {},
+     {user::double_click(MSS_DATABASE_LIST, "my db"), user::answer(IDOK), user::escape()},
+     {kLangId, kDateFormat, "sp_databases"}, {{"Invalid Database Name", MSS_DIALOG_DATABASE}},
+     {{MSS_DIALOG_DATABASE, 0}}, {}, STATUS_MESSAGE, nullptr},
 };
 
 void PrintTo(const Flow& f, std::ostream* out) { *out << f.what; }
@@ -171,7 +186,7 @@ class MssConnectFlowTest : public MssLoginDialogTest, public ::testing::WithPara
 TEST_P(MssConnectFlowTest, SendsAndShowsWhatItMust) {
     const Flow& f = GetParam();
     if (f.list_fails) server_.add_rule(rule("sp_databases", mss_test::failing(916, 14, "Server user is not a valid user.")));
-    else databases_listed({"master", "sales", "nowhere"});
+    else databases_listed({"master", "sales", "nowhere", kLongest, "my db"});
     set(&ctx_->server_name, f.server);
     set(&ctx_->log_id, "bob");
     set(&ctx_->log_pass, "pw");
