@@ -226,6 +226,54 @@ INSTANTIATE_TEST_SUITE_P(Flows, MssConnectFlowTest, ::testing::ValuesIn(kFlows),
                              return name;
                          });
 
+// Whether the repository's creation is linked into this build: it refuses
+// a context without a connection, where the stand-in left until then
+// answers nothing.
+bool catalog_creation_linked() {
+    DriverContext* ctx = qshost::new_context(QS_MSS_ROUT);
+    mss_create_catalog_tables(ctx);
+    const bool linked = ctx->return_code != 0;
+    qshost::free_context(ctx);
+    return linked;
+}
+
+// Repository tables that cannot be made are shown once in a box, over the
+// request's window after a direct database or over the database dialog
+// after a choice, and the connect succeeds without the repository.
+TEST_F(MssLoginDialogTest, CatalogTablesThatCannotBeMadeTurnTheRepositoryOff) {
+    if (!catalog_creation_linked()) GTEST_SKIP() << "the repository's creation is not linked into this build";
+    sim::Rule probe;
+    probe.match = {sim::Match::How::Pattern, "select object_id.*"};
+    probe.reply = mss_test::failing(229, 14, "SELECT permission denied on object 'sysobjects'.");
+    server_.add_rule(probe);
+    databases_listed({"sales"});
+    const struct {
+        const char* database;
+        Actions databases;
+        UINT over;
+    } cases[] = {{"sales", {}, 0}, {"", {user::double_click(MSS_DATABASE_LIST, "sales"), user::answer(IDOK)},
+                                    MSS_DIALOG_DATABASE}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.database);
+        send(CMD_DISCONNECT);
+        win16::reset();
+        parent_ = win16::create_dialog_window();
+        ctx_->catalog_off = 0;
+        set(&ctx_->server_name, "SRV");
+        set(&ctx_->log_id, "bob");
+        set(&ctx_->log_pass, "pw");
+        set(&ctx_->database, c.database);
+        ask("SRV", "bob", "pw", 0);
+        connect({}, c.databases);
+        EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
+        EXPECT_STREQ(ctx_->message, "");
+        EXPECT_EQ(+ctx_->catalog_off, 1);
+        EXPECT_EQ(boxes(), (std::vector<Box>{{"Catalog tables could not be created and are not available for use.", c.over}}));
+        expect_error_boxes();
+        EXPECT_NE(+ctx_->connection, nullptr);
+    }
+}
+
 // OK is enabled exactly when the server name and the login id hold text.
 TEST_F(MssLoginDialogTest, OkFollowsServerNameAndLoginId) {
     ask("", "", "", 4);
