@@ -128,11 +128,12 @@ bool take_login_fields(DriverContext* ctx, const char* server, const char* login
             if (copy) host_mem_free(ctx->pool, copy);
         return false;
     }
-    char** fields[3] = {&ctx->server_name, &ctx->log_id, &ctx->log_pass};
-    for (int i = 0; i < 3; ++i) {
-        if (*fields[i]) host_mem_free(ctx->pool, *fields[i]);
-        *fields[i] = copies[i];
-    }
+    // The context is packed: its fields are read and written by value.
+    for (char* old : {+ctx->server_name, +ctx->log_id, +ctx->log_pass})
+        if (old) host_mem_free(ctx->pool, old);
+    ctx->server_name = copies[0];
+    ctx->log_id = copies[1];
+    ctx->log_pass = copies[2];
     return true;
 }
 
