@@ -4,79 +4,79 @@
 namespace {
 
 constexpr RepositoryColumn kTableColumns[] = {
-    {"qst_tnam", {RepositoryKind::VaryingText, 30}, true, "table name (without owner)"},
-    {"qst_tid", {RepositoryKind::Integer, 0}, false, "numeric table id, for drivers that keep one"},
-    {"qst_ownr", {RepositoryKind::VaryingText, 30}, true, "owner of the table"},
-    {"qsd_fhgt", {RepositoryKind::SmallInteger, 0}, false, "data font height (signed)"},
-    {"qsd_fwgt", {RepositoryKind::SmallInteger, 0}, false, "data font weight"},
-    {"qsd_fitl", {RepositoryKind::FixedText, 1}, false, "data font italic: 'Y' or 'N'"},
-    {"qsd_funl", {RepositoryKind::FixedText, 1}, false, "data font underline: 'Y' or 'N'"},
-    {"qsd_fchr", {RepositoryKind::SmallInteger, 0}, false, "data font character set (0 to 255)"},
-    {"qsd_fptc", {RepositoryKind::SmallInteger, 0}, false, "data font pitch and family (0 to 255)"},
-    {"qsd_ffce", {RepositoryKind::VaryingText, 18}, false, "data font face name"},
-    {"qsh_fhgt", {RepositoryKind::SmallInteger, 0}, false, "heading font height (signed)"},
-    {"qsh_fwgt", {RepositoryKind::SmallInteger, 0}, false, "heading font weight"},
-    {"qsh_fitl", {RepositoryKind::FixedText, 1}, false, "heading font italic: 'Y' or 'N'"},
-    {"qsh_funl", {RepositoryKind::FixedText, 1}, false, "heading font underline: 'Y' or 'N'"},
-    {"qsh_fchr", {RepositoryKind::SmallInteger, 0}, false, "heading font character set (0 to 255)"},
-    {"qsh_fptc", {RepositoryKind::SmallInteger, 0}, false, "heading font pitch and family (0 to 255)"},
-    {"qsh_ffce", {RepositoryKind::VaryingText, 18}, false, "heading font face name"},
-    {"qsl_fhgt", {RepositoryKind::SmallInteger, 0}, false, "label font height (signed)"},
-    {"qsl_fwgt", {RepositoryKind::SmallInteger, 0}, false, "label font weight"},
-    {"qsl_fitl", {RepositoryKind::FixedText, 1}, false, "label font italic: 'Y' or 'N'"},
-    {"qsl_funl", {RepositoryKind::FixedText, 1}, false, "label font underline: 'Y' or 'N'"},
-    {"qsl_fchr", {RepositoryKind::SmallInteger, 0}, false, "label font character set (0 to 255)"},
-    {"qsl_fptc", {RepositoryKind::SmallInteger, 0}, false, "label font pitch and family (0 to 255)"},
-    {"qsl_ffce", {RepositoryKind::VaryingText, 18}, false, "label font face name"},
-    {"qst_cmnt", {RepositoryKind::VaryingText, 254}, false, "table comment"},
+    {"qst_tnam", {RepositoryKind::VaryingText, 30}, true, "table name (without owner)", "char(30) NULL"},
+    {"qst_tid", {RepositoryKind::Integer, 0}, false, "numeric table id, for drivers that keep one", "int NULL"},
+    {"qst_ownr", {RepositoryKind::VaryingText, 30}, true, "owner of the table", "char(30) NULL"},
+    {"qsd_fhgt", {RepositoryKind::SmallInteger, 0}, false, "data font height (signed)", "smallint NULL"},
+    {"qsd_fwgt", {RepositoryKind::SmallInteger, 0}, false, "data font weight", "smallint NULL"},
+    {"qsd_fitl", {RepositoryKind::FixedText, 1}, false, "data font italic: 'Y' or 'N'", "char(1) NULL"},
+    {"qsd_funl", {RepositoryKind::FixedText, 1}, false, "data font underline: 'Y' or 'N'", "char(1) NULL"},
+    {"qsd_fchr", {RepositoryKind::SmallInteger, 0}, false, "data font character set (0 to 255)", "smallint NULL"},
+    {"qsd_fptc", {RepositoryKind::SmallInteger, 0}, false, "data font pitch and family (0 to 255)", "smallint NULL"},
+    {"qsd_ffce", {RepositoryKind::VaryingText, 18}, false, "data font face name", "char(18) NULL"},
+    {"qsh_fhgt", {RepositoryKind::SmallInteger, 0}, false, "heading font height (signed)", "smallint NULL"},
+    {"qsh_fwgt", {RepositoryKind::SmallInteger, 0}, false, "heading font weight", "smallint NULL"},
+    {"qsh_fitl", {RepositoryKind::FixedText, 1}, false, "heading font italic: 'Y' or 'N'", "char(1) NULL"},
+    {"qsh_funl", {RepositoryKind::FixedText, 1}, false, "heading font underline: 'Y' or 'N'", "char(1) NULL"},
+    {"qsh_fchr", {RepositoryKind::SmallInteger, 0}, false, "heading font character set (0 to 255)", "smallint NULL"},
+    {"qsh_fptc", {RepositoryKind::SmallInteger, 0}, false, "heading font pitch and family (0 to 255)", "smallint NULL"},
+    {"qsh_ffce", {RepositoryKind::VaryingText, 18}, false, "heading font face name", "char(18) NULL"},
+    {"qsl_fhgt", {RepositoryKind::SmallInteger, 0}, false, "label font height (signed)", "smallint NULL"},
+    {"qsl_fwgt", {RepositoryKind::SmallInteger, 0}, false, "label font weight", "smallint NULL"},
+    {"qsl_fitl", {RepositoryKind::FixedText, 1}, false, "label font italic: 'Y' or 'N'", "char(1) NULL"},
+    {"qsl_funl", {RepositoryKind::FixedText, 1}, false, "label font underline: 'Y' or 'N'", "char(1) NULL"},
+    {"qsl_fchr", {RepositoryKind::SmallInteger, 0}, false, "label font character set (0 to 255)", "smallint NULL"},
+    {"qsl_fptc", {RepositoryKind::SmallInteger, 0}, false, "label font pitch and family (0 to 255)", "smallint NULL"},
+    {"qsl_ffce", {RepositoryKind::VaryingText, 18}, false, "label font face name", "char(18) NULL"},
+    {"qst_cmnt", {RepositoryKind::VaryingText, 254}, false, "table comment", "varchar(254) NULL"},
 };
 
 constexpr RepositoryColumn kColumnColumns[] = {
-    {"qsc_tnam", {RepositoryKind::VaryingText, 30}, true, "table name"},
-    {"qsc_tid", {RepositoryKind::Integer, 0}, false, "numeric table id, for drivers that keep one"},
-    {"qsc_ownr", {RepositoryKind::VaryingText, 30}, true, "table owner"},
-    {"qsc_cnam", {RepositoryKind::VaryingText, 30}, true, "column name"},
-    {"qsc_cid", {RepositoryKind::SmallInteger, 0}, false, "numeric column id, for drivers that keep one"},
-    {"qsc_labl", {RepositoryKind::VaryingText, 254}, false, "label text"},
-    {"qsc_lpos", {RepositoryKind::SmallInteger, 0}, false, "label position"},
-    {"qsc_hdr", {RepositoryKind::VaryingText, 254}, false, "heading text"},
-    {"qsc_hpos", {RepositoryKind::SmallInteger, 0}, false, "heading position"},
-    {"qsc_jtfy", {RepositoryKind::SmallInteger, 0}, false, "justification"},
-    {"qsc_mask", {RepositoryKind::VaryingText, 31}, false, "display format name (a qsf_name)"},
-    {"qsc_case", {RepositoryKind::SmallInteger, 0}, false, "case setting"},
-    {"qsc_hght", {RepositoryKind::SmallInteger, 0}, false, "display height"},
-    {"qsc_wdth", {RepositoryKind::SmallInteger, 0}, false, "display width"},
-    {"qsc_ptrn", {RepositoryKind::VaryingText, 31}, false, "validation rule name (a qsv_name)"},
-    {"qsc_bmap", {RepositoryKind::FixedText, 1}, false, "show as bitmap: 'Y' or 'N'"},
-    {"qsc_init", {RepositoryKind::VaryingText, 254}, false, "initial value text"},
-    {"qsc_cmnt", {RepositoryKind::VaryingText, 254}, false, "column comment"},
-    {"qsc_edit", {RepositoryKind::VaryingText, 31}, false, "edit style name (a qse_name)"},
-    {"qsc_tag", {RepositoryKind::VaryingText, 254}, false, "tag text"},
+    {"qsc_tnam", {RepositoryKind::VaryingText, 30}, true, "table name", "char(30) NULL"},
+    {"qsc_tid", {RepositoryKind::Integer, 0}, false, "numeric table id, for drivers that keep one", "int NULL"},
+    {"qsc_ownr", {RepositoryKind::VaryingText, 30}, true, "table owner", "char(30) NULL"},
+    {"qsc_cnam", {RepositoryKind::VaryingText, 30}, true, "column name", "char(30) NULL"},
+    {"qsc_cid", {RepositoryKind::SmallInteger, 0}, false, "numeric column id, for drivers that keep one", "smallint NULL"},
+    {"qsc_labl", {RepositoryKind::VaryingText, 254}, false, "label text", "varchar(254) NULL"},
+    {"qsc_lpos", {RepositoryKind::SmallInteger, 0}, false, "label position", "smallint NULL"},
+    {"qsc_hdr", {RepositoryKind::VaryingText, 254}, false, "heading text", "varchar(254) NULL"},
+    {"qsc_hpos", {RepositoryKind::SmallInteger, 0}, false, "heading position", "smallint NULL"},
+    {"qsc_jtfy", {RepositoryKind::SmallInteger, 0}, false, "justification", "smallint NULL"},
+    {"qsc_mask", {RepositoryKind::VaryingText, 31}, false, "display format name (a qsf_name)", "varchar(31) NULL"},
+    {"qsc_case", {RepositoryKind::SmallInteger, 0}, false, "case setting", "smallint NULL"},
+    {"qsc_hght", {RepositoryKind::SmallInteger, 0}, false, "display height", "smallint NULL"},
+    {"qsc_wdth", {RepositoryKind::SmallInteger, 0}, false, "display width", "smallint NULL"},
+    {"qsc_ptrn", {RepositoryKind::VaryingText, 31}, false, "validation rule name (a qsv_name)", "varchar(31) NULL"},
+    {"qsc_bmap", {RepositoryKind::FixedText, 1}, false, "show as bitmap: 'Y' or 'N'", "char(1) NULL"},
+    {"qsc_init", {RepositoryKind::VaryingText, 254}, false, "initial value text", "varchar(254) NULL"},
+    {"qsc_cmnt", {RepositoryKind::VaryingText, 254}, false, "column comment", "varchar(254) NULL"},
+    {"qsc_edit", {RepositoryKind::VaryingText, 31}, false, "edit style name (a qse_name)", "varchar(31) NULL"},
+    {"qsc_tag", {RepositoryKind::VaryingText, 254}, false, "tag text", "varchar(254) NULL"},
 };
 
 constexpr RepositoryColumn kFormatColumns[] = {
-    {"qsf_name", {RepositoryKind::VaryingText, 30}, false, "format name"},
-    {"qsf_frmt", {RepositoryKind::VaryingText, 254}, false, "format text"},
-    {"qsf_type", {RepositoryKind::SmallInteger, 0}, true, "81 number, 82 date, 83 time, 84 date and time"},
-    {"qsf_cntr", {RepositoryKind::Integer, 0}, false, "counter"},
+    {"qsf_name", {RepositoryKind::VaryingText, 30}, false, "format name", "varchar(30) NOT NULL"},
+    {"qsf_frmt", {RepositoryKind::VaryingText, 254}, false, "format text", "varchar(254) NOT NULL"},
+    {"qsf_type", {RepositoryKind::SmallInteger, 0}, true, "81 number, 82 date, 83 time, 84 date and time", "smallint NOT NULL"},
+    {"qsf_cntr", {RepositoryKind::Integer, 0}, false, "counter", "int NULL"},
 };
 
 constexpr RepositoryColumn kRuleColumns[] = {
-    {"qsv_name", {RepositoryKind::VaryingText, 30}, false, "rule name"},
-    {"qsv_vald", {RepositoryKind::VaryingText, 254}, false, "validation expression"},
-    {"qsv_type", {RepositoryKind::SmallInteger, 0}, false, "rule type"},
-    {"qsv_cntr", {RepositoryKind::Integer, 0}, false, "counter"},
-    {"qsv_msg", {RepositoryKind::VaryingText, 254}, false, "message shown when the rule fails"},
+    {"qsv_name", {RepositoryKind::VaryingText, 30}, false, "rule name", "varchar(30)"},
+    {"qsv_vald", {RepositoryKind::VaryingText, 254}, false, "validation expression", "varchar(254)"},
+    {"qsv_type", {RepositoryKind::SmallInteger, 0}, false, "rule type", "smallint"},
+    {"qsv_cntr", {RepositoryKind::Integer, 0}, false, "counter", "int NULL"},
+    {"qsv_msg", {RepositoryKind::VaryingText, 254}, false, "message shown when the rule fails", "varchar(254) NULL"},
 };
 
 constexpr RepositoryColumn kEditStyleColumns[] = {
-    {"qse_name", {RepositoryKind::VaryingText, 30}, false, "edit style name"},
-    {"qse_edit", {RepositoryKind::VaryingText, 254}, false, "edit text (the mask of an edit mask)"},
-    {"qse_type", {RepositoryKind::SmallInteger, 0}, false, "style type"},
-    {"qse_cntr", {RepositoryKind::Integer, 0}, false, "version counter of the row"},
-    {"qse_seqn", {RepositoryKind::SmallInteger, 0}, false, "position of the row within its style, from 1"},
-    {"qse_flag", {RepositoryKind::Integer, 0}, false, "style flags"},
-    {"qse_work", {RepositoryKind::VaryingText, 32}, false, "work text (kind of masked value)"},
+    {"qse_name", {RepositoryKind::VaryingText, 30}, false, "edit style name", "varchar(30)"},
+    {"qse_edit", {RepositoryKind::VaryingText, 254}, false, "edit text (the mask of an edit mask)", "varchar(254) NULL"},
+    {"qse_type", {RepositoryKind::SmallInteger, 0}, false, "style type", "smallint"},
+    {"qse_cntr", {RepositoryKind::Integer, 0}, false, "version counter of the row", "int NULL"},
+    {"qse_seqn", {RepositoryKind::SmallInteger, 0}, false, "position of the row within its style, from 1", "smallint"},
+    {"qse_flag", {RepositoryKind::Integer, 0}, false, "style flags", "int NULL"},
+    {"qse_work", {RepositoryKind::VaryingText, 32}, false, "work text (kind of masked value)", "char(32) NULL"},
 };
 
 constexpr const char* kTableKey[] = {"qst_tnam", "qst_ownr"};
@@ -154,6 +154,12 @@ static_assert(std::size(kEditStyleSeeds) == EDIT_STYLE_SEED_COUNT);
 std::span<const RepositoryTable> repository_tables() { return kTables; }
 
 const RepositoryTable& repository_table(RepositoryTableId id) { return kTables[static_cast<std::size_t>(id)]; }
+
+const RepositoryTable* repository_table_named(std::string_view name) {
+    for (const RepositoryTable& t : kTables)
+        if (name == t.name) return &t;
+    return nullptr;
+}
 
 const RepositoryColumn* repository_column(RepositoryTableId id, std::string_view column) {
     for (const RepositoryColumn& c : repository_table(id).columns)

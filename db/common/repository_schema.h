@@ -37,6 +37,10 @@ struct RepositoryColumn {
     RepositoryColumnType type;
     bool not_null;
     const char* role;         // what the column holds, for readers of the data
+    // The DB-Library servers' text after the column name in CREATE TABLE:
+    // the type and the null rule, as their repositories were made (they do
+    // not follow the neutral type; no clause keeps the server's default).
+    const char* dblib_type;
 };
 
 struct RepositoryTable {
@@ -62,6 +66,8 @@ std::string repository_type_text(const RepositoryDialect& dialect, RepositoryCol
 // All five, in the order above.
 std::span<const RepositoryTable> repository_tables();
 const RepositoryTable& repository_table(RepositoryTableId id);
+// The table of that name (exact, case-sensitive), or NULL.
+const RepositoryTable* repository_table_named(std::string_view name);
 // NULL when the table has no such column.  Exact, case-sensitive names.
 const RepositoryColumn* repository_column(RepositoryTableId id, std::string_view column);
 

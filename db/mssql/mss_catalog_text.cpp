@@ -52,8 +52,9 @@ bool read_results(DBPROC dbproc, const MssCatalogReader& reader) {
 
 bool mss_catalog_query(DriverContext* ctx, const std::string& sql, const MssCatalogReader& reader) {
     const DBPROC dbproc = mss_dbproc(ctx);
-    const bool read = dbcmd(dbproc, sql.c_str()) == SUCCEED && dbsqlexec(dbproc) == SUCCEED &&
-                      read_results(dbproc, reader);
+    const bool executed = dbcmd(dbproc, sql.c_str()) == SUCCEED && dbsqlexec(dbproc) == SUCCEED;
+    if (!executed && reader.refused) reader.refused();
+    const bool read = executed && read_results(dbproc, reader);
     if (!read) {
         if (reader.report_failure) mss_set_error_from_server(ctx);
         // What a failure left unread would refuse the next statement.

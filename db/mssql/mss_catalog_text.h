@@ -24,14 +24,17 @@ std::string mss_like_escaped(std::string_view name);
 
 // Sends a catalog statement and reads every result: `bind` binds the
 // columns of each result with rows, `row` takes each row read and
-// `result_end` follows the rows of a result.  A failed call takes the
-// connection's most severe message into the context (unless
+// `result_end` follows the rows of a result; `refused` runs when the
+// statement could not be executed, before the server's message is taken (a
+// text of its own then stands unless the server queued one).  A failed call
+// takes the connection's most severe message into the context (unless
 // `report_failure` is false) and cancels what is left unread; the queued
 // messages are discarded in every case.  Answers whether no call failed.
 struct MssCatalogReader {
     std::function<bool(DBPROC)> bind;
     std::function<void()> row;
     std::function<void()> result_end;
+    std::function<void()> refused;
     bool report_failure = true;
 };
 bool mss_catalog_query(DriverContext* ctx, const std::string& sql, const MssCatalogReader& reader);

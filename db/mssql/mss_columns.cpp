@@ -1,6 +1,7 @@
 // The columns of a table from sp_columns, with their identity property and
 // the defaults read from syscomments, and the copy of one column that the
-// column-attribute command answers.
+// column-attribute command answers, each with its repository attributes
+// unless the repository is off.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -228,8 +229,21 @@ bool read_defaults(DriverContext* ctx, TableEntry* table, const std::vector<Colu
     return true;
 }
 
+// The repository attributes of every column, with the table's owner; stops
+// at the first failure.
+void read_column_attributes(DriverContext* ctx, TableEntry* table, const std::vector<ColumnEntry*>& columns) {
+    ctx->owner = table->owner;
+    for (ColumnEntry* column : columns) {
+        mss_read_column_attributes(ctx, table->name, column);
+        if (ctx->return_code != 0) return;
+    }
+}
+
 void free_columns(DriverContext* ctx, HostList* list, const std::vector<ColumnEntry*>& columns) {
     for (ColumnEntry* column : columns) {
+        for (char* text : {column->label, column->heading, column->comment, column->initial, column->mask,
+                           column->pattern, column->edit_style})
+            host_mem_free(ctx->pool, text);
         host_mem_free(ctx->pool, column->default_value);
         host_mem_free(ctx->pool, column->name);
         host_mem_free(ctx->pool, column);
@@ -250,6 +264,11 @@ void mss_describe_columns(DriverContext* ctx) {
         mss_set_error_from_server(ctx);
         mss_discard_messages(ctx);
         return;
+    }
+    if (with_defaults && ctx->catalog_off == 0) {
+        mss_read_table_attributes(ctx, table);
+        table->attributes_read = 1;
+        if (ctx->return_code != 0) return;
     }
     HostList* list = host_list_create(ctx->pool, 0);
     if (!list) {
@@ -273,8 +292,10 @@ void mss_describe_columns(DriverContext* ctx) {
     char* const host_text = ctx->text;
     char* const host_owner = ctx->owner;
     const bool read = mss_catalog_query(ctx, columns_statement(table), reader);
-    if (read && memory && with_defaults && ctx->return_code == 0 && ctx->catalog_off == 0)
+    if (read && memory && with_defaults && ctx->return_code == 0 && ctx->catalog_off == 0) {
         memory = read_defaults(ctx, table, columns);
+        if (memory && ctx->return_code == 0) read_column_attributes(ctx, table, columns);
+    }
     ctx->text = host_text;
     ctx->owner = host_owner;
     if (!memory) mss_fail_text(ctx, MSS_NOT_ENOUGH_MEMORY);
@@ -305,5 +326,13 @@ void mss_describe_one_column(DriverContext* ctx) {
     std::memcpy(column, host_column, sizeof *column);
     column->name = name;
     drv_copy_bounded(column->table_name, sizeof column->table_name, table_name);
+    // A failed read leaves the copy as it was: its texts are the host's.
+    if (ctx->catalog_off == 0) mss_read_column_attributes(ctx, column->table_name, column);
+    if (ctx->return_code != 0) {
+        host_list_destroy(list);
+        host_mem_free(ctx->pool, name);
+        host_mem_free(ctx->pool, column);
+        return;
+    }
     ctx->result = u32_from_ptr(list);
 }

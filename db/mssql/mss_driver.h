@@ -11,6 +11,8 @@
 #include "platform/win16/windows.h"
 
 struct HostList;
+struct TableEntry;
+struct ColumnEntry;
 
 // String resources of the driver.
 enum MssString : UINT {
@@ -37,6 +39,32 @@ enum MssString : UINT {
     MSS_STR_PARAMETER_COUNT = 114,
     MSS_STR_PARAMETER_RANGE = 115,
     MSS_STR_NO_RETURN_STATUS = 116,
+    // Text, image and binary values.
+    MSS_STR_INVALID_BINARY = 106,
+    MSS_STR_BINARY_TOO_LONG = 107,
+    MSS_STR_BLOB_MANY_ROWS = 108,
+    MSS_STR_BLOB_COLUMN_TYPE = 113,
+    MSS_STR_BLOB_NO_CONDITION = 190,
+    MSS_STR_BLOB_UPDATE_UNDONE = 191,
+    // The extended-attribute catalog.
+    MSS_STR_CATALOG_MISSING = 102,
+    // The profile pages: the shown texts of the choice combo boxes, the
+    // DBMS identifier and the editor's title.
+    MSS_STR_SCROLL_FORWARD = 6000,
+    MSS_STR_SCROLL_INSENSITIVE = 6001,
+    MSS_STR_SCROLL_KEYSET = 6002,
+    MSS_STR_SCROLL_DYNAMIC = 6003,
+    MSS_STR_LOCK_LOCK = 6004,
+    MSS_STR_LOCK_TIMESTAMPS = 6005,
+    MSS_STR_LOCK_VALUES = 6006,
+    MSS_STR_LOCK_READ_ONLY = 6007,
+    MSS_STR_ISOLATION_READ_UNCOMMITTED = 6008,
+    MSS_STR_ISOLATION_READ_COMMITTED = 6009,
+    MSS_STR_ISOLATION_REPEATABLE_READ = 6010,
+    MSS_STR_ISOLATION_SERIALIZABLE = 6011,
+    MSS_STR_ISOLATION_DEFAULT = 6012,
+    MSS_STR_DBMS_ID = 7028,
+    MSS_STR_PROFILE_TITLE = 7029,
 };
 inline constexpr UINT MSS_STR_TYPE_DISPLAY_OFFSET = MSS_STR_TYPE_DISPLAY_FIRST - MSS_STR_TYPE_FIRST;
 
@@ -141,7 +169,7 @@ void mss_view_text(DriverContext* ctx);
 void mss_rpc_call(DriverContext* ctx, const char* procedure, HostList* arguments, void* status);
 
 // ---- Outer joins and WHERE clauses ----
-void drv_outer_join_text(DriverContext* ctx);
+// drv_outer_join_text: dblib_driver.h.
 void mss_parse_where(DriverContext* ctx);
 
 // ---- Long columns ----
@@ -156,7 +184,17 @@ void mss_primary_key_columns(DriverContext* ctx);
 void mss_foreign_keys(DriverContext* ctx);
 void mss_referencing_tables(DriverContext* ctx);
 
-// ---- The extended-attribute catalog: reads ----
+// ---- The extended-attribute catalog: creation and reads ----
+// Creates and seeds the repository tables that are missing (an existing
+// one is never dropped); with never_create_catalog set the first missing
+// table turns the repository off instead.  Called after an interactive
+// connect; the outcome is in return_code and message.
+void mss_create_catalog_tables(DriverContext* ctx);
+// The entry's three fonts and comment from its qscattbl row.
+void mss_read_table_attributes(DriverContext* ctx, TableEntry* entry);
+// The entry's attributes from its qscatcol row; the table's owner is
+// DriverContext.owner.
+void mss_read_column_attributes(DriverContext* ctx, const char* table_name, ColumnEntry* entry);
 void mss_is_catalog_table(DriverContext* ctx);
 void mss_is_catalog_column(DriverContext* ctx);
 // List kinds: 'f' display formats, 'v' validation rules, 'e' edit styles.
@@ -192,5 +230,3 @@ void mss_alter_foreign_keys(DriverContext* ctx, HostList* new_keys, HostList* ol
 #include "db/dblib/common/dblib_dialogs.h"
 void mss_connect_prompt(DriverContext* ctx);
 void mss_add_admin_menu(DriverContext* ctx);
-// Creates the repository tables that are missing; a failure in return_code.
-void mss_create_catalog_tables(DriverContext* ctx);

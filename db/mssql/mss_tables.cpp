@@ -1,6 +1,6 @@
 // The table list and look-up from sp_tables, the table look-up with its
-// extended attributes, the database list from sp_databases and the
-// keywords a column default may name.
+// extended attributes (from the repository unless it is off), the database
+// list from sp_databases and the keywords a column default may name.
 #include <cstring>
 #include <string>
 
@@ -68,6 +68,7 @@ TableEntry* table_entry(DriverContext* ctx, const TableRow& row) {
 void free_tables(DriverContext* ctx, HostList* list) {
     for (HostListNode* node = list->head; node; node = node->next) {
         auto* entry = static_cast<TableEntry*>(node->item);
+        host_mem_free(ctx->pool, entry->comment);
         host_mem_free(ctx->pool, entry->owner);
         host_mem_free(ctx->pool, entry);
     }
@@ -128,6 +129,8 @@ void mss_list_tables(DriverContext* ctx) {
 void drv_list_tables_with_attributes(DriverContext* ctx) {
     mss_list_tables(ctx);
     auto* list = ptr_from_u32<HostList>(ctx->result);
+    if (list && ctx->return_code == 0 && ctx->catalog_off == 0)
+        mss_read_table_attributes(ctx, static_cast<TableEntry*>(host_list_first(list)));
     if (ctx->return_code == 0 || !list) return;
     free_tables(ctx, list);
     ctx->result = 0;

@@ -13,8 +13,8 @@
 #include <string>
 #include <strings.h>
 
-#include "db/common/drv_lists.h"
 #include "db/common/drv_text.h"
+#include "db/common/drv_where.h"
 #include "db/common/host_services.h"
 #include "db/common/sql_records.h"
 #include "db/oracle/ora_driver.h"
@@ -31,7 +31,6 @@ constexpr const char* kOneWordOperators[] = {"=", "<=", ">=", "<>", "<", ">", "b
 // Predicates that may begin so only inside parentheses.
 constexpr const char* kRefusedOpenings[] = {"exist", "not"};
 
-bool starts(const char* p, const char* prefix) { return std::strncmp(p, prefix, std::strlen(prefix)) == 0; }
 bool white(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 const char* word_end(const char* p) {
@@ -39,118 +38,41 @@ const char* word_end(const char* p) {
     return p;
 }
 
-template <std::size_t N>
-const char* find_keyword(const char* p, const char* const (&table)[N]) {
-    for (const char* keyword : table)
-        if (host_sql_find_keyword(p, keyword)) return keyword;
-    return nullptr;
-}
-
-enum class ScanState { Search, Quote, Double, Comment, Predicate, Right };
-
+// The predicates of the clause: a left operand with its operator, then a
+// right operand with its connector.
 struct WhereScan {
     DriverContext* ctx;
     const char* p;
-    ScanState state = ScanState::Search;
+    DrvWherePredicates records{ctx, 0};
+    bool reading_right = false;
     int depth = 0;
-    HostList* list = nullptr;
-    WherePredicate* current = nullptr;
-    WherePredicate* previous = nullptr;
-    bool current_open = false;  // current is not in the list yet
-    const char* operand = nullptr;
-    uint16_t mark_candidate = 0;
     bool stop = false;
     bool error = false;
 
     void run();
-    void search();
-    void quoted(char quote, ScanState back);
-    void comment();
     void predicate();
     void right();
     void finish();
-
-    bool new_record();
-    void free_record(WherePredicate* record);
-    char* copy_operand(const char* from, const char* to);
-    void set_operator(const char* from, const char* to);
 };
 
 void WhereScan::run() {
+    if (!records.start()) error = true;
     while (!stop && !error) {
-        switch (state) {
-            case ScanState::Search: search(); break;
-            case ScanState::Quote: quoted('\'', ScanState::Search); break;
-            case ScanState::Double: quoted('"', ScanState::Search); break;
-            case ScanState::Comment: comment(); break;
-            case ScanState::Predicate: predicate(); break;
-            case ScanState::Right: right(); break;
-        }
+        if (reading_right)
+            right();
+        else
+            predicate();
     }
     finish();
-}
-
-void WhereScan::search() {
-    const char* keyword = ctx->fourth_arg == 3 ? "where" : ctx->fourth_arg == 4 ? "having" : nullptr;
-    if (!*p) {
-        stop = true;
-    } else if (white(*p)) {
-        ++p;
-    } else if (starts(p, "''")) {
-        p += 2;
-    } else if (starts(p, "/*")) {
-        p += 2;
-        state = ScanState::Comment;
-    } else if (*p == '\'') {
-        ++p;
-        state = ScanState::Quote;
-    } else if (*p == '"') {
-        ++p;
-        state = ScanState::Double;
-    } else if (keyword && host_sql_find_keyword(p, keyword)) {
-        p = drv_skip_blanks(p + std::strlen(keyword));
-        list = host_list_create(ctx->pool, 0);
-        if (!list) {
-            error = true;
-            return;
-        }
-        state = ScanState::Predicate;
-    } else {
-        ++p;
-    }
-}
-
-void WhereScan::quoted(char quote, ScanState back) {
-    if (!*p) {
-        stop = true;
-    } else if (quote == '\'' && starts(p, "''")) {
-        p += 2;
-    } else if (*p == quote) {
-        ++p;
-        state = back;
-    } else {
-        ++p;
-    }
-}
-
-void WhereScan::comment() {
-    if (!*p) {
-        stop = true;
-    } else if (starts(p, "*/")) {
-        p += 2;
-        state = ScanState::Search;
-    } else {
-        ++p;
-    }
 }
 
 // Reads a left operand and its operator.
 void WhereScan::predicate() {
     if (!*p) {
-        state = ScanState::Search;
+        stop = true;
         return;
     }
-    if (starts(p, "/*")) {
+    if (drv_where_starts(p, "/*")) {
         error = true;
         return;
     }
@@ -158,20 +80,21 @@ void WhereScan::predicate() {
         stop = true;
         return;
     }
-    if (!new_record()) return;
-    operand = p;
-    if ((depth == 0 && find_keyword(p, kRefusedOpenings)) || starts(p, "()")) {
+    if (!records.begin()) {
         error = true;
         return;
     }
-    while (*p == '(') {
-        ++depth;
-        p = drv_skip_blanks(p + 1);
+    WherePredicate* current = records.record();
+    const char* operand = p;
+    if ((depth == 0 && drv_where_keyword(p, kRefusedOpenings)) || drv_where_starts(p, "()")) {
+        error = true;
+        return;
     }
+    p = drv_where_open_parentheses(p, depth);
     const char* name = p;
     while (*p && !std::strchr("=<>()+", *p)) ++p;
     const bool empty = p == name;
-    if (starts(p, "(+)")) {
+    if (drv_where_starts(p, "(+)")) {
         current->outer_mark = WHERE_OUTER_LEFT;
         p += 3;
     }
@@ -181,60 +104,53 @@ void WhereScan::predicate() {
     }
     p = drv_skip_blanks(p);
 
+    const char* end = nullptr;
     if (current->outer_mark == WHERE_OUTER_LEFT) {
-        if (!(current->left = copy_operand(operand, p))) return;
-        p = word_end(p);
-        std::strcpy(current->operator_text, "=");
-    } else if (const char* two = find_keyword(p, kTwoWordOperators)) {
-        if (!(current->left = copy_operand(operand, p))) return;
+        end = word_end(p);
+    } else if (const char* two = drv_where_keyword(p, kTwoWordOperators)) {
         const char* first_blank = p + (std::strchr(two, ' ') - two);
-        const char* end = word_end(first_blank + 1);
-        set_operator(p, end);
-        p = end;
-    } else if (find_keyword(p, kOneWordOperators)) {
-        if (!(current->left = copy_operand(operand, p))) return;
-        const char* end = word_end(p);
-        set_operator(p, end);
-        p = end;
+        end = word_end(first_blank + 1);
+    } else if (drv_where_keyword(p, kOneWordOperators)) {
+        end = word_end(p);
     } else {
         error = true;
         return;
     }
-    p = drv_skip_blanks(p);
-    state = ScanState::Right;
+    if (!records.set_left(operand, p)) {
+        error = true;
+        return;
+    }
+    static constexpr char kEquals[] = "=";
+    if (current->outer_mark == WHERE_OUTER_LEFT)
+        records.set_operator(kEquals, kEquals + 1);
+    else
+        records.set_operator(p, end);
+    p = drv_skip_blanks(end);
+    reading_right = true;
 }
 
 // Reads a right operand and the connector after it.
 void WhereScan::right() {
-    mark_candidate = 0;
-    if (starts(p, "/*")) {
+    if (drv_where_starts(p, "/*")) {
         error = true;
         return;
     }
-    operand = p;
+    const char* operand = p;
+    bool marked = false;
     int inner = 0;
-    char quote = 0;
     while (*p) {
-        if (quote) {
-            if (*p == quote) {
-                if (p[1] == quote) {
-                    p += 2;
-                    continue;
-                }
-                quote = 0;
-            }
-            ++p;
+        if (*p == ')' && inner == 0) break;
+        if (drv_where_starts(p, "(+)")) {
+            marked = true;
+            p += 3;
             continue;
         }
-        if (*p == ')' && inner == 0) break;
-        if (starts(p, "(+)")) {
-            mark_candidate = WHERE_OUTER_RIGHT;
-            p += 3;
+        if (*p == '\'' || *p == '"') {
+            p = drv_where_past_quoted(p);
             continue;
         }
         if (*p == '(') ++inner;
         else if (*p == ')') --inner;
-        else if (*p == '\'' || *p == '"') quote = *p;
         ++p;
     }
     if (p == operand) {
@@ -242,106 +158,30 @@ void WhereScan::right() {
         return;
     }
     const char* end = p;
-    if (depth != 0) {
-        p = drv_skip_blanks(p);
-        while (*p == ')') {
-            --depth;
-            p = drv_skip_blanks(p + 1);
-        }
-        end = p;
+    if (depth != 0) end = p = drv_where_close_parentheses(p, depth);
+    p = records.read_connector(p);
+    if (!records.set_right(operand, end)) {
+        error = true;
+        return;
     }
-    p = drv_skip_blanks(p);
-    if (host_sql_find_keyword(p, "and")) {
-        std::strcpy(current->connector, "and");
-        p += 3;
-    } else if (host_sql_find_keyword(p, "or")) {
-        std::strcpy(current->connector, "or");
-        p += 2;
-    }
-    if (!(current->right = copy_operand(operand, end))) return;
-    if (mark_candidate == WHERE_OUTER_RIGHT) current->outer_mark = WHERE_OUTER_RIGHT;
-    if (!drv_list_append(list, current)) {
+    if (marked) records.record()->outer_mark = WHERE_OUTER_RIGHT;
+    if (!records.append()) {
         error = true;  // finish() gives the open record back
         return;
     }
-    current_open = false;
     p = drv_skip_blanks(p);
     if (!*p) stop = true;
-    state = ScanState::Predicate;
+    reading_right = false;
 }
 
 void WhereScan::finish() {
     if (depth != 0) error = true;
     if (error) {
         ctx->return_code = STATUS_MESSAGE;
-        WherePredicate* last = current;
-        if (current && current_open) {
-            free_record(current);
-            current = nullptr;
-            last = previous;
-        }
-        // The last predicate kept ends the list: it has no connector.
-        if (last) last->connector[0] = '\0';
+        ctx->result = u32_from_ptr(records.read_so_far());
+        return;
     }
-    ctx->result = u32_from_ptr(list);
-}
-
-bool WhereScan::new_record() {
-    HostPool* pool = ctx->pool;
-    auto* record = static_cast<WherePredicate*>(host_mem_alloc(pool, sizeof(WherePredicate), 0));
-    char* connector = static_cast<char*>(host_mem_alloc(pool, WHERE_CONNECTOR_SIZE, 0));
-    char* operator_text = static_cast<char*>(host_mem_alloc(pool, WHERE_OPERATOR_SIZE, 0));
-    if (!record || !connector || !operator_text) {
-        host_mem_free(pool, record);
-        host_mem_free(pool, connector);
-        host_mem_free(pool, operator_text);
-        error = true;
-        return false;
-    }
-    std::memset(static_cast<void*>(record), 0, sizeof *record);
-    std::memset(connector, 0, WHERE_CONNECTOR_SIZE);
-    std::memset(operator_text, 0, WHERE_OPERATOR_SIZE);
-    record->connector = connector;
-    record->operator_text = operator_text;
-    previous = current;
-    current = record;
-    current_open = true;
-    return true;
-}
-
-void WhereScan::free_record(WherePredicate* record) {
-    HostPool* pool = ctx->pool;
-    host_mem_free(pool, record->left);
-    host_mem_free(pool, record->right);
-    host_mem_free(pool, record->connector);
-    host_mem_free(pool, record->operator_text);
-    host_mem_free(pool, record);
-}
-
-// A pool copy of the operand without trailing blanks, CR, LF and tabs.
-char* WhereScan::copy_operand(const char* from, const char* to) {
-    const std::size_t length = static_cast<std::size_t>(to - from);
-    char* text = static_cast<char*>(host_mem_alloc(ctx->pool, static_cast<uint32_t>(length + 1), 0));
-    if (!text) {
-        error = true;
-        return nullptr;
-    }
-    std::memcpy(text, from, length);
-    text[length] = '\0';
-    // Blanks and line ends may alternate at the end ("x \r\n"): trim until both are done.
-    for (std::size_t before = length + 1; std::strlen(text) != before;) {
-        before = std::strlen(text);
-        host_str_trim_right(text, ' ');
-        drv_trim_line_end(text);
-    }
-    return text;
-}
-
-void WhereScan::set_operator(const char* from, const char* to) {
-    std::size_t length = static_cast<std::size_t>(to - from);
-    if (length > WHERE_OPERATOR_SIZE - 1) length = WHERE_OPERATOR_SIZE - 1;
-    std::memcpy(current->operator_text, from, length);
-    current->operator_text[length] = '\0';
+    ctx->result = u32_from_ptr(records.list());
 }
 
 }  // namespace
@@ -376,13 +216,15 @@ void ora_scan_where_clause(DriverContext* ctx) {
     ctx->word_arg = 0;
     ctx->result = 0;
     if (!ctx->text || !std::strstr(ctx->text, "(+)")) return;
-    WhereScan scan{ctx, ctx->text};
+    const char* clause = drv_where_clause_start(ctx->text, ctx->fourth_arg);
+    if (!clause) return;
+    WhereScan scan{ctx, clause};
     scan.run();
 }
 
 int ora_is_clause_end(const char* text) {
     if (!text || !*text) return 1;
-    return find_keyword(text, kClauseEnds) ? 1 : 0;
+    return drv_where_keyword(text, kClauseEnds) ? 1 : 0;
 }
 
 const char* ora_next_token(const char* p) {

@@ -4,7 +4,7 @@
 # order_totals and the system table sysobjects in the database sales.  The
 # driver answers from the catalog procedures (sp_tables, sp_columns,
 # sp_statistics, sp_pkeys, sp_databases) and reads column defaults and the
-# view's text from syscomments.
+# view's text from syscomments; the repository holds no attributes.
 server catalog.json
 driver mssql
 
@@ -33,16 +33,24 @@ show result list TableEntry
 
 # The columns of orders with their defaults: id is an identity (type 22)
 # and gets no default query; a bit is always not null (21); money has
-# scale 4; the stored "(getdate())" comes back as CURRENT_TIMESTAMP.
+# scale 4; the stored "(getdate())" comes back as CURRENT_TIMESTAMP.  The
+# repository is asked for the attributes of the table and of each column
+# (it holds none here).
 set first_arg record TableEntry name=orders owner=dbo
 set word_arg 1
 send LIST_COLUMNS
 expect return_code 0
+expect_sql "SELECT qsd_fhgt, qsd_fwgt, qsd_fitl, qsd_funl, qsd_fchr, qsd_fptc, qsd_ffce, qsh_fhgt, qsh_fwgt, qsh_fitl, qsh_funl, qsh_fchr, qsh_fptc, qsh_ffce, qsl_fhgt, qsl_fwgt, qsl_fitl, qsl_funl, qsl_fchr, qsl_fptc, qsl_ffce, qst_cmnt FROM  dbo.qscattbl WHERE qst_ownr = 'dbo' AND qst_tnam = 'orders'"
 expect_sql "sp_columns @table_name = \"orders\", @table_owner = \"dbo\""
 expect_sql "select x.text, y.cdefault from syscomments x, syscolumns y where x.id = y.cdefault and y.name = 'customer' and y.id = OBJECT_ID(\"dbo.orders\") "
 expect_sql "select x.text, y.cdefault from syscomments x, syscolumns y where x.id = y.cdefault and y.name = 'price' and y.id = OBJECT_ID(\"dbo.orders\") "
 expect_sql "select x.text, y.cdefault from syscomments x, syscolumns y where x.id = y.cdefault and y.name = 'booked' and y.id = OBJECT_ID(\"dbo.orders\") "
 expect_sql "select x.text, y.cdefault from syscomments x, syscolumns y where x.id = y.cdefault and y.name = 'shipped' and y.id = OBJECT_ID(\"dbo.orders\") "
+expect_sql "SELECT qsc_labl, qsc_lpos, qsc_hdr, qsc_hpos, qsc_jtfy, qsc_mask, qsc_case, qsc_hght, qsc_wdth, qsc_ptrn, qsc_bmap, qsc_cmnt, qsc_init, qsc_edit FROM dbo.qscatcol WHERE qsc_tnam = 'orders' AND qsc_ownr = 'dbo' AND qsc_cnam = 'id'"
+expect_sql "SELECT qsc_labl, qsc_lpos, qsc_hdr, qsc_hpos, qsc_jtfy, qsc_mask, qsc_case, qsc_hght, qsc_wdth, qsc_ptrn, qsc_bmap, qsc_cmnt, qsc_init, qsc_edit FROM dbo.qscatcol WHERE qsc_tnam = 'orders' AND qsc_ownr = 'dbo' AND qsc_cnam = 'customer'"
+expect_sql "SELECT qsc_labl, qsc_lpos, qsc_hdr, qsc_hpos, qsc_jtfy, qsc_mask, qsc_case, qsc_hght, qsc_wdth, qsc_ptrn, qsc_bmap, qsc_cmnt, qsc_init, qsc_edit FROM dbo.qscatcol WHERE qsc_tnam = 'orders' AND qsc_ownr = 'dbo' AND qsc_cnam = 'price'"
+expect_sql "SELECT qsc_labl, qsc_lpos, qsc_hdr, qsc_hpos, qsc_jtfy, qsc_mask, qsc_case, qsc_hght, qsc_wdth, qsc_ptrn, qsc_bmap, qsc_cmnt, qsc_init, qsc_edit FROM dbo.qscatcol WHERE qsc_tnam = 'orders' AND qsc_ownr = 'dbo' AND qsc_cnam = 'booked'"
+expect_sql "SELECT qsc_labl, qsc_lpos, qsc_hdr, qsc_hpos, qsc_jtfy, qsc_mask, qsc_case, qsc_hght, qsc_wdth, qsc_ptrn, qsc_bmap, qsc_cmnt, qsc_init, qsc_edit FROM dbo.qscatcol WHERE qsc_tnam = 'orders' AND qsc_ownr = 'dbo' AND qsc_cnam = 'shipped'"
 show result list ColumnEntry
 # The key commands below find their columns in this list: keep it.
 set second_arg result

@@ -820,7 +820,8 @@ std::string Runner::record_fields(const RecordType& type, const void* record) co
 void Runner::show(const Line& line) {
     const RecordType& type = *line.record;
     const uint32_t address = current_.ctx->result;
-    const std::string label = "  " + std::string(type.name) + (line.show_list ? " list" : "") + ": ";
+    const std::string label =
+        "  " + std::string(type.name) + (line.show_list ? " list" : line.show_key_table ? " keytable" : "") + ": ";
     if (address == 0) {
         out_ << label << "null\n";
         return;
@@ -832,6 +833,17 @@ void Runner::show(const Line& line) {
         else
             out_ << record_line(type, bytes.data()) << "\n";
     };
+    if (line.show_key_table) {
+        // The host's own table: walked in key order through its services.
+        auto* table = ptr_from_u32<KeyTable>(address);
+        host_keytable_rewind(table);
+        for (size_t n = 0; n < MAX_LIST_ITEMS; ++n) {
+            void* item = host_keytable_next(table);
+            if (!item) break;
+            print_record(u32_from_ptr(item));
+        }
+        return;
+    }
     if (!line.show_list) {
         print_record(address);
         return;

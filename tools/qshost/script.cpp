@@ -1084,7 +1084,8 @@ bool Parser::show_line(Line* out) {
         return end(3);
     }
     out->show_list = tokens_.size() > 2 && tokens_[2].raw == "list";
-    const size_t type_at = out->show_list ? 3 : 2;
+    out->show_key_table = tokens_.size() > 2 && tokens_[2].raw == "keytable";
+    const size_t type_at = out->show_list || out->show_key_table ? 3 : 2;
     if (tokens_.size() <= type_at || tokens_[1].raw != "result")
         return fail("expected \"show result RECORD\", \"show result list RECORD\", \"show row\", "
                     "\"show variables\", \"show args FIELD\", \"show calls\", \"show syntax\", \"show queue\", \"show menus\", \"show windows\", \"show texts\" or "

@@ -114,6 +114,7 @@ struct Line {
                                          // text; Ini: the key
     bool no_sql = false;                 // ExpectSql: expect_sql none
     bool show_list = false;              // Show
+    bool show_key_table = false;         // Show: the result is a key table
     const RecordType* record = nullptr;  // Show, ExpectRecord
     DialogLine dialog;                   // the dialog lines; the wanted value of an expect is in value
 };

@@ -51,3 +51,14 @@ void drv_dblib_datetime_to_host(HostDateTime* out, const void* value, int16_t sm
 // upper-case procedure text carries the word OUTPUT or OUT before the next
 // parameter or the body, else 0.  The context is not used.
 int16_t drv_find_output_keyword(DriverContext* ctx, const char* text);
+
+// CMD_FORMAT_OUTER_JOIN: the OuterJoinRequest at text written into its
+// output as "left *op right" when the left operand is the outer one, else
+// "left op* right".  No request or no output buffer: nothing is written.
+void drv_outer_join_text(DriverContext* ctx);
+
+// A blob block (u32 length n, then n bytes) as the text of a binary
+// literal: "0x" and two lower-case hex digits per byte, a block of 2n + 3
+// bytes from pool with owner; NULL when the block is NULL or the pool has
+// no room.
+char* drv_binary_to_hex_text(const void* block, HostPool* pool, uint32_t owner);

@@ -9,6 +9,7 @@
 #include "db/common/commands.h"
 #include "db/common/host_services.h"
 #include "db/mssql/mss_driver.h"
+#include "db/mssql/tests/mss_repository_fixture.h"
 #include "db/mssql/tests/mss_server_test.h"
 
 namespace {
@@ -37,8 +38,14 @@ sim::Reply tables_reply(std::vector<std::vector<std::string>> rows) {
                       std::move(values));
 }
 
+// The repository exists and holds no rows: the commands that read
+// attributes find none.
 class MssCatalogTest : public MssLoggedInTest {
 protected:
+    void SetUp() override {
+        MssLoggedInTest::SetUp();
+        repository_without_rows(server_);
+    }
     template <typename Entry>
     std::vector<Entry*> entries() const {
         std::vector<Entry*> got;
@@ -81,6 +88,7 @@ TEST_F(MssCatalogTest, TableStatements) {
         const char* name;
         const char* owner;
         const char* sql;
+        std::string attributes = {};  // the repository read that follows
     } cases[] = {
         {"the list ignores the host's name", CMD_LIST_TABLES, "t", "dbo", "exec sp_tables "},
         {"an empty owner sends no owner", CMD_GET_TABLE, "orders", "", "exec sp_tables @table_name = \"orders\""},
@@ -90,7 +98,7 @@ TEST_F(MssCatalogTest, TableStatements) {
         {"quotes and wildcards", CMD_GET_TABLE, "o'r\"d_1%[x]", "a_\"b",
          "exec sp_tables @table_name = \"o'r\"\"d[_]1[%][[]x]\", @table_owner = \"a[_]\"\"b\""},
         {"the attribute look-up", CMD_GET_TABLE_ATTRIBUTES, "orders", "dbo",
-         "exec sp_tables @table_name = \"orders\", @table_owner = \"dbo\""},
+         "exec sp_tables @table_name = \"orders\", @table_owner = \"dbo\"", table_attributes_sql("dbo", "orders")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -99,7 +107,9 @@ TEST_F(MssCatalogTest, TableStatements) {
         server_.add_rule(r);
         set(&ctx_->text, c.name);
         set(&ctx_->owner, c.owner);
-        EXPECT_EQ(sent(c.command), std::vector<std::string>{c.sql});
+        std::vector<std::string> expected = {c.sql};
+        if (!c.attributes.empty()) expected.push_back(c.attributes);
+        EXPECT_EQ(sent(c.command), expected);
         EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
         ASSERT_EQ(tables().size(), 1u);
         EXPECT_STREQ(tables()[0]->name, "orders");
@@ -432,8 +442,14 @@ TEST_F(MssColumnsTest, Defaults) {
     server_.add_rule(rule(default_sql("c''1"), default_reply({"(0)"})));
     server_.add_rule(rule(default_sql("made"), default_reply({"(getdate())"})));
     server_.add_rule(rule(default_sql("who"), default_reply({})));
-    EXPECT_EQ(list_columns(1), (std::vector<std::string>{columns_sql, default_sql("c''1"), default_sql("made"),
-                                                         default_sql("who")}));
+    const auto attributes_sql = [](const char* column) {
+        return column_attributes_sql("o''r\"d_%[", "d_o", column);
+    };
+    EXPECT_EQ(list_columns(1),
+              (std::vector<std::string>{table_attributes_sql("d_o", "o''r\"d_%["), columns_sql, default_sql("c''1"),
+                                        default_sql("made"), default_sql("who"), attributes_sql("c''1"),
+                                        attributes_sql("made"), attributes_sql("id"), attributes_sql("ts"),
+                                        attributes_sql("who")}));
     ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     const std::vector<ColumnEntry*> got = columns();
     ASSERT_EQ(got.size(), 5u);
@@ -556,7 +572,9 @@ TEST_F(MssCatalogTest, OneColumn) {
     ctx_->first_arg = u32_from_ptr(&host_column);
     const std::string long_table(200, 't');
     set(&ctx_->text, long_table.c_str());
-    EXPECT_EQ(sent(CMD_GET_COLUMN_ATTRIBUTES), std::vector<std::string>{});
+    EXPECT_EQ(sent(CMD_GET_COLUMN_ATTRIBUTES),
+              std::vector<std::string>{column_attributes_sql(long_table.substr(0, CATALOG_NAME_SIZE - 1), "", "price")})
+        << "the repository is asked with the table name as the copy holds it";
     ASSERT_EQ(columns().size(), 1u);
     ColumnEntry* copy = columns()[0];
     EXPECT_NE(+copy->name, host_column.name);

@@ -3,24 +3,13 @@
 // scan freed or handed over in the list.
 #include <cstdint>
 
+#include "db/common/drv_where.h"
 #include "db/common/host_services.h"
 #include "db/common/sql_records.h"
 #include "db/oracle/fuzz/fuzz_support.h"
 #include "db/oracle/ora_text.h"
 
 namespace {
-
-void release(DriverContext* ctx, HostList* list) {
-    for (HostListNode* n = list->head; n; n = n->next) {
-        auto* w = static_cast<WherePredicate*>(n->item);
-        host_mem_free(ctx->pool, w->left);
-        host_mem_free(ctx->pool, w->right);
-        host_mem_free(ctx->pool, w->connector);
-        host_mem_free(ctx->pool, w->operator_text);
-        host_mem_free(ctx->pool, w);
-    }
-    host_list_destroy(list);
-}
 
 void scan(char* text, uint32_t fourth_arg) {
     DriverContext* ctx = fuzz::context();
@@ -46,7 +35,7 @@ void scan(char* text, uint32_t fourth_arg) {
         }
         fuzz::check(count == list->count, "list count");
         fuzz::check(fuzz::live_blocks() == before + 1 + 6 * count, "only the answer's blocks are left");
-        release(ctx, list);
+        drv_where_list_free(ctx->pool, list);
     }
     fuzz::check(fuzz::live_blocks() == before, "nothing leaks");
     fuzz::check(qshost::misuse_count() == 0, "no misuse of the host");
