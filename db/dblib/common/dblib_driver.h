@@ -73,3 +73,9 @@ int16_t drv_find_output_keyword(DriverContext* ctx, const char* text);
 // output as "left *op right" when the left operand is the outer one, else
 // "left op* right".  No request or no output buffer: nothing is written.
 void drv_outer_join_text(DriverContext* ctx);
+
+// A blob block (u32 length n, then n bytes) as the text of a binary
+// literal: "0x" and two lower-case hex digits per byte, a block of 2n + 3
+// bytes from pool with owner; NULL when the block is NULL or the pool has
+// no room.
+char* drv_binary_to_hex_text(const void* block, HostPool* pool, uint32_t owner);
