@@ -320,6 +320,8 @@ void mss_read_table_attributes(DriverContext* ctx, TableEntry* entry) {
 }
 
 void mss_read_column_attributes(DriverContext* ctx, const char* table_name, ColumnEntry* entry) {
+    // Code 64 reaches here without a look at the connection.
+    if (mss_refused_without_connection(ctx)) return;
     ColumnImage image{};
     ColumnEntry staged;
     std::memcpy(static_cast<void*>(&staged), entry, sizeof staged);
