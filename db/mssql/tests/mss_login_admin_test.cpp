@@ -394,7 +394,8 @@ TEST_F(MssLoginAdminTest, PasswordsAreShownNowhere) {
         for (const win16::ControlState& c : r.at_end)
             if (!c.password()) seen.push_back(c.text);
     for (const std::string& text : seen)
-        for (const char* password : {"S3cr3t!", "W1nt3r", "Spr1ng"}) EXPECT_EQ(text.find(password), std::string::npos) << text;
+        for (const char* password : {"S3cr3t!", "W1nt3r", "Spr1ng"})
+            EXPECT_EQ(text.find(password), std::string::npos) << text;
     EXPECT_EQ(boxes(), (std::vector<Box>{{"sp_addlogin 'clerk', ******** failed: the password is too weak.",
                                           MSS_DIALOG_NEW_LOGIN}}));
 }
