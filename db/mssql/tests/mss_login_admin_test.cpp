@@ -354,6 +354,17 @@ TEST_F(MssLoginAdminTest, TheSwitchBackBracketsTheContextsDatabase) {
     EXPECT_EQ(statements(), (Texts{kUseMaster, kListLogins, "use [q]]1; drop x] "}));
 }
 
+// Without a database of its own the connection stays in master: an empty
+// name is no database to switch to.
+TEST_F(MssLoginAdminTest, WithoutADatabaseTheConnectionStaysInMaster) {
+    set(&ctx_->database, nullptr);
+    answer({kUseMaster});
+    server_.add_rule(rule(kListLogins, mss_test::one_text_row("name", {"sa"})));
+    open({user::click(IDCANCEL)});
+    EXPECT_EQ(statements(), (Texts{kUseMaster, kListLogins}));
+    EXPECT_TRUE(boxes().empty());
+}
+
 // A switch back that fails is reported nowhere, and leaves no message
 // behind for the next statement to take as its own.
 TEST_F(MssLoginAdminTest, AFailedSwitchBackLeavesNoMessage) {
