@@ -226,22 +226,10 @@ INSTANTIATE_TEST_SUITE_P(Flows, MssConnectFlowTest, ::testing::ValuesIn(kFlows),
                              return name;
                          });
 
-// Whether the repository's creation is linked into this build: it refuses
-// a context without a connection, where the stand-in left until then
-// answers nothing.
-bool catalog_creation_linked() {
-    DriverContext* ctx = qshost::new_context(QS_MSS_ROUT);
-    mss_create_catalog_tables(ctx);
-    const bool linked = ctx->return_code != 0;
-    qshost::free_context(ctx);
-    return linked;
-}
-
 // Repository tables that cannot be made are shown once in a box, over the
 // request's window after a direct database or over the database dialog
 // after a choice, and the connect succeeds without the repository.
 TEST_F(MssLoginDialogTest, CatalogTablesThatCannotBeMadeTurnTheRepositoryOff) {
-    if (!catalog_creation_linked()) GTEST_SKIP() << "the repository's creation is not linked into this build";
     sim::Rule probe;
     probe.match = {sim::Match::How::Pattern, "select object_id.*"};
     probe.reply = mss_test::failing(229, 14, "SELECT permission denied on object 'sysobjects'.");
