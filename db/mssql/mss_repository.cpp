@@ -20,6 +20,7 @@
 #include "db/mssql/mss_catalog_text.h"
 #include "db/mssql/mss_connection.h"
 #include "db/mssql/mss_driver.h"
+#include "db/mssql/mss_names.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ constexpr DBINT kStyleTextBuffer = 255;
 constexpr int kCatalogMissingLimit = 255;
 
 std::string qualified(const DriverContext* ctx, RepositoryTableId id) {
-    return std::string(mss_connection(ctx)->catalog_owner) + "." + repository_table(id).name;
+    return mss_repository_table_name(ctx, repository_table(id).name);
 }
 
 // The condition's text and the value as a string literal after it.
