@@ -43,12 +43,6 @@ void copy_error(DriverContext* ctx, const DriverContext* from) {
     std::memcpy(ctx->message, from->message, MESSAGE_SIZE);
 }
 
-// The error step on the second context, reported in the request's.
-void fail_on(DriverContext* ctx, DriverContext* second) {
-    mss_set_error_from_server(second);
-    copy_error(ctx, second);
-}
-
 // A cancel of the connection; false when it failed, reported in its context.
 bool cancelled(DriverContext* on) {
     const int32_t before = on->return_code;
@@ -57,6 +51,14 @@ bool cancelled(DriverContext* on) {
     const bool ok = on->return_code == 0;
     if (ok) on->return_code = before;
     return ok;
+}
+
+// The error step on the second context, reported in the request's; what
+// the failure left unread there goes, as the host's own context is used again.
+void fail_on(DriverContext* ctx, DriverContext* second) {
+    mss_set_error_from_server(second);
+    copy_error(ctx, second);
+    cancelled(second);
 }
 
 // The second context of one command: the host's, or one made for the
@@ -423,10 +425,7 @@ void write_long(DriverContext* ctx, int16_t type, const uint8_t* value, uint32_t
     if (dbdatlen(mss_dbproc(ctx), 1) == 0 && !give_text_pointer(ctx, condition)) return;
     SecondContext second;
     if (!second.open(ctx)) return;
-    if (!write_text(ctx, conn, second.get(), value, n)) {
-        fail_on(ctx, second.get());
-        cancelled(second.get());
-    }
+    if (!write_text(ctx, conn, second.get(), value, n)) fail_on(ctx, second.get());
 }
 
 }  // namespace

@@ -282,6 +282,39 @@ TEST_F(MssBlobTest, ReadsOnTheHostsSecondContextWhileAResultSetIsOpen) {
     close_second(second);
 }
 
+// A read that fails on the host's second context reports the failure and
+// leaves nothing unread there: the next read on it goes through.
+TEST_F(MssBlobTest, AFailedReadLeavesTheHostsSecondContextUsable) {
+    dblib::Fidelity strict;
+    strict.fail_on_pending_results = true;
+    dblib::set_fidelity(strict);
+    DriverContext* second = logged_in_second();
+    add_read_rules();
+    server_.add_long_value(kStored, Value::of_text(pattern(1000)));
+    struct Case {
+        const char* call;
+        int nth;
+    };
+    // The first select's row and its results (the text size's, the select's),
+    // then the reading pass's first result.
+    const Case cases[] = {{"dbnextrow", 1}, {"dbresults", 1}, {"dbresults", 2}, {"dbresults", 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.call) + " " + std::to_string(c.nth));
+        sim::Fault fault;
+        fault.call = c.call;
+        fault.nth = c.nth;
+        fault.error = sim::Error{4711, "The read failed.", 16, 1};
+        server_.add_fault(fault);
+        read();
+        EXPECT_EQ(+ctx_->return_code, 4711);
+        EXPECT_EQ(message(), "The read failed.");
+        read();
+        ASSERT_EQ(+ctx_->return_code, 0) << message();
+        EXPECT_EQ(result_value(), pattern(1000));
+    }
+    close_second(second);
+}
+
 TEST_F(MssBlobTest, WithoutASecondContextTheCommandEnds) {
     qshost::fail_allocation(1);
     read();
