@@ -293,6 +293,8 @@ bool update_one_row(DriverContext* ctx, const std::string& sql) {
     if (!run_counted(ctx, sql, &rows)) {
         mss_set_error_from_server(ctx);
         const DrvKeptError failure = drv_keep_error(ctx);
+        // Results the failure left unread would refuse the undo.
+        cancelled(ctx);
         mss_run_batch(ctx, kUndo);
         drv_restore_error(ctx, failure);
         return false;

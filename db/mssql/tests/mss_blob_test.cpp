@@ -403,6 +403,29 @@ TEST_F(MssBlobTest, AFailingUpdateIsUndoneAndReported) {
     EXPECT_EQ(sent(), (std::vector<std::string>{select, kSavepoint, update, kUndo}));
 }
 
+// The update fails in its results, with more of them unread: the undo
+// still reaches the server, so no transaction of the savepoint stays open.
+TEST_F(MssBlobTest, AnUpdateFailingInItsResultsIsUndone) {
+    dblib::Fidelity strict;
+    strict.fail_on_pending_results = true;
+    dblib::set_fidelity(strict);
+    const char* select = "SELECT notes.code from notes where id = 1";
+    const char* update = "UPDATE notes SET code = 0x01 where id = 1";
+    server_.add_rule(sim::query_rule(select, {sim::column("code", sim::Kind::Raw, 10)}, {{Value::null()}}));
+    server_.add_rule(statement(kSavepoint));
+    server_.add_rule(statement(update, 1));
+    server_.add_rule(statement(kUndo));
+    sim::Fault fault;
+    fault.call = "dbresults";
+    fault.nth = 4;  // the update's first result: the select's and the savepoint's two come before
+    fault.error = sim::Error{4711, "The update failed.", 16, 1};
+    server_.add_fault(fault);
+    write(std::string(1, '\x01'), kRest, "code");
+    EXPECT_EQ(+ctx_->return_code, 4711);
+    EXPECT_EQ(message(), "The update failed.");
+    EXPECT_EQ(sent(), (std::vector<std::string>{select, kSavepoint, update, kUndo}));
+}
+
 TEST_F(MssBlobTest, BinaryValuesAbove255BytesAreRefused) {
     const char* select = "SELECT notes.code from notes where id = 1";
     server_.add_rule(sim::query_rule(select, {sim::column("code", sim::Kind::Raw, 255)}, {{Value::null()}}));
