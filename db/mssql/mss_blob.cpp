@@ -121,21 +121,24 @@ public:
     }
 
     enum class Outcome { Read, NoRoom, Failed };
-    // Reads every row's value of every result to the end.
+    // Reads every row's value of every result to the end; a piece that
+    // failed leaves the value short, which fails the read.
     Outcome read(DBPROC dbproc) {
         RETCODE answer;
+        bool piece_failed = false;
         while ((answer = dbresults(dbproc)) == SUCCEED)
             for (;;) {
                 auto* buffer = static_cast<uint8_t*>(host_mem_alloc(pool_, kReadPiece, 0));
                 if (!buffer) return Outcome::NoRoom;
                 const DBINT n = dbreadtext(dbproc, buffer, kReadPiece);
                 if (n <= 0) host_mem_free(pool_, buffer);
+                piece_failed = piece_failed || n == DB_READTEXT_FAIL;
                 if (n == DB_NO_MORE_ROWS || n == DB_READTEXT_FAIL) break;
                 if (n == 0) continue;
                 pieces_.push_back({buffer, static_cast<uint32_t>(n)});
                 total_ += static_cast<uint32_t>(n);
             }
-        return answer == FAIL ? Outcome::Failed : Outcome::Read;
+        return answer == FAIL || piece_failed ? Outcome::Failed : Outcome::Read;
     }
     uint32_t total() const { return total_; }
 

@@ -315,6 +315,21 @@ TEST_F(MssBlobTest, AFailedReadLeavesTheHostsSecondContextUsable) {
     close_second(second);
 }
 
+// A piece that fails to come is the read's failure, not a shorter value.
+TEST_F(MssBlobTest, AFailedPieceFailsTheRead) {
+    add_read_rules();
+    server_.add_long_value(kStored, Value::of_text(pattern(70000)));
+    sim::Fault fault;
+    fault.call = "dbreadtext";
+    fault.nth = 3;  // the second piece: the text size's result is read first
+    fault.error = sim::Error{4712, "The piece was lost.", 16, 1};
+    server_.add_fault(fault);
+    read();
+    EXPECT_EQ(+ctx_->return_code, 4712);
+    EXPECT_EQ(message(), "The piece was lost.");
+    EXPECT_EQ(+ctx_->result, 0u);
+}
+
 TEST_F(MssBlobTest, WithoutASecondContextTheCommandEnds) {
     qshost::fail_allocation(1);
     read();
