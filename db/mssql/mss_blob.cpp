@@ -43,12 +43,6 @@ void copy_error(DriverContext* ctx, const DriverContext* from) {
     std::memcpy(ctx->message, from->message, MESSAGE_SIZE);
 }
 
-// The error step on the second context, reported in the request's.
-void fail_on(DriverContext* ctx, DriverContext* second) {
-    mss_set_error_from_server(second);
-    copy_error(ctx, second);
-}
-
 // A cancel of the connection; false when it failed, reported in its context.
 bool cancelled(DriverContext* on) {
     const int32_t before = on->return_code;
@@ -57,6 +51,14 @@ bool cancelled(DriverContext* on) {
     const bool ok = on->return_code == 0;
     if (ok) on->return_code = before;
     return ok;
+}
+
+// The error step on the second context, reported in the request's; what
+// the failure left unread there goes, as the host's own context is used again.
+void fail_on(DriverContext* ctx, DriverContext* second) {
+    mss_set_error_from_server(second);
+    copy_error(ctx, second);
+    cancelled(second);
 }
 
 // The second context of one command: the host's, or one made for the
@@ -119,21 +121,24 @@ public:
     }
 
     enum class Outcome { Read, NoRoom, Failed };
-    // Reads every row's value of every result to the end.
+    // Reads every row's value of every result to the end; a piece that
+    // failed leaves the value short, which fails the read.
     Outcome read(DBPROC dbproc) {
         RETCODE answer;
+        bool piece_failed = false;
         while ((answer = dbresults(dbproc)) == SUCCEED)
             for (;;) {
                 auto* buffer = static_cast<uint8_t*>(host_mem_alloc(pool_, kReadPiece, 0));
                 if (!buffer) return Outcome::NoRoom;
                 const DBINT n = dbreadtext(dbproc, buffer, kReadPiece);
                 if (n <= 0) host_mem_free(pool_, buffer);
+                piece_failed = piece_failed || n == DB_READTEXT_FAIL;
                 if (n == DB_NO_MORE_ROWS || n == DB_READTEXT_FAIL) break;
                 if (n == 0) continue;
                 pieces_.push_back({buffer, static_cast<uint32_t>(n)});
                 total_ += static_cast<uint32_t>(n);
             }
-        return answer == FAIL ? Outcome::Failed : Outcome::Read;
+        return answer == FAIL || piece_failed ? Outcome::Failed : Outcome::Read;
     }
     uint32_t total() const { return total_; }
 
@@ -291,6 +296,8 @@ bool update_one_row(DriverContext* ctx, const std::string& sql) {
     if (!run_counted(ctx, sql, &rows)) {
         mss_set_error_from_server(ctx);
         const DrvKeptError failure = drv_keep_error(ctx);
+        // Results the failure left unread would refuse the undo.
+        cancelled(ctx);
         mss_run_batch(ctx, kUndo);
         drv_restore_error(ctx, failure);
         return false;
@@ -423,10 +430,7 @@ void write_long(DriverContext* ctx, int16_t type, const uint8_t* value, uint32_t
     if (dbdatlen(mss_dbproc(ctx), 1) == 0 && !give_text_pointer(ctx, condition)) return;
     SecondContext second;
     if (!second.open(ctx)) return;
-    if (!write_text(ctx, conn, second.get(), value, n)) {
-        fail_on(ctx, second.get());
-        cancelled(second.get());
-    }
+    if (!write_text(ctx, conn, second.get(), value, n)) fail_on(ctx, second.get());
 }
 
 }  // namespace

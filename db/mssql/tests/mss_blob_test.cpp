@@ -282,6 +282,54 @@ TEST_F(MssBlobTest, ReadsOnTheHostsSecondContextWhileAResultSetIsOpen) {
     close_second(second);
 }
 
+// A read that fails on the host's second context reports the failure and
+// leaves nothing unread there: the next read on it goes through.
+TEST_F(MssBlobTest, AFailedReadLeavesTheHostsSecondContextUsable) {
+    dblib::Fidelity strict;
+    strict.fail_on_pending_results = true;
+    dblib::set_fidelity(strict);
+    DriverContext* second = logged_in_second();
+    add_read_rules();
+    server_.add_long_value(kStored, Value::of_text(pattern(1000)));
+    struct Case {
+        const char* call;
+        int nth;
+    };
+    // The first select's row and its results (the text size's, the select's),
+    // then the reading pass's first result.
+    const Case cases[] = {{"dbnextrow", 1}, {"dbresults", 1}, {"dbresults", 2}, {"dbresults", 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.call) + " " + std::to_string(c.nth));
+        sim::Fault fault;
+        fault.call = c.call;
+        fault.nth = c.nth;
+        fault.error = sim::Error{4711, "The read failed.", 16, 1};
+        server_.add_fault(fault);
+        read();
+        EXPECT_EQ(+ctx_->return_code, 4711);
+        EXPECT_EQ(message(), "The read failed.");
+        read();
+        ASSERT_EQ(+ctx_->return_code, 0) << message();
+        EXPECT_EQ(result_value(), pattern(1000));
+    }
+    close_second(second);
+}
+
+// A piece that fails to come is the read's failure, not a shorter value.
+TEST_F(MssBlobTest, AFailedPieceFailsTheRead) {
+    add_read_rules();
+    server_.add_long_value(kStored, Value::of_text(pattern(70000)));
+    sim::Fault fault;
+    fault.call = "dbreadtext";
+    fault.nth = 3;  // the second piece: the text size's result is read first
+    fault.error = sim::Error{4712, "The piece was lost.", 16, 1};
+    server_.add_fault(fault);
+    read();
+    EXPECT_EQ(+ctx_->return_code, 4712);
+    EXPECT_EQ(message(), "The piece was lost.");
+    EXPECT_EQ(+ctx_->result, 0u);
+}
+
 TEST_F(MssBlobTest, WithoutASecondContextTheCommandEnds) {
     qshost::fail_allocation(1);
     read();
@@ -367,6 +415,29 @@ TEST_F(MssBlobTest, AFailingUpdateIsUndoneAndReported) {
     write(std::string(1, '\x01'), kRest, "code");
     EXPECT_EQ(+ctx_->return_code, 547);
     EXPECT_EQ(message(), "UPDATE statement conflicted with COLUMN CHECK constraint");
+    EXPECT_EQ(sent(), (std::vector<std::string>{select, kSavepoint, update, kUndo}));
+}
+
+// The update fails in its results, with more of them unread: the undo
+// still reaches the server, so no transaction of the savepoint stays open.
+TEST_F(MssBlobTest, AnUpdateFailingInItsResultsIsUndone) {
+    dblib::Fidelity strict;
+    strict.fail_on_pending_results = true;
+    dblib::set_fidelity(strict);
+    const char* select = "SELECT notes.code from notes where id = 1";
+    const char* update = "UPDATE notes SET code = 0x01 where id = 1";
+    server_.add_rule(sim::query_rule(select, {sim::column("code", sim::Kind::Raw, 10)}, {{Value::null()}}));
+    server_.add_rule(statement(kSavepoint));
+    server_.add_rule(statement(update, 1));
+    server_.add_rule(statement(kUndo));
+    sim::Fault fault;
+    fault.call = "dbresults";
+    fault.nth = 4;  // the update's first result: the select's and the savepoint's two come before
+    fault.error = sim::Error{4711, "The update failed.", 16, 1};
+    server_.add_fault(fault);
+    write(std::string(1, '\x01'), kRest, "code");
+    EXPECT_EQ(+ctx_->return_code, 4711);
+    EXPECT_EQ(message(), "The update failed.");
     EXPECT_EQ(sent(), (std::vector<std::string>{select, kSavepoint, update, kUndo}));
 }
 
