@@ -28,8 +28,10 @@ const char kFirstTextSize[] = "270";
 const char kWholeTextSize[] = "2147483647";
 // The savepoint needs a transaction: "begin tran" opens one in autocommit
 // mode and only nests inside the host's, whose "commit tran" then only
-// closes the nesting again.
-const char kSavepoint[] = "begin tran save tran qs_blob_update";
+// closes the nesting again.  Two batches, so that a refused savepoint
+// still knows the level it opened.
+const char kBegin[] = "begin tran";
+const char kSavepoint[] = "save tran qs_blob_update";
 const char kKeep[] = "commit tran";
 const char kUndo[] = "rollback tran qs_blob_update commit tran";
 
@@ -288,10 +290,16 @@ bool run_counted(DriverContext* ctx, const std::string& sql, DBINT* rows) {
 }
 
 // An update that must change exactly the one selected row, under a
-// savepoint: undone when it changed another number of rows; several rows
-// are reported.  False when the command ends here.
+// savepoint: undone when it changed another known number of rows; several
+// rows are reported.  False when the command ends here.
 bool update_one_row(DriverContext* ctx, const std::string& sql) {
-    if (!mss_run_batch(ctx, kSavepoint)) return false;
+    if (!mss_run_batch(ctx, kBegin)) return false;
+    if (!mss_run_batch(ctx, kSavepoint)) {
+        const DrvKeptError failure = drv_keep_error(ctx);
+        mss_run_batch(ctx, kKeep);
+        drv_restore_error(ctx, failure);
+        return false;
+    }
     DBINT rows = 0;
     if (!run_counted(ctx, sql, &rows)) {
         mss_set_error_from_server(ctx);
@@ -302,7 +310,9 @@ bool update_one_row(DriverContext* ctx, const std::string& sql) {
         drv_restore_error(ctx, failure);
         return false;
     }
-    if (rows == 1) return mss_run_batch(ctx, kKeep);
+    // A session that counts no rows (set nocount on) leaves the count
+    // unknown: the update stays, as it would without the savepoint.
+    if (rows == 1 || rows < 0) return mss_run_batch(ctx, kKeep);
     if (!mss_run_batch(ctx, kUndo)) return false;
     if (rows > 1) {
         drv_fail_with(ctx, MSS_STR_BLOB_UPDATE_UNDONE);
