@@ -1,0 +1,65 @@
+// The handlers of the commands whose work is not built yet: each accepts its
+// command and does nothing, and is replaced here by its real form.
+#include "db/informix/inf_driver.h"
+
+void inf_prepare(DriverContext*) {}
+void inf_execute(DriverContext*) {}
+void inf_execute_or_open(DriverContext*) {}
+void inf_bind_arguments(DriverContext*, int) {}
+void inf_free_bind_statement(DriverContext*) {}
+void inf_row_count(DriverContext*) {}
+void inf_last_serial(DriverContext*) {}
+void inf_list_tables(DriverContext*) {}
+void inf_table_attributes(DriverContext*) {}
+void inf_describe_columns(DriverContext*) {}
+void inf_list_indexes(DriverContext*) {}
+void inf_type_list_select(DriverContext*) {}
+void inf_type_list_read(DriverContext*) {}
+void inf_type_text(DriverContext*) {}
+void inf_type_from_coltype(DriverContext*) {}
+void inf_type_list_fill(DriverContext*) {}
+void inf_type_max_length(DriverContext*) {}
+void inf_type_host_code(DriverContext*) {}
+void inf_type_default_length(DriverContext*) {}
+void inf_type_list_for_host(DriverContext*) {}
+void inf_check_identifier(DriverContext*) {}
+void inf_is_catalog_table(DriverContext*) {}
+void inf_datetime_literal(DriverContext*) {}
+void inf_list_databases(DriverContext*) {}
+void inf_describe_results(DriverContext*) {}
+void inf_fetch_row(DriverContext*) {}
+void inf_bind_results(DriverContext*) {}
+void inf_result_column_count(DriverContext*) {}
+void inf_describe_result_array(DriverContext*) {}
+void inf_bind_result_array(DriverContext*) {}
+void inf_fetch_result_array(DriverContext*) {}
+void inf_scroll_fetch(DriverContext*, uint16_t) {}
+void inf_close_cursor(DriverContext*) {}
+void inf_procedure_parameters(DriverContext*) {}
+void inf_list_procedures(DriverContext*) {}
+void inf_procedure_text(DriverContext*) {}
+void inf_prepare_procedure(DriverContext*, const char*) {}
+void inf_rpc_call(DriverContext*) {}
+void inf_create_catalog(DriverContext*) {}
+void inf_is_catalog_column(DriverContext*) {}
+void inf_read_catalog(DriverContext*, uint16_t) {}
+void inf_admin_dialog(DriverContext*, uint16_t) {}
+void inf_table_id(DriverContext*) {}
+void inf_unique_keys(DriverContext*) {}
+void inf_outer_join_text(DriverContext*) {}
+void inf_check_outer_join(DriverContext*) {}
+void inf_view_text(DriverContext*) {}
+void inf_column_exists(DriverContext*) {}
+void inf_select_blob(DriverContext*) {}
+void inf_update_blob(DriverContext*) {}
+void inf_primary_key_columns(DriverContext*) {}
+void inf_foreign_keys(DriverContext*) {}
+void inf_referencing_keys(DriverContext*) {}
+void inf_synonym_text(DriverContext*) {}
+void inf_primary_key_text(DriverContext*, uint16_t) {}
+void inf_foreign_key_text(DriverContext*, uint16_t) {}
+void inf_edit_style(DriverContext*, uint16_t) {}
+void inf_attribute_text(DriverContext*, uint16_t) {}
+void inf_ddl_text(DriverContext*, uint16_t) {}
+void inf_clean_catalog_text(DriverContext*) {}
+void inf_default_keywords(DriverContext*) {}

@@ -1,0 +1,40 @@
+// The driver's resources: its string table and its export table.
+#include "db/informix/inf_driver.h"
+#include "platform/win16/win16_resources.h"
+
+namespace {
+
+const win16::StringResource inf_strings[] = {
+    {INF_STR_SQL_ERROR, "SQL error %ld : %s has occurred. "},
+    {INF_STR_STATEMENT_TOO_LONG, "SQL statement is too long. Please reduce it to 18000 bytes."},
+    {INF_STR_ISAM_ERROR, "ISAM error %ld: %s "},
+    {INF_STR_EMPTY_STATEMENT, "Internal Error, Attempt to Parse an Empty SQL statement"},
+    {INF_STR_GETCONNECT_FAILED, "The Informix GetConnect function Failed."},
+    {INF_STR_SETCONNECT_FAILED, "The Informix SetConnect function Failed."},
+    {INF_STR_NOT_LOGGED_IN, "Not logged in: there is no connection to open the database on."},
+    {INF_STR_DATABASE_TOO_LONG, "The database name is longer than 39 characters."},
+    {INF_STR_SERVER_TOO_LONG, "The server name is longer than 19 characters."},
+    {INF_STR_USER_TOO_LONG, "The user name is longer than 19 characters."},
+    {INF_STR_PASSWORD_TOO_LONG, "The password is longer than 19 characters."},
+    {0, nullptr},
+};
+
+// The dialog procedures and the profile callback are listed ahead of their
+// code, as the host binds them by these names and ordinals.
+const win16::ExportEntry inf_exports[] = {
+    {"QS_INF_ROUT", 1},
+    {"INF_DATABASEPROC", 2},
+    {"INF_USERBOXPROC", 3},
+    {"INF_USERSELECTBOXPROC", 4},
+    {"INF_SECURITYBOXPROC", 5},
+    {"PROFILECONTROLINFO", 6},
+    {"WEP", 7},
+    {nullptr, 0},
+};
+
+}  // namespace
+
+// Read by the loader, as Windows reads a module's resource and export tables.
+extern "C" __attribute__((visibility("default"))) const win16::ModuleResources qs_module_resources = {
+    INF_MODULE_NAME, inf_strings, inf_exports, 4096,
+};
