@@ -101,6 +101,8 @@ InfDriverState& inf_state();
 // ---- The entry (inf_entry.cpp) ----
 
 QS_EXPORT int16_t QS_INF_ROUT(DriverContext* ctx) noexcept;
+// The load hook of drv_lib_main: keeps the instance, empties the driver-wide state.
+int16_t inf_lib_start(HINSTANCE instance);
 // Makes the context's client connection current: true to run the command.
 bool inf_make_connection_current(DriverContext* ctx);
 void inf_dispatch_more(DriverContext* ctx);

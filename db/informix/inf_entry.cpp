@@ -214,3 +214,14 @@ void inf_dispatch_more(DriverContext* ctx) {
 }
 
 int16_t QS_INF_ROUT(DriverContext* ctx) noexcept { return drv_entry<kInfTable, inf_dispatch>(ctx); }
+
+int16_t drv_lib_main(HINSTANCE instance, WORD data_segment, WORD heap_size, LPSTR) noexcept {
+    return drv_lib_start(instance, data_segment, heap_size, inf_lib_start);
+}
+
+// The driver-wide state starts empty when the library loads.
+int16_t inf_lib_start(HINSTANCE instance) {
+    drv_store_instance(instance);
+    inf_state() = InfDriverState{};
+    return 1;
+}
