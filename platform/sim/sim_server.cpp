@@ -556,6 +556,27 @@ ServerVersion Server::version(int session) const {
     return known ? known->version : ServerVersion{};
 }
 
+DatabaseTraits Server::database_traits(int session) const {
+    auto it = state_->sessions.find(session);
+    if (it == state_->sessions.end()) return {};
+    const NamedServer* known = state_->named(it->second.server);
+    if (!known) return {};
+    for (const auto& [name, traits] : known->traits)
+        if (same_ignoring_case(name, it->second.database)) return traits;
+    return {};
+}
+
+std::vector<std::string> Server::databases(int session) const {
+    auto it = state_->sessions.find(session);
+    if (it == state_->sessions.end()) return {};
+    const NamedServer* known = state_->named(it->second.server);
+    return known ? known->databases : std::vector<std::string>{};
+}
+
+std::string Server::first_server_name() const {
+    return state_->servers.empty() ? std::string() : state_->servers.front().name;
+}
+
 void Server::add_server(NamedServer named) {
     for (NamedServer& known : state_->servers) {
         if (same_ignoring_case(known.name, named.name)) {
