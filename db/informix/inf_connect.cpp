@@ -3,6 +3,7 @@
 // closes, and the transaction steps that run only when the database logs.
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "db/common/drv_messages.h"

@@ -29,34 +29,29 @@ TEST_F(InfConnectTest, OpenDatabaseOutcomes) {
         uint8_t ansi;
         uint16_t online, local_engine;
     };
+    // The calls of every open, up to the database's own steps; SetConnect's
+    // handle is filled in per case.
+    const std::vector<std::string> connect = {"GetConnect(host \"ol_srv\" user \"bob\" password given)",
+                                              "SetConnect", "esql_prepare(db_id_, \"database ?\")",
+                                              "esql_execute(db_id_)"};
+    auto then = [&connect](std::vector<std::string> more) {
+        std::vector<std::string> calls = connect;
+        calls.insert(calls.end(), more.begin(), more.end());
+        return calls;
+    };
     const std::string select = std::string("esql_select_into(\"") + inf_test::kVersionSelect + "\")";
     const std::vector<Case> cases = {
-        {"a logging database", "stores", "pw", 0, "",
-         {"GetConnect(host \"ol_srv\" user \"bob\" password given)", "SetConnect(c1 -> c1)",
-          "esql_prepare(db_id_, \"database ?\")", "esql_execute(db_id_)", "esql_free(db_id_)", select,
-          "esql_commit_work()"},
+        {"a logging database", "stores", "pw", 0, "", then({"esql_free(db_id_)", select, "esql_commit_work()"}),
          INF_LOGGING, 0, 1, 0},
-        {"a database without logging", "plain", "pw", 0, "",
-         {"GetConnect(host \"ol_srv\" user \"bob\" password given)", "SetConnect(c1 -> c1)",
-          "esql_prepare(db_id_, \"database ?\")", "esql_execute(db_id_)", "esql_free(db_id_)", select},
-         0, 0, 1, 0},
-        {"an ANSI database", "ansi_db", "pw", 0, "",
-         {"GetConnect(host \"ol_srv\" user \"bob\" password given)", "SetConnect(c1 -> c1)",
-          "esql_prepare(db_id_, \"database ?\")", "esql_execute(db_id_)", "esql_free(db_id_)", select,
-          "esql_commit_work()"},
+        {"a database without logging", "plain", "pw", 0, "", then({"esql_free(db_id_)", select}), 0, 0, 1, 0},
+        {"an ANSI database", "ansi_db", "pw", 0, "", then({"esql_free(db_id_)", select, "esql_commit_work()"}),
          INF_LOGGING, 1, 1, 0},
-        {"a local engine", "local_db", "pw", 0, "",
-         {"GetConnect(host \"ol_srv\" user \"bob\" password given)", "SetConnect(c1 -> c1)",
-          "esql_prepare(db_id_, \"database ?\")", "esql_execute(db_id_)", "esql_free(db_id_)", select},
-         INF_NOT_ONLINE, 0, 0, 1},
-        {"a refused login", "stores", "wrong", 999, "The Informix GetConnect function Failed.",
-         {"GetConnect(host \"ol_srv\" user \"bob\" password given)"}, 0, 0, 0, 0},
+        {"a local engine", "local_db", "pw", 0, "", then({"esql_free(db_id_)", select}), INF_NOT_ONLINE, 0, 0, 1},
+        {"a refused login", "stores", "wrong", 999, "The Informix GetConnect function Failed.", {connect[0]}, 0, 0,
+         0, 0},
         {"an unknown database", "nosuch", "pw", ESQL_ERR_UNKNOWN_DATABASE,
          "SQL error -29009 : Database nosuch is not known. has occurred. ",
-         {"GetConnect(host \"ol_srv\" user \"bob\" password given)", "SetConnect(c1 -> c1)",
-          "esql_prepare(db_id_, \"database ?\")", "esql_execute(db_id_)", "esql_error_text(-29009)",
-          "esql_free(db_id_)"},
-         0, 0, 0, 0},
+         then({"esql_error_text(-29009)", "esql_free(db_id_)"}), 0, 0, 0, 0},
     };
     int handles = 0;
     for (Case c : cases) {
