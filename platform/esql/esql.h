@@ -32,7 +32,8 @@
 //   closed one replaces it.  PREPARE of a name replaces the earlier
 //   statement; when a cursor on it is open that cursor keeps its rows.
 // - A statement whose reply has no result set answers -685 at DECLARE; a
-//   rule flagged to answer it at OPEN does so there instead.
+//   rule flagged to answer it at OPEN does so there instead.  A statement
+//   refused at execution declares and fails at OPEN.
 // - DESCRIBE's statement type in SQLCODE: 0 for a statement with result
 //   columns, ESQL_STMT_EXECUTE_PROCEDURE (56) for a text starting
 //   "execute procedure", ESQL_STMT_OTHER for anything else; a rule may

@@ -206,7 +206,8 @@ void esql_declare(const char* cursor, const char* statement, int32_t scroll) {
         return fail(ESQL_ERR_CURSOR_OPEN, text_of(cursor));
     }
     const sim::Reply* reply = prepared_statement->reply.get();
-    if (prepared_statement->database || (reply && reply->results.empty() && !reply->no_rows_at_open))
+    // A refused query fails at OPEN, where it runs.
+    if (prepared_statement->database || (reply && reply->results.empty() && !reply->error && !reply->no_rows_at_open))
         return fail(ESQL_ERR_NO_ROWS_STATEMENT);
     Cursor fresh;
     fresh.statement = text_of(statement);
