@@ -90,6 +90,9 @@ TEST_F(StatementsTest, RegistryOutcomes) {
     sim::Reply late;
     late.no_rows_at_open = true;
     rule("execute procedure p()", late);
+    sim::Reply gone;
+    gone.error = sim::Error{-206, "The table (%s) is not known."};
+    rule("select b from gone", gone);
     connect_to("stores");
 
     int32_t a = 0;
@@ -125,6 +128,9 @@ TEST_F(StatementsTest, RegistryOutcomes) {
         {"prepare refused at open", [](const EsqlDescriptor*) { esql_prepare("s3", "execute procedure p()"); }, 0},
         {"declare it", [](const EsqlDescriptor*) { esql_declare("c3", "s3", 0); }, 0},
         {"open it", [](const EsqlDescriptor*) { esql_open("c3", nullptr); }, ESQL_ERR_NO_ROWS_STATEMENT},
+        {"prepare a refused query", [](const EsqlDescriptor*) { esql_prepare("s4", "select b from gone"); }, 0},
+        {"declare it", [](const EsqlDescriptor*) { esql_declare("c4", "s4", 0); }, 0},
+        {"its open fails", [](const EsqlDescriptor*) { esql_open("c4", nullptr); }, -206},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -134,7 +140,8 @@ TEST_F(StatementsTest, RegistryOutcomes) {
     EXPECT_EQ(a, 1);
     // Unknown names and the declare of an open cursor are misuse.
     EXPECT_EQ(take_violations().size(), 3u);
-    EXPECT_EQ(esql::inventory().statements_not_freed, 3);  // s2, s3, c3
+    EXPECT_EQ(esql::inventory().statements_not_freed, 5);  // s2, s3, c3, s4, c4
+    EXPECT_EQ(esql::inventory().open_cursors, 0);
 }
 
 TEST_F(StatementsTest, ScrollFetchesMoveOverTheRows) {

@@ -94,6 +94,12 @@ TEST_F(FetchInto, BinaryItemsAndNull) {
     char text[40];
     ASSERT_EQ(esql_datetime_to_text(&when, text), 0);
     EXPECT_STREQ(text, "10:20:30.50000");
+
+    EsqlDateTime span{};
+    sim::Column interval = column("v", Kind::Interval, esql_qualifier(5, ESQL_TU_HOUR, ESQL_TU_SECOND));
+    fetch(interval, Value::of_text("-100:02:03"), item(ESQL_SQL_INTERVAL, interval.size, &span));
+    ASSERT_EQ(esql_interval_to_text(&span, text), 0);
+    EXPECT_STREQ(text, "-100:02:03");
 }
 
 TEST_F(FetchInto, LocatorGetsAGlobalBuffer) {
