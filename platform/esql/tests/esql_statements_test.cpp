@@ -255,6 +255,23 @@ TEST_F(StatementsTest, UnmatchedStatementIsANegativeError) {
     EXPECT_EQ(take_violations().size(), 1u);
 }
 
+TEST_F(StatementsTest, LenientMatchingAnswersUnscriptedTextsEmpty) {
+    server_.set_lenient(true);
+    connect_to("stores");
+    esql_execute_static(" set isolation to dirty read", nullptr);
+    EXPECT_EQ(esql_sqlca.sqlcode, 0);
+    EXPECT_EQ(esql_sqlca.sqlerrd[2], 0);
+    esql_prepare("s", "select a from nowhere");
+    esql_declare("c", "s", 0);
+    EXPECT_EQ(esql_sqlca.sqlcode, 0);
+    esql_open("c", nullptr);
+    esql_fetch("c", ESQL_FETCH_NEXT, nullptr);
+    EXPECT_EQ(esql_sqlca.sqlcode, ESQL_NOT_FOUND);
+    esql_prepare("u", "update nowhere set a = 1");
+    esql_declare("c2", "u", 0);
+    EXPECT_EQ(esql_sqlca.sqlcode, ESQL_ERR_NO_ROWS_STATEMENT);
+}
+
 TEST_F(StatementsTest, DescribeReportsTypeAndColumns) {
     query("select a, b from t", {column("a", Kind::Int4), column("b", Kind::FixedText, 12)}, {});
     sim::Reply procedure;
