@@ -344,7 +344,7 @@ TEST_F(StatementsTest, PositionedUpdateNeedsItsCursorOnARow) {
 
 TEST_F(StatementsTest, SingletonsAndStaticCursors) {
     const std::string version = " select owner from 'informix' . systables where tabname = ' VERSION'";
-    query(version, {column("owner", Kind::FixedText, 8)}, {{Value::of_text("7.10")}});
+    query(version, {column("owner", Kind::FixedText, 8)}, {{Value::of_text("6.00")}});
     query(" select tabid from 'informix' . systables where tabname = 'qscattbl' and owner = 'informix'",
           {column("tabid", Kind::Int4)}, {});
     query(" select tabname from 'informix' . systables where tabid > ?", {column("tabname", Kind::FixedText, 18)},
@@ -356,7 +356,7 @@ TEST_F(StatementsTest, SingletonsAndStaticCursors) {
     const EsqlDescriptor out = descriptor(out_items);
     esql_select_into(version.c_str(), nullptr, &out);
     EXPECT_EQ(esql_sqlca.sqlcode, 0);
-    EXPECT_STREQ(owner, "7.10    ");
+    EXPECT_STREQ(owner, "6.00    ");
     esql_select_into(" select tabid from 'informix' . systables where tabname = 'qscattbl' and owner = 'informix'",
                      nullptr, &out);
     EXPECT_EQ(esql_sqlca.sqlcode, ESQL_NOT_FOUND);
