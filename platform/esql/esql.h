@@ -32,7 +32,18 @@
 //   closed one replaces it.  PREPARE of a name replaces the earlier
 //   statement; when a cursor on it is open that cursor keeps its rows.
 // - A statement whose reply has no result set answers -685 at DECLARE; a
-//   rule flagged to answer it at OPEN does so there instead.
+//   rule flagged to answer it at OPEN does so there instead.  A statement
+//   refused at execution declares and fails at OPEN.
+// - The server answers a text once at PREPARE (or at DECLARE of a static
+//   cursor); that answer serves the first EXECUTE or OPEN, every later one
+//   asks the server again.  A text the server does not know is an error
+//   (its number negated) and a violation; under lenient matching it is
+//   answered empty instead (a query without rows, 0 rows affected).
+// - Input items reach the server as sent: a text item stays text (a date
+//   bound as "mm/dd/yyyy" text is that text), a set-null item is NULL, an
+//   empty text is an empty text.
+// - Errors are negative: a positive scripted number is negated.  SQLERRM
+//   is the error's first token, SQLERRD[1] its second number.
 // - DESCRIBE's statement type in SQLCODE: 0 for a statement with result
 //   columns, ESQL_STMT_EXECUTE_PROCEDURE (56) for a text starting
 //   "execute procedure", ESQL_STMT_OTHER for anything else; a rule may

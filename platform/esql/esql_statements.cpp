@@ -25,6 +25,18 @@ bool is_database_statement(const std::string& text) { return lower(sim::fold_whi
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// The server's answer to a text.  Under lenient matching an unmatched
+// text is answered as if scripted empty: a query with an empty result, any
+// other statement with 0 rows.
+std::shared_ptr<const sim::Reply> answer(const Connection& c, const std::string& text) {
+    sim::Server* s = server();
+    std::shared_ptr<const sim::Reply> reply = s->respond_shared(c.session, kFace, text);
+    if (!s->lenient() || !reply->error || reply->error->number != s->unmatched_error_number) return reply;
+    auto empty = std::make_shared<sim::Reply>();
+    if (starts_with_word(text, "select")) empty->results.emplace_back();
+    return empty;
+}
+
 // The reply for one execution of a statement: the one of its PREPARE for
 // the first, the server's fresh answer for every later one.
 std::shared_ptr<const sim::Reply> execution_reply(Connection& c, Statement& statement) {
@@ -33,7 +45,7 @@ std::shared_ptr<const sim::Reply> execution_reply(Connection& c, Statement& stat
         return statement.reply;
     }
     statement.reply_used = true;
-    return server()->respond_shared(c.session, kFace, statement.text);
+    return answer(c, statement.text);
 }
 
 // Answers the text at PREPARE or DECLARE; false (SQLCODE set) when the
@@ -41,7 +53,7 @@ std::shared_ptr<const sim::Reply> execution_reply(Connection& c, Statement& stat
 bool prepared(Connection& c, Statement& statement) {
     statement.database = is_database_statement(statement.text);
     if (statement.database) return true;
-    statement.reply = server()->respond_shared(c.session, kFace, statement.text);
+    statement.reply = answer(c, statement.text);
     if (statement.reply->parse_error) {
         fail(*statement.reply->parse_error);
         return false;
@@ -206,7 +218,8 @@ void esql_declare(const char* cursor, const char* statement, int32_t scroll) {
         return fail(ESQL_ERR_CURSOR_OPEN, text_of(cursor));
     }
     const sim::Reply* reply = prepared_statement->reply.get();
-    if (prepared_statement->database || (reply && reply->results.empty() && !reply->no_rows_at_open))
+    // A refused query fails at OPEN, where it runs.
+    if (prepared_statement->database || (reply && reply->results.empty() && !reply->error && !reply->no_rows_at_open))
         return fail(ESQL_ERR_NO_ROWS_STATEMENT);
     Cursor fresh;
     fresh.statement = text_of(statement);
@@ -324,7 +337,7 @@ void esql_execute_static(const char* text, const EsqlDescriptor* input) {
     Connection* c = op.connection();
     if (!c) return;
     op.add_inputs(inputs_of(input));
-    std::shared_ptr<const sim::Reply> reply = server()->respond_shared(c->session, kFace, text_of(text));
+    std::shared_ptr<const sim::Reply> reply = answer(*c, text_of(text));
     if (reply->parse_error) return fail(*reply->parse_error);
     executed(*reply);
 }
@@ -334,7 +347,7 @@ void esql_select_into(const char* text, const EsqlDescriptor* input, const EsqlD
     Connection* c = op.connection();
     if (!c) return;
     op.add_inputs(inputs_of(input));
-    std::shared_ptr<const sim::Reply> reply = server()->respond_shared(c->session, kFace, text_of(text));
+    std::shared_ptr<const sim::Reply> reply = answer(*c, text_of(text));
     if (reply->parse_error) return fail(*reply->parse_error);
     if (reply->error) return fail(*reply->error);
     if (reply->results.empty() || reply->results.front().rows.empty()) return fail(ESQL_NOT_FOUND);

@@ -443,33 +443,21 @@ void forget_null_marks() { null_marks.clear(); }
 
 namespace {
 
-int64_t days_from_civil(int64_t y, int64_t m, int64_t d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-const int64_t kDayZero = days_from_civil(1899, 12, 31);
+// Day 1 is 1900-01-01.
+const int64_t kDayZero = sim::days_from_civil(1899, 12, 31);
 
 }  // namespace
 
 int32_t day_number(int year, int month, int day) {
-    return static_cast<int32_t>(days_from_civil(year, month, day) - kDayZero);
+    return static_cast<int32_t>(sim::days_from_civil(year, month, day) - kDayZero);
 }
 
 void civil_date(int32_t number, int* year, int* month, int* day) {
-    const int64_t z = number + kDayZero + 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    *day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    *month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    *year = static_cast<int>(yoe + era * 400 + (*month <= 2));
+    sim::DateTime date;
+    sim::civil_from_days(number + kDayZero, &date);
+    *year = date.year;
+    *month = date.month;
+    *day = date.day;
 }
 
 EsqlDateTime datetime_of(const sim::DateTime& date, uint16_t qualifier) {

@@ -104,6 +104,12 @@ struct SIM_API Value {
 
 using Row = std::vector<Value>;
 
+// Days from 1970-01-01 to a date of the Gregorian calendar, and back (the
+// date's time of day is left as it is): the faces count their day numbers
+// from their own epochs over these.
+SIM_API int64_t days_from_civil(int64_t year, int month, int day);
+SIM_API void civil_from_days(int64_t days, DateTime* date);
+
 // Who raised an error: the server, or the client library on its own.
 enum class Origin { Server, Library };
 
