@@ -358,4 +358,30 @@ TEST_F(InfConnectTest, TheDialogsCloseReleasesItsOwnConnection) {
     qshost::free_context(other);
 }
 
+// With ThreadSafe the connection is the client's business: no SetConnect, no
+// DATABASE statement, no release; the warnings read are those left in the
+// communication area.
+TEST_F(InfConnectTest, ThreadSafeLeavesTheConnectionToTheClient) {
+    version_row();
+    login("ThreadSafe=1");
+    set(&ctx_->server_name, "ol_srv");
+    set(&ctx_->user_id, "bob");
+    set(&ctx_->db_pass, "pw");
+    set(&ctx_->database, "stores");
+    esql_sqlca = {};
+    std::memcpy(esql_sqlca.sqlwarn, "W  W    ", 8);
+    send(CMD_OPEN_DATABASE);
+    EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
+    EXPECT_EQ(client_calls(), (std::vector<std::string>{"GetConnect(host \"ol_srv\" user \"bob\" password given)",
+                                                        std::string("esql_select_into(\"") + inf_test::kVersionSelect +
+                                                            "\")"}));
+    EXPECT_EQ(conn().online, 1);
+    EXPECT_EQ(conn().flags & INF_LOGGING, 0);
+    void* const handle = conn().client_handle;
+    const size_t from = mark();
+    send(CMD_DISCONNECT);
+    EXPECT_EQ(client_calls(from), std::vector<std::string>{"esql_close_database()"});
+    esql_release_connection(handle);
+}
+
 }  // namespace
