@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "db/common/host_services.h"
 #include "db/mssql/mss_driver.h"
@@ -73,6 +74,9 @@ void mss_load_date_order(DriverContext* ctx);
 // The entry of the keyword in the parsed list, or NULL; the context's
 // argument fields are left as they were.
 const DbParmEntry* mss_dbparm_find(DriverContext* ctx, HostList* options, const char* keyword);
+// A quoted value as the host's parser gives it, its quotes doubled, as the
+// text itself.
+std::string mss_dbparm_undoubled(const char* value);
 // Sets the login record's fields that the DBParm list names and answers
 // whether it asks for an integrated login; async_request follows Async.
 bool mss_dbparm_login_record(DriverContext* ctx, HostList* options, LOGINREC* login);

@@ -38,17 +38,6 @@ bool named_value(const NamedValue (&names)[N], const char* text, int16_t* value)
     return false;
 }
 
-// The host's parser keeps a quote of a quoted value doubled; the server
-// takes the value itself.
-std::string undoubled(const char* value) {
-    std::string text;
-    for (const char* p = value; *p; ++p) {
-        text += *p;
-        if (p[0] == '\'' && p[1] == '\'') ++p;
-    }
-    return text;
-}
-
 // A flag of the StaticBind kind: the text "No" clears it, any other text
 // sets it; without a text the number decides.
 bool switched_on(const DbParmEntry* e) {
@@ -87,8 +76,8 @@ bool is(const DbParmEntry* e, const char* key) { return drv_equal_ignoring_case(
 // One entry against the keys of the record, in their order; the first that
 // applies wins.
 void apply_entry(DriverContext* ctx, MssConnection* conn, const DbParmEntry* e) {
-    if (is(e, "Appname") && e->value) replace_text(ctx, &conn->appname, undoubled(e->value));
-    else if (is(e, "Host") && e->value) replace_text(ctx, &conn->host, undoubled(e->value));
+    if (is(e, "Appname") && e->value) replace_text(ctx, &conn->appname, mss_dbparm_undoubled(e->value));
+    else if (is(e, "Host") && e->value) replace_text(ctx, &conn->host, mss_dbparm_undoubled(e->value));
     else if (is(e, "Log")) conn->log = static_cast<uint16_t>(e->number);
     else if (is(e, "Async")) conn->async = static_cast<uint16_t>(e->number);
     else if (is(e, "CursorScroll")) {
@@ -124,6 +113,17 @@ const DbParmEntry* mss_dbparm_find(DriverContext* ctx, HostList* options, const 
     return entry;
 }
 
+// The host's parser keeps a quote of a quoted value doubled; the server
+// takes the value itself.
+std::string mss_dbparm_undoubled(const char* value) {
+    std::string text;
+    for (const char* p = value; *p; ++p) {
+        text += *p;
+        if (p[0] == '\'' && p[1] == '\'') ++p;
+    }
+    return text;
+}
+
 bool mss_dbparm_login_record(DriverContext* ctx, HostList* options, LOGINREC* login) {
     if (!options) return false;
     constexpr struct {
@@ -132,7 +132,7 @@ bool mss_dbparm_login_record(DriverContext* ctx, HostList* options, LOGINREC* lo
     } kLoginFields[] = {{"appname", DBSETAPP}, {"host", DBSETHOST}, {"language", DBSETLANG}, {"user", DBSETUSER}};
     for (const auto& f : kLoginFields) {
         const DbParmEntry* e = mss_dbparm_find(ctx, options, f.keyword);
-        if (e && e->value) dbsetlname(login, undoubled(e->value).c_str(), f.field);
+        if (e && e->value) dbsetlname(login, mss_dbparm_undoubled(e->value).c_str(), f.field);
     }
     const bool secure = secure_login(mss_dbparm_find(ctx, options, "secure"));
     if (const DbParmEntry* e = mss_dbparm_find(ctx, options, "Async")) ctx->async_request = e->number != 0 ? 1 : 0;

@@ -24,6 +24,8 @@ enum MssString : UINT {
     MSS_STR_TYPE_DISPLAY_LAST = 49,
     // The login.
     MSS_STR_INVALID_LOGIN_ID = 100,
+    MSS_STR_INVALID_SERVER_NAME = 101,
+    MSS_STR_CATALOG_UNAVAILABLE = 50,
     MSS_STR_CATALOG_OWNER_REFUSED = 150,
     MSS_STR_ALREADY_CONNECTED = 151,
     // Refusals of the asynchronous guard.
@@ -199,6 +201,10 @@ void mss_foreign_key_text(DriverContext* ctx);
 void mss_alter_foreign_keys(DriverContext* ctx, HostList* new_keys, HostList* old_keys);
 
 // ---- The interactive connect and the administration menu ----
+// (mss_login_dialog.cpp, mss_admin_menu.cpp; drv_run_admin_dialog:
+// dblib_dialogs.h)
+#include "db/dblib/common/dblib_dialogs.h"
 void mss_connect_prompt(DriverContext* ctx);
 void mss_add_admin_menu(DriverContext* ctx);
-int16_t drv_run_admin_dialog(DriverContext* ctx);
+// Creates the repository tables that are missing; a failure in return_code.
+void mss_create_catalog_tables(DriverContext* ctx);

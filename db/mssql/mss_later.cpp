@@ -4,6 +4,3 @@
 
 void mss_select_blob(DriverContext*) {}
 void mss_update_blob(DriverContext*) {}
-void mss_connect_prompt(DriverContext*) {}
-void mss_add_admin_menu(DriverContext*) {}
-int16_t drv_run_admin_dialog(DriverContext*) { return 0; }

@@ -1,4 +1,5 @@
 // The driver's resources: its string table and its export table.
+#include "db/mssql/mss_dialogs.h"
 #include "db/mssql/mss_driver.h"
 #include "platform/win16/win16_resources.h"
 
@@ -56,6 +57,13 @@ const win16::StringResource mss_strings[] = {
     {48, "identity smallint"},
     {49, "identity tinyint"},
     {MSS_STR_INVALID_LOGIN_ID, "Invalid login id entered"},
+    {MSS_STR_INVALID_SERVER_NAME, "Invalid server name entered"},
+    {MSS_STR_CATALOG_UNAVAILABLE, "Catalog tables could not be created and are not available for use."},
+    {MSS_MENU_LOGINS, "Maintain &Logins..."},
+    {MSS_MENU_TABLE_SECURITY, "Table S&ecurity..."},
+    {MSS_MENU_GROUPS, "Maintain &Groups..."},
+    {MSS_MENU_USERS, "Maintain &Users..."},
+    {MSS_MENU_COMMANDS_SECURITY, "&Commands Security..."},
     {MSS_STR_CATALOG_OWNER_REFUSED, "QSCatalogOwner %s is not a plain name of at most 32 characters: the catalog owner stays dbo."},
     {MSS_STR_ALREADY_CONNECTED, "Already connected to the database; disconnect first."},
     {MSS_STR_RESPONSE_PENDING, "Only cancel command is allowed when the response from the server is pending."},
@@ -68,6 +76,37 @@ const win16::StringResource mss_strings[] = {
     {MSS_STR_NO_RETURN_STATUS, "Procedure has no return status."},
     {MSS_STR_CATALOG_MISSING, "Necessary catalog information is missing. Please leave the painter. Invoking painter again will correct the problem."},
     {0, nullptr},
+};
+
+// Dialog templates: controls in tab order.
+using win16::ControlClass;
+const win16::DialogControl login_controls[] = {
+    {109, ControlClass::Static, "Log into SQL Server:", SS_LEFT},
+    {104, ControlClass::Static, "&Server Name:", SS_LEFT},
+    {MSS_LOGIN_SERVER, ControlClass::Edit, "", ES_AUTOHSCROLL | WS_TABSTOP},
+    {106, ControlClass::Static, "&Logon Id:", SS_LEFT},
+    {MSS_LOGIN_ID, ControlClass::Edit, "", ES_AUTOHSCROLL | WS_TABSTOP},
+    {108, ControlClass::Static, "&Password:", SS_LEFT},
+    {MSS_LOGIN_PASSWORD, ControlClass::Edit, "", ES_PASSWORD | ES_AUTOHSCROLL | WS_TABSTOP},
+    {110, ControlClass::Static, "&Application Name:", SS_LEFT},
+    {MSS_LOGIN_APPNAME, ControlClass::Edit, "", ES_AUTOHSCROLL | WS_TABSTOP},
+    {111, ControlClass::Static, "&Host Name:", SS_LEFT},
+    {MSS_LOGIN_HOST, ControlClass::Edit, "", ES_AUTOHSCROLL | WS_TABSTOP},
+    {IDOK, ControlClass::Button, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP},
+    {IDCANCEL, ControlClass::Button, "Cancel", BS_PUSHBUTTON | WS_TABSTOP},
+};
+
+const win16::DialogControl database_controls[] = {
+    {108, ControlClass::Static, "&Databases:", SS_LEFT},
+    {MSS_DATABASE_LIST, ControlClass::ListBox, nullptr, LBS_SORT | WS_VSCROLL | WS_TABSTOP},
+    {IDOK, ControlClass::Button, "OK", BS_DEFPUSHBUTTON | WS_DISABLED | WS_TABSTOP},
+    {IDCANCEL, ControlClass::Button, "Cancel", BS_PUSHBUTTON | WS_TABSTOP},
+};
+
+const win16::DialogTemplate mss_dialogs[] = {
+    win16::dialog_template(MSS_DIALOG_LOGIN, "Login", login_controls),
+    win16::dialog_template(MSS_DIALOG_DATABASE, "Change Database", database_controls),
+    {0, nullptr, nullptr, 0},
 };
 
 // The dialog procedures and the profile callback are listed ahead of their
@@ -99,5 +138,5 @@ const win16::ExportEntry mss_exports[] = {
 
 // Read by the loader, as Windows reads a module's resource and export tables.
 extern "C" __attribute__((visibility("default"))) const win16::ModuleResources qs_module_resources = {
-    MSS_MODULE_NAME, mss_strings, mss_exports, 4096, nullptr,
+    MSS_MODULE_NAME, mss_strings, mss_exports, 4096, mss_dialogs,
 };

@@ -54,3 +54,18 @@ void host_free_catalog_list(HostPool* pool, HostList* list) {
         free_records<IndexEntry>(pool, table.indexes, [](IndexEntry&) {});
     });
 }
+
+// The answer of a driver's own CMD_LIST_DATABASES: one pool block of
+// names, or a list whose items are pool blocks.
+void host_free_result_list(DriverContext* ctx) {
+    if (!ctx || !ctx->first_arg) return;
+    void* answer = ptr_from_u32<void>(ctx->first_arg);
+    auto* list = static_cast<HostList*>(answer);
+    if (!list_live(list)) {
+        pool_free(ctx->pool, answer, "host_free_result_list");
+        return;
+    }
+    for (HostListNode* node = list->head; node; node = node->next)
+        if (node->item) pool_free(ctx->pool, node->item, "host_free_result_list");
+    host_list_destroy(list);
+}

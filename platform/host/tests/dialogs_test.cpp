@@ -127,4 +127,23 @@ TEST_F(HostDialogTest, FreeCatalogListRefusesWhatIsNotThePools) {
     expected_misuse_ = 2;
 }
 
+// The database names of a driver's list command come back as one block or
+// as a list of blocks; anything else is refused.
+TEST_F(HostDialogTest, FreeResultListTakesABlockOrAListOfBlocks) {
+    ctx_->first_arg = u32_from_ptr(host_mem_alloc(pool_, 16, 0));
+    host_free_result_list(ctx_);
+    HostList* names = host_list_create(pool_, 0);
+    for (const char* name : {"master", "sales"}) host_list_append(names, host_mem_strdup(pool_, name, 0));
+    ctx_->first_arg = u32_from_ptr(names);
+    host_free_result_list(ctx_);
+    EXPECT_EQ(live(), 0);
+    ctx_->first_arg = 0;
+    host_free_result_list(ctx_);
+    EXPECT_EQ(qshost::misuse_count(), 0);
+    static char foreign[] = "master";
+    ctx_->first_arg = u32_from_ptr(foreign);
+    host_free_result_list(ctx_);
+    expected_misuse_ = 1;
+}
+
 }  // namespace
