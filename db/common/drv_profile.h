@@ -126,6 +126,12 @@ static_assert(offsetof(ProfileControlInfo, controls) == 16);
 // answers 1, else 0 (also for a NULL record, descriptor or table).
 int16_t drv_profile_find_control(uint16_t count, ProfileControlInfo* info, const ProfileControl* table);
 
+// A page over a whole table of rows; the first row gives its first id.
+template <std::size_t N>
+constexpr ProfilePage drv_profile_page(uint16_t template_id, uint16_t driver_number, ProfileControl (&controls)[N]) {
+    return {template_id, driver_number, static_cast<uint16_t>(N), controls[0].control_id, controls};
+}
+
 // What a driver's PROFILECONTROLINFO answers from.
 struct ProfileDriverTables {
     const ProfilePage* pages;  // in page order

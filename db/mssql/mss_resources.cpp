@@ -1,6 +1,7 @@
 // The driver's resources: its string table and its export table.
 #include "db/mssql/mss_dialogs.h"
 #include "db/mssql/mss_driver.h"
+#include "db/mssql/mss_profile.h"
 #include "platform/win16/win16_resources.h"
 
 namespace {
@@ -75,6 +76,21 @@ const win16::StringResource mss_strings[] = {
     {MSS_STR_PARAMETER_RANGE, "Requested parameter  is out of range."},
     {MSS_STR_NO_RETURN_STATUS, "Procedure has no return status."},
     {MSS_STR_CATALOG_MISSING, "Necessary catalog information is missing. Please leave the painter. Invoking painter again will correct the problem."},
+    {MSS_STR_SCROLL_FORWARD, "Forward Scrolling Only"},
+    {MSS_STR_SCROLL_INSENSITIVE, "Insensitive Keyset"},
+    {MSS_STR_SCROLL_KEYSET, "Keyset-Driven"},
+    {MSS_STR_SCROLL_DYNAMIC, "Dynamic Scrolling"},
+    {MSS_STR_LOCK_LOCK, "Lock"},
+    {MSS_STR_LOCK_TIMESTAMPS, "Optimistic Using Timestamps"},
+    {MSS_STR_LOCK_VALUES, "Optimistic Using Values"},
+    {MSS_STR_LOCK_READ_ONLY, "Read Only"},
+    {MSS_STR_ISOLATION_READ_UNCOMMITTED, "Read Uncommitted"},
+    {MSS_STR_ISOLATION_READ_COMMITTED, "Read Committed"},
+    {MSS_STR_ISOLATION_REPEATABLE_READ, "Repeatable Read"},
+    {MSS_STR_ISOLATION_SERIALIZABLE, "Serializable"},
+    {MSS_STR_ISOLATION_DEFAULT, "(Default Behaviour)"},
+    {MSS_STR_DBMS_ID, "MSS Microsoft SQL Server 6.x"},
+    {MSS_STR_PROFILE_TITLE, "Database Profile Setup - Microsoft SQL Server 6.x"},
     {0, nullptr},
 };
 
@@ -104,6 +120,11 @@ const win16::DialogControl database_controls[] = {
 };
 
 const win16::DialogTemplate mss_dialogs[] = {
+    win16::dialog_template(7030, "Connection", mss_page_templates::connection_7030),
+    win16::dialog_template(7031, "System", mss_page_templates::system_7031),
+    win16::dialog_template(7032, "Transaction", mss_page_templates::transaction_7032),
+    win16::dialog_template(7033, "Syntax", mss_page_templates::syntax_7033),
+    win16::dialog_template(7034, "Network", mss_page_templates::network_7034),
     win16::dialog_template(MSS_DIALOG_LOGIN, "Login", login_controls),
     win16::dialog_template(MSS_DIALOG_DATABASE, "Change Database", database_controls),
     {0, nullptr, nullptr, 0},

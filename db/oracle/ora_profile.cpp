@@ -79,16 +79,11 @@ ProfileControl syntax_controls[] = {
     {kSyntaxPage, 8105, "FormatArgsAsExp", PROFILE_KIND_YES_NO, "Yes", nullptr, nullptr, 0},
 };
 
-template <std::size_t N>
-constexpr ProfilePage page(uint16_t template_id, ProfileControl (&controls)[N]) {
-    return {template_id, kDriverNumber, static_cast<uint16_t>(N), controls[0].control_id, controls};
-}
-
 const ProfilePage pages[] = {
-    page(kConnectionPage, connection_controls),
-    page(kSystemPage, system_controls),
-    page(kTransactionPage, transaction_controls),
-    page(kSyntaxPage, syntax_controls),
+    drv_profile_page(kConnectionPage, kDriverNumber, connection_controls),
+    drv_profile_page(kSystemPage, kDriverNumber, system_controls),
+    drv_profile_page(kTransactionPage, kDriverNumber, transaction_controls),
+    drv_profile_page(kSyntaxPage, kDriverNumber, syntax_controls),
 };
 
 #if ORA_CLIENT_VERSION >= 73

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "db/common/commands.h"
+#include "db/common/drv_profile.h"
 #include "platform/host/host_control.h"
+#include "platform/win16/win16_control.h"
 
 namespace {
 
@@ -31,8 +33,8 @@ TEST(MssModule, LoadsWithItsExportTableAndAnswersThroughItsEntry) {
     EXPECT_NE(driver.entry, nullptr);
     EXPECT_EQ(qshost::driver_export_by_ordinal(driver, 1), qshost::driver_export(driver, "QS_MSS_ROUT"));
     // What the host and DB-Library call is there: the entry, the two
-    // handlers, the key function and the exit routine.
-    for (UINT ordinal : {1u, 15u, 16u, 17u, 19u}) EXPECT_NE(qshost::driver_export_by_ordinal(driver, ordinal), nullptr) << ordinal;
+    // handlers, the key function, the profile pages and the exit routine.
+    for (UINT ordinal : {1u, 15u, 16u, 17u, 18u, 19u}) EXPECT_NE(qshost::driver_export_by_ordinal(driver, ordinal), nullptr) << ordinal;
     EXPECT_EQ(qshost::driver_export(driver, "mss_dispatch_more"), nullptr) << "internal routines are not exported";
 
     // The key function hands back the item itself.
@@ -41,6 +43,15 @@ TEST(MssModule, LoadsWithItsExportTableAndAnswersThroughItsEntry) {
     ASSERT_NE(key, nullptr);
     char item[] = "orders";
     EXPECT_EQ(key(item), u32_from_ptr(item));
+
+    // The profile editor's pages are templates of the loaded module.
+    using ProfileEntry = int16_t (*)(int16_t, ProfileControlInfo*);
+    auto profile = reinterpret_cast<ProfileEntry>(qshost::driver_export_by_ordinal(driver, 18));
+    ASSERT_NE(profile, nullptr);
+    ProfileControlInfo page{};
+    page.index = 4;
+    EXPECT_EQ(profile(PCI_GET_PAGE, &page), 4);
+    EXPECT_NE(win16::find_dialog_template(driver.instance, page.id), nullptr);
 
     // The refusal text comes from the loaded module's own strings.
     DriverContext* ctx = qshost::new_context(driver.entry);
