@@ -27,14 +27,14 @@ protected:
         for (const auto& [name, id] : {std::pair{"clerks", 16384}, std::pair{"ann", 4}, std::pair{"bob", 3}})
             add(rule(id_query(name), rows_of({sim::column("", sim::Kind::Int2)}, {{sim::Value::of_int(id)}})));
     }
-    // The rows of sysprotects for the query naming these ids after uid 0.
-    void protects(const std::vector<int>& ids, const std::vector<std::vector<int>>& rows) {
+    // The rows of sysprotects (uid, action, protecttype) for the query.
+    void protects(const std::string& sql, const std::vector<std::vector<int>>& rows) {
         std::vector<sim::Row> values;
         for (const std::vector<int>& r : rows)
             values.push_back({sim::Value::of_int(r[0]), sim::Value::of_int(r[1]), sim::Value::of_int(r[2])});
-        add(rule(protects_query(ids), rows_of({sim::column("uid", sim::Kind::Int2), sim::column("action", sim::Kind::Int2),
-                                               sim::column("protecttype", sim::Kind::Int2)},
-                                              std::move(values))));
+        add(rule(sql, rows_of({sim::column("uid", sim::Kind::Int2), sim::column("action", sim::Kind::Int2),
+                               sim::column("protecttype", sim::Kind::Int2)},
+                              std::move(values))));
     }
     static std::string protects_query(const std::vector<int>& ids) {
         std::string sql = kProtects;
@@ -88,15 +88,7 @@ class MssCommandPrivilegesTest : public MssCommandsSecurityTest, public ::testin
 
 TEST_P(MssCommandPrivilegesTest, ShowsAndSendsWhatTheGranteeHolds) {
     const Commands& c = GetParam();
-    std::vector<sim::Row> rows;
-    {
-        std::vector<sim::Row> values;
-        for (const std::vector<int>& r : c.rows)
-            values.push_back({sim::Value::of_int(r[0]), sim::Value::of_int(r[1]), sim::Value::of_int(r[2])});
-        add(rule(c.queries.back(), rows_of({sim::column("uid", sim::Kind::Int2), sim::column("action", sim::Kind::Int2),
-                                            sim::column("protecttype", sim::Kind::Int2)},
-                                           std::move(values))));
-    }
+    protects(c.queries.back(), c.rows);
     if (c.statement) accepts(c.statement);
     Actions actions = {user::select(MSS_SEC_GRANTEES, c.grantee), boxes_are(c.shown)};
     if (c.click) actions.push_back(user::click(c.click));
@@ -119,8 +111,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, MssCommandPrivilegesTest, ::testing::ValuesIn(kC
 // Two grantees: one statement each, Update applies and stays, a second
 // Update without a click sends nothing, and one grantee again reads again.
 TEST_F(MssCommandsSecurityTest, SeveralGranteesUpdateAndReadAgain) {
-    protects({16384}, {});
-    protects({16384, 4}, {});
+    protects(protects_query({16384}), {});
+    protects(protects_query({16384, 4}), {});
     const Texts grants = {"GRANT CREATE TABLE , CREATE RULE  TO clerks", "GRANT CREATE TABLE , CREATE RULE  TO ann"};
     for (const std::string& s : grants) accepts(s);
     EXPECT_EQ(open_commands({user::select(MSS_SEC_GRANTEES, "clerks"), user::select(MSS_SEC_GRANTEES, "  ann"),

@@ -42,6 +42,27 @@ TEST_F(MssTableSecurityTest, TheListsShowGroupsWithTheirUsersAndTheUserTables) {
     EXPECT_EQ(r.owner, parent_);
 }
 
+// Before 6.50 sp_helpuser gives the group in its third column.
+TEST_F(MssTableSecurityTest, TheGroupColumnFollowsTheServerVersion) {
+    struct Case {
+        sim::ServerVersion version;
+        Texts grantees;
+    };
+    const Case cases[] = {{{6, 0}, {"public", "clerks", "  ann"}}, {{6, 50}, {"public", "clerks"}}};
+    tables({});
+    groups({"public", "clerks"});
+    users({{"ann", "x", "clerks"}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version.minor_version);
+        send(CMD_DISCONNECT);
+        server_.add_server({"SRV", {"master", "sales"}, "master", c.version});
+        login();
+        set(&ctx_->user_id, "dbo");
+        open_security({user::escape()});
+        EXPECT_EQ(dialog(MSS_DIALOG_TABLE_SECURITY).control(MSS_SEC_GRANTEES)->items, c.grantees);
+    }
+}
+
 // One grantee and one table: the boxes as sp_helprotect's rows give them,
 // then one click and Done, and the statements that follow.
 struct Privileges {
@@ -215,6 +236,34 @@ TEST_F(MssTableSecurityTest, NamesAtTheirLimitsReachTheStatementsQuoted) {
     Texts expected = {"sp_helprotect \"[o\"\"w]]n].[my table]\""};
     expected.insert(expected.end(), statements.begin(), statements.end());
     EXPECT_EQ(changes(), expected) << "the same choice again reads nothing";
+}
+
+// A column list has no bound: 120 names of 30 characters go whole.
+TEST_F(MssTableSecurityTest, ALongColumnListGoesWhole) {
+    Texts names;
+    for (int i = 0; i < 120; ++i) {
+        const std::string number = std::to_string(i);
+        names.push_back("c" + std::string(29 - number.size(), '0') + number);
+    }
+    tables({{"dbo", "wide", "TABLE"}});
+    columns("dbo", "wide", names);
+    groups({"clerks"});
+    users({});
+    protects("dbo.wide", {});
+    std::string list;
+    for (size_t i = 1; i < names.size(); ++i) list += names[i] + (i + 1 < names.size() ? ", " : ") ");
+    const Texts statements = {"REVOKE SELECT ON dbo.wide (" + names[0] + ")  FROM clerks",
+                              "GRANT SELECT ON dbo.wide (" + list + " TO clerks"};
+    ASSERT_GT(statements[1].size(), 3500u);
+    for (const std::string& sql : statements) accepts(sql);
+    Actions choices;
+    for (size_t i = 1; i < names.size(); ++i) choices.push_back(user::toggle(MSS_COLUMN_LIST, names[i]));
+    choices.push_back(user::enter());
+    win16::queue_dialog(MSS_DIALOG_COLUMN_SECURITY, choices);
+    EXPECT_EQ(open_security({user::select(MSS_SEC_GRANTEES, "clerks"), user::select(MSS_SEC_TABLES, "wide"),
+                             user::click(MSS_SEC_SELECT_COLUMNS), user::click(IDOK)}),
+              1);
+    EXPECT_EQ(changes(), (Texts{"sp_helprotect \"dbo.wide\"", statements[0], statements[1]}));
 }
 
 // A refused statement stops the rest; setuser is still ended, the box
