@@ -177,24 +177,19 @@ void column_statements(AdminDialogState* state, const std::vector<MssGrantee>& g
     const int16_t update = std::strcmp(kind, "update") == 0;
     const bool all_granted = drv_column_privileges_all_granted(state, update);
     const bool all_revoked = drv_column_privileges_all_revoked(state, update);
-    if (!all_granted)
+    const auto add = [&](const char* verb, const char* preposition, bool with_list, bool grant) {
         for (const MssGrantee& g : grantees) {
-            std::string sql = std::string("REVOKE ") + word + on;
-            if (!all_revoked) {
+            std::string sql = std::string(verb) + word + on;
+            if (with_list) {
                 sql += '(';
-                drv_column_privileges_revoke_list(state, sql, kind, mss_delimited_name);
+                (grant ? drv_column_privileges_grant_list : drv_column_privileges_revoke_list)(state, sql, kind,
+                                                                                               mss_delimited_name);
             }
-            statements.push_back(sql + " FROM " + mss_delimited_name(ctx, g.name));
+            statements.push_back(sql + preposition + mss_delimited_name(ctx, g.name));
         }
-    if (!all_revoked)
-        for (const MssGrantee& g : grantees) {
-            std::string sql = std::string("GRANT ") + word + on;
-            if (!all_granted) {
-                sql += '(';
-                drv_column_privileges_grant_list(state, sql, kind, mss_delimited_name);
-            }
-            statements.push_back(sql + " TO " + mss_delimited_name(ctx, g.name));
-        }
+    };
+    if (!all_granted) add("REVOKE ", " FROM ", !all_revoked, false);
+    if (!all_revoked) add("GRANT ", " TO ", !all_granted, true);
 }
 
 // DELETE and INSERT: granted where the box is checked and the grantee had

@@ -1,7 +1,6 @@
 // The Commands Security dialog, driven by a scripted user: the ids asked
 // for, the rows of sysprotects behind each box, and the exact GRANT and
 // REVOKE statements of the statement privileges.
-#include <cctype>
 
 #include "db/mssql/tests/mss_security_fixture.h"
 
@@ -25,14 +24,14 @@ protected:
         groups({"public", "clerks"});
         users({{"bob", "public", "bob"}, {"ann", "clerks", "ann"}, {"o'neil", "clerks", "o"}});
         for (const auto& [name, id] : {std::pair{"clerks", 16384}, std::pair{"ann", 4}, std::pair{"bob", 3}})
-            add(rule(id_query(name), rows_of({sim::column("", sim::Kind::Int2)}, {{sim::Value::of_int(id)}})));
+            add(rule(id_query(name), rows_reply({sim::column("", sim::Kind::Int2)}, {{sim::Value::of_int(id)}})));
     }
     // The rows of sysprotects (uid, action, protecttype) for the query.
     void protects(const std::string& sql, const std::vector<std::vector<int>>& rows) {
         std::vector<sim::Row> values;
         for (const std::vector<int>& r : rows)
             values.push_back({sim::Value::of_int(r[0]), sim::Value::of_int(r[1]), sim::Value::of_int(r[2])});
-        add(rule(sql, rows_of({sim::column("uid", sim::Kind::Int2), sim::column("action", sim::Kind::Int2),
+        add(rule(sql, rows_reply({sim::column("uid", sim::Kind::Int2), sim::column("action", sim::Kind::Int2),
                                sim::column("protecttype", sim::Kind::Int2)},
                               std::move(values))));
     }
@@ -101,12 +100,7 @@ TEST_P(MssCommandPrivilegesTest, ShowsAndSendsWhatTheGranteeHolds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MssCommandPrivilegesTest, ::testing::ValuesIn(kCommands),
-                         [](const ::testing::TestParamInfo<Commands>& info) {
-                             std::string name;
-                             for (const char* p = info.param.what; *p; ++p)
-                                 if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-                             return name;
-                         });
+                         [](const ::testing::TestParamInfo<Commands>& info) { return case_name(info.param.what); });
 
 // Two grantees: one statement each, Update applies and stays, a second
 // Update without a click sends nothing, and one grantee again reads again.

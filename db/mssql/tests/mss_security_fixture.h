@@ -4,6 +4,7 @@
 // sp_helprotect, sysprotects and the change statements answer.
 #pragma once
 
+#include <cctype>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,15 +18,6 @@ using Texts = std::vector<std::string>;
 using Actions = std::vector<win16::UserAction>;
 namespace user = win16::user;
 
-inline sim::Reply rows_of(std::vector<sim::Column> columns, std::vector<sim::Row> rows) {
-    sim::ResultSet result;
-    result.columns = std::move(columns);
-    result.rows = std::move(rows);
-    sim::Reply reply;
-    reply.results.push_back(std::move(result));
-    return reply;
-}
-
 inline sim::Reply text_rows(const Texts& names, const std::vector<Texts>& rows) {
     std::vector<sim::Column> columns;
     for (const std::string& n : names) columns.push_back(sim::column(n, sim::Kind::Text, 30));
@@ -35,7 +27,15 @@ inline sim::Reply text_rows(const Texts& names, const std::vector<Texts>& rows) 
         for (const std::string& v : r) row.push_back(sim::Value::of_text(v));
         values.push_back(std::move(row));
     }
-    return rows_of(std::move(columns), std::move(values));
+    return rows_reply(std::move(columns), std::move(values));
+}
+
+// A case's description as a test name: its letters and digits.
+inline std::string case_name(const char* what) {
+    std::string name;
+    for (const char* c = what; *c; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+    return name;
 }
 
 // Checks that the boxes first..last show these states at that point.
@@ -111,7 +111,7 @@ protected:
             rows.push_back(std::move(row));
         }
         add(rule("sp_columns @table_name = \"" + argument(table) + "\", @table_owner = \"" + argument(owner) + "\"",
-                 rows_of(std::move(cs), std::move(rows))));
+                 rows_reply(std::move(cs), std::move(rows))));
     }
     void groups(const Texts& names) {
         std::vector<Texts> rows;

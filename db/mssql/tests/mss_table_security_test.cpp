@@ -2,7 +2,6 @@
 // user: the grantee and table lists, what the boxes show for the rows of
 // sp_helprotect, and the exact GRANT, REVOKE and setuser statements that
 // reach the server.
-#include <cctype>
 #include <cstring>
 
 #include "db/common/catalog_records.h"
@@ -122,12 +121,7 @@ TEST_P(MssTablePrivilegesTest, ShowsAndSendsWhatTheGranteeHolds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MssTablePrivilegesTest, ::testing::ValuesIn(kPrivileges),
-                         [](const ::testing::TestParamInfo<Privileges>& info) {
-                             std::string name;
-                             for (const char* c = info.param.what; *c; ++c)
-                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-                             return name;
-                         });
+                         [](const ::testing::TestParamInfo<Privileges>& info) { return case_name(info.param.what); });
 
 // A user who owns the table holds everything: no query is made.
 TEST_F(MssTableSecurityTest, AnOwnerSeesEveryPrivilegeWithoutAQuery) {
