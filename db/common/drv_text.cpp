@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
 
 #include "db/common/context.h"
 #include "db/common/host_services.h"
@@ -83,4 +84,39 @@ void drv_append_literal(std::string& sql, std::string_view text, char quote) {
 
 void drv_append_literal(std::string& sql, const char* text, char quote) {
     drv_append_literal(sql, std::string_view(drv_or_empty(text)), quote);
+}
+
+const char* drv_row_condition(const char* text) {
+    if (!text) return nullptr;
+    auto word_char = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+               c == '#';
+    };
+    bool after_word = false;
+    for (const char* p = text; *p;) {
+        if (*p == '\'' || *p == '"' || *p == '[') {
+            // A literal or quoted name; a doubled closing quote stands for one inside it.
+            const char quote = *p == '[' ? ']' : *p;
+            p = AnsiNext(p);
+            while (*p) {
+                if (*p != quote) {
+                    p = AnsiNext(p);
+                } else if (p[1] == quote) {
+                    p += 2;
+                } else {
+                    ++p;
+                    break;
+                }
+            }
+            after_word = false;
+            continue;
+        }
+        if (!after_word && strncasecmp(p, "where", 5) == 0) {
+            const char next = p[5];
+            if (next == ' ' || next == '\t' || next == '\r' || next == '\n' || next == '(') return p;
+        }
+        after_word = word_char(*p);
+        p = AnsiNext(p);
+    }
+    return nullptr;
 }

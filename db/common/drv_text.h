@@ -50,3 +50,9 @@ void drv_copy_bounded(char* field, std::size_t size, const char* text);
 // writes between quotes goes here; NULL appends nothing.
 void drv_append_literal(std::string& sql, std::string_view text, char quote = '\'');
 void drv_append_literal(std::string& sql, const char* text, char quote = '\'');
+
+// The row condition of a statement the driver completes for one row (the
+// blob write): the text from its WHERE keyword on, or NULL when it has
+// none.  WHERE counts as a word of its own followed by a blank, TAB, CR,
+// LF or "(", outside quoted literals and quoted names ("..." or [...]).
+const char* drv_row_condition(const char* text);

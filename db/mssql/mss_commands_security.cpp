@@ -129,7 +129,7 @@ void mss_apply_command_privileges(AdminDialogState* state) {
     for (const auto& [items, head, tail] : {std::tuple{&granted, "GRANT ", " TO "}, std::tuple{&revoked, "REVOKE ", " FROM "}}) {
         if (items->empty()) continue;
         for (const std::string& text : chosen)
-            statements.push_back(head + *items + tail + mss_delimited_name(ctx, mss_grantee_of(state, text).name));
+            statements.push_back(head + *items + tail + mss_bracketed_name(mss_grantee_of(state, text).name));
     }
     mss_admin_send(ctx, statements);
     if (ctx->return_code != 0) mss_admin_error_box(dialog, ctx->message);
@@ -139,7 +139,7 @@ void mss_apply_command_privileges(AdminDialogState* state) {
 namespace {
 
 void init_commands(HWND dialog) {
-    AdminDialogState* state = mss_new_dialog_state(dialog);
+    AdminDialogState* state = mss_admin_state_new(dialog);
     if (!state) return;
     SetFocus(GetDlgItem(dialog, IDOK));
     const HCURSOR previous = mss_wait_cursor();

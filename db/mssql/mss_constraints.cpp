@@ -77,7 +77,8 @@ public:
 };
 
 // The CREATE TABLE statement to complete: the last of the host's list, up
-// to its last ")".  Empty when the list has none or the text no ")".
+// to its last ")".  Empty when the list has none, or its last statement is
+// another (an index, a key added by ALTER TABLE) or has no ")".
 class LastStatement {
 public:
     explicit LastStatement(DriverContext* ctx) : ctx_(ctx) {
@@ -85,7 +86,8 @@ public:
         if (!list || !list->tail || !list->tail->item) return;
         char* text = nullptr;
         std::memcpy(&text, list->tail->item, sizeof text);
-        const char* close = text ? std::strrchr(text, ')') : nullptr;
+        if (!text || !drv_starts_with_ignoring_case(text, "CREATE TABLE ")) return;
+        const char* close = std::strrchr(text, ')');
         if (!close) return;
         node_ = list->tail;
         text_.assign(text, static_cast<std::size_t>(close - text));

@@ -28,6 +28,8 @@ enum MssString : UINT {
     MSS_STR_CATALOG_UNAVAILABLE = 50,
     MSS_STR_CATALOG_OWNER_REFUSED = 150,
     MSS_STR_ALREADY_CONNECTED = 151,
+    // The administration of logins.
+    MSS_STR_PASSWORDS_DIFFER = 105,
     // Refusals of the asynchronous guard.
     MSS_STR_RESPONSE_PENDING = 110,
     MSS_STR_ROWS_PENDING = 112,
@@ -39,6 +41,13 @@ enum MssString : UINT {
     MSS_STR_PARAMETER_COUNT = 114,
     MSS_STR_PARAMETER_RANGE = 115,
     MSS_STR_NO_RETURN_STATUS = 116,
+    // Text, image and binary values.
+    MSS_STR_INVALID_BINARY = 106,
+    MSS_STR_BINARY_TOO_LONG = 107,
+    MSS_STR_BLOB_MANY_ROWS = 108,
+    MSS_STR_BLOB_COLUMN_TYPE = 113,
+    MSS_STR_BLOB_NO_CONDITION = 190,
+    MSS_STR_BLOB_UPDATE_UNDONE = 191,
     // The extended-attribute catalog.
     MSS_STR_CATALOG_MISSING = 102,
     // The profile pages: the shown texts of the choice combo boxes, the
@@ -223,5 +232,3 @@ void mss_alter_foreign_keys(DriverContext* ctx, HostList* new_keys, HostList* ol
 #include "db/dblib/common/dblib_dialogs.h"
 void mss_connect_prompt(DriverContext* ctx);
 void mss_add_admin_menu(DriverContext* ctx);
-// Creates the repository tables that are missing; a failure in return_code.
-void mss_create_catalog_tables(DriverContext* ctx);

@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "db/common/drv_text.h"
-#include "db/dblib/common/dblib_dialogs.h"
 #include "db/common/host_services.h"
 #include "db/mssql/mss_catalog_text.h"
 #include "db/mssql/mss_connection.h"
@@ -14,7 +13,6 @@
 
 namespace {
 
-constexpr char kAdminCaption[] = "Database Administration";
 constexpr int kNameBind = static_cast<int>(DRV_ADMIN_NAME_SIZE);
 
 void clear_error(DriverContext* ctx) {
@@ -24,29 +22,6 @@ void clear_error(DriverContext* ctx) {
 
 void report(AdminDialogState* state) {
     if (state->context->return_code != 0) mss_admin_error_box(state->window, state->context->message);
-}
-
-// The column of sp_helpuser that holds the group: moved in 6.50.
-bool group_column(DriverContext* ctx, int* column) {
-    DbapiConnectionInfo info{};
-    info.size = sizeof info;
-    if (dbapi_connection_info(mss_dbproc(ctx), &info) != SUCCEED) return false;
-    const bool newer = info.major_version > 6 || (info.major_version == 6 && info.minor_version >= 50);
-    *column = newer ? 2 : 3;
-    return true;
-}
-
-// A record of sp_helpuser's row unless it names dbo or the connected user,
-// who cannot be given privileges here.
-void keep_user(AdminDialogState* state, const char* user_name, const char* group_name) {
-    DriverContext* ctx = state->context;
-    if (std::strcmp(user_name, "dbo") == 0 || std::strcmp(user_name, drv_or_empty(ctx->user_id)) == 0) return;
-    auto* user = static_cast<UserRecord*>(host_mem_alloc(ctx->pool, sizeof(UserRecord), 0));
-    if (!user) return;
-    std::memset(user, 0, sizeof *user);
-    drv_copy_bounded(user->user_name, sizeof user->user_name, user_name);
-    drv_copy_bounded(user->group_name, sizeof user->group_name, group_name);
-    host_list_append(state->users, user);
 }
 
 void add_line(HWND dialog, const char* text) {
@@ -83,31 +58,13 @@ HostList* mss_fill_group_names(AdminDialogState* state) {
     return groups;
 }
 
-void mss_fill_user_names(AdminDialogState* state) {
-    DriverContext* ctx = state->context;
-    int column = 0;
-    if (!group_column(ctx, &column)) {
-        mss_set_error_from_server(ctx);
-        return report(state);
-    }
-    clear_error(ctx);
-    char user_name[kNameBind] = "";
-    char group_name[kNameBind] = "";
-    MssCatalogReader reader;
-    reader.bind = [&](DBPROC dbproc) {
-        if (!state->users) state->users = host_list_create(ctx->pool, 0);
-        return state->users && dbbind(dbproc, 1, NTBSTRINGBIND, kNameBind, user_name) == SUCCEED &&
-               dbbind(dbproc, column, NTBSTRINGBIND, kNameBind, group_name) == SUCCEED;
-    };
-    reader.row = [&] { keep_user(state, user_name, group_name); };
-    mss_catalog_query(ctx, "sp_helpuser", reader);
-    report(state);
-}
-
 void mss_fill_grantee_list(AdminDialogState* state) {
     HostList* groups = mss_fill_group_names(state);
     DriverContext* ctx = state->context;
-    if (ctx->return_code == 0) mss_fill_user_names(state);
+    if (ctx->return_code == 0) {
+        mss_fill_user_names(state);
+        report(state);
+    }
     const bool fill = ctx->return_code == 0;
     for (HostListNode* g = groups ? groups->head : nullptr; g; g = g->next) {
         const char* group = static_cast<const char*>(g->item);
@@ -158,8 +115,6 @@ void mss_set_boxes(HWND dialog, int first, int last, int state) {
     for (int id = first; id <= last; ++id) SendDlgItemMessage(dialog, id, BM_SETCHECK, static_cast<WPARAM>(state), 0);
 }
 
-void mss_admin_error_box(HWND owner, const char* text) { MessageBox(owner, text, kAdminCaption, MB_OK | MB_ICONHAND); }
-
 bool mss_admin_exec(DriverContext* ctx, const std::string& sql) {
     clear_error(ctx);
     mss_exec_text(ctx, sql.c_str());
@@ -173,15 +128,6 @@ void mss_settle_privileges(MssPrivilegeMarks& marks, int count, const MssGrantee
         const bool own = grantee.user && marks.direct[i] != DRV_PRIVILEGE_NONE;
         marks.result[i] = own ? marks.direct[i] : marks.group[i];
     }
-}
-
-AdminDialogState* mss_new_dialog_state(HWND window) {
-    DriverContext* ctx = drv_dialog_context;
-    AdminDialogState* state = ctx ? drv_dialog_state_new(ctx, window) : nullptr;
-    if (state) return state;
-    if (ctx) mss_fail_text(ctx, MSS_NOT_ENOUGH_MEMORY);
-    EndDialog(window, 0);
-    return nullptr;
 }
 
 HCURSOR mss_wait_cursor() { return SetCursor(LoadCursor(0, IDC_WAIT)); }

@@ -2,5 +2,3 @@
 // command and does nothing, and is replaced here by its real form.
 #include "db/mssql/mss_driver.h"
 
-void mss_select_blob(DriverContext*) {}
-void mss_update_blob(DriverContext*) {}

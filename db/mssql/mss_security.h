@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "db/mssql/mss_dialogs.h"
+#include "db/common/host_services.h"
+#include "db/dblib/common/dblib_column_privileges.h"
+#include "db/mssql/mss_user_dialogs.h"
 
 inline constexpr UINT MSS_DIALOG_COLUMN_SECURITY = 1112;
 
@@ -41,10 +43,9 @@ QS_EXPORT int16_t MSS_COMMANDBOXPROC(HWND window, UINT message, WPARAM wparam, L
 // The names of sp_helpgroup as pool copies in a new list (NULL when none
 // could be read); a failure is reported in an error box over the dialog.
 HostList* mss_fill_group_names(AdminDialogState* state);
-// users = the rows of sp_helpuser, without dbo and the connected user; a
-// failure is reported as above.
-void mss_fill_user_names(AdminDialogState* state);
-// The grantee list 340: each group, then its users indented.
+// The grantee list 340: each group, then its users indented (the users
+// from mss_fill_user_names); a list that cannot be read is shown in an
+// error box.
 void mss_fill_grantee_list(AdminDialogState* state);
 
 // The grantee chosen in the list as a statement names it and as its
@@ -76,15 +77,10 @@ struct MssPrivilegeMarks {
 };
 void mss_settle_privileges(MssPrivilegeMarks& marks, int count, const MssGrantee& grantee);
 
-// The state of a top-level administration dialog, made at WM_INITDIALOG
-// for the context being served; NULL (the dialog ended) when it cannot be.
-AdminDialogState* mss_new_dialog_state(HWND window);
-// The text of a list box's item, "" for none.
+// The text of a list box's item by its index, "" for none.
 std::string mss_list_text(HWND dialog, int id, int index);
 HCURSOR mss_wait_cursor();
 
-// The box of the administration dialogs: the text, their caption, the hand.
-void mss_admin_error_box(HWND owner, const char* text);
 // Sends one change statement after clearing return_code; true when it ran.
 bool mss_admin_exec(DriverContext* ctx, const std::string& sql);
 // Sends the statements in order up to the first that fails.

@@ -29,8 +29,8 @@ std::string table_owner(const TableEntry* table) {
 }
 
 // owner.table as the statements name it.
-std::string qualified_name(DriverContext* ctx, const TableEntry* table) {
-    return mss_delimited_name(ctx, table_owner(table)) + "." + mss_delimited_name(ctx, table_name(table));
+std::string qualified_name(const TableEntry* table) {
+    return mss_bracketed_name(table_owner(table)) + "." + mss_bracketed_name(table_name(table));
 }
 
 // The table list's line: the bare name for the connected user's tables.
@@ -43,10 +43,7 @@ void enable(HWND dialog, int id, bool on) { EnableWindow(GetDlgItem(dialog, id),
 int box_state(HWND dialog, int id) { return static_cast<int>(SendDlgItemMessage(dialog, id, BM_GETCHECK, 0, 0)); }
 void gray_boxes(HWND dialog) { mss_set_boxes(dialog, MSS_SEC_DELETE, MSS_SEC_UPDATE, BST_INDETERMINATE); }
 
-std::string chosen_table(HWND dialog) {
-    const LRESULT index = SendDlgItemMessage(dialog, MSS_SEC_TABLES, LB_GETCURSEL, 0, 0);
-    return index < 0 ? std::string() : mss_list_text(dialog, MSS_SEC_TABLES, static_cast<int>(index));
-}
+std::string chosen_table(HWND dialog) { return mss_selected_item(dialog, MSS_SEC_TABLES); }
 
 // A catalog command on the dialog's context through the driver's own
 // entry; the fields it is given are put back.
@@ -148,7 +145,7 @@ bool query_privileges(AdminDialogState* state, const MssGrantee& grantee, const 
     MssPrivilegeMarks marks;
     ProtectRow row{};
     std::string sql = "sp_helprotect \"";
-    mss_append_argument(sql, qualified_name(ctx, table));
+    mss_append_argument(sql, table_owner(table) + "." + table_name(table));
     sql += '"';
     MssCatalogReader reader;
     reader.bind = [&row](DBPROC dbproc) {
@@ -173,7 +170,6 @@ bool query_privileges(AdminDialogState* state, const MssGrantee& grantee, const 
 void column_statements(AdminDialogState* state, const std::vector<MssGrantee>& grantees, const std::string& on,
                        const char* kind, const char* word, std::vector<std::string>& statements) {
     if (!drv_column_privileges_changed(state, kind)) return;
-    DriverContext* ctx = state->context;
     const int16_t update = std::strcmp(kind, "update") == 0;
     const bool all_granted = drv_column_privileges_all_granted(state, update);
     const bool all_revoked = drv_column_privileges_all_revoked(state, update);
@@ -183,9 +179,9 @@ void column_statements(AdminDialogState* state, const std::vector<MssGrantee>& g
             if (with_list) {
                 sql += '(';
                 (grant ? drv_column_privileges_grant_list : drv_column_privileges_revoke_list)(state, sql, kind,
-                                                                                               mss_delimited_name);
+                                                                                               mss_bracketed_name);
             }
-            statements.push_back(sql + preposition + mss_delimited_name(ctx, g.name));
+            statements.push_back(sql + preposition + mss_bracketed_name(g.name));
         }
     };
     if (!all_granted) add("REVOKE ", " FROM ", !all_revoked, false);
@@ -196,7 +192,6 @@ void column_statements(AdminDialogState* state, const std::vector<MssGrantee>& g
 // no grant, revoked where it is unchecked and the grantee had one.
 void table_statements(AdminDialogState* state, const std::vector<MssGrantee>& grantees, const std::string& on,
                       std::vector<std::string>& statements) {
-    DriverContext* ctx = state->context;
     const HWND dialog = state->window;
     bool grant[2];
     bool revoke[2];
@@ -212,10 +207,10 @@ void table_statements(AdminDialogState* state, const std::vector<MssGrantee>& gr
     };
     if (grant[0] || grant[1])
         for (const MssGrantee& g : grantees)
-            statements.push_back("GRANT " + items(grant) + on + "TO " + mss_delimited_name(ctx, g.name));
+            statements.push_back("GRANT " + items(grant) + on + "TO " + mss_bracketed_name(g.name));
     if (revoke[0] || revoke[1])
         for (const MssGrantee& g : grantees)
-            statements.push_back("REVOKE " + items(revoke) + on + "FROM " + mss_delimited_name(ctx, g.name));
+            statements.push_back("REVOKE " + items(revoke) + on + "FROM " + mss_bracketed_name(g.name));
 }
 
 }  // namespace
@@ -311,7 +306,7 @@ void mss_apply_table_privileges(AdminDialogState* state) {
     DriverContext* ctx = state->context;
     const HCURSOR previous = mss_wait_cursor();
 
-    const std::string on = "ON " + qualified_name(ctx, table) + " ";
+    const std::string on = "ON " + qualified_name(table) + " ";
     std::vector<std::string> statements;
     table_statements(state, grantees, on, statements);
     column_statements(state, grantees, on, "select", "SELECT ", statements);
@@ -338,7 +333,7 @@ void mss_apply_table_privileges(AdminDialogState* state) {
 namespace {
 
 void init_security(HWND dialog) {
-    AdminDialogState* state = mss_new_dialog_state(dialog);
+    AdminDialogState* state = mss_admin_state_new(dialog);
     if (!state) return;
     DriverContext* ctx = state->context;
     SetFocus(GetDlgItem(dialog, IDOK));
@@ -403,7 +398,7 @@ void box_clicked(HWND dialog, AdminDialogState* state, int id) {
 
 void choose_columns(HWND dialog, AdminDialogState* state, uint16_t mode) {
     state->column_mode = mode;
-    if (!host_dialog_box_param(drv_instance(), MSS_DIALOG_COLUMN_SECURITY, dialog, MSS_COLUMNBOXPROC, 0)) return;
+    if (!mss_admin_nested_dialog(dialog, MSS_DIALOG_COLUMN_SECURITY, MSS_COLUMNBOXPROC)) return;
     const int box = mode ? MSS_SEC_UPDATE : MSS_SEC_SELECT;
     SendDlgItemMessage(dialog, box, BM_SETCHECK, mss_column_privileges_any_granted(state) ? BST_CHECKED : BST_UNCHECKED,
                        0);
@@ -482,7 +477,7 @@ int16_t MSS_SECURITYBOXPROC(HWND window, UINT message, WPARAM wparam, LPARAM lpa
 }
 
 int16_t MSS_COLUMNBOXPROC(HWND window, UINT message, WPARAM wparam, LPARAM) noexcept {
-    AdminDialogState* state = drv_dialog_state_find(GetParent(window));
+    AdminDialogState* state = mss_admin_parent_state(window);
     if (message == WM_INITDIALOG) {
         if (state) init_columns(window, state);
         else EndDialog(window, 0);

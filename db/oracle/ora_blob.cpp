@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <strings.h>
 
+#include "db/common/drv_text.h"
 #include "db/common/host_services.h"
 #include "db/oracle/ora_connection.h"
 #include "db/oracle/ora_driver.h"
@@ -392,41 +392,6 @@ void write_value(DriverContext* ctx, OraConnection* conn, OciArea* cda, const ch
 
 }  // namespace
 
-const char* ora_blob_condition(const char* text) {
-    if (!text) return nullptr;
-    auto word_char = [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
-               c == '#';
-    };
-    bool after_word = false;
-    for (const char* p = text; *p;) {
-        if (*p == '\'' || *p == '"') {
-            // A literal or quoted name; a doubled quote stands for one inside it.
-            const char quote = *p;
-            p = AnsiNext(p);
-            while (*p) {
-                if (*p != quote) {
-                    p = AnsiNext(p);
-                } else if (p[1] == quote) {
-                    p += 2;
-                } else {
-                    ++p;
-                    break;
-                }
-            }
-            after_word = false;
-            continue;
-        }
-        if (!after_word && strncasecmp(p, "where", 5) == 0) {
-            const char next = p[5];
-            if (next == ' ' || next == '\t' || next == '\r' || next == '\n' || next == '(') return p;
-        }
-        after_word = word_char(*p);
-        p = AnsiNext(p);
-    }
-    return nullptr;
-}
-
 void ora_select_blob(DriverContext* ctx) {
     OraConnection* conn = ora_connection(ctx);
     if (!conn || !conn->logged_on) {
@@ -466,7 +431,7 @@ void ora_update_blob(DriverContext* ctx) {
         return;
     }
     // Without a row condition the update would cover the whole table.
-    const char* condition = ora_blob_condition(ctx->text);
+    const char* condition = drv_row_condition(ctx->text);
     if (!condition) {
         fail_with(ctx, ORA_STR_BLOB_NO_CONDITION, STATUS_BLOB_FAILED);
         return;

@@ -37,7 +37,3 @@ void ora_select_blob(DriverContext* ctx);
 // VARCHAR and VARRAW values are moved as their bare bytes (as VARCHAR2 and
 // RAW), without the client's u16 length prefix, in both commands.
 void ora_update_blob(DriverContext* ctx);
-
-// The row condition of a blob update: text from its WHERE keyword on, or
-// NULL when it has none.
-const char* ora_blob_condition(const char* text);

@@ -107,6 +107,8 @@ auto* find_live(Map& objects, Key* handle, const char* service, const char* what
     return static_cast<decltype(&it->second)>(nullptr);
 }
 bool pool_live(HostPool* pool);
+// Whether the allocation counted now is the one fail_allocation planned to fail.
+bool planned_failure();
 // Whether a driver call is running: the host's own objects (lists, nodes,
 // DBParm entries, syntax streams) fail on request only when a driver asked
 // for them, never when the host or a test makes them between commands.

@@ -32,13 +32,13 @@ void release(void* block, uint32_t size) {
     }
 }
 
+}  // namespace
+
 bool planned_failure() {
     State& s = state();
     if (s.fail_countdown <= 0) return false;
     return --s.fail_countdown == 0;
 }
-
-}  // namespace
 
 State::~State() {
     for (auto& [block, size] : quarantine) std::free(block);

@@ -610,13 +610,16 @@ std::shared_ptr<const Reply> Server::respond_batch(int session, const std::strin
     entry.items = batch.items;
     state_->append(std::move(entry));
 
-    std::shared_ptr<const Reply> reply = fold_white_space(text).empty() ? std::make_shared<const Reply>()
+    std::shared_ptr<const Reply> reply = fold_white_space(text).empty() ? std::make_shared<Reply>()
                                                                        : answer_text(session, face, text);
     for (size_t i = first_piece; i < batch.items.size(); ++i)
         if (batch.items[i].kind != BatchItem::Kind::Text) ++after, apply_item(session, batch.items[i]);
     if (before == 0 && after == 0) return reply;
 
-    auto with_options = std::make_shared<Reply>(*reply);
+    // A reply made for this answer alone (never one a rule keeps, which it
+    // shares) gets the option results in place: a long value in it is not copied.
+    std::shared_ptr<Reply> with_options =
+        reply.use_count() == 1 ? std::const_pointer_cast<Reply>(reply) : std::make_shared<Reply>(*reply);
     with_options->results.insert(with_options->results.begin(), before, ResultSet{});
     with_options->results.insert(with_options->results.end(), after, ResultSet{});
     for (Message& m : with_options->messages)
@@ -710,6 +713,21 @@ void cut_to(std::string& text, int64_t limit) {
     if (limit >= 0 && text.size() > static_cast<uint64_t>(limit)) text.resize(static_cast<size_t>(limit));
 }
 
+// A stored value as an answer puts it in, cut to the text size: only the
+// bytes kept are copied, so a long value read under a small text size
+// costs no copy of the whole.
+Value cut_copy(const Value& source, int64_t limit) {
+    Value copy;
+    copy.type = source.type;
+    copy.integer = source.integer;
+    copy.real = source.real;
+    copy.date = source.date;
+    const size_t keep = limit >= 0 && source.text.size() > static_cast<uint64_t>(limit) ? static_cast<size_t>(limit)
+                                                                                        : source.text.size();
+    copy.text.assign(source.text, 0, keep);
+    return copy;
+}
+
 }  // namespace
 
 Error read_past_end_error(int64_t length) {
@@ -731,10 +749,9 @@ std::shared_ptr<const Reply> Server::with_long_values(int session, std::shared_p
                 if (value.stored.empty()) continue;
                 const LongValue* stored = long_value(value.stored);
                 const std::string name = value.stored;
-                value = stored ? stored->value : Value::null();
+                value = stored ? cut_copy(stored->value, limit) : Value::null();
                 value.stored = name;
                 if (stored) value.text_pointer = stored->pointer, value.text_timestamp = stored->timestamp;
-                cut_to(value.text, limit);
             }
     if (filled->read_text.empty()) return filled;
 
@@ -779,12 +796,16 @@ std::shared_ptr<const Reply> Server::write_long_value(int session, const std::st
         return refused("no session");
     }
     std::string bytes, pieces;
+    size_t total = 0;
+    for (const std::string& piece : write.pieces) total += piece.size();
+    bytes.reserve(total);
     for (const std::string& piece : write.pieces) {
         bytes += piece;
         pieces += (pieces.empty() ? "" : "+") + std::to_string(piece.size());
     }
     LongValue* target = state_->by_pointer(write.pointer);
-    Value written = target && target->value.type == Value::Type::Bytes ? Value::of_bytes(bytes) : Value::of_text(bytes);
+    Value written = target && target->value.type == Value::Type::Bytes ? Value::of_bytes(std::move(bytes))
+                                                                        : Value::of_text(std::move(bytes));
     JournalEntry entry(JournalEntry::Kind::LongWrite, face, session, {},
                        write.object + " " + std::to_string(write.size) + " bytes" +
                            (write.pieces.size() > 1 ? " in " + pieces : "") + (write.log ? " logged" : ""));
@@ -796,9 +817,9 @@ std::shared_ptr<const Reply> Server::write_long_value(int session, const std::st
         state_->answer(Request::LongWrite, fold_white_space(write.object), face, session);
     auto reply = std::make_shared<Reply>(scripted ? *scripted->reply : Reply{});
     if (reply->error) return reply;
-    if (static_cast<int64_t>(bytes.size()) != write.size) {
+    if (static_cast<int64_t>(total) != write.size) {
         const std::string complaint = "long write of " + write.object + ": the pieces sum to " +
-                                      std::to_string(bytes.size()) + " bytes, not " + std::to_string(write.size);
+                                      std::to_string(total) + " bytes, not " + std::to_string(write.size);
         state_->violation(face, session, complaint);
         reply->error = Error{unmatched_error_number, complaint};
     } else if (!target) {
@@ -807,7 +828,10 @@ std::shared_ptr<const Reply> Server::write_long_value(int session, const std::st
         reply->error = Error{unmatched_error_number, "the text timestamp does not match: the value changed"};
     } else {
         for (auto& [name, stored] : state_->long_values)
-            if (&stored == target) state_->store(name, written);
+            if (&stored == target) {
+                state_->store(name, std::move(written));
+                break;
+            }
     }
     return reply;
 }

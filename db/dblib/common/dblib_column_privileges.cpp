@@ -41,7 +41,7 @@ void append_list(AdminDialogState* state, std::string& buffer, const char* kind,
     const std::size_t start = buffer.size();
     for_each_row(state, [&](ColumnPrivilegeRow& row) {
         if (shown_mark(row, update) != mark) return;
-        buffer += quote(state->context, column_name(row));
+        buffer += quote(column_name(row));
         buffer += ", ";
     });
     if (buffer.size() < start + 2) return;

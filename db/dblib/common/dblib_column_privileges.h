@@ -38,7 +38,7 @@ void drv_column_privileges_set_all(AdminDialogState* state, uint16_t box_id, int
 // "select" or "update" and ends the list with ") " in place of its last
 // ", ".  The buffer grows with the list; each name goes in as quote
 // writes it, so that no column name can end the statement.
-using DrvNameQuote = std::string (*)(DriverContext* ctx, std::string_view name);
+using DrvNameQuote = std::string (*)(std::string_view name);
 void drv_column_privileges_grant_list(AdminDialogState* state, std::string& buffer, const char* kind,
                                       DrvNameQuote quote);
 void drv_column_privileges_revoke_list(AdminDialogState* state, std::string& buffer, const char* kind,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "db/common/context.h"
 #include "db/common/host_services.h"
@@ -35,6 +36,22 @@ extern const DblibDriverBinding dblib_driver_binding;
 // dbresults until DB_NO_MORE_RESULTS (true) or FAIL (false).
 bool drv_dblib_read_all_results(DBPROC dbproc);
 
+// What a query does with its results: `bind` binds the columns of each
+// result with rows, `row` takes each row read, `result_end` follows the
+// rows of a result.
+struct DblibRowReader {
+    std::function<bool(DBPROC)> bind;
+    std::function<void()> row;
+    std::function<void()> result_end;
+};
+// Every result of the statement sent; false at a result, bind or row that
+// failed.
+bool drv_dblib_read_results(DBPROC dbproc, const DblibRowReader& reader);
+// Sends the query and reads every result; a failure is reported through
+// the binding and what it left unread is cancelled.  Answers whether no
+// call failed.
+bool drv_dblib_query(DriverContext* ctx, const char* sql, const DblibRowReader& reader);
+
 // Without a connection both report the driver's generic failure.
 // CMD_ROWS_AFFECTED: dbcount in result; a queued message cancels and is reported.
 void drv_row_count(DriverContext* ctx);
@@ -56,3 +73,9 @@ int16_t drv_find_output_keyword(DriverContext* ctx, const char* text);
 // output as "left *op right" when the left operand is the outer one, else
 // "left op* right".  No request or no output buffer: nothing is written.
 void drv_outer_join_text(DriverContext* ctx);
+
+// A blob block (u32 length n, then n bytes) as the text of a binary
+// literal: "0x" and two lower-case hex digits per byte, a block of 2n + 3
+// bytes from pool with owner; NULL when the block is NULL or the pool has
+// no room.
+char* drv_binary_to_hex_text(const void* block, HostPool* pool, uint32_t owner);

@@ -3,6 +3,9 @@
 // fetched through the client library directly: dbbind into buffers of the
 // same shapes and dbnextrow, without and with the conversions into host
 // values that any host needs.  Each reads 100,000 rows of 8 mixed columns.
+// Also a 16 MiB image value read through CMD_READ_BLOB and written through
+// CMD_WRITE_BLOB on the host's second context, against the same bytes
+// copied directly.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "db/common/bench/blob_bench.h"
 #include "db/common/bench/fetch_bench.h"
 #include "db/common/catalog_records.h"
 #include "db/common/commands.h"
@@ -202,11 +206,145 @@ void ConversionPath(benchmark::State& state) {
     count_rows(state, rows);
 }
 
+// ---- A long value ----
+
+constexpr uint32_t kBlobSize = kBlobBenchSize;
+const char kBlobName[] = "big.doc:1";
+const char kBlobRest[] = "from big where id = 1";
+
+std::unique_ptr<sim::Server> make_blob_server() {
+    auto server = make_server(0);
+    server->add_long_value(kBlobName, sim::Value::of_bytes(blob_bench_bytes()));
+    for (const char* sql : {"SELECT doc from big where id = 1", " select doc  from big where id = 1",
+                            "SELECT big.doc from big where id = 1"})
+        server->add_rule(
+            sim::query_rule(sql, {sim::column("doc", sim::Kind::Image)}, {{sim::Value::of_stored(kBlobName)}}));
+    return server;
+}
+
+// The main context and the host's second context, both logged in.
+struct BlobSession : BenchDriverSession {
+    DriverContext* second = qshost::new_context(QS_MSS_ROUT);
+    HostPool* pool = host_pool_create(0);
+
+    BlobSession() : BenchDriverSession((dblib::reset(), make_blob_server()), qs_module_resources, QS_MSS_ROUT) {
+        log_in("bob", "pw", "BENCH");
+        qshost::set_text(second, &second->log_id, "bob");
+        qshost::set_text(second, &second->log_pass, "pw");
+        qshost::set_text(second, &second->server_name, "BENCH");
+        send_to(second, CMD_LOGIN);
+        ctx->second_connection = second;
+        qshost::set_text(ctx, &ctx->text, kBlobRest);
+        ctx->second_arg = u32_from_ptr("doc");
+        ctx->third_arg = u32_from_ptr("big");
+        ctx->fourth_arg = u32_from_ptr(pool);
+        ctx->sixth_arg = 1;
+    }
+    ~BlobSession() {
+        send_to(second, CMD_DISCONNECT);
+        qshost::free_context(second);
+        host_pool_destroy(pool);
+    }
+    void send_to(DriverContext* to, uint16_t command) {
+        to->command = command;
+        entry(to);
+    }
+};
+
+void BlobReadThroughDriver(benchmark::State& state) {
+    BlobSession s;
+    for (auto _ : state) {
+        s.send(CMD_READ_BLOB);
+        auto* block = ptr_from_u32<uint8_t>(s.ctx->result);
+        uint32_t length = 0;
+        if (block) std::memcpy(&length, block, 4);
+        if (length != kBlobSize) state.SkipWithError("the value did not come whole");
+        host_mem_free(s.pool, block);
+        s.server->clear_journal();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBlobSize);
+}
+
+void BlobReadDirect(benchmark::State& state) {
+    BlobSession s;
+    blob_bench_copy_into_new_block(state, s.pool);
+}
+
+// The same read through the client stand-in alone, on the second
+// connection: one select and dbreadtext straight into a block of the
+// value's size, which a caller that knew the length could allocate.
+void BlobReadThroughClient(benchmark::State& state) {
+    BlobSession s;
+    const DBPROC dbproc = static_cast<DBPROC>(s.second->dbms_handle & 0xFFFFu);
+    for (auto _ : state) {
+        auto* block = static_cast<uint8_t*>(host_mem_alloc(s.pool, kBlobSize + 4, 1));
+        dbsetopt(dbproc, DBTEXTSIZE, "2147483647");
+        dbcmd(dbproc, " select doc  from big where id = 1");
+        dbsqlexec(dbproc);
+        uint32_t total = 0;
+        while (dbresults(dbproc) == SUCCEED)
+            for (DBINT n; (n = dbreadtext(dbproc, block + 4 + total, 32767)) != DB_NO_MORE_ROWS && n >= 0;)
+                total += static_cast<uint32_t>(n);
+        std::memcpy(block, &total, 4);
+        if (total != kBlobSize) state.SkipWithError("the value did not come whole");
+        host_mem_free(s.pool, block);
+        s.server->clear_journal();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBlobSize);
+}
+
+void BlobWriteThroughDriver(benchmark::State& state) {
+    BlobSession s;
+    std::vector<uint8_t> block = blob_bench_block();
+    s.ctx->first_arg = u32_from_ptr(block.data());
+    for (auto _ : state) {
+        s.send(CMD_WRITE_BLOB);
+        if (s.ctx->return_code != 0) state.SkipWithError("the write failed");
+        s.server->clear_journal();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBlobSize);
+}
+
+// The same write through the client stand-in alone: the row located on
+// the main connection, the value announced on the second and sent in
+// pieces of 32000 bytes straight from the host's block.
+void BlobWriteThroughClient(benchmark::State& state) {
+    BlobSession s;
+    const DBPROC main = static_cast<DBPROC>(s.ctx->dbms_handle & 0xFFFFu);
+    const DBPROC second = static_cast<DBPROC>(s.second->dbms_handle & 0xFFFFu);
+    const std::vector<uint8_t> block = blob_bench_block();
+    for (auto _ : state) {
+        dbcmd(main, "SELECT big.doc from big where id = 1");
+        dbsqlexec(main);
+        dbresults(main);
+        dbnextrow(main);
+        bool ok = dbwritetext(second, "big.doc", dbtxptr(main, 1), 16, dbtxtimestamp(main, 1), 1, kBlobSize,
+                              nullptr) == SUCCEED &&
+                  dbsqlok(second) == SUCCEED && dbresults(second) == SUCCEED;
+        for (uint32_t at = 0; ok && at < kBlobSize; at += 32000)
+            ok = dbmoretext(second, static_cast<DBINT>(std::min<uint32_t>(32000, kBlobSize - at)), block.data() + 4 + at) ==
+                 SUCCEED;
+        ok = ok && dbsqlok(second) == SUCCEED && dbresults(second) == SUCCEED;
+        dbcancel(main);
+        if (!ok) state.SkipWithError("the write failed");
+        s.server->clear_journal();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBlobSize);
+}
+
+void BlobCopyDirect(benchmark::State& state) { blob_bench_copy_between_buffers(state); }
+
 // 100,000 rows is the figure the README quotes; 10,000 shows the cost per row stays the same.
 BENCHMARK(DirectPath)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ConversionPath)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(DriverPath)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(HostVariablePath)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BlobCopyDirect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BlobReadDirect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BlobReadThroughClient)->Unit(benchmark::kMillisecond);
+BENCHMARK(BlobReadThroughDriver)->Unit(benchmark::kMillisecond);
+BENCHMARK(BlobWriteThroughClient)->Unit(benchmark::kMillisecond);
+BENCHMARK(BlobWriteThroughDriver)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

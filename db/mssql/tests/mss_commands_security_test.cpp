@@ -68,15 +68,15 @@ struct Commands {
 const Commands kCommands[] = {
     {"the group's revoke over public's grant", "clerks", {id_query("clerks"), kProtects + std::string(" or uid = 16384 ) ")},
      {{0, kView, kGrant}, {16384, kView, kRevoke}}, {0, 0, 0, 0}, MSS_CMD_CREATE_TABLE + 1,
-     "GRANT CREATE VIEW  TO clerks"},
+     "GRANT CREATE VIEW  TO [clerks]"},
     {"public's grant without the group's row", "clerks", {id_query("clerks"), kProtects + std::string(" or uid = 16384 ) ")},
-     {{0, kView, kGrant}}, {0, 1, 0, 0}, MSS_CMD_CREATE_TABLE + 1, "REVOKE CREATE VIEW  FROM clerks"},
+     {{0, kView, kGrant}}, {0, 1, 0, 0}, MSS_CMD_CREATE_TABLE + 1, "REVOKE CREATE VIEW  FROM [clerks]"},
     {"a user in public: uid 0 and its own id", "  bob", {id_query("bob"), kProtects + std::string(" or uid = 3 ) ")},
-     {{3, kTable, kGrant}, {0, kRule, kGrant}}, {1, 0, 0, 1}, MSS_CMD_CREATE_TABLE, "REVOKE CREATE TABLE  FROM bob"},
+     {{3, kTable, kGrant}, {0, kRule, kGrant}}, {1, 0, 0, 1}, MSS_CMD_CREATE_TABLE, "REVOKE CREATE TABLE  FROM [bob]"},
     {"a user's own revoke over its group's grant", "  ann",
      {id_query("clerks"), id_query("ann"), kProtects + std::string(" or uid = 16384  or uid = 4 ) ")},
      {{16384, kProcedure, kGrant}, {4, kProcedure, kRevoke}, {16384, kRule, kGrant}}, {0, 0, 0, 1},
-     MSS_CMD_CREATE_TABLE + 2, "GRANT CREATE PROCEDURE  TO ann"},
+     MSS_CMD_CREATE_TABLE + 2, "GRANT CREATE PROCEDURE  TO [ann]"},
     {"public itself; other actions ignored", "public", {kProtects + std::string(") ")},
      {{0, 193, kGrant}, {0, kTable, kGrant}}, {1, 0, 0, 0}, 0, nullptr},
 };
@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MssCommandPrivilegesTest, ::testing::ValuesIn(kC
 TEST_F(MssCommandsSecurityTest, SeveralGranteesUpdateAndReadAgain) {
     protects(protects_query({16384}), {});
     protects(protects_query({16384, 4}), {});
-    const Texts grants = {"GRANT CREATE TABLE , CREATE RULE  TO clerks", "GRANT CREATE TABLE , CREATE RULE  TO ann"};
+    const Texts grants = {"GRANT CREATE TABLE , CREATE RULE  TO [clerks]", "GRANT CREATE TABLE , CREATE RULE  TO [ann]"};
     for (const std::string& s : grants) accepts(s);
     EXPECT_EQ(open_commands({user::select(MSS_SEC_GRANTEES, "clerks"), user::select(MSS_SEC_GRANTEES, "  ann"),
                              boxes_are({2, 2, 2, 2}), user::click(MSS_CMD_CREATE_TABLE), user::click(MSS_CMD_CREATE_RULE),
@@ -122,13 +122,13 @@ TEST_F(MssCommandsSecurityTest, SeveralGranteesUpdateAndReadAgain) {
 // and keeps the dialog open.  A quote in a name stays inside its literal.
 TEST_F(MssCommandsSecurityTest, FailuresAreShownAndNamesStayQuoted) {
     add(rule(id_query("o''neil"), failing(2000, 16, "No such user.")));
-    accepts("GRANT CREATE VIEW  TO clerks");
+    accepts("GRANT CREATE VIEW  TO [clerks]");
     add(rule("GRANT CREATE VIEW  TO [o'neil]", failing(4604, 16, "There is no such user or group 'o'neil'.")));
     EXPECT_EQ(open_commands({user::select(MSS_SEC_GRANTEES, "  o'neil"), user::answer(IDOK), boxes_are({2, 2, 2, 2}),
                              user::select(MSS_SEC_GRANTEES, "clerks"), user::click(MSS_CMD_CREATE_TABLE + 1),
                              boxes_are({2, 1, 2, 2}), user::click(IDOK), user::answer(IDOK), user::escape()}),
               2);
-    EXPECT_EQ(changes(), (Texts{id_query("clerks"), id_query("o''neil"), "GRANT CREATE VIEW  TO clerks",
+    EXPECT_EQ(changes(), (Texts{id_query("clerks"), id_query("o''neil"), "GRANT CREATE VIEW  TO [clerks]",
                                 "GRANT CREATE VIEW  TO [o'neil]"}));
     EXPECT_EQ(boxes(), (std::vector<Box>{{"No such user.", MSS_DIALOG_COMMANDS_SECURITY},
                                          {"There is no such user or group 'o'neil'.", MSS_DIALOG_COMMANDS_SECURITY}}));

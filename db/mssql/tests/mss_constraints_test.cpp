@@ -238,6 +238,42 @@ TEST_F(MssConstraintsTest, KeysWithoutAStatementToCompleteAreAdded) {
     EXPECT_EQ(listed().size(), 2u);
 }
 
+// A last statement that is no CREATE TABLE is never completed: it stays in
+// the list as it was, and the keys become ALTER TABLE statements.  That
+// holds for the primary key the driver itself added a moment before.
+TEST_F(MssConstraintsTest, OnlyACreateTableIsCompleted) {
+    TableEntry* t = table("dbo", "emp");
+    const std::string add_primary = "ALTER TABLE dbo.emp\r\n ADD CONSTRAINT pk\r\n PRIMARY KEY  CLUSTERED \r\n(\r\nid)";
+    const std::string add_foreign =
+        "ALTER TABLE dbo.emp\r\n ADD CONSTRAINT fk\r\n FOREIGN KEY (name)\r\n REFERENCES dbo.dept";
+    const std::string add_pk_on_name =
+        "ALTER TABLE dbo.emp\r\n ADD CONSTRAINT pk2\r\n PRIMARY KEY  CLUSTERED \r\n(\r\nname)";
+    struct Case {
+        const char* last;  // the statement last in the host's list
+        uint16_t command;
+        std::string added;
+    };
+    const Case cases[] = {
+        {"CREATE INDEX ix ON dbo.emp(id)", CMD_SYNTAX_FOREIGN_KEY, add_foreign},
+        {"CREATE INDEX ix ON dbo.emp(id)", CMD_SYNTAX_PRIMARY_KEY, add_pk_on_name},
+        {add_primary.c_str(), CMD_SYNTAX_FOREIGN_KEY, add_foreign},
+        {add_primary.c_str(), CMD_SYNTAX_PRIMARY_KEY, add_pk_on_name},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.last) + " / " + std::to_string(c.command));
+        generated(c.last);
+        void* first = c.command == CMD_SYNTAX_FOREIGN_KEY ? static_cast<void*>(list_of({foreign(t, "fk", {2})}))
+                                                          : static_cast<void*>(primary(t, "pk2", {2}));
+        EXPECT_EQ(texts_of(c.command, first), std::vector<std::string>{c.added});
+        EXPECT_EQ(listed(), (std::vector<std::string>{c.last, c.added}));
+        clear_listed();
+    }
+    // The driver's own fallback followed by the foreign keys of the table.
+    EXPECT_EQ(texts_of(CMD_SYNTAX_PRIMARY_KEY, primary(t, "pk", {1})), std::vector<std::string>{add_primary});
+    EXPECT_EQ(texts_of(CMD_SYNTAX_FOREIGN_KEY, list_of({foreign(t, "fk", {2})})), std::vector<std::string>{add_foreign});
+    EXPECT_EQ(listed(), (std::vector<std::string>{add_primary, add_foreign}));
+}
+
 // Code 206 drops the old key by its own name on its own table (the new
 // key's when the old record has none), and adds the new key when it has
 // columns.

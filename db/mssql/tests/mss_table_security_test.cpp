@@ -77,26 +77,26 @@ struct Privileges {
 const Privileges kPrivileges[] = {
     {"a direct revoke over a group grant", "  ann", "orders",
      {{"Grant", "Delete", "clerks", "."}, {"Revoke", "Delete", "ann", "."}}, {0, 0, 0, 0}, MSS_SEC_DELETE,
-     {"GRANT DELETE ON dbo.orders TO ann"}},
+     {"GRANT DELETE ON [dbo].[orders] TO [ann]"}},
     {"a group grant alone", "  ann", "orders", {{"Grant", "Delete", "clerks", "."}}, {1, 0, 0, 0}, MSS_SEC_DELETE,
-     {"REVOKE DELETE ON dbo.orders FROM ann"}},
+     {"REVOKE DELETE ON [dbo].[orders] FROM [ann]"}},
     {"through public", "clerks", "orders", {{"Grant", "Insert", "public", "."}, {"Grant", "Delete", "public", "."}},
-     {1, 1, 0, 0}, MSS_SEC_INSERT, {"REVOKE INSERT ON dbo.orders FROM clerks"}},
+     {1, 1, 0, 0}, MSS_SEC_INSERT, {"REVOKE INSERT ON [dbo].[orders] FROM [clerks]"}},
     {"the group's revoke over public's grant", "clerks", "orders",
      {{"Grant", "Insert", "public", "."}, {"Revoke", "Insert", "clerks", "."}}, {0, 0, 0, 0}, 0, {}},
     {"public's own grants", "public", "orders", {{"Grant", "Select", "public", "All"}, {"Grant", "Delete", "public", "."}},
-     {1, 0, 1, 0}, MSS_SEC_SELECT, {"REVOKE SELECT ON dbo.orders  FROM public"}},
+     {1, 0, 1, 0}, MSS_SEC_SELECT, {"REVOKE SELECT ON [dbo].[orders]  FROM [public]"}},
     {"rows of other grantees are ignored", "  ann", "orders",
      {{"Grant", "Delete", "zed", "."}, {"Grant", "Update", "bob", "All"}}, {0, 0, 0, 0}, MSS_SEC_UPDATE,
-     {"GRANT UPDATE ON dbo.orders  TO ann"}},
+     {"GRANT UPDATE ON [dbo].[orders]  TO [ann]"}},
     {"one column granted checks Update", "  ann", "orders", {{"Grant", "Update", "clerks", "qty"}}, {0, 0, 0, 1},
-     MSS_SEC_UPDATE, {"REVOKE UPDATE ON dbo.orders  FROM ann"}},
+     MSS_SEC_UPDATE, {"REVOKE UPDATE ON [dbo].[orders]  FROM [ann]"}},
     {"a user's own column revoke over its group's", "  ann", "orders",
      {{"Grant", "Select", "clerks", "All"}, {"Revoke", "Select", "ann", "item"}}, {0, 0, 1, 0}, 0, {}},
     {"letter case of type and action is ignored", "  ann", "orders", {{"GRANT", "insert", "ann", "."}}, {0, 1, 0, 0},
-     MSS_SEC_DELETE, {"GRANT DELETE ON dbo.orders TO ann"}},
+     MSS_SEC_DELETE, {"GRANT DELETE ON [dbo].[orders] TO [ann]"}},
     {"dbo edits another owner's table under setuser", "clerks", "bob.notes", {}, {0, 0, 0, 0}, MSS_SEC_DELETE,
-     {"setuser \"bob\"", "GRANT DELETE ON bob.notes TO clerks", "setuser"}},
+     {"setuser \"bob\"", "GRANT DELETE ON [bob].[notes] TO [clerks]", "setuser"}},
 };
 
 void PrintTo(const Privileges& p, std::ostream* out) { *out << p.what; }
@@ -138,12 +138,12 @@ TEST_F(MssTableSecurityTest, ATableChangeAppliesTheEditsFirstAndTheSameChoiceRea
     sales_database();
     protects("dbo.orders", {});
     protects("bob.notes", {{"Grant", "Insert", "clerks", "."}});
-    accepts("GRANT DELETE ON dbo.orders TO clerks");
+    accepts("GRANT DELETE ON [dbo].[orders] TO [clerks]");
     EXPECT_EQ(open_security({user::select(MSS_SEC_GRANTEES, "clerks"), user::select(MSS_SEC_TABLES, "orders"),
                              user::select(MSS_SEC_TABLES, "orders"), user::click(MSS_SEC_DELETE),
                              user::select(MSS_SEC_TABLES, "bob.notes"), boxes_are({0, 1, 0, 0}), user::escape()}),
               2);
-    EXPECT_EQ(changes(), (Texts{kOrders, "GRANT DELETE ON dbo.orders TO clerks", "sp_helprotect \"bob.notes\""}));
+    EXPECT_EQ(changes(), (Texts{kOrders, "GRANT DELETE ON [dbo].[orders] TO [clerks]", "sp_helprotect \"bob.notes\""}));
 }
 
 // Several grantees: the boxes go indeterminate and cycle from there; the
@@ -151,8 +151,8 @@ TEST_F(MssTableSecurityTest, ATableChangeAppliesTheEditsFirstAndTheSameChoiceRea
 TEST_F(MssTableSecurityTest, SeveralGranteesGetTheSameStatementsEach) {
     sales_database();
     protects("dbo.orders", {{"Grant", "Delete", "ann", "."}});
-    for (const char* s : {"GRANT DELETE ON dbo.orders TO ann", "GRANT DELETE ON dbo.orders TO clerks",
-                          "GRANT SELECT ON dbo.orders  TO ann", "GRANT SELECT ON dbo.orders  TO clerks"})
+    for (const char* s : {"GRANT DELETE ON [dbo].[orders] TO [ann]", "GRANT DELETE ON [dbo].[orders] TO [clerks]",
+                          "GRANT SELECT ON [dbo].[orders]  TO [ann]", "GRANT SELECT ON [dbo].[orders]  TO [clerks]"})
         accepts(s);
     EXPECT_EQ(open_security({user::select(MSS_SEC_GRANTEES, "  ann"), user::select(MSS_SEC_TABLES, "orders"),
                              boxes_are({1, 0, 0, 0}), user::select(MSS_SEC_GRANTEES, "clerks"),
@@ -162,8 +162,8 @@ TEST_F(MssTableSecurityTest, SeveralGranteesGetTheSameStatementsEach) {
               1);
     // Select went checked, unchecked, then indeterminate: that last step
     // marked the columns granted.
-    EXPECT_EQ(changes(), (Texts{kOrders, "GRANT DELETE ON dbo.orders TO clerks", "GRANT DELETE ON dbo.orders TO ann",
-                                "GRANT SELECT ON dbo.orders  TO clerks", "GRANT SELECT ON dbo.orders  TO ann"}));
+    EXPECT_EQ(changes(), (Texts{kOrders, "GRANT DELETE ON [dbo].[orders] TO [clerks]", "GRANT DELETE ON [dbo].[orders] TO [ann]",
+                                "GRANT SELECT ON [dbo].[orders]  TO [clerks]", "GRANT SELECT ON [dbo].[orders]  TO [ann]"}));
 }
 
 // Column Security: every column chosen grants on the whole table, none
@@ -174,9 +174,9 @@ TEST_F(MssTableSecurityTest, ColumnChoicesBecomeColumnLists) {
         Texts statements;
     };
     const Case cases[] = {
-        {{"id", "item", "qty"}, {"GRANT SELECT ON dbo.orders  TO clerks"}},
-        {{}, {"REVOKE SELECT ON dbo.orders  FROM clerks"}},
-        {{"id", "qty"}, {"REVOKE SELECT ON dbo.orders (item)  FROM clerks", "GRANT SELECT ON dbo.orders (id, qty)  TO clerks"}},
+        {{"id", "item", "qty"}, {"GRANT SELECT ON [dbo].[orders]  TO [clerks]"}},
+        {{}, {"REVOKE SELECT ON [dbo].[orders]  FROM [clerks]"}},
+        {{"id", "qty"}, {"REVOKE SELECT ON [dbo].[orders] ([item])  FROM [clerks]", "GRANT SELECT ON [dbo].[orders] ([id], [qty])  TO [clerks]"}},
     };
     sales_database();
     protects("dbo.orders", {{"Grant", "Select", "clerks", "item"}});
@@ -206,20 +206,21 @@ TEST_F(MssTableSecurityTest, ColumnChoicesBecomeColumnLists) {
     }
 }
 
-// Names as the catalogs hold them: each bracketed where it is no plain
-// name, quotes doubled in the string arguments, a 30-character user name
-// kept whole in the grantee text.
+// Names as the catalogs hold them: each bracketed with "]" doubled in the
+// statements, quotes doubled in the string arguments, a 30-character user
+// name kept whole in the grantee text.
 TEST_F(MssTableSecurityTest, NamesAtTheirLimitsReachTheStatementsQuoted) {
     const std::string ann(30, 'u');
     const std::string on = "ON [o\"w]]n].[my table] ";
-    const Texts statements = {"setuser \"o\"\"w]n\"", "REVOKE DELETE " + on + "FROM " + ann,
-                              "REVOKE UPDATE " + on + "(c)  FROM " + ann, "GRANT UPDATE " + on + "([a b])  TO " + ann,
-                              "setuser"};
+    const std::string grantee = "[" + ann + "]";
+    const Texts statements = {"setuser \"o\"\"w]n\"", "REVOKE DELETE " + on + "FROM " + grantee,
+                              "REVOKE UPDATE " + on + "([c])  FROM " + grantee,
+                              "GRANT UPDATE " + on + "([a b])  TO " + grantee, "setuser"};
     tables({{"o\"w]n", "my table", "TABLE"}});
     columns("o\"w]n", "my table", {"a b", "c"});
     groups({"public", "the clerks"});
     users({{ann, "the clerks", "x"}});
-    protects("[o\"\"w]]n].[my table]", {{"Grant", "Delete", "the clerks", "."}});
+    protects("o\"\"w]n.my table", {{"Grant", "Delete", "the clerks", "."}});
     for (const std::string& sql : statements) accepts(sql);
     win16::queue_dialog(MSS_DIALOG_COLUMN_SECURITY, {user::toggle(MSS_COLUMN_LIST, "a b"), user::enter()});
     EXPECT_EQ(open_security({user::select(MSS_SEC_GRANTEES, "  " + ann), user::select(MSS_SEC_TABLES, "o\"w]n.my table"),
@@ -227,7 +228,7 @@ TEST_F(MssTableSecurityTest, NamesAtTheirLimitsReachTheStatementsQuoted) {
                              user::click(MSS_SEC_DELETE), user::click(MSS_SEC_UPDATE_COLUMNS), boxes_are({0, 0, 0, 1}),
                              user::click(IDOK)}),
               1);
-    Texts expected = {"sp_helprotect \"[o\"\"w]]n].[my table]\""};
+    Texts expected = {"sp_helprotect \"o\"\"w]n.my table\""};
     expected.insert(expected.end(), statements.begin(), statements.end());
     EXPECT_EQ(changes(), expected) << "the same choice again reads nothing";
 }
@@ -245,9 +246,9 @@ TEST_F(MssTableSecurityTest, ALongColumnListGoesWhole) {
     users({});
     protects("dbo.wide", {});
     std::string list;
-    for (size_t i = 1; i < names.size(); ++i) list += names[i] + (i + 1 < names.size() ? ", " : ") ");
-    const Texts statements = {"REVOKE SELECT ON dbo.wide (" + names[0] + ")  FROM clerks",
-                              "GRANT SELECT ON dbo.wide (" + list + " TO clerks"};
+    for (size_t i = 1; i < names.size(); ++i) list += "[" + names[i] + (i + 1 < names.size() ? "], " : "]) ");
+    const Texts statements = {"REVOKE SELECT ON [dbo].[wide] ([" + names[0] + "])  FROM [clerks]",
+                              "GRANT SELECT ON [dbo].[wide] (" + list + " TO [clerks]"};
     ASSERT_GT(statements[1].size(), 3500u);
     for (const std::string& sql : statements) accepts(sql);
     Actions choices;
@@ -268,7 +269,7 @@ TEST_F(MssTableSecurityTest, FailuresAreShownAndStopTheStatements) {
     refuses("sp_helprotect \"dbo.orders\"", "Object 'orders' not found.");
     protects("bob.notes", {});
     accepts("setuser \"bob\"");
-    refuses("GRANT DELETE , INSERT ON bob.notes TO clerks", "Grantor does not have GRANT permission.");
+    refuses("GRANT DELETE , INSERT ON [bob].[notes] TO [clerks]", "Grantor does not have GRANT permission.");
     accepts("setuser");
     EXPECT_EQ(open_security({user::select(MSS_SEC_GRANTEES, "clerks"), user::select(MSS_SEC_TABLES, "orders"),
                              user::answer(IDOK), boxes_are({2, 2, 2, 2}), user::select(MSS_SEC_TABLES, "bob.notes"),
@@ -276,7 +277,7 @@ TEST_F(MssTableSecurityTest, FailuresAreShownAndStopTheStatements) {
                              user::click(IDOK), user::answer(IDOK), user::escape()}),
               2);
     EXPECT_EQ(changes(), (Texts{kOrders, "sp_helprotect \"bob.notes\"", "setuser \"bob\"",
-                                "GRANT DELETE , INSERT ON bob.notes TO clerks", "setuser"}));
+                                "GRANT DELETE , INSERT ON [bob].[notes] TO [clerks]", "setuser"}));
     EXPECT_EQ(boxes(), (std::vector<Box>{{"Object 'orders' not found.", MSS_DIALOG_TABLE_SECURITY},
                                          {"Grantor does not have GRANT permission.", MSS_DIALOG_TABLE_SECURITY}}));
 }
@@ -325,7 +326,7 @@ TEST(DblibColumnPrivileges, ListsMarksAndFinds) {
     rows[0].update_now = 'G';
     rows[1].update_now = 'R';
     rows[2].update_now = 'G';
-    const auto quote = [](DriverContext*, std::string_view n) { return "<" + std::string(n) + ">"; };
+    const auto quote = [](std::string_view n) { return "<" + std::string(n) + ">"; };
     std::string list = "x(";
     drv_column_privileges_grant_list(&state, list, "UPDATE", quote);
     EXPECT_EQ(list, "x(<a>, <c>) ");

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "db/common/bench/blob_bench.h"
 #include "db/common/commands.h"
 #include "db/common/host_services.h"
 #include "db/common/lib_entry.h"
@@ -23,18 +24,8 @@ extern "C" const win16::ModuleResources qs_module_resources;
 
 namespace {
 
-constexpr uint32_t kSize = 16u << 20;
+constexpr uint32_t kSize = kBlobBenchSize;
 const char kSelect[] = "select DOC from T where ID = 1";
-
-// The value's bytes; the server's rule holds a copy of its own.
-const std::string& value_bytes() {
-    static const std::string bytes = [] {
-        std::string s(kSize, '\0');
-        for (uint32_t i = 0; i < kSize; ++i) s[i] = static_cast<char>((i * 131 + i / 256) & 0xFF);
-        return s;
-    }();
-    return bytes;
-}
 
 struct Session {
     std::unique_ptr<sim::Server> server = std::make_unique<sim::Server>();
@@ -45,7 +36,7 @@ struct Session {
     Session() {
         server->add_login({"scott", "tiger", "@BENCH", std::nullopt});
         sim::Column doc = sim::column("DOC", sim::Kind::LongRaw);
-        server->add_rule(sim::query_rule(kSelect, {doc}, {{sim::Value::of_bytes(value_bytes())}}));
+        server->add_rule(sim::query_rule(kSelect, {doc}, {{sim::Value::of_bytes(blob_bench_bytes())}}));
         for (const char* sql : {"SAVEPOINT QS_BLOB_UPDATE", "update T set DOC = :1 where ID = 1"}) {
             sim::Rule rule;
             rule.match.text = sql;
@@ -96,22 +87,12 @@ void ReadThroughDriver(benchmark::State& state) {
 
 void ReadDirect(benchmark::State& state) {
     Session s;
-    const std::string& value = value_bytes();
-    for (auto _ : state) {
-        auto* block = static_cast<uint8_t*>(host_mem_alloc(s.pool, kSize + 4, 1));
-        std::memcpy(block, &kSize, 4);
-        std::memcpy(block + 4, value.data(), kSize);
-        benchmark::DoNotOptimize(block);
-        host_mem_free(s.pool, block);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSize);
+    blob_bench_copy_into_new_block(state, s.pool);
 }
 
 void WriteThroughDriver(benchmark::State& state) {
     Session s;
-    std::vector<uint8_t> block(kSize + 4);
-    std::memcpy(block.data(), &kSize, 4);
-    std::memcpy(block.data() + 4, value_bytes().data(), kSize);
+    std::vector<uint8_t> block = blob_bench_block();
     qshost::set_text(s.ctx, &s.ctx->text, "where ID = 1");
     s.ctx->first_arg = u32_from_ptr(block.data());
     for (auto _ : state) {
@@ -122,16 +103,7 @@ void WriteThroughDriver(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSize);
 }
 
-void CopyDirect(benchmark::State& state) {
-    const std::string& value = value_bytes();
-    std::vector<char> copy(kSize, 1);
-    for (auto _ : state) {
-        std::memcpy(copy.data(), value.data(), kSize);
-        benchmark::DoNotOptimize(copy.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSize);
-}
+void CopyDirect(benchmark::State& state) { blob_bench_copy_between_buffers(state); }
 
 BENCHMARK(CopyDirect)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadDirect)->Unit(benchmark::kMillisecond);

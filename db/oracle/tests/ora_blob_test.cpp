@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "db/common/drv_text.h"
 #include "db/oracle/ora_blob.h"
 #include "db/oracle/ora_connection.h"
 #include "db/oracle/tests/ora_test_support.h"
@@ -504,13 +505,14 @@ TEST(OraBlobCondition, FindsWhereAsAKeyword) {
         {"'a where b' where ID = 1", 12},
         {"\"where \" where(ID = 1)", 9},
         {"'it''s where ' x", -1},
+        {"[a where]]b] where ID = 1", 13},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        const char* found = ora_blob_condition(c.text);
+        const char* found = drv_row_condition(c.text);
         EXPECT_EQ(found ? static_cast<int>(found - c.text) : -1, c.at);
     }
-    EXPECT_EQ(ora_blob_condition(nullptr), nullptr);
+    EXPECT_EQ(drv_row_condition(nullptr), nullptr);
 }
 
 // The condition is the host's own SQL: it reaches the server as given, its
