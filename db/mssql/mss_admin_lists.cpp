@@ -19,10 +19,8 @@ constexpr char kLoginsWithoutUsers[] =
 constexpr int16_t kGroupColumnFrom650 = 2;
 constexpr int16_t kGroupColumnBefore650 = 3;
 
-LPARAM text_param(const char* text) { return static_cast<LPARAM>(u32_from_ptr(text)); }
-
 void add_item(HWND dialog, int list_id, const char* text) {
-    SendDlgItemMessage(dialog, list_id, LB_ADDSTRING, 0, text_param(text));
+    SendDlgItemMessage(dialog, list_id, LB_ADDSTRING, 0, mss_text_param(text));
 }
 
 // The rows of a one-column query of names, each handed to `take`.
@@ -109,7 +107,8 @@ void mss_fill_database_list(HWND dialog, int list_id, AdminDialogState* state) {
 
 void mss_fill_group_members(HWND dialog, int list_id, AdminDialogState* state) {
     drv_listbox_clear(dialog, MSS_ADMIN_USER_LIST);
-    for (void* item = state->users ? host_list_first(state->users) : nullptr; item; item = host_list_next(state->users)) {
+    HostList* users = state->users;
+    for (void* item = users ? host_list_first(users) : nullptr; item; item = host_list_next(users)) {
         const auto* user = static_cast<const UserRecord*>(item);
         if (std::strcmp(user->group_name, state->group_name) == 0) add_item(dialog, list_id, user->user_name);
     }
@@ -144,7 +143,9 @@ __attribute__((weak)) void mss_fill_user_names(AdminDialogState* state) {
     mss_catalog_query(ctx, "sp_helpuser", reader);
 }
 
-void mss_admin_error_box(HWND dialog, const char* text) { MessageBox(dialog, text, kAdminCaption, MB_OK | MB_ICONHAND); }
+void mss_admin_error_box(HWND dialog, const char* text) {
+    MessageBox(dialog, text, kAdminCaption, MB_OK | MB_ICONHAND);
+}
 
 bool mss_admin_change(HWND dialog, DriverContext* ctx, const char* sql) {
     ctx->return_code = 0;
@@ -177,13 +178,18 @@ bool mss_admin_use(DriverContext* ctx, const char* database) {
     return true;
 }
 
+void mss_admin_done(HWND dialog, DriverContext* ctx) {
+    if (ctx->database && *ctx->database && !mss_admin_use(ctx, ctx->database)) mss_discard_messages(ctx);
+    EndDialog(dialog, 0);
+}
+
 std::string mss_selected_item(HWND dialog, int list_id) {
     const LRESULT index = SendDlgItemMessage(dialog, list_id, LB_GETCURSEL, 0, 0);
     if (index < 0) return {};
     const LRESULT length = SendDlgItemMessage(dialog, list_id, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
     if (length <= 0) return {};
     std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    SendDlgItemMessage(dialog, list_id, LB_GETTEXT, static_cast<WPARAM>(index), text_param(text.data()));
+    SendDlgItemMessage(dialog, list_id, LB_GETTEXT, static_cast<WPARAM>(index), mss_text_param(text.data()));
     text.resize(strnlen(text.c_str(), static_cast<std::size_t>(length)));
     return text;
 }
@@ -195,6 +201,16 @@ AdminDialogState* mss_admin_state_new(HWND dialog) {
     if (ctx) mss_fail_text(ctx, MSS_NOT_ENOUGH_MEMORY);
     EndDialog(dialog, 0);
     return nullptr;
+}
+
+bool mss_admin_ok_or_cancel(HWND dialog, WPARAM id, void (*ok)(HWND dialog, AdminDialogState* state)) {
+    if (id == IDCANCEL) {
+        EndDialog(dialog, 0);
+        return true;
+    }
+    if (id != IDOK) return false;
+    if (AdminDialogState* state = mss_admin_parent_state(dialog)) ok(dialog, state);
+    return true;
 }
 
 int16_t mss_admin_nested_dialog(HWND dialog, UINT template_id, HostDialogProc procedure) {

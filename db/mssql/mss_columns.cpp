@@ -257,7 +257,7 @@ void mss_describe_columns(DriverContext* ctx) {
     auto* table = ptr_from_u32<TableEntry>(ctx->first_arg);
     const bool with_defaults = ctx->word_arg != 0;
     ctx->result = 0;
-    if (mss_refused_without_connection(ctx)) return;
+    if (mss_refused_without_connection(ctx) || !table) return;
     bool failed = false;
     const int16_t type_column = server_type_column(ctx, &failed);
     if (failed) {
@@ -313,6 +313,7 @@ void mss_describe_one_column(DriverContext* ctx) {
     const auto* host_column = ptr_from_u32<ColumnEntry>(ctx->first_arg);
     const std::string table_name = drv_or_empty(ctx->text);
     ctx->result = 0;
+    if (!host_column) return;
     auto* column = static_cast<ColumnEntry*>(host_mem_alloc(ctx->pool, sizeof(ColumnEntry), ctx->alloc_owner));
     char* name = column ? host_mem_strdup(ctx->pool, drv_or_empty(host_column->name), ctx->alloc_owner) : nullptr;
     HostList* list = name ? host_list_create(ctx->pool, 0) : nullptr;

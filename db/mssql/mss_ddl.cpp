@@ -215,13 +215,10 @@ void mss_rename_column_text(DriverContext* ctx) {
 }
 
 void mss_purge_catalog(DriverContext* ctx) {
-    const MssConnection* conn = mss_connection(ctx);
-    if (!conn) return;
-    const std::string owner =
-        mss_delimited_name(ctx, std::string(conn->catalog_owner, strnlen(conn->catalog_owner, sizeof conn->catalog_owner)));
+    if (!mss_connection(ctx)) return;
     drv::OwnSyntaxStream s(ctx, kCleanUpLines);
     if (!s.open()) return;
-    clean_up_statement(s, owner + "." + REPOSITORY_TABLE_TABLES, "", "qst_ownr", "qst_tnam");
+    clean_up_statement(s, mss_repository_table_name(ctx, REPOSITORY_TABLE_TABLES), "", "qst_ownr", "qst_tnam");
     s.reset();
-    clean_up_statement(s, owner + "." + REPOSITORY_TABLE_COLUMNS, " ", "qsc_ownr", "qsc_tnam");
+    clean_up_statement(s, mss_repository_table_name(ctx, REPOSITORY_TABLE_COLUMNS), " ", "qsc_ownr", "qsc_tnam");
 }

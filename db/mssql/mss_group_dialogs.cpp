@@ -10,7 +10,6 @@ namespace {
 
 constexpr char kPublic[] = "public";
 
-void enable(HWND dialog, int id, bool on) { EnableWindow(GetDlgItem(dialog, id), on); }
 
 void clear_members(HWND dialog) {
     drv_listbox_clear(dialog, MSS_ADMIN_USER_LIST);
@@ -20,8 +19,8 @@ void clear_members(HWND dialog) {
 void init_groups(HWND dialog) {
     AdminDialogState* state = mss_admin_state_new(dialog);
     if (!state) return;
-    enable(dialog, MSS_GROUPS_DELETE, false);
-    enable(dialog, MSS_GROUPS_NEW, false);
+    mss_enable_control(dialog, MSS_GROUPS_DELETE, false);
+    mss_enable_control(dialog, MSS_GROUPS_NEW, false);
     host_dialog_init(dialog);
     mss_fill_database_list(dialog, MSS_ADMIN_DATABASE_LIST, state);
     mss_fill_user_names(state);
@@ -31,9 +30,9 @@ void choose_database(HWND dialog, AdminDialogState* state) {
     DriverContext* ctx = state->context;
     drv_copy_bounded(state->database_name, sizeof state->database_name,
                      mss_selected_item(dialog, MSS_ADMIN_DATABASE_LIST));
-    enable(dialog, MSS_GROUPS_NEW, true);
+    mss_enable_control(dialog, MSS_GROUPS_NEW, true);
     // The group list is made anew: no group is chosen.
-    enable(dialog, MSS_GROUPS_DELETE, false);
+    mss_enable_control(dialog, MSS_GROUPS_DELETE, false);
     state->group_name[0] = '\0';
     if (!mss_admin_use(ctx, state->database_name)) {
         mss_set_error_from_server(ctx);
@@ -52,15 +51,15 @@ void choose_group(HWND dialog, AdminDialogState* state) {
     drv_copy_bounded(state->group_name, sizeof state->group_name, mss_selected_item(dialog, MSS_ADMIN_GROUP_LIST));
     mss_fill_group_members(dialog, MSS_ADMIN_USER_LIST, state);
     const bool empty = SendDlgItemMessage(dialog, MSS_ADMIN_USER_LIST, LB_GETCOUNT, 0, 0) == 0;
-    enable(dialog, MSS_GROUPS_DELETE, empty && std::strcmp(state->group_name, kPublic) != 0);
+    mss_enable_control(dialog, MSS_GROUPS_DELETE, empty && std::strcmp(state->group_name, kPublic) != 0);
 }
 
 void new_group(HWND dialog, AdminDialogState* state) {
     if (mss_admin_nested_dialog(dialog, MSS_DIALOG_NEW_GROUP, MSS_NEWGROUPBOXPROC) <= 0) return;
     const LRESULT index = SendDlgItemMessage(dialog, MSS_ADMIN_GROUP_LIST, LB_ADDSTRING, 0,
-                                             static_cast<LPARAM>(u32_from_ptr(state->group_name)));
+                                             mss_text_param(state->group_name));
     SendDlgItemMessage(dialog, MSS_ADMIN_GROUP_LIST, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
-    enable(dialog, MSS_GROUPS_DELETE, true);
+    mss_enable_control(dialog, MSS_GROUPS_DELETE, true);
     clear_members(dialog);
 }
 
@@ -71,7 +70,7 @@ void delete_group(HWND dialog, AdminDialogState* state) {
         return;
     const LRESULT index = SendDlgItemMessage(dialog, MSS_ADMIN_GROUP_LIST, LB_GETCURSEL, 0, 0);
     SendDlgItemMessage(dialog, MSS_ADMIN_GROUP_LIST, LB_DELETESTRING, static_cast<WPARAM>(index), 0);
-    enable(dialog, MSS_GROUPS_DELETE, false);
+    mss_enable_control(dialog, MSS_GROUPS_DELETE, false);
 }
 
 int16_t groups_command(HWND dialog, WPARAM id, LPARAM lparam) {
@@ -87,14 +86,12 @@ int16_t groups_command(HWND dialog, WPARAM id, LPARAM lparam) {
             return 1;
         case MSS_ADMIN_USER_LIST:
             // The members only show.
-            if (selection_changed) SendDlgItemMessage(dialog, MSS_ADMIN_USER_LIST, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+            if (selection_changed)
+                SendDlgItemMessage(dialog, MSS_ADMIN_USER_LIST, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
             return 1;
         case MSS_GROUPS_NEW: new_group(dialog, state); return 1;
         case MSS_GROUPS_DELETE: delete_group(dialog, state); return 1;
-        case IDCANCEL:
-            mss_admin_use(state->context, state->context->database);
-            EndDialog(dialog, 0);
-            return 1;
+        case IDCANCEL: mss_admin_done(dialog, state->context); return 1;
         default: return 0;
     }
 }
@@ -105,7 +102,7 @@ void init_new_group(HWND dialog) {
     const AdminDialogState* state = mss_admin_parent_state(dialog);
     if (state) SetDlgItemText(dialog, MSS_ADMIN_DATABASE_SHOWN, state->database_name);
     SendDlgItemMessage(dialog, MSS_ADMIN_GROUP_NAME, EM_LIMITTEXT, MSS_ADMIN_NAME_TYPED_MAX, 0);
-    enable(dialog, IDOK, false);
+    mss_enable_control(dialog, IDOK, false);
 }
 
 // The parent keeps the new name only once the server made the group.
@@ -118,34 +115,18 @@ void add_group(HWND dialog, AdminDialogState* state) {
 }
 
 int16_t new_group_command(HWND dialog, WPARAM id, LPARAM lparam) {
-    switch (id) {
-        case IDOK:
-            if (AdminDialogState* state = mss_admin_parent_state(dialog)) add_group(dialog, state);
-            return 1;
-        case IDCANCEL: EndDialog(dialog, 0); return 1;
-        case MSS_ADMIN_GROUP_NAME:
-            if (HIWORD(lparam) == EN_CHANGE)
-                enable(dialog, IDOK, GetWindowTextLength(GetDlgItem(dialog, MSS_ADMIN_GROUP_NAME)) > 0);
-            return 1;
-        default: return 0;
-    }
+    if (mss_admin_ok_or_cancel(dialog, id, add_group)) return 1;
+    if (id != MSS_ADMIN_GROUP_NAME) return 0;
+    if (HIWORD(lparam) == EN_CHANGE) mss_enable_ok_with_text(dialog, MSS_ADMIN_GROUP_NAME);
+    return 1;
 }
 
 }  // namespace
 
 int16_t MSS_GROUPBOXPROC(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
-    switch (message) {
-        case WM_INITDIALOG: init_groups(window); return 1;
-        case WM_COMMAND: return groups_command(window, wparam, lparam);
-        case WM_NCDESTROY: drv_dialog_state_free(window); return 0;
-        default: return 0;
-    }
+    return mss_admin_dialog_message<init_groups, groups_command, true>(window, message, wparam, lparam);
 }
 
 int16_t MSS_NEWGROUPBOXPROC(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
-    switch (message) {
-        case WM_INITDIALOG: init_new_group(window); return 1;
-        case WM_COMMAND: return new_group_command(window, wparam, lparam);
-        default: return 0;
-    }
+    return mss_admin_dialog_message<init_new_group, new_group_command, false>(window, message, wparam, lparam);
 }

@@ -22,11 +22,9 @@ constexpr int kMismatchTextMax = 99;
 // Logins that may not be dropped from here (case counts).
 bool undroppable(const std::string& name) { return name == "sa" || name == "probe"; }
 
-void enable(HWND dialog, int id, bool on) { EnableWindow(GetDlgItem(dialog, id), on); }
-
 void enable_login_buttons(HWND dialog, bool remove, bool change_password) {
-    enable(dialog, MSS_LOGINS_DELETE, remove);
-    enable(dialog, MSS_LOGINS_CHANGE_PASSWORD, change_password);
+    mss_enable_control(dialog, MSS_LOGINS_DELETE, remove);
+    mss_enable_control(dialog, MSS_LOGINS_CHANGE_PASSWORD, change_password);
 }
 
 LoginRecord* new_login(DriverContext* ctx) {
@@ -60,7 +58,7 @@ void read_logins(HWND dialog, AdminDialogState* state) {
         LoginRecord* login = out_of_memory ? nullptr : new_login(ctx);
         if (login && keep_login(state, login)) {
             drv_copy_bounded(login->login_name, sizeof login->login_name, name);
-            SendDlgItemMessage(dialog, MSS_LOGINS_LIST, LB_ADDSTRING, 0, static_cast<LPARAM>(u32_from_ptr(name)));
+            SendDlgItemMessage(dialog, MSS_LOGINS_LIST, LB_ADDSTRING, 0, mss_text_param(name));
             return;
         }
         if (login) host_mem_free(ctx->pool, login);
@@ -87,7 +85,7 @@ void init_logins(HWND dialog) {
     if (ctx->return_code != 0) mss_admin_error_box(dialog, ctx->message);
     // Left queued, a failed switch's message would stand for the next
     // statement's failure.
-    if (!mss_admin_use(ctx, ctx->database)) mss_discard_messages(ctx);
+    if (ctx->database && *ctx->database && !mss_admin_use(ctx, ctx->database)) mss_discard_messages(ctx);
     host_dialog_init(dialog);
 }
 
@@ -122,8 +120,8 @@ void create_login(HWND dialog, AdminDialogState* state) {
     if (mss_admin_nested_dialog(dialog, MSS_DIALOG_NEW_LOGIN, MSS_NEWLOGINBOXPROC) <= 0) return;
     const LoginRecord* login = state->current_login;
     if (!login) return;
-    const LRESULT index = SendDlgItemMessage(dialog, MSS_LOGINS_LIST, LB_ADDSTRING, 0,
-                                             static_cast<LPARAM>(u32_from_ptr(login->login_name)));
+    const LRESULT index =
+        SendDlgItemMessage(dialog, MSS_LOGINS_LIST, LB_ADDSTRING, 0, mss_text_param(login->login_name));
     if (index >= 0) SendDlgItemMessage(dialog, MSS_LOGINS_LIST, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
     enable_login_buttons(dialog, true, true);
 }
@@ -183,18 +181,17 @@ void add_login(HWND dialog, AdminDialogState* state) {
     EndDialog(dialog, 1);
 }
 
+void init_new_login(HWND dialog) {
+    SendDlgItemMessage(dialog, MSS_LOGIN_NEW_PASSWORD, EM_LIMITTEXT, MSS_LOGIN_TYPED_MAX, 0);
+    SendDlgItemMessage(dialog, MSS_LOGIN_NAME, EM_LIMITTEXT, MSS_LOGIN_TYPED_MAX, 0);
+    mss_enable_control(dialog, IDOK, false);
+}
+
 int16_t new_login_command(HWND dialog, WPARAM id, LPARAM lparam) {
-    AdminDialogState* state = mss_admin_parent_state(dialog);
-    if (!state) return 0;
-    switch (id) {
-        case IDOK: add_login(dialog, state); return 1;
-        case IDCANCEL: EndDialog(dialog, 0); return 1;
-        case MSS_LOGIN_NAME:
-            if (HIWORD(lparam) == EN_CHANGE)
-                enable(dialog, IDOK, GetWindowTextLength(GetDlgItem(dialog, MSS_LOGIN_NAME)) > 0);
-            return 1;
-        default: return 0;
-    }
+    if (mss_admin_ok_or_cancel(dialog, id, add_login)) return 1;
+    if (id != MSS_LOGIN_NAME) return 0;
+    if (HIWORD(lparam) == EN_CHANGE) mss_enable_ok_with_text(dialog, MSS_LOGIN_NAME);
+    return 1;
 }
 
 void set_password(HWND dialog, AdminDialogState* state) {
@@ -207,14 +204,14 @@ void set_password(HWND dialog, AdminDialogState* state) {
     if (mss_admin_change(dialog, state->context, sql.c_str())) EndDialog(dialog, 1);
 }
 
-int16_t change_password_command(HWND dialog, WPARAM id) {
-    AdminDialogState* state = mss_admin_parent_state(dialog);
-    if (!state) return 0;
-    switch (id) {
-        case IDOK: set_password(dialog, state); return 1;
-        case IDCANCEL: EndDialog(dialog, 0); return 1;
-        default: return 0;
-    }
+void init_change_password(HWND dialog) {
+    const AdminDialogState* state = mss_admin_parent_state(dialog);
+    const LoginRecord* login = state ? state->current_login : nullptr;
+    SetDlgItemText(dialog, MSS_LOGIN_NAME, login ? login->login_name : "");
+}
+
+int16_t change_password_command(HWND dialog, WPARAM id, LPARAM) {
+    return mss_admin_ok_or_cancel(dialog, id, set_password) ? 1 : 0;
 }
 
 }  // namespace
@@ -232,35 +229,14 @@ LoginRecord* mss_login_box_find(AdminDialogState* state, const char* name) {
 }
 
 int16_t MSS_LOGINBOXPROC(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
-    switch (message) {
-        case WM_INITDIALOG: init_logins(window); return 1;
-        case WM_COMMAND: return logins_command(window, wparam, lparam);
-        case WM_NCDESTROY: drv_dialog_state_free(window); return 0;
-        default: return 0;
-    }
+    return mss_admin_dialog_message<init_logins, logins_command, true>(window, message, wparam, lparam);
 }
 
 int16_t MSS_NEWLOGINBOXPROC(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
-    switch (message) {
-        case WM_INITDIALOG:
-            SendDlgItemMessage(window, MSS_LOGIN_NEW_PASSWORD, EM_LIMITTEXT, MSS_LOGIN_TYPED_MAX, 0);
-            SendDlgItemMessage(window, MSS_LOGIN_NAME, EM_LIMITTEXT, MSS_LOGIN_TYPED_MAX, 0);
-            enable(window, IDOK, false);
-            return 1;
-        case WM_COMMAND: return new_login_command(window, wparam, lparam);
-        default: return 0;
-    }
+    return mss_admin_dialog_message<init_new_login, new_login_command, false>(window, message, wparam, lparam);
 }
 
-int16_t MSS_CHANGEPASSWORDBOXPROC(HWND window, UINT message, WPARAM wparam, LPARAM) noexcept {
-    switch (message) {
-        case WM_INITDIALOG: {
-            const AdminDialogState* state = mss_admin_parent_state(window);
-            const LoginRecord* login = state ? state->current_login : nullptr;
-            SetDlgItemText(window, MSS_LOGIN_NAME, login ? login->login_name : "");
-            return 1;
-        }
-        case WM_COMMAND: return change_password_command(window, wparam);
-        default: return 0;
-    }
+int16_t MSS_CHANGEPASSWORDBOXPROC(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
+    return mss_admin_dialog_message<init_change_password, change_password_command, false>(window, message, wparam,
+                                                                                         lparam);
 }

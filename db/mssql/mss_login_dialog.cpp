@@ -128,11 +128,12 @@ bool take_login_fields(DriverContext* ctx, const char* server, const char* login
             if (copy) host_mem_free(ctx->pool, copy);
         return false;
     }
-    char** fields[3] = {&ctx->server_name, &ctx->log_id, &ctx->log_pass};
-    for (int i = 0; i < 3; ++i) {
-        if (*fields[i]) host_mem_free(ctx->pool, *fields[i]);
-        *fields[i] = copies[i];
-    }
+    // The context is packed: its fields are read and written by value.
+    for (char* old : {+ctx->server_name, +ctx->log_id, +ctx->log_pass})
+        if (old) host_mem_free(ctx->pool, old);
+    ctx->server_name = copies[0];
+    ctx->log_id = copies[1];
+    ctx->log_pass = copies[2];
     return true;
 }
 
@@ -194,9 +195,7 @@ void enable_login_ok(HWND window) {
     EnableWindow(GetDlgItem(window, IDOK), filled);
 }
 
-int16_t login_command(HWND window, WPARAM id, LPARAM lparam) {
-    AdminDialogState* state = drv_dialog_state_find(window);
-    if (!state) return 1;
+void login_command(HWND window, AdminDialogState* state, WPARAM id, WORD notification) {
     switch (id) {
         case IDOK: press_login_ok(window, state); break;
         case IDCANCEL:
@@ -207,11 +206,10 @@ int16_t login_command(HWND window, WPARAM id, LPARAM lparam) {
         case MSS_LOGIN_SERVER:
         case MSS_LOGIN_ID:
         case MSS_LOGIN_PASSWORD:
-            if (HIWORD(lparam) == EN_CHANGE) enable_login_ok(window);
+            if (notification == EN_CHANGE) enable_login_ok(window);
             break;
         default: break;
     }
-    return 1;
 }
 
 // ---- The Change Database dialog ----
@@ -260,9 +258,7 @@ void press_database_ok(HWND window, AdminDialogState* state) {
     SetCursor(LoadCursor(0, IDC_ARROW));
 }
 
-int16_t database_command(HWND window, WPARAM id, LPARAM lparam) {
-    AdminDialogState* state = drv_dialog_state_find(window);
-    if (!state) return 1;
+void database_command(HWND window, AdminDialogState* state, WPARAM id, WORD notification) {
     switch (id) {
         case IDOK: press_database_ok(window, state); break;
         case IDCANCEL:
@@ -270,12 +266,25 @@ int16_t database_command(HWND window, WPARAM id, LPARAM lparam) {
             EndDialog(window, 0);
             break;
         case MSS_DATABASE_LIST:
-            if (HIWORD(lparam) == LBN_DBLCLK) press_database_ok(window, state);
-            else if (HIWORD(lparam) == LBN_SELCHANGE) EnableWindow(GetDlgItem(window, IDOK), TRUE);
+            if (notification == LBN_DBLCLK) press_database_ok(window, state);
+            else if (notification == LBN_SELCHANGE) EnableWindow(GetDlgItem(window, IDOK), TRUE);
             break;
         default: break;
     }
-    return 1;
+}
+
+// The messages of both dialogs: the state made at WM_INITDIALOG serves
+// every command and goes at WM_NCDESTROY.
+int16_t connect_dialog_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam, void (*init)(HWND),
+                            void (*command)(HWND, AdminDialogState*, WPARAM, WORD)) {
+    switch (message) {
+        case WM_INITDIALOG: init(window); return 1;
+        case WM_COMMAND:
+            if (AdminDialogState* state = drv_dialog_state_find(window)) command(window, state, wparam, HIWORD(lparam));
+            return 1;
+        case WM_NCDESTROY: drv_dialog_state_free(window); return 0;
+        default: return 0;
+    }
 }
 
 // The database dialog after a login; a cancelled or failed choice logs
@@ -316,21 +325,11 @@ void mss_database_dialog_fill(HWND window, DriverContext* ctx) {
 }
 
 int16_t MSS_LOGINPROC(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
-    switch (message) {
-        case WM_INITDIALOG: init_login(window); return 1;
-        case WM_COMMAND: return login_command(window, wparam, lparam);
-        case WM_NCDESTROY: drv_dialog_state_free(window); return 0;
-        default: return 0;
-    }
+    return connect_dialog_proc(window, message, wparam, lparam, init_login, login_command);
 }
 
 int16_t MSS_DATABASEPROC(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
-    switch (message) {
-        case WM_INITDIALOG: init_database(window); return 1;
-        case WM_COMMAND: return database_command(window, wparam, lparam);
-        case WM_NCDESTROY: drv_dialog_state_free(window); return 0;
-        default: return 0;
-    }
+    return connect_dialog_proc(window, message, wparam, lparam, init_database, database_command);
 }
 
 void mss_connect_prompt(DriverContext* ctx) {

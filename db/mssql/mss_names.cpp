@@ -3,6 +3,7 @@
 #include "db/mssql/mss_names.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "db/mssql/mss_connection.h"
 
@@ -59,3 +60,13 @@ std::string mss_delimited_table_name(DriverContext* ctx, std::string_view name) 
     }
 }
 
+
+std::string mss_catalog_owner(const DriverContext* ctx) {
+    const MssConnection* conn = mss_connection(ctx);
+    if (!conn) return "dbo";
+    return std::string(conn->catalog_owner, strnlen(conn->catalog_owner, sizeof conn->catalog_owner));
+}
+
+std::string mss_repository_table_name(const DriverContext* ctx, std::string_view table) {
+    return mss_catalog_owner(ctx) + "." + std::string(table);
+}

@@ -18,3 +18,10 @@ std::string mss_bracketed_name(std::string_view part);
 // A table name of the host, owner-qualified or not: parts already
 // delimited with brackets or double quotes stand as they are.
 std::string mss_delimited_table_name(DriverContext* ctx, std::string_view name);
+
+// The connection's catalog owner (a plain identifier: the DBParm reader
+// accepts no other), "dbo" without a connection.
+std::string mss_catalog_owner(const DriverContext* ctx);
+
+// "owner.table" of one of the repository tables, with the catalog owner.
+std::string mss_repository_table_name(const DriverContext* ctx, std::string_view table);

@@ -20,6 +20,7 @@
 #include "db/mssql/mss_catalog_text.h"
 #include "db/mssql/mss_connection.h"
 #include "db/mssql/mss_driver.h"
+#include "db/mssql/mss_names.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ constexpr DBINT kStyleTextBuffer = 255;
 constexpr int kCatalogMissingLimit = 255;
 
 std::string qualified(const DriverContext* ctx, RepositoryTableId id) {
-    return std::string(mss_connection(ctx)->catalog_owner) + "." + repository_table(id).name;
+    return mss_repository_table_name(ctx, repository_table(id).name);
 }
 
 // The condition's text and the value as a string literal after it.
@@ -320,6 +321,8 @@ void mss_read_table_attributes(DriverContext* ctx, TableEntry* entry) {
 }
 
 void mss_read_column_attributes(DriverContext* ctx, const char* table_name, ColumnEntry* entry) {
+    // Code 64 reaches here without a look at the connection.
+    if (mss_refused_without_connection(ctx)) return;
     ColumnImage image{};
     ColumnEntry staged;
     std::memcpy(static_cast<void*>(&staged), entry, sizeof staged);

@@ -15,6 +15,7 @@
 #include "db/mssql/mss_catalog_text.h"
 #include "db/mssql/mss_connection.h"
 #include "db/mssql/mss_driver.h"
+#include "db/mssql/mss_names.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ void append_literal(std::string& sql, std::string_view text) {
 
 class Creation {
 public:
-    explicit Creation(DriverContext* ctx) : ctx_(ctx), owner_(mss_connection(ctx)->catalog_owner) {}
+    explicit Creation(DriverContext* ctx) : ctx_(ctx) {}
 
     void run() {
         if (!probe()) return;
@@ -82,7 +83,7 @@ private:
     static std::size_t index(RepositoryTableId id) { return static_cast<std::size_t>(id); }
     bool missing(RepositoryTableId id) const { return !present_[index(id)]; }
     std::string qualified(RepositoryTableId id) const {
-        return std::string(owner_) + "." + repository_table(id).name;
+        return mss_repository_table_name(ctx_, repository_table(id).name);
     }
     bool send(const std::string& sql) { return mss_catalog_query(ctx_, sql, MssCatalogReader{}); }
 
@@ -202,7 +203,6 @@ private:
     }
 
     DriverContext* ctx_;
-    const char* owner_;
     std::array<bool, REPOSITORY_TABLE_COUNT> present_{};
 };
 

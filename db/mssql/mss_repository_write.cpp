@@ -34,17 +34,6 @@ constexpr uint16_t kSaveAttributesLines = 90;
 constexpr uint16_t kDeleteAttributesLines = 30;
 constexpr uint16_t kEditStyleLines = 30;
 constexpr uint32_t kRowsDoNotExist = 42;  // fifth_arg of code 45: nothing stored yet
-constexpr char kDefaultCatalogOwner[] = "dbo";
-
-const char* catalog_owner(const DriverContext* ctx) {
-    const MssConnection* conn = mss_connection(ctx);
-    return conn ? conn->catalog_owner : kDefaultCatalogOwner;
-}
-
-// "owner.qscat..." of one repository table.
-std::string repository_table_name(const DriverContext* ctx, const char* table) {
-    return std::string(catalog_owner(ctx)) + "." + table;
-}
 
 std::string number(int16_t value) { return std::to_string(value); }
 std::string unsigned_number(int16_t value) { return std::to_string(static_cast<uint16_t>(value)); }
@@ -106,7 +95,7 @@ bool row_announced(DriverContext* ctx, const std::string& sql) {
 }
 
 bool mss_table_row_exists(DriverContext* ctx, const TableNames& names) {
-    std::string sql = "SELECT qst_tid FROM " + repository_table_name(ctx, REPOSITORY_TABLE_TABLES) + " WHERE qst_tnam = '";
+    std::string sql = "SELECT qst_tid FROM " + mss_repository_table_name(ctx, REPOSITORY_TABLE_TABLES) + " WHERE qst_tnam = '";
     drv_append_literal(sql, names.name);
     sql += "' AND qst_ownr = '";
     drv_append_literal(sql, names.owner);
@@ -116,7 +105,7 @@ bool mss_table_row_exists(DriverContext* ctx, const TableNames& names) {
 
 bool mss_column_row_exists(DriverContext* ctx, const TableNames& names, const char* column) {
     std::string sql =
-        "SELECT qsc_tid FROM " + repository_table_name(ctx, REPOSITORY_TABLE_COLUMNS) + " WHERE qsc_tnam = '";
+        "SELECT qsc_tid FROM " + mss_repository_table_name(ctx, REPOSITORY_TABLE_COLUMNS) + " WHERE qsc_tnam = '";
     drv_append_literal(sql, names.name);
     sql += "' AND qsc_ownr = '";
     drv_append_literal(sql, names.owner);
@@ -164,7 +153,7 @@ void mss_update_table_row_text(DriverContext* ctx, const TableEntry* table, Synt
     const FontGroup groups[] = {{"qsd_", table->data_font}, {"qsh_", table->heading_font}, {"qsl_", table->label_font}};
     const char* comment = table->comment;
     w.reset();
-    w.piece({"UPDATE " + repository_table_name(ctx, REPOSITORY_TABLE_TABLES) + " SET "});
+    w.piece({"UPDATE " + mss_repository_table_name(ctx, REPOSITORY_TABLE_TABLES) + " SET "});
     if (groups[0].font.weight != 0 || groups[1].font.weight != 0)
         for (const FontGroup& g : groups) update_font_group(w, g);
     w.piece({"qst_cmnt = '", w.quoted(comment), "'"});
@@ -176,7 +165,7 @@ void mss_insert_table_row_text(DriverContext* ctx, const TableEntry* table, Synt
     const char* comment = table->comment;
     const TableNames names = names_of(table);
     w.reset();
-    w.piece({"INSERT INTO " + repository_table_name(ctx, REPOSITORY_TABLE_TABLES)});
+    w.piece({"INSERT INTO " + mss_repository_table_name(ctx, REPOSITORY_TABLE_TABLES)});
     column_list(w, RepositoryTableId::Tables, ")   ");
     w.piece({"VALUES "});
     w.piece({" ( '", w.quoted(names.name), "', "});
@@ -192,7 +181,7 @@ void mss_update_column_row_text(DriverContext* ctx, const TableEntry* table, con
                                 SyntaxWriter& w) {
     const DrvColumnAttributes c = drv_column_attributes(column);
     w.reset();
-    w.piece({"UPDATE " + repository_table_name(ctx, REPOSITORY_TABLE_COLUMNS) + " SET "});
+    w.piece({"UPDATE " + mss_repository_table_name(ctx, REPOSITORY_TABLE_COLUMNS) + " SET "});
     w.piece({"qsc_labl = '", w.quoted(c.label), "', "});
     w.piece({"qsc_lpos = " + unsigned_number(c.label_position) + " ,"});
     w.piece({"qsc_hdr = '", w.quoted(c.heading), "', "});
@@ -216,7 +205,7 @@ void mss_insert_column_row_text(DriverContext* ctx, const TableEntry* table, con
     const DrvColumnAttributes c = drv_column_attributes(column);
     const TableNames names = names_of(table);
     w.reset();
-    w.piece({"INSERT INTO " + repository_table_name(ctx, REPOSITORY_TABLE_COLUMNS)});
+    w.piece({"INSERT INTO " + mss_repository_table_name(ctx, REPOSITORY_TABLE_COLUMNS)});
     column_list(w, RepositoryTableId::Columns, ") ");
     w.piece({" VALUES "});
     w.piece({" ( '", w.quoted(names.name), "', "});
@@ -246,7 +235,7 @@ void mss_insert_column_row_text(DriverContext* ctx, const TableEntry* table, con
 std::string mss_insert_edit_row_text(DriverContext* ctx, SyntaxWriter& w, const CatalogStyleEntry* row) {
     const int32_t counter = row->counter;
     const int32_t flag = row->flag;
-    return "insert into " + repository_table_name(ctx, REPOSITORY_TABLE_EDIT_STYLES) + " values('" +
+    return "insert into " + mss_repository_table_name(ctx, REPOSITORY_TABLE_EDIT_STYLES) + " values('" +
            w.quoted(row->name) + "', '" + w.quoted(row->text) + "', " + unsigned_number(row->type) + ", " +
            std::to_string(static_cast<uint32_t>(counter)) + ", " + unsigned_number(row->sequence) + ", " +
            std::to_string(flag) + ", '" + w.quoted(row->extra) + "'" + " )";
@@ -265,14 +254,14 @@ std::string mss_update_edit_row_text(DriverContext* ctx, SyntaxWriter& w, Catalo
     const uint32_t next = static_cast<uint32_t>(stored->counter) + 1u;
     row->counter = static_cast<int32_t>(next);
     const int32_t flag = row->flag;
-    return "update " + repository_table_name(ctx, REPOSITORY_TABLE_EDIT_STYLES) + " set qse_edit = '" +
+    return "update " + mss_repository_table_name(ctx, REPOSITORY_TABLE_EDIT_STYLES) + " set qse_edit = '" +
            w.quoted(row->text) + "', qse_type = " + " " + unsigned_number(row->type) + " " + ", qse_cntr = " +
            std::to_string(next) + " " + ", qse_flag = " + std::to_string(flag) + " " + ", qse_work = '" +
            w.quoted(row->extra) + "'" + stored_row_key(w, stored);
 }
 
 std::string mss_delete_edit_row_text(DriverContext* ctx, SyntaxWriter& w, const CatalogStyleEntry* stored) {
-    return "Delete from " + repository_table_name(ctx, REPOSITORY_TABLE_EDIT_STYLES) + stored_row_key(w, stored);
+    return "Delete from " + mss_repository_table_name(ctx, REPOSITORY_TABLE_EDIT_STYLES) + stored_row_key(w, stored);
 }
 
 constexpr DrvEditRowBuilders kEditRowBuilders = {mss_insert_edit_row_text, mss_update_edit_row_text,
@@ -352,10 +341,10 @@ void mss_delete_attributes(DriverContext* ctx, int16_t flag) {
     }
 
     w.reset();
-    w.piece({"DELETE FROM " + repository_table_name(ctx, REPOSITORY_TABLE_TABLES) + " WHERE "});
+    w.piece({"DELETE FROM " + mss_repository_table_name(ctx, REPOSITORY_TABLE_TABLES) + " WHERE "});
     w.last_piece({table_key(w, "qst_tnam", "qst_ownr", names)});
     w.reset();
-    w.piece({"DELETE FROM " + repository_table_name(ctx, REPOSITORY_TABLE_COLUMNS) + " WHERE "});
+    w.piece({"DELETE FROM " + mss_repository_table_name(ctx, REPOSITORY_TABLE_COLUMNS) + " WHERE "});
     w.last_piece({table_key(w, "qsc_tnam", "qsc_ownr", names)});
 }
 
@@ -376,7 +365,7 @@ void mss_delete_edit_style(DriverContext* ctx) {
 
     // Sized from the quoted name, however long the host's text is.
     const char* name = ctx->text;
-    std::string sql = "delete from " + repository_table_name(ctx, REPOSITORY_TABLE_EDIT_STYLES) + " where qse_name = '";
+    std::string sql = "delete from " + mss_repository_table_name(ctx, REPOSITORY_TABLE_EDIT_STYLES) + " where qse_name = '";
     drv_append_literal(sql, drv_or_empty(name));
     sql += "'";
     if (mss_run_batch(ctx, sql.c_str())) {

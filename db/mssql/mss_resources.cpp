@@ -265,16 +265,16 @@ const win16::DialogControl commands_security_controls[] = {
 };
 
 const win16::DialogTemplate mss_dialogs[] = {
-    win16::dialog_template(MSS_DIALOG_LOGIN, "Login", login_controls),
-    win16::dialog_template(MSS_DIALOG_DATABASE, "Change Database", database_controls),
-    win16::dialog_template(MSS_DIALOG_LOGINS, "Maintain Logins", logins_controls),
-    win16::dialog_template(MSS_DIALOG_NEW_LOGIN, "Create Login", new_login_controls),
-    win16::dialog_template(MSS_DIALOG_CHANGE_PASSWORD, "Change Password", change_password_controls),
     win16::dialog_template(7030, "Connection", mss_page_templates::connection_7030),
     win16::dialog_template(7031, "System", mss_page_templates::system_7031),
     win16::dialog_template(7032, "Transaction", mss_page_templates::transaction_7032),
     win16::dialog_template(7033, "Syntax", mss_page_templates::syntax_7033),
     win16::dialog_template(7034, "Network", mss_page_templates::network_7034),
+    win16::dialog_template(MSS_DIALOG_LOGIN, "Login", login_controls),
+    win16::dialog_template(MSS_DIALOG_DATABASE, "Change Database", database_controls),
+    win16::dialog_template(MSS_DIALOG_LOGINS, "Maintain Logins", logins_controls),
+    win16::dialog_template(MSS_DIALOG_NEW_LOGIN, "Create Login", new_login_controls),
+    win16::dialog_template(MSS_DIALOG_CHANGE_PASSWORD, "Change Password", change_password_controls),
     win16::dialog_template(MSS_DIALOG_GROUPS, "Maintain Groups", groups_controls),
     win16::dialog_template(MSS_DIALOG_NEW_GROUP, "Create Group", new_group_controls),
     win16::dialog_template(MSS_DIALOG_USERS, "Maintain Users", users_controls),

@@ -12,19 +12,17 @@ namespace {
 
 constexpr char kPublic[] = "public";
 
-void enable(HWND dialog, int id, bool on) { EnableWindow(GetDlgItem(dialog, id), on); }
-LPARAM text_param(const char* text) { return static_cast<LPARAM>(u32_from_ptr(text)); }
 
 // Delete and Change Group act on the chosen user.
 void enable_user_buttons(HWND dialog, bool on) {
-    enable(dialog, MSS_USERS_DELETE, on);
-    enable(dialog, MSS_USERS_CHANGE_GROUP, on);
+    mss_enable_control(dialog, MSS_USERS_DELETE, on);
+    mss_enable_control(dialog, MSS_USERS_CHANGE_GROUP, on);
 }
 
 void init_users(HWND dialog) {
     AdminDialogState* state = mss_admin_state_new(dialog);
     if (!state) return;
-    enable(dialog, MSS_USERS_ADD, false);
+    mss_enable_control(dialog, MSS_USERS_ADD, false);
     enable_user_buttons(dialog, false);
     host_dialog_init(dialog);
     mss_fill_database_list(dialog, MSS_ADMIN_DATABASE_LIST, state);
@@ -46,22 +44,23 @@ void choose_database(HWND dialog, AdminDialogState* state) {
     }
     const bool failed = ctx->return_code != 0;
     if (failed) mss_admin_error_box(dialog, ctx->message);
-    enable(dialog, MSS_USERS_ADD, !failed);
+    mss_enable_control(dialog, MSS_USERS_ADD, !failed);
 }
 
 // dbo and guest are in every database: they can change group, not go.
 void choose_user(HWND dialog, AdminDialogState* state) {
     const std::string name = mss_selected_item(dialog, MSS_ADMIN_USER_LIST);
     state->current_user = mss_user_box_find(state, name.c_str());
-    enable(dialog, MSS_USERS_DELETE, name != "dbo" && name != "guest");
-    enable(dialog, MSS_USERS_CHANGE_GROUP, true);
+    mss_enable_control(dialog, MSS_USERS_DELETE, name != "dbo" && name != "guest");
+    mss_enable_control(dialog, MSS_USERS_CHANGE_GROUP, true);
     SetDlgItemText(dialog, MSS_ADMIN_GROUP_NAME, state->current_user ? state->current_user->group_name : "");
 }
 
 void add_user(HWND dialog, AdminDialogState* state) {
     if (mss_admin_nested_dialog(dialog, MSS_DIALOG_NEW_USER, MSS_NEWUSERBOXPROC) <= 0 || !state->current_user) return;
     const UserRecord* user = state->current_user;
-    const LRESULT index = SendDlgItemMessage(dialog, MSS_ADMIN_USER_LIST, LB_ADDSTRING, 0, text_param(user->user_name));
+    const LRESULT index =
+        SendDlgItemMessage(dialog, MSS_ADMIN_USER_LIST, LB_ADDSTRING, 0, mss_text_param(user->user_name));
     SendDlgItemMessage(dialog, MSS_ADMIN_USER_LIST, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
     enable_user_buttons(dialog, true);
     SetDlgItemText(dialog, MSS_ADMIN_GROUP_NAME, user->group_name);
@@ -110,10 +109,7 @@ int16_t users_command(HWND dialog, WPARAM id, LPARAM lparam) {
         case MSS_USERS_ADD: add_user(dialog, state); return 1;
         case MSS_USERS_DELETE: delete_user(dialog, state); return 1;
         case MSS_USERS_CHANGE_GROUP: change_group(dialog, state); return 1;
-        case IDCANCEL:
-            mss_admin_use(state->context, state->context->database);
-            EndDialog(dialog, 0);
-            return 1;
+        case IDCANCEL: mss_admin_done(dialog, state->context); return 1;
         default: return 0;
     }
 }
@@ -128,10 +124,10 @@ void init_new_user(HWND dialog) {
         mss_fill_group_list(dialog, MSS_ADMIN_GROUP_LIST, state);
         SetDlgItemText(dialog, MSS_ADMIN_DATABASE_SHOWN, state->database_name);
     }
-    SendDlgItemMessage(dialog, MSS_ADMIN_GROUP_LIST, LB_SELECTSTRING, static_cast<WPARAM>(-1), text_param(kPublic));
+    SendDlgItemMessage(dialog, MSS_ADMIN_GROUP_LIST, LB_SELECTSTRING, static_cast<WPARAM>(-1), mss_text_param(kPublic));
     SendDlgItemMessage(dialog, MSS_ADMIN_USER_NAME, EM_LIMITTEXT, MSS_ADMIN_NAME_TYPED_MAX, 0);
-    enable(dialog, IDOK, false);
-    enable(dialog, MSS_ADMIN_USER_NAME, false);
+    mss_enable_control(dialog, IDOK, false);
+    mss_enable_control(dialog, MSS_ADMIN_USER_NAME, false);
 }
 
 // The login chosen is proposed as the user's name, ready to be typed over.
@@ -170,22 +166,18 @@ void add_new_user(HWND dialog, AdminDialogState* state) {
     const std::string sql = into_public ? mss_procedure_call("sp_adduser", {login.c_str(), user})
                                         : mss_procedure_call("sp_adduser", {login.c_str(), user, group.c_str()});
     if (!mss_admin_change(dialog, state->context, sql.c_str())) return;
-    state->current_user = new_user_record(state, user, into_public && group.empty() ? kPublic : group, login);
+    state->current_user = new_user_record(state, user, group.empty() ? kPublic : group, login);
     EndDialog(dialog, 1);
 }
 
 int16_t new_user_command(HWND dialog, WPARAM id, LPARAM lparam) {
+    if (mss_admin_ok_or_cancel(dialog, id, add_new_user)) return 1;
     switch (id) {
-        case IDOK:
-            if (AdminDialogState* state = mss_admin_parent_state(dialog)) add_new_user(dialog, state);
-            return 1;
-        case IDCANCEL: EndDialog(dialog, 0); return 1;
         case MSS_ADMIN_LOGIN_LIST:
             if (HIWORD(lparam) == LBN_SELCHANGE) choose_login(dialog);
             return 1;
         case MSS_ADMIN_USER_NAME:
-            if (HIWORD(lparam) == EN_CHANGE)
-                enable(dialog, IDOK, GetWindowTextLength(GetDlgItem(dialog, MSS_ADMIN_USER_NAME)) > 0);
+            if (HIWORD(lparam) == EN_CHANGE) mss_enable_ok_with_text(dialog, MSS_ADMIN_USER_NAME);
             return 1;
         default: return 0;
     }
@@ -195,14 +187,14 @@ int16_t new_user_command(HWND dialog, WPARAM id, LPARAM lparam) {
 
 // The user's own group is not offered.
 void init_change_group(HWND dialog) {
-    enable(dialog, IDOK, false);
+    mss_enable_control(dialog, IDOK, false);
     host_dialog_init(dialog);
     AdminDialogState* state = mss_admin_parent_state(dialog);
     if (!state || !state->current_user) return;
     const UserRecord* user = state->current_user;
     mss_fill_group_list(dialog, MSS_ADMIN_GROUP_LIST, state);
     const LRESULT own = SendDlgItemMessage(dialog, MSS_ADMIN_GROUP_LIST, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                           text_param(user->group_name));
+                                           mss_text_param(user->group_name));
     if (own >= 0) SendDlgItemMessage(dialog, MSS_ADMIN_GROUP_LIST, LB_DELETESTRING, static_cast<WPARAM>(own), 0);
     SetDlgItemText(dialog, MSS_ADMIN_DATABASE_SHOWN, state->database_name);
     SetDlgItemText(dialog, MSS_ADMIN_USER_NAME, user->user_name);
@@ -220,41 +212,22 @@ void move_user(HWND dialog, AdminDialogState* state) {
 }
 
 int16_t change_group_command(HWND dialog, WPARAM id, LPARAM lparam) {
-    switch (id) {
-        case IDOK:
-            if (AdminDialogState* state = mss_admin_parent_state(dialog)) move_user(dialog, state);
-            return 1;
-        case IDCANCEL: EndDialog(dialog, 0); return 1;
-        case MSS_ADMIN_GROUP_LIST:
-            if (HIWORD(lparam) == LBN_SELCHANGE) enable(dialog, IDOK, true);
-            return 1;
-        default: return 0;
-    }
+    if (mss_admin_ok_or_cancel(dialog, id, move_user)) return 1;
+    if (id != MSS_ADMIN_GROUP_LIST) return 0;
+    if (HIWORD(lparam) == LBN_SELCHANGE) mss_enable_control(dialog, IDOK, true);
+    return 1;
 }
 
 }  // namespace
 
 int16_t MSS_USERBOXPROC(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
-    switch (message) {
-        case WM_INITDIALOG: init_users(window); return 1;
-        case WM_COMMAND: return users_command(window, wparam, lparam);
-        case WM_NCDESTROY: drv_dialog_state_free(window); return 0;
-        default: return 0;
-    }
+    return mss_admin_dialog_message<init_users, users_command, true>(window, message, wparam, lparam);
 }
 
 int16_t MSS_NEWUSERBOXPROC(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
-    switch (message) {
-        case WM_INITDIALOG: init_new_user(window); return 1;
-        case WM_COMMAND: return new_user_command(window, wparam, lparam);
-        default: return 0;
-    }
+    return mss_admin_dialog_message<init_new_user, new_user_command, false>(window, message, wparam, lparam);
 }
 
 int16_t MSS_CHANGEGROUPBOXPROC(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
-    switch (message) {
-        case WM_INITDIALOG: init_change_group(window); return 1;
-        case WM_COMMAND: return change_group_command(window, wparam, lparam);
-        default: return 0;
-    }
+    return mss_admin_dialog_message<init_change_group, change_group_command, false>(window, message, wparam, lparam);
 }

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "db/common/host_services.h"
 #include "db/dblib/common/dblib_admin_lists.h"
 #include "db/mssql/mss_dialogs.h"
 
@@ -66,6 +67,10 @@ std::string mss_procedure_call(const char* procedure, std::initializer_list<cons
 // Makes the database current on the connection ("use"); false only when
 // the statement could not be sent.
 bool mss_admin_use(DriverContext* ctx, const char* database);
+// Done: the context's own database current again, the dialog ended with 0.
+// A refused switch is dropped unreported, so that no later statement takes
+// it for its own.
+void mss_admin_done(HWND dialog, DriverContext* ctx);
 // The text of the list's selected item; empty when none is.
 std::string mss_selected_item(HWND dialog, int list_id);
 // A top-level dialog's new state for drv_dialog_context; NULL, with the
@@ -75,3 +80,27 @@ AdminDialogState* mss_admin_state_new(HWND dialog);
 inline AdminDialogState* mss_admin_parent_state(HWND dialog) { return drv_dialog_state_find(GetParent(dialog)); }
 // Runs a nested dialog of the library over the dialog; its result.
 int16_t mss_admin_nested_dialog(HWND dialog, UINT template_id, HostDialogProc procedure);
+// A nested dialog's OK runs `ok` in its parent's state; Cancel ends it with
+// 0.  False for any other command.
+bool mss_admin_ok_or_cancel(HWND dialog, WPARAM id, void (*ok)(HWND dialog, AdminDialogState* state));
+
+inline void mss_enable_control(HWND dialog, int id, bool on) { EnableWindow(GetDlgItem(dialog, id), on); }
+// OK open exactly while the edit holds a name.
+inline void mss_enable_ok_with_text(HWND dialog, int edit) {
+    mss_enable_control(dialog, IDOK, GetWindowTextLength(GetDlgItem(dialog, edit)) > 0);
+}
+inline LPARAM mss_text_param(const char* text) { return static_cast<LPARAM>(u32_from_ptr(text)); }
+
+// The messages of an administration dialog: its start, its commands and,
+// for a top-level dialog, its state freed when its window goes.
+template <void (*init)(HWND), int16_t (*command)(HWND, WPARAM, LPARAM), bool top_level>
+int16_t mss_admin_dialog_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+        case WM_INITDIALOG: init(window); return 1;
+        case WM_COMMAND: return command(window, wparam, lparam);
+        case WM_NCDESTROY:
+            if (top_level) drv_dialog_state_free(window);
+            return 0;
+        default: return 0;
+    }
+}

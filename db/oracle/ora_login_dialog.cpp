@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "db/common/drv_window_list.h"
 #include "db/common/host_services.h"
 #include "db/oracle/ora_connection.h"
 #include "db/oracle/ora_driver.h"
@@ -204,37 +205,20 @@ OraLoginDialogState* ora_login_state_add(DriverContext* ctx, HWND window) {
     std::memset(state, 0, sizeof *state);
     state->window = window;
     state->ctx = ctx;
-    if (!login_registry) login_registry = host_list_create(ctx->pool, 0);
-    const uint16_t before = login_registry ? host_list_count(login_registry) : 0;
-    if (login_registry) host_list_append(login_registry, state);
-    // A state the registry does not hold would never be found again.
-    if (!login_registry || host_list_count(login_registry) == before) {
-        host_mem_free(ctx->pool, state);
-        if (login_registry && before == 0) {
-            host_list_destroy(login_registry);
-            login_registry = nullptr;
-        }
-        return nullptr;
-    }
-    return state;
+    if (drv_window_list_add(&login_registry, ctx->pool, state)) return state;
+    host_mem_free(ctx->pool, state);
+    return nullptr;
 }
 
 OraLoginDialogState* ora_login_state_find(HWND window) {
-    if (!login_registry) return nullptr;
-    for (void* item = host_list_first(login_registry); item; item = host_list_next(login_registry))
-        if (static_cast<OraLoginDialogState*>(item)->window == window) return static_cast<OraLoginDialogState*>(item);
-    return nullptr;
+    return drv_window_list_find<OraLoginDialogState>(login_registry, window);
 }
 
 void ora_login_state_remove(HWND window) {
     OraLoginDialogState* state = ora_login_state_find(window);
     if (!state) return;
-    host_list_remove_current(login_registry);
+    drv_window_list_remove_current(&login_registry);
     HostPool* pool = state->ctx->pool;
     if (state->catalog_list) host_free_catalog_list(pool, state->catalog_list);
     host_mem_free(pool, state);
-    if (host_list_count(login_registry) == 0) {
-        host_list_destroy(login_registry);
-        login_registry = nullptr;
-    }
 }

@@ -3,13 +3,12 @@
 # message box and the dialog stays), then the right one and an application
 # name, which goes into the DBParm quoted.  The Change Database dialog then
 # lists the server's databases and the user picks one.  The password never
-# reaches the trace; show dialogs prints it as stars.  The repository is
-# left out of this script (catalog_off).
+# reaches the trace; show dialogs prints it as stars.  Once the database
+# is current, the repository's tables are looked for: all five are there.
 server login_dialog.json
 driver mssql
 
 set dbms_name MSSQL
-set catalog_off 1
 set first_arg record ConnectRequest connect_string=SRV user=bob caption="SQL Server Login" mode=4
 
 dialog 1104
@@ -31,6 +30,8 @@ expect dbparm "appname='Bob''s report',host="
 expect_sql "select @@langid "
 expect_sql "select dateformat from master.dbo.syslanguages where langid = 0"
 expect_sql "sp_databases"
+expect_sql "select object_id(\"dbo.qscattbl\"), object_id(\"dbo.qscatcol\"), object_id(\"dbo.qscatfmt\"), object_id(\"dbo.qscatvld\"), object_id(\"dbo.qscatedt\")"
+expect catalog_off 0
 expect dialog 1104 result 1
 expect dialog 1104 ran_out 0
 expect dialog 1104 control 313 text secret

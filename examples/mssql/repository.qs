@@ -72,8 +72,8 @@ show result list ColumnEntry
 # Saving takes a list whose first item is the table record with its
 # columns.  The driver asks which rows exist (the table's and those of
 # customer and price do, id's does not), then hands an UPDATE or an INSERT
-# for each to the syntax stream for the host to run.  The writers leave
-# first_arg at their last text, so the list is kept in third_arg.
+# for each to the syntax stream for the host to run.  The list is kept in
+# third_arg, so that the delete below is handed the same list.
 set first_arg record TableEntry name=orders owner=dbo comment="The orders of every customer" data_font.height=10 data_font.weight=400 data_font.face=Arial columns=second_arg
 set third_arg list first_arg
 set first_arg third_arg

@@ -32,6 +32,7 @@ int16_t drv_fill_user_list(uint16_t dialog, int list_id, AdminDialogState* state
     reader.bind = [&](DBPROC dbproc) {
         drv_dialog_state_clear_names(state);
         state->users = host_list_create(ctx->pool, 0);
+        count = 0;
         constexpr DBINT size = sizeof row.user_name;
         return state->users && dbbind(dbproc, 1, NTBSTRINGBIND, size, row.user_name) == SUCCEED &&
                dbbind(dbproc, 3, NTBSTRINGBIND, size, row.group_name) == SUCCEED &&

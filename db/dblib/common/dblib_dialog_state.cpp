@@ -4,16 +4,12 @@
 
 #include <cstring>
 
+#include "db/common/drv_window_list.h"
 #include "db/common/host_services.h"
 
 namespace {
 
 HostList* registry = nullptr;
-
-void destroy_registry() {
-    host_list_destroy(registry);
-    registry = nullptr;
-}
 
 void free_list(HostPool* pool, HostList** list) {
     if (!*list) return;
@@ -30,36 +26,25 @@ AdminDialogState* drv_dialog_state_new(DriverContext* ctx, uint16_t window) {
     std::memset(state, 0, sizeof *state);
     state->context = ctx;
     state->window = window;
-    if (!registry) registry = host_list_create(ctx->pool, 0);
-    const uint16_t before = registry ? host_list_count(registry) : 0;
-    if (registry) host_list_append(registry, state);
-    // A state the registry does not hold could never be found or freed.
-    if (!registry || host_list_count(registry) == before) {
-        host_mem_free(ctx->pool, state);
-        if (registry && before == 0) destroy_registry();
-        return nullptr;
-    }
-    return state;
+    if (drv_window_list_add(&registry, ctx->pool, state)) return state;
+    host_mem_free(ctx->pool, state);
+    return nullptr;
 }
 
 AdminDialogState* drv_dialog_state_find(uint16_t window) {
-    if (!registry) return nullptr;
-    for (void* item = host_list_first(registry); item; item = host_list_next(registry))
-        if (static_cast<AdminDialogState*>(item)->window == window) return static_cast<AdminDialogState*>(item);
-    return nullptr;
+    return drv_window_list_find<AdminDialogState>(registry, window);
 }
 
 void drv_dialog_state_free(uint16_t window) {
     AdminDialogState* state = drv_dialog_state_find(window);
     if (!state) return;
-    host_list_remove_current(registry);
+    drv_window_list_remove_current(&registry);
     HostPool* pool = state->context->pool;
     if (state->tables) host_free_catalog_list(pool, state->tables);
     free_list(pool, &state->logins);
     drv_dialog_state_clear_names(state);
     drv_dialog_state_clear_privileges(state);
     host_mem_free(pool, state);
-    if (host_list_count(registry) == 0) destroy_registry();
 }
 
 void drv_dialog_state_clear_names(AdminDialogState* state) { free_list(state->context->pool, &state->users); }

@@ -577,6 +577,18 @@ TEST_F(MssCatalogTest, OneColumn) {
     free_columns();
 }
 
+// A command whose record the host left out answers nothing and asks the
+// server nothing.
+TEST_F(MssCatalogTest, MissingRecordAnswersNothing) {
+    for (const uint16_t command : {CMD_LIST_COLUMNS, CMD_GET_COLUMN_ATTRIBUTES}) {
+        SCOPED_TRACE(command);
+        ctx_->first_arg = 0;
+        set(&ctx_->text, "orders");
+        EXPECT_EQ(sent(command), std::vector<std::string>{});
+        EXPECT_EQ(+ctx_->result, 0u);
+    }
+}
+
 // Every command ends cleanly, with nothing left allocated, whichever host
 // allocation fails.
 TEST_F(MssColumnsTest, EveryFailedAllocationEndsCleanly) {

@@ -343,6 +343,28 @@ TEST_F(MssLoginAdminTest, AListThatCannotBeReadIsShownAndTheDialogOpens) {
     }
 }
 
+// The context's database may come from the profile's fields: the switch
+// back writes it bracketed, a "]" in it doubled, so that it stays one name.
+TEST_F(MssLoginAdminTest, TheSwitchBackBracketsTheContextsDatabase) {
+    set(&ctx_->database, "q]1; drop x");
+    answer({kUseMaster});
+    server_.add_rule(rule(kListLogins, mss_test::one_text_row("name", {"sa"})));
+    answer({"use [q]]1; drop x] "});
+    open({user::click(IDCANCEL)});
+    EXPECT_EQ(statements(), (Texts{kUseMaster, kListLogins, "use [q]]1; drop x] "}));
+}
+
+// Without a database of its own the connection stays in master: an empty
+// name is no database to switch to.
+TEST_F(MssLoginAdminTest, WithoutADatabaseTheConnectionStaysInMaster) {
+    set(&ctx_->database, nullptr);
+    answer({kUseMaster});
+    server_.add_rule(rule(kListLogins, mss_test::one_text_row("name", {"sa"})));
+    open({user::click(IDCANCEL)});
+    EXPECT_EQ(statements(), (Texts{kUseMaster, kListLogins}));
+    EXPECT_TRUE(boxes().empty());
+}
+
 // A switch back that fails is reported nowhere, and leaves no message
 // behind for the next statement to take as its own.
 TEST_F(MssLoginAdminTest, AFailedSwitchBackLeavesNoMessage) {
@@ -383,7 +405,8 @@ TEST_F(MssLoginAdminTest, PasswordsAreShownNowhere) {
         for (const win16::ControlState& c : r.at_end)
             if (!c.password()) seen.push_back(c.text);
     for (const std::string& text : seen)
-        for (const char* password : {"S3cr3t!", "W1nt3r", "Spr1ng"}) EXPECT_EQ(text.find(password), std::string::npos) << text;
+        for (const char* password : {"S3cr3t!", "W1nt3r", "Spr1ng"})
+            EXPECT_EQ(text.find(password), std::string::npos) << text;
     EXPECT_EQ(boxes(), (std::vector<Box>{{"sp_addlogin 'clerk', ******** failed: the password is too weak.",
                                           MSS_DIALOG_NEW_LOGIN}}));
 }

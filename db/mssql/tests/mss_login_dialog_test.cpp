@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "db/common/drv_text.h"
+#include "db/common/tests/connect_request_support.h"
 #include "db/mssql/mss_dialogs.h"
 #include "db/mssql/tests/mss_server_test.h"
 
@@ -22,6 +23,8 @@ constexpr char kCaption[] = "SQL Server Login";
 constexpr char kLangId[] = "select @@langid ";
 constexpr char kDateFormat[] = "select dateformat from master.dbo.syslanguages where langid = 0";
 constexpr char kNoDatabase[] = "Attempt to locate entry in Sysdatabases for database 'nowhere' failed.";
+// A database name at its limit of 30 characters.
+constexpr char kLongest[] = "d23456789012345678901234567890";
 
 // A box as the test expects it: its text and the dialog it showed over
 // (0: the host's window of the request).
@@ -47,6 +50,11 @@ protected:
         nowhere.reply.error = sim::Error{911, kNoDatabase, 16, 1};
         nowhere.optional = true;
         server_.add_rule(nowhere);
+        sim::Rule longest;
+        longest.request = sim::Request::UseDatabase;
+        longest.match.text = kLongest;
+        longest.optional = true;
+        server_.add_rule(longest);
         parent_ = win16::create_dialog_window();
     }
     void TearDown() override {
@@ -58,16 +66,7 @@ protected:
 
     // The request in first_arg; its texts are the test's, as the host's are.
     void ask(const char* server, const char* login_id, const char* password, uint16_t mode) {
-        texts_ = {server, login_id, password, kCaption};
-        request_ = ConnectRequest{};
-        request_.earlier_context = earlier_;
-        request_.connect_string = texts_[0].data();
-        request_.user = texts_[1].data();
-        request_.password = texts_[2].data();
-        request_.caption = texts_[3].data();
-        request_.mode = mode;
-        request_.parent_window = parent_;
-        ctx_->first_arg = u32_from_ptr(&request_);
+        request_.ask(ctx_, earlier_, server, login_id, password, kCaption, mode, parent_);
     }
     DriverContext* earlier(const char* dbms_name) {
         earlier_ = qshost::new_context(QS_MSS_ROUT);
@@ -118,8 +117,7 @@ protected:
     static const win16::DialogRecord& dialog(UINT template_id) { return *win16::last_dialog(template_id); }
     std::string text_of(UINT template_id, int control) const { return dialog(template_id).control(control)->text; }
 
-    ConnectRequest request_{};
-    Texts texts_;
+    TestConnectRequest request_;
     DriverContext* earlier_ = nullptr;
     HWND parent_ = 0;
 };
@@ -171,6 +169,14 @@ const Flow kFlows[] = {
       user::double_click(MSS_DATABASE_LIST, "master")},
      {kLangId, kDateFormat, "sp_databases"}, {{kNoDatabase, MSS_DIALOG_DATABASE}},
      {{MSS_DIALOG_LOGIN, 1}, {MSS_DIALOG_DATABASE, 1}}, {"nowhere", "master"}, 0, "master"},
+    {"a database name of 30 characters chosen", 0, "SRV", "", "pw", false, {},
+     {user::double_click(MSS_DATABASE_LIST, kLongest)},
+     {kLangId, kDateFormat, "sp_databases"}, {}, {{MSS_DIALOG_DATABASE, 1}}, {kLongest}, 0, kLongest},
+    // dbuse takes only a plain name: one with a blank never reaches the server.
+    {"a listed name with a blank refused", 0, "SRV", "", "pw", false, {},
+     {user::double_click(MSS_DATABASE_LIST, "my db"), user::answer(IDOK), user::escape()},
+     {kLangId, kDateFormat, "sp_databases"}, {{"Invalid Database Name", MSS_DIALOG_DATABASE}},
+     {{MSS_DIALOG_DATABASE, 0}}, {}, STATUS_MESSAGE, nullptr},
 };
 
 void PrintTo(const Flow& f, std::ostream* out) { *out << f.what; }
@@ -180,7 +186,7 @@ class MssConnectFlowTest : public MssLoginDialogTest, public ::testing::WithPara
 TEST_P(MssConnectFlowTest, SendsAndShowsWhatItMust) {
     const Flow& f = GetParam();
     if (f.list_fails) server_.add_rule(rule("sp_databases", mss_test::failing(916, 14, "Server user is not a valid user.")));
-    else databases_listed({"master", "sales", "nowhere"});
+    else databases_listed({"master", "sales", "nowhere", kLongest, "my db"});
     set(&ctx_->server_name, f.server);
     set(&ctx_->log_id, "bob");
     set(&ctx_->log_pass, "pw");
@@ -202,7 +208,7 @@ TEST_P(MssConnectFlowTest, SendsAndShowsWhatItMust) {
     if (f.return_code != 0) {
         EXPECT_STREQ(ctx_->message, "");
     }
-    EXPECT_EQ(+ctx_->first_arg, u32_from_ptr(&request_));
+    EXPECT_EQ(+ctx_->first_arg, u32_from_ptr(&request_.record));
     if (!f.database_after) {
         EXPECT_EQ(+ctx_->connection, nullptr);
         EXPECT_EQ(dblib::open_processes(), 0);
@@ -219,6 +225,42 @@ INSTANTIATE_TEST_SUITE_P(Flows, MssConnectFlowTest, ::testing::ValuesIn(kFlows),
                                  if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
                              return name;
                          });
+
+// Repository tables that cannot be made are shown once in a box, over the
+// request's window after a direct database or over the database dialog
+// after a choice, and the connect succeeds without the repository.
+TEST_F(MssLoginDialogTest, CatalogTablesThatCannotBeMadeTurnTheRepositoryOff) {
+    sim::Rule probe;
+    probe.match = {sim::Match::How::Pattern, "select object_id.*"};
+    probe.reply = mss_test::failing(229, 14, "SELECT permission denied on object 'sysobjects'.");
+    server_.add_rule(probe);
+    databases_listed({"sales"});
+    const struct {
+        const char* database;
+        Actions databases;
+        UINT over;
+    } cases[] = {{"sales", {}, 0}, {"", {user::double_click(MSS_DATABASE_LIST, "sales"), user::answer(IDOK)},
+                                    MSS_DIALOG_DATABASE}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.database);
+        send(CMD_DISCONNECT);
+        win16::reset();
+        parent_ = win16::create_dialog_window();
+        ctx_->catalog_off = 0;
+        set(&ctx_->server_name, "SRV");
+        set(&ctx_->log_id, "bob");
+        set(&ctx_->log_pass, "pw");
+        set(&ctx_->database, c.database);
+        ask("SRV", "bob", "pw", 0);
+        connect({}, c.databases);
+        EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
+        EXPECT_STREQ(ctx_->message, "");
+        EXPECT_EQ(+ctx_->catalog_off, 1);
+        EXPECT_EQ(boxes(), (std::vector<Box>{{"Catalog tables could not be created and are not available for use.", c.over}}));
+        expect_error_boxes();
+        EXPECT_NE(+ctx_->connection, nullptr);
+    }
+}
 
 // OK is enabled exactly when the server name and the login id hold text.
 TEST_F(MssLoginDialogTest, OkFollowsServerNameAndLoginId) {
@@ -285,7 +327,7 @@ TEST_F(MssLoginDialogTest, TheDialogOpensWithWhatTheRequestAndDbParmHold) {
         // Filled edits enable OK; untouched ones leave the template's OK.
         EXPECT_TRUE(dialog(MSS_DIALOG_LOGIN).control(IDOK, true)->enabled);
         EXPECT_STREQ(ctx_->dbparm, c.dbparm) << "reading it changes nothing";
-        EXPECT_EQ(+ctx_->first_arg, u32_from_ptr(&request_));
+        EXPECT_EQ(+ctx_->first_arg, u32_from_ptr(&request_.record));
         if (c.earlier_connected) send_to(earlier_, CMD_DISCONNECT);
     }
 }

@@ -312,6 +312,40 @@ TEST_F(MssRepositoryTest, ReadFailures) {
     }
 }
 
+// Without a connection the catalog commands read nothing and answer
+// nothing: the failure is reported, the host's records stay as they were.
+TEST_F(MssRepositoryTest, AttributeReadsWithoutConnection) {
+    char name[] = "c";
+    char label[] = "host label";
+    ColumnEntry host_column{};
+    host_column.name = name;
+    host_column.label = label;
+    TableEntry table{};
+    std::strcpy(table.name, "orders");
+    char owner[] = "dbo";
+    table.owner = owner;
+    const struct {
+        uint16_t command;
+        void* first_arg;
+    } cases[] = {{CMD_GET_TABLE_ATTRIBUTES, nullptr}, {CMD_LIST_COLUMNS, &table}, {CMD_GET_COLUMN_ATTRIBUTES, &host_column}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        DriverContext* other = qshost::new_context(QS_MSS_ROUT);
+        qshost::set_text(other, &other->text, "orders");
+        other->first_arg = u32_from_ptr(c.first_arg);
+        other->word_arg = 1;
+        const size_t mark = statements().size();
+        send_to(other, c.command);
+        EXPECT_NE(+other->return_code, 0);
+        EXPECT_EQ(+other->result, 0u);
+        EXPECT_EQ(statements_since(mark), std::vector<std::string>{});
+        EXPECT_EQ(+host_column.label, label);
+        EXPECT_EQ(+table.comment, nullptr);
+        qshost::set_text(other, &other->text, nullptr);
+        qshost::free_context(other);
+    }
+}
+
 // Codes 89, 90 and 215: a key table of records by name; an empty text is
 // "" and a style of several rows is several records under one key.
 TEST_F(MssRepositoryTest, StyleLists) {

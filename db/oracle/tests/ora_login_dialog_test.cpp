@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "db/common/tests/connect_request_support.h"
 #include "db/oracle/ora_connection.h"
 #include "db/oracle/ora_login_dialog.h"
 #include "db/oracle/tests/ora_test_support.h"
@@ -51,15 +52,7 @@ protected:
 
     // The request in first_arg; its texts are the test's, as the host's are.
     void ask(const char* connect, const char* user_name, const char* password, uint16_t mode = 4) {
-        texts_ = {connect, user_name, password, kCaption};
-        request_ = ConnectRequest{};
-        request_.earlier_context = earlier_;
-        request_.connect_string = texts_[0].data();
-        request_.user = texts_[1].data();
-        request_.password = texts_[2].data();
-        request_.caption = texts_[3].data();
-        request_.mode = mode;
-        ctx_->first_arg = u32_from_ptr(&request_);
+        request_.ask(ctx_, earlier_, connect, user_name, password, kCaption, mode);
     }
     DriverContext* earlier(const char* dbms_name, const char* dbparm = nullptr) {
         earlier_ = qshost::new_context(QS_ORACLE_ROUT);
@@ -83,8 +76,7 @@ protected:
         return names;
     }
 
-    ConnectRequest request_{};
-    std::vector<std::string> texts_;
+    TestConnectRequest request_;
     DriverContext* earlier_ = nullptr;
 };
 
@@ -98,7 +90,7 @@ TEST_F(OraLoginDialogTest, ARefusedTryIsShownAndTheNextOneConnects) {
     EXPECT_STREQ(ctx_->server_name, kTestServer);
     EXPECT_STREQ(ctx_->log_id, "scott");
     EXPECT_STREQ(ctx_->log_pass, "tiger");
-    EXPECT_EQ(+ctx_->first_arg, u32_from_ptr(&request_));
+    EXPECT_EQ(+ctx_->first_arg, u32_from_ptr(&request_.record));
 
     const win16::DialogRecord& r = login();
     EXPECT_EQ(r.result, 1);
