@@ -1,9 +1,8 @@
 // What the two security dialogs share: the grantee list built from
 // sp_helpgroup and sp_helpuser, the chosen grantees, the three-state
-// boxes, the error box and the change statements.
-#include <cstring>
-
+// boxes, the settling of the marks read and the change statements.
 #include <algorithm>
+#include <cstring>
 
 #include "db/common/drv_text.h"
 #include "db/common/host_services.h"
