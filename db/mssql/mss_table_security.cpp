@@ -7,6 +7,7 @@
 
 #include "db/common/catalog_records.h"
 #include "db/common/commands.h"
+#include "db/common/drv_lists.h"
 #include "db/common/drv_messages.h"
 #include "db/common/drv_text.h"
 #include "db/common/host_services.h"
@@ -88,7 +89,7 @@ void new_column_rows(AdminDialogState* state) {
         if (!row) return;
         std::memset(row, DRV_PRIVILEGE_NONE, sizeof *row);
         row->column = static_cast<ColumnEntry*>(node->item);
-        host_list_append(state->column_rows, row);
+        if (!drv_list_append(state->column_rows, row)) return host_mem_free(ctx->pool, row);
     }
 }
 

@@ -66,6 +66,7 @@ protected:
     void TearDown() override {
         EXPECT_TRUE(win16::discard_unused_dialog_scripts().empty()) << "a queued dialog never opened";
         for (const win16::DialogRecord& r : win16::dialog_records()) {
+            if (lists_may_fail_) continue;
             for (const std::string& refused : r.refused) ADD_FAILURE() << r.template_id << ": " << refused;
             EXPECT_FALSE(r.ran_out) << r.template_id;
         }
@@ -162,6 +163,7 @@ protected:
 
     HWND parent_ = 0;
     size_t mark_ = 0;
+    bool lists_may_fail_ = false;  // a list left short refuses the actions on it
 };
 
 }  // namespace mss_test
