@@ -118,6 +118,16 @@ TEST_F(MssCommandsSecurityTest, SeveralGranteesUpdateAndReadAgain) {
                                 id_query("ann"), protects_query({16384, 4})}));
 }
 
+// Memory running out at any allocation of the dialog's work leaves
+// nothing of it behind.
+TEST_F(MssCommandsSecurityTest, MemoryRunningOutLeavesNothingBehind) {
+    protects(protects_query({16384}), {{0, kView, kGrant}});
+    accepts("REVOKE CREATE VIEW  FROM [clerks]");
+    run_short_of_memory(MSS_MENU_COMMANDS_SECURITY, MSS_DIALOG_COMMANDS_SECURITY,
+                        {user::select(MSS_SEC_GRANTEES, "clerks"), user::click(MSS_CMD_CREATE_TABLE + 1),
+                         user::click(IDOK)});
+}
+
 // A refused id query leaves the boxes; a refused GRANT stops the others
 // and keeps the dialog open.  A quote in a name stays inside its literal.
 TEST_F(MssCommandsSecurityTest, FailuresAreShownAndNamesStayQuoted) {

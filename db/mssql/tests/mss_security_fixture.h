@@ -154,6 +154,33 @@ protected:
                 all.push_back(s);
         return all;
     }
+    // The dialog's run once in full, then again with each of its
+    // allocations failing in turn: every run leaves the pool as it was.
+    void run_short_of_memory(UINT menu_id, UINT template_id, const Actions& actions) {
+        lists_may_fail_ = true;
+        const auto run = [&] {
+            win16::queue_dialog(template_id, actions);
+            AdminDialogRequest request{parent_, static_cast<uint16_t>(menu_id)};
+            ctx_->first_arg = u32_from_ptr(&request);
+            send(CMD_OPEN_ADMIN_DIALOG);
+            win16::discard_unused_dialog_scripts();
+            win16::reset();
+            parent_ = win16::create_dialog_window();
+        };
+        const int before = live_blocks(ctx_);
+        const int made_before = qshost::pool_stats(ctx_->pool).allocations;
+        run();
+        const int allocations = qshost::pool_stats(ctx_->pool).allocations - made_before;
+        ASSERT_GT(allocations, 5);
+        for (int n = 1; n <= allocations; ++n) {
+            SCOPED_TRACE("allocation " + std::to_string(n) + " failing");
+            qshost::fail_allocation(n);
+            run();
+            qshost::fail_allocation(0);
+            EXPECT_EQ(live_blocks(ctx_), before);
+        }
+    }
+
     static std::vector<Box> boxes() {
         std::vector<Box> shown;
         for (const win16::MessageBoxRecord& b : win16::message_boxes()) shown.push_back({b.text, b.dialog_template});

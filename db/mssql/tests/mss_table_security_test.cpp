@@ -303,30 +303,9 @@ TEST_F(MssTableSecurityTest, MemoryRunningOutLeavesNothingBehind) {
     sales_database();
     protects("dbo.orders", {{"Grant", "Select", "clerks", "All"}});
     accepts("GRANT DELETE ON [dbo].[orders] TO [clerks]");
-    lists_may_fail_ = true;
-    const auto run = [&] {
-        win16::queue_dialog(MSS_DIALOG_TABLE_SECURITY, {user::select(MSS_SEC_GRANTEES, "clerks"),
-                                                        user::select(MSS_SEC_TABLES, "orders"),
-                                                        user::click(MSS_SEC_DELETE), user::click(IDOK)});
-        AdminDialogRequest request{parent_, static_cast<uint16_t>(MSS_MENU_TABLE_SECURITY)};
-        ctx_->first_arg = u32_from_ptr(&request);
-        send(CMD_OPEN_ADMIN_DIALOG);
-        win16::discard_unused_dialog_scripts();
-        win16::reset();
-        parent_ = win16::create_dialog_window();
-    };
-    const int before = live_blocks(ctx_);
-    const int made_before = qshost::pool_stats(ctx_->pool).allocations;
-    run();
-    const int allocations = qshost::pool_stats(ctx_->pool).allocations - made_before;
-    ASSERT_GT(allocations, 10);
-    for (int n = 1; n <= allocations; ++n) {
-        SCOPED_TRACE("allocation " + std::to_string(n) + " failing");
-        qshost::fail_allocation(n);
-        run();
-        qshost::fail_allocation(0);
-        EXPECT_EQ(live_blocks(ctx_), before);
-    }
+    run_short_of_memory(MSS_MENU_TABLE_SECURITY, MSS_DIALOG_TABLE_SECURITY,
+                        {user::select(MSS_SEC_GRANTEES, "clerks"), user::select(MSS_SEC_TABLES, "orders"),
+                         user::click(MSS_SEC_DELETE), user::click(IDOK)});
 }
 
 // The shared marks of the columns, on rows made by hand.
