@@ -42,6 +42,47 @@ expect_sql "sp_addlogin 'clerk', 'on duty'"
 show dialogs
 show calls
 
+# Maintain Users (1109): choosing sales makes it current and lists its
+# users (sp_helpuser); Add User opens Create User (1110), which offers the
+# logins that are no user of sales yet and the groups with public chosen;
+# the login chosen is proposed as the user's name and the user goes into
+# clerks.  Change Group (1114) then offers every group but the user's own
+# and moves the user to managers.  Done makes sales, the context's own
+# database, current again.
+set first_arg record AdminDialogRequest menu_id=4813
+dialog 1109
+user select 321 sales
+user click 341
+user click 343
+user click 2
+dialog 1110
+user select 315 clerk
+user select 320 clerks
+user click 1
+dialog 1114
+user select 320 managers
+user click 1
+send OPEN_ADMIN_DIALOG
+expect return_code 0
+expect dialog 1110 result 1
+expect dialog 1110 control 350 text clerk
+expect dialog 1114 result 1
+expect dialog 1109 result 0
+expect dialog 1109 caption "Maintain Users"
+expect dialog 1109 control 340 selection clerk
+expect dialog 1109 control 330 text managers
+expect boxes 0
+expect_sql "sp_databases"
+expect_sql "use [sales] "
+expect_sql "sp_helpuser"
+expect_sql "select m.name from master.dbo.syslogins m where m.suid not in  (select sysusers.suid from sysusers) "
+expect_sql "sp_helpgroup"
+expect_sql "sp_adduser 'clerk', 'clerk', 'clerks'"
+expect_sql "sp_helpgroup"
+expect_sql "sp_changegroup 'managers', 'clerk'"
+expect_sql "use [sales] "
+show dialogs
+
 # Table Security (1102): the group clerks, then the table orders.  What
 # sp_helprotect reports shows Insert granted through public and Select
 # through clerks' own grant; Delete is ticked and Insert cleared, and Done

@@ -527,6 +527,17 @@ TEST_F(MssUserDialogTest, ARefusedSwitchBackIsNotTheNextStatementsError) {
     EXPECT_EQ(sent(), joined({kUsersOpen, kUsersInSales, kDone, {"checkpoint"}}));
 }
 
+// A context without a database of its own stays in the one chosen last.
+TEST_F(MssUserDialogTest, WithoutAnOwnDatabaseDoneSwitchesNothing) {
+    set(&ctx_->database, nullptr);
+    serve_catalog();
+    win16::queue_dialog(MSS_DIALOG_GROUPS, then(kInSales, {kDoneClicked}));
+    win16::queue_dialog(MSS_DIALOG_USERS, then(kInSales, {kDoneClicked}));
+    open(MSS_MENU_GROUPS);
+    open(MSS_MENU_USERS);
+    EXPECT_EQ(sent(), joined({kGroupsOpen, kGroupsInSales, kUsersOpen, kUsersInSales}));
+}
+
 // The host binds the five procedures of the module by name and ordinal.
 TEST_F(MssUserDialogTest, TheModuleExportsTheProcedures) {
     qshost::Driver driver{};
