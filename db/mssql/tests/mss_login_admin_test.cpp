@@ -411,6 +411,17 @@ TEST_F(MssLoginAdminTest, PasswordsAreShownNowhere) {
                                           MSS_DIALOG_NEW_LOGIN}}));
 }
 
+// A server message that repeats a login procedure's call reaches the
+// context with the password masked, whoever sent the call.
+TEST_F(MssLoginAdminTest, AServerMessageThatRepeatsTheCallKeepsThePasswordHidden) {
+    const std::string sql = "sp_password NULL, 'Aut0mn', 'bob'";
+    answer({sql, 15210, "Statement " + sql + " refused."});
+    set_text(sql.c_str());
+    send(CMD_EXECUTE_IMMEDIATE);
+    EXPECT_EQ(+ctx_->return_code, 15210);
+    EXPECT_STREQ(ctx_->message, "Statement sp_password NULL, ********, 'bob' refused.");
+}
+
 // The deliverable's three procedures resolve by name and by ordinal.
 TEST(MssLoginAdminExports, TheProceduresResolveByNameAndOrdinal) {
     qshost::Driver driver{};
