@@ -115,9 +115,7 @@ void mss_fill_group_members(HWND dialog, int list_id, AdminDialogState* state) {
     drv_listbox_redraw(dialog, MSS_ADMIN_USER_LIST);
 }
 
-// The Table Security dialogs link their own; until then the groups dialog
-// reads the users with this one.
-__attribute__((weak)) void mss_fill_user_names(AdminDialogState* state) {
+void mss_fill_user_names(AdminDialogState* state) {
     DriverContext* ctx = state->context;
     const int16_t group = group_column(ctx);
     if (group == 0) return mss_set_error_from_server(ctx);

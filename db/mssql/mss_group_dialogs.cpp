@@ -10,7 +10,6 @@ namespace {
 
 constexpr char kPublic[] = "public";
 
-
 void clear_members(HWND dialog) {
     drv_listbox_clear(dialog, MSS_ADMIN_USER_LIST);
     drv_listbox_redraw(dialog, MSS_ADMIN_USER_LIST);

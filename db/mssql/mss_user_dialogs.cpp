@@ -12,7 +12,6 @@ namespace {
 
 constexpr char kPublic[] = "public";
 
-
 // Delete and Change Group act on the chosen user.
 void enable_user_buttons(HWND dialog, bool on) {
     mss_enable_control(dialog, MSS_USERS_DELETE, on);

@@ -175,6 +175,8 @@ protected:
             EXPECT_EQ(e.detail.find(kPassword), std::string::npos) << sim::format_entry(e);
         for (const win16::MessageBoxRecord& b : win16::message_boxes())
             EXPECT_EQ(b.text.find(kPassword), std::string::npos) << b.text;
+        for (const qshost::TraceEntry& t : qshost::trace())
+            EXPECT_EQ(t.text.find(kPassword), std::string::npos) << t.text;
     }
 
     HWND parent_ = 0;
@@ -492,6 +494,8 @@ TEST_F(MssUserDialogTest, OnlyADatabaseChoiceOpensTheButtons) {
                            Shown{.dialog = MSS_DIALOG_USERS, .control = MSS_USERS_CHANGE_GROUP, .enabled = false}})
         expect_shown(s);
     EXPECT_EQ(sent(), joined({kGroupsOpen, kDone, kUsersOpen, kDone}));
+    EXPECT_EQ(qshost::dialog_init_calls(), (std::vector<uint16_t>{win16::last_dialog(MSS_DIALOG_GROUPS)->window,
+                                                                  win16::last_dialog(MSS_DIALOG_USERS)->window}));
     EXPECT_EQ(drv_dialog_state_find(win16::last_dialog(MSS_DIALOG_USERS)->window), nullptr);
 }
 
