@@ -3,6 +3,7 @@
 // procedure calls and database switches.
 #include <cstring>
 
+#include "db/common/drv_lists.h"
 #include "db/common/drv_text.h"
 #include "db/dblib/common/dblib_dialogs.h"
 #include "db/mssql/mss_catalog_text.h"
@@ -136,7 +137,7 @@ void mss_fill_user_names(AdminDialogState* state) {
         *user = UserRecord{};
         drv_copy_bounded(user->user_name, sizeof user->user_name, row.user_name);
         drv_copy_bounded(user->group_name, sizeof user->group_name, row.group_name);
-        host_list_append(state->users, user);
+        if (!drv_list_append(state->users, user)) host_mem_free(ctx->pool, user);
     };
     mss_catalog_query(ctx, "sp_helpuser", reader);
 }

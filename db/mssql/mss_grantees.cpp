@@ -24,27 +24,6 @@ void report(AdminDialogState* state) {
     if (state->context->return_code != 0) mss_admin_error_box(state->window, state->context->message);
 }
 
-// The column of sp_helpuser that holds the group: moved in 6.50.
-bool group_column(DriverContext* ctx, int* column) {
-    DbapiConnectionInfo info{};
-    info.size = sizeof info;
-    if (dbapi_connection_info(mss_dbproc(ctx), &info) != SUCCEED) return false;
-    const bool newer = info.major_version > 6 || (info.major_version == 6 && info.minor_version >= 50);
-    *column = newer ? 2 : 3;
-    return true;
-}
-
-// A record of sp_helpuser's row unless it names dbo or the connected user,
-// who are given nothing here.
-void keep_user(AdminDialogState* state, const UserRecord& row) {
-    DriverContext* ctx = state->context;
-    if (std::strcmp(row.user_name, "dbo") == 0 || std::strcmp(row.user_name, drv_or_empty(ctx->user_id)) == 0) return;
-    auto* user = static_cast<UserRecord*>(host_mem_alloc(ctx->pool, sizeof(UserRecord), 0));
-    if (!user) return;
-    *user = row;
-    if (!drv_list_append(state->users, user)) host_mem_free(ctx->pool, user);
-}
-
 void add_line(HWND dialog, const char* text) {
     SendDlgItemMessage(dialog, MSS_SEC_GRANTEES, LB_ADDSTRING, 0, static_cast<LPARAM>(u32_from_ptr(text)));
 }
@@ -78,23 +57,6 @@ HostList* mss_fill_group_names(AdminDialogState* state) {
     mss_catalog_query(ctx, "sp_helpgroup", reader);
     report(state);
     return groups;
-}
-
-void mss_fill_user_names(AdminDialogState* state) {
-    DriverContext* ctx = state->context;
-    int column = 0;
-    if (!group_column(ctx, &column)) return mss_set_error_from_server(ctx);
-    clear_error(ctx);
-    UserRecord row{};
-    MssCatalogReader reader;
-    reader.bind = [&](DBPROC dbproc) {
-        drv_dialog_state_clear_names(state);
-        state->users = host_list_create(ctx->pool, 0);
-        return state->users && dbbind(dbproc, 1, NTBSTRINGBIND, kNameBind, row.user_name) == SUCCEED &&
-               dbbind(dbproc, column, NTBSTRINGBIND, kNameBind, row.group_name) == SUCCEED;
-    };
-    reader.row = [&] { keep_user(state, row); };
-    mss_catalog_query(ctx, "sp_helpuser", reader);
 }
 
 void mss_fill_grantee_list(AdminDialogState* state) {
