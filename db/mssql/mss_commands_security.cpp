@@ -126,7 +126,8 @@ void mss_apply_command_privileges(AdminDialogState* state) {
         if (held == DRV_PRIVILEGE_GRANTED && box == BST_UNCHECKED) add(revoked, i);
     }
     std::vector<std::string> statements;
-    for (const auto& [items, head, tail] : {std::tuple{&granted, "GRANT ", " TO "}, std::tuple{&revoked, "REVOKE ", " FROM "}}) {
+    for (const auto& [items, head, tail] :
+         {std::tuple{&granted, "GRANT ", " TO "}, std::tuple{&revoked, "REVOKE ", " FROM "}}) {
         if (items->empty()) continue;
         for (const std::string& text : chosen)
             statements.push_back(head + *items + tail + mss_bracketed_name(mss_grantee_of(state, text).name));

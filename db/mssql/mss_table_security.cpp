@@ -23,7 +23,9 @@ namespace {
 constexpr int kNameBind = static_cast<int>(DRV_ADMIN_NAME_SIZE);
 constexpr char kBlankPrivileges[4] = {' ', ' ', ' ', ' '};
 
-std::string table_name(const TableEntry* table) { return std::string(table->name, strnlen(table->name, sizeof table->name)); }
+std::string table_name(const TableEntry* table) {
+    return std::string(table->name, strnlen(table->name, sizeof table->name));
+}
 std::string table_owner(const TableEntry* table) {
     const char* owner = table->owner;
     return drv_or_empty(owner);

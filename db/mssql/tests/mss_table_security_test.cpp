@@ -162,8 +162,9 @@ TEST_F(MssTableSecurityTest, SeveralGranteesGetTheSameStatementsEach) {
               1);
     // Select went checked, unchecked, then indeterminate: that last step
     // marked the columns granted.
-    EXPECT_EQ(changes(), (Texts{kOrders, "GRANT DELETE ON [dbo].[orders] TO [clerks]", "GRANT DELETE ON [dbo].[orders] TO [ann]",
-                                "GRANT SELECT ON [dbo].[orders]  TO [clerks]", "GRANT SELECT ON [dbo].[orders]  TO [ann]"}));
+    EXPECT_EQ(changes(), (Texts{kOrders, "GRANT DELETE ON [dbo].[orders] TO [clerks]",
+                                "GRANT DELETE ON [dbo].[orders] TO [ann]", "GRANT SELECT ON [dbo].[orders]  TO [clerks]",
+                                "GRANT SELECT ON [dbo].[orders]  TO [ann]"}));
 }
 
 // Column Security: every column chosen grants on the whole table, none
@@ -176,7 +177,9 @@ TEST_F(MssTableSecurityTest, ColumnChoicesBecomeColumnLists) {
     const Case cases[] = {
         {{"id", "item", "qty"}, {"GRANT SELECT ON [dbo].[orders]  TO [clerks]"}},
         {{}, {"REVOKE SELECT ON [dbo].[orders]  FROM [clerks]"}},
-        {{"id", "qty"}, {"REVOKE SELECT ON [dbo].[orders] ([item])  FROM [clerks]", "GRANT SELECT ON [dbo].[orders] ([id], [qty])  TO [clerks]"}},
+        {{"id", "qty"},
+         {"REVOKE SELECT ON [dbo].[orders] ([item])  FROM [clerks]",
+          "GRANT SELECT ON [dbo].[orders] ([id], [qty])  TO [clerks]"}},
     };
     sales_database();
     protects("dbo.orders", {{"Grant", "Select", "clerks", "item"}});
@@ -186,7 +189,8 @@ TEST_F(MssTableSecurityTest, ColumnChoicesBecomeColumnLists) {
         Actions columns = {user::inspect([](HWND d) {
             EXPECT_EQ(win16::control_selected_items(GetDlgItem(d, MSS_COLUMN_LIST)), (std::vector<int>{1}));
         })};
-        columns.push_back(user::inspect([](HWND d) { SendDlgItemMessage(d, MSS_COLUMN_LIST, LB_SETSEL, FALSE, MAKELONG(-1, 0)); }));
+        columns.push_back(
+            user::inspect([](HWND d) { SendDlgItemMessage(d, MSS_COLUMN_LIST, LB_SETSEL, FALSE, MAKELONG(-1, 0)); }));
         for (const std::string& name : c.chosen) columns.push_back(user::toggle(MSS_COLUMN_LIST, name));
         columns.push_back(user::enter());
         win16::queue_dialog(MSS_DIALOG_COLUMN_SECURITY, columns);
