@@ -28,8 +28,10 @@ const char kFirstTextSize[] = "270";
 const char kWholeTextSize[] = "2147483647";
 // The savepoint needs a transaction: "begin tran" opens one in autocommit
 // mode and only nests inside the host's, whose "commit tran" then only
-// closes the nesting again.
-const char kSavepoint[] = "begin tran save tran qs_blob_update";
+// closes the nesting again.  Two batches, so that a refused savepoint
+// still knows the level it opened.
+const char kBegin[] = "begin tran";
+const char kSavepoint[] = "save tran qs_blob_update";
 const char kKeep[] = "commit tran";
 const char kUndo[] = "rollback tran qs_blob_update commit tran";
 
@@ -43,12 +45,6 @@ void copy_error(DriverContext* ctx, const DriverContext* from) {
     std::memcpy(ctx->message, from->message, MESSAGE_SIZE);
 }
 
-// The error step on the second context, reported in the request's.
-void fail_on(DriverContext* ctx, DriverContext* second) {
-    mss_set_error_from_server(second);
-    copy_error(ctx, second);
-}
-
 // A cancel of the connection; false when it failed, reported in its context.
 bool cancelled(DriverContext* on) {
     const int32_t before = on->return_code;
@@ -57,6 +53,14 @@ bool cancelled(DriverContext* on) {
     const bool ok = on->return_code == 0;
     if (ok) on->return_code = before;
     return ok;
+}
+
+// The error step on the second context, reported in the request's; what
+// the failure left unread there goes, as the host's own context is used again.
+void fail_on(DriverContext* ctx, DriverContext* second) {
+    mss_set_error_from_server(second);
+    copy_error(ctx, second);
+    cancelled(second);
 }
 
 // The second context of one command: the host's, or one made for the
@@ -119,21 +123,24 @@ public:
     }
 
     enum class Outcome { Read, NoRoom, Failed };
-    // Reads every row's value of every result to the end.
+    // Reads every row's value of every result to the end; a piece that
+    // failed leaves the value short, which fails the read.
     Outcome read(DBPROC dbproc) {
         RETCODE answer;
+        bool piece_failed = false;
         while ((answer = dbresults(dbproc)) == SUCCEED)
             for (;;) {
                 auto* buffer = static_cast<uint8_t*>(host_mem_alloc(pool_, kReadPiece, 0));
                 if (!buffer) return Outcome::NoRoom;
                 const DBINT n = dbreadtext(dbproc, buffer, kReadPiece);
                 if (n <= 0) host_mem_free(pool_, buffer);
+                piece_failed = piece_failed || n == DB_READTEXT_FAIL;
                 if (n == DB_NO_MORE_ROWS || n == DB_READTEXT_FAIL) break;
                 if (n == 0) continue;
                 pieces_.push_back({buffer, static_cast<uint32_t>(n)});
                 total_ += static_cast<uint32_t>(n);
             }
-        return answer == FAIL ? Outcome::Failed : Outcome::Read;
+        return answer == FAIL || piece_failed ? Outcome::Failed : Outcome::Read;
     }
     uint32_t total() const { return total_; }
 
@@ -283,19 +290,29 @@ bool run_counted(DriverContext* ctx, const std::string& sql, DBINT* rows) {
 }
 
 // An update that must change exactly the one selected row, under a
-// savepoint: undone when it changed another number of rows; several rows
-// are reported.  False when the command ends here.
+// savepoint: undone when it changed another known number of rows; several
+// rows are reported.  False when the command ends here.
 bool update_one_row(DriverContext* ctx, const std::string& sql) {
-    if (!mss_run_batch(ctx, kSavepoint)) return false;
+    if (!mss_run_batch(ctx, kBegin)) return false;
+    if (!mss_run_batch(ctx, kSavepoint)) {
+        const DrvKeptError failure = drv_keep_error(ctx);
+        mss_run_batch(ctx, kKeep);
+        drv_restore_error(ctx, failure);
+        return false;
+    }
     DBINT rows = 0;
     if (!run_counted(ctx, sql, &rows)) {
         mss_set_error_from_server(ctx);
         const DrvKeptError failure = drv_keep_error(ctx);
+        // Results the failure left unread would refuse the undo.
+        cancelled(ctx);
         mss_run_batch(ctx, kUndo);
         drv_restore_error(ctx, failure);
         return false;
     }
-    if (rows == 1) return mss_run_batch(ctx, kKeep);
+    // A session that counts no rows (set nocount on) leaves the count
+    // unknown: the update stays, as it would without the savepoint.
+    if (rows == 1 || rows < 0) return mss_run_batch(ctx, kKeep);
     if (!mss_run_batch(ctx, kUndo)) return false;
     if (rows > 1) {
         drv_fail_with(ctx, MSS_STR_BLOB_UPDATE_UNDONE);
@@ -423,10 +440,7 @@ void write_long(DriverContext* ctx, int16_t type, const uint8_t* value, uint32_t
     if (dbdatlen(mss_dbproc(ctx), 1) == 0 && !give_text_pointer(ctx, condition)) return;
     SecondContext second;
     if (!second.open(ctx)) return;
-    if (!write_text(ctx, conn, second.get(), value, n)) {
-        fail_on(ctx, second.get());
-        cancelled(second.get());
-    }
+    if (!write_text(ctx, conn, second.get(), value, n)) fail_on(ctx, second.get());
 }
 
 }  // namespace

@@ -24,37 +24,11 @@ void mss_append_pattern_argument(std::string& sql, std::string_view name) {
 
 #include "db/mssql/mss_connection.h"
 
-namespace {
-
-// Reads the rows of the current result; false when dbnextrow failed.
-bool read_rows(DBPROC dbproc, const MssCatalogReader& reader) {
-    while (true) {
-        const int16_t status = dbnextrow(dbproc);
-        if (status == DB_NO_MORE_ROWS) return true;
-        if (status == FAIL) return false;
-        if (reader.row) reader.row();
-    }
-}
-
-bool read_results(DBPROC dbproc, const MssCatalogReader& reader) {
-    while (true) {
-        const RETCODE status = dbresults(dbproc);
-        if (status == DB_NO_MORE_RESULTS) return true;
-        if (status == FAIL) return false;
-        if (!dbapi_command_can_return_rows(dbproc) || !dbapi_rows_returned(dbproc)) continue;
-        if (reader.bind && !reader.bind(dbproc)) return false;
-        if (!read_rows(dbproc, reader)) return false;
-        if (reader.result_end) reader.result_end();
-    }
-}
-
-}  // namespace
-
 bool mss_catalog_query(DriverContext* ctx, const std::string& sql, const MssCatalogReader& reader) {
     const DBPROC dbproc = mss_dbproc(ctx);
     const bool executed = dbcmd(dbproc, sql.c_str()) == SUCCEED && dbsqlexec(dbproc) == SUCCEED;
     if (!executed && reader.refused) reader.refused();
-    const bool read = executed && read_results(dbproc, reader);
+    const bool read = executed && drv_dblib_read_results(dbproc, reader);
     if (!read) {
         if (reader.report_failure) mss_set_error_from_server(ctx);
         // What a failure left unread would refuse the next statement.

@@ -20,7 +20,7 @@ std::string mss_like_escaped(std::string_view name);
 #include <functional>
 
 #include "db/common/context.h"
-#include "platform/dblib/dblib.h"
+#include "db/dblib/common/dblib_driver.h"
 
 // Sends a catalog statement and reads every result: `bind` binds the
 // columns of each result with rows, `row` takes each row read and
@@ -30,10 +30,7 @@ std::string mss_like_escaped(std::string_view name);
 // takes the connection's most severe message into the context (unless
 // `report_failure` is false) and cancels what is left unread; the queued
 // messages are discarded in every case.  Answers whether no call failed.
-struct MssCatalogReader {
-    std::function<bool(DBPROC)> bind;
-    std::function<void()> row;
-    std::function<void()> result_end;
+struct MssCatalogReader : DblibRowReader {
     std::function<void()> refused;
     bool report_failure = true;
 };

@@ -28,6 +28,8 @@ enum MssString : UINT {
     MSS_STR_CATALOG_UNAVAILABLE = 50,
     MSS_STR_CATALOG_OWNER_REFUSED = 150,
     MSS_STR_ALREADY_CONNECTED = 151,
+    // The administration of logins.
+    MSS_STR_PASSWORDS_DIFFER = 105,
     // Refusals of the asynchronous guard.
     MSS_STR_RESPONSE_PENDING = 110,
     MSS_STR_ROWS_PENDING = 112,

@@ -3,6 +3,7 @@
 // severe (the first of equals) is the one the host sees.
 #include <cstring>
 
+#include "db/common/drv_secrets.h"
 #include "db/common/drv_text.h"
 #include "db/mssql/mss_connection.h"
 #include "db/mssql/mss_registry.h"
@@ -48,7 +49,9 @@ void mss_fail_text(DriverContext* ctx, const char* text) {
 void mss_set_error_from_slot(DriverContext* ctx, int16_t slot) {
     MssMessage* picked = mss_pick_slot_message(slot);
     if (picked) {
-        drv_copy_bounded(ctx->message, MESSAGE_SIZE, picked->text);
+        // A message that repeats a login procedure's call keeps its password hidden.
+        drv_copy_bounded(ctx->message, MESSAGE_SIZE,
+                         drv::mask_passwords(drv_or_empty(picked->text), drv::Masking::SqlServerProcedures));
         ctx->return_code = picked->number != 0 ? picked->number : STATUS_MESSAGE;
         mss_slot_remove_message(slot, picked);
         return;

@@ -28,6 +28,10 @@ size_t delimited_length(std::string_view text, char close) {
 std::string mss_delimited_name(DriverContext* ctx, std::string_view part) {
     const std::string text(part);
     if (part.empty() || mss_is_plain_identifier(ctx, text.c_str())) return text;
+    return mss_bracketed_name(part);
+}
+
+std::string mss_bracketed_name(std::string_view part) {
     std::string quoted = "[";
     for (const char c : part) {
         quoted += c;

@@ -12,6 +12,9 @@
 // stays empty (a default owner).
 std::string mss_delimited_name(DriverContext* ctx, std::string_view part);
 
+// The name in brackets with every "]" doubled, plain or not.
+std::string mss_bracketed_name(std::string_view part);
+
 // A table name of the host, owner-qualified or not: parts already
 // delimited with brackets or double quotes stand as they are.
 std::string mss_delimited_table_name(DriverContext* ctx, std::string_view name);

@@ -1,7 +1,9 @@
 // The driver's resources: its string table and its export table.
 #include "db/mssql/mss_dialogs.h"
 #include "db/mssql/mss_driver.h"
+#include "db/mssql/mss_login_admin.h"
 #include "db/mssql/mss_profile.h"
+#include "db/mssql/mss_user_dialogs.h"
 #include "platform/win16/win16_resources.h"
 
 namespace {
@@ -82,6 +84,7 @@ const win16::StringResource mss_strings[] = {
     {MSS_STR_BLOB_NO_CONDITION, "WRITEBLOB needs a row condition beginning with WHERE; nothing was updated."},
     {MSS_STR_BLOB_UPDATE_UNDONE,
      "More than one row would be affected by blob update, a unique key must be specified! The update was undone."},
+    {MSS_STR_PASSWORDS_DIFFER, "Your passwords don't match. PLease try again"},
     {MSS_STR_CATALOG_MISSING, "Necessary catalog information is missing. Please leave the painter. Invoking painter again will correct the problem."},
     {MSS_STR_SCROLL_FORWARD, "Forward Scrolling Only"},
     {MSS_STR_SCROLL_INSENSITIVE, "Insensitive Keyset"},
@@ -126,6 +129,98 @@ const win16::DialogControl database_controls[] = {
     {IDCANCEL, ControlClass::Button, "Cancel", BS_PUSHBUTTON | WS_TABSTOP},
 };
 
+constexpr DWORD kNameList = LBS_SORT | WS_VSCROLL | WS_TABSTOP;
+const win16::DialogControl groups_controls[] = {
+    {IDC_STATIC, ControlClass::Static, "Group Names:", SS_LEFT},
+    {MSS_ADMIN_GROUP_LIST, ControlClass::ListBox, nullptr, kNameList},
+    {IDC_STATIC, ControlClass::Static, "Group Users:", SS_LEFT},
+    {MSS_ADMIN_USER_LIST, ControlClass::ListBox, nullptr, kNameList},
+    {IDC_STATIC, ControlClass::Static, "Database Names:", SS_LEFT},
+    {MSS_ADMIN_DATABASE_LIST, ControlClass::ListBox, nullptr, kNameList},
+    {MSS_GROUPS_NEW, ControlClass::Button, "&New...", BS_PUSHBUTTON | WS_TABSTOP},
+    {MSS_GROUPS_DELETE, ControlClass::Button, "&Delete", BS_PUSHBUTTON | WS_TABSTOP},
+    {IDCANCEL, ControlClass::Button, "D&one", BS_DEFPUSHBUTTON | WS_TABSTOP},
+};
+
+const win16::DialogControl new_group_controls[] = {
+    {105, ControlClass::Static, "&Database:", SS_LEFT},
+    {MSS_ADMIN_DATABASE_SHOWN, ControlClass::Static, "", SS_LEFT},
+    {104, ControlClass::Static, "&Group Name:", SS_LEFT},
+    {MSS_ADMIN_GROUP_NAME, ControlClass::Edit, "", ES_AUTOHSCROLL | WS_TABSTOP},
+    {IDOK, ControlClass::Button, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP},
+    {IDCANCEL, ControlClass::Button, "Cancel", BS_PUSHBUTTON | WS_TABSTOP},
+};
+
+const win16::DialogControl users_controls[] = {
+    {115, ControlClass::Static, "User's Group:", SS_LEFT},
+    {MSS_ADMIN_GROUP_NAME, ControlClass::Static, "", SS_LEFT},
+    {IDC_STATIC, ControlClass::Static, "User Names: ", SS_LEFT},
+    {MSS_ADMIN_USER_LIST, ControlClass::ListBox, nullptr, kNameList | LBS_USETABSTOPS},
+    {IDC_STATIC, ControlClass::Static, "Database Names:", SS_LEFT},
+    {MSS_ADMIN_DATABASE_LIST, ControlClass::ListBox, nullptr, kNameList},
+    {MSS_USERS_ADD, ControlClass::Button, "&Add User...", BS_PUSHBUTTON | WS_TABSTOP},
+    {MSS_USERS_CHANGE_GROUP, ControlClass::Button, "&Change Group...", BS_PUSHBUTTON | WS_TABSTOP},
+    {MSS_USERS_DELETE, ControlClass::Button, "&Delete", BS_PUSHBUTTON | WS_TABSTOP},
+    {IDCANCEL, ControlClass::Button, "D&one", BS_DEFPUSHBUTTON | WS_TABSTOP},
+};
+
+const win16::DialogControl new_user_controls[] = {
+    {101, ControlClass::Static, "Database:", SS_LEFT},
+    {MSS_ADMIN_DATABASE_SHOWN, ControlClass::Static, "", SS_LEFT},
+    {104, ControlClass::Static, "&User Name:", SS_LEFT},
+    {MSS_ADMIN_USER_NAME, ControlClass::Edit, "", ES_AUTOHSCROLL | WS_TABSTOP},
+    {103, ControlClass::Static, "Logins:", SS_LEFT},
+    {MSS_ADMIN_LOGIN_LIST, ControlClass::ListBox, nullptr, kNameList},
+    {107, ControlClass::Static, "Groups:", SS_LEFT},
+    {MSS_ADMIN_GROUP_LIST, ControlClass::ListBox, nullptr, kNameList},
+    {IDOK, ControlClass::Button, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP},
+    {IDCANCEL, ControlClass::Button, "Cancel", BS_PUSHBUTTON | WS_TABSTOP},
+};
+
+const win16::DialogControl change_group_controls[] = {
+    {101, ControlClass::Static, "Database:", SS_LEFT},
+    {MSS_ADMIN_DATABASE_SHOWN, ControlClass::Static, "", SS_LEFT},
+    {104, ControlClass::Static, "User Name:", SS_LEFT},
+    {MSS_ADMIN_USER_NAME, ControlClass::Static, "", SS_LEFT},
+    {110, ControlClass::Static, "Group Name:", SS_LEFT},
+    {MSS_ADMIN_GROUP_NAME, ControlClass::Static, "", SS_LEFT},
+    {117, ControlClass::Static, "Select Group:", SS_LEFT},
+    {MSS_ADMIN_GROUP_LIST, ControlClass::ListBox, nullptr, kNameList},
+    {IDOK, ControlClass::Button, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP},
+    {IDCANCEL, ControlClass::Button, "Cancel", BS_PUSHBUTTON | WS_TABSTOP},
+};
+
+const win16::DialogControl logins_controls[] = {
+    {101, ControlClass::Static, "Login IDs:", SS_LEFT},
+    {MSS_LOGINS_LIST, ControlClass::ListBox, nullptr, LBS_SORT | WS_VSCROLL | WS_TABSTOP},
+    {MSS_LOGINS_NEW, ControlClass::Button, "&New...", BS_PUSHBUTTON | WS_TABSTOP},
+    {MSS_LOGINS_DELETE, ControlClass::Button, "&Delete", BS_PUSHBUTTON | WS_TABSTOP},
+    {MSS_LOGINS_CHANGE_PASSWORD, ControlClass::Button, "&Change Password...", BS_PUSHBUTTON | WS_TABSTOP},
+    {IDCANCEL, ControlClass::Button, "D&one", BS_DEFPUSHBUTTON | WS_TABSTOP},
+};
+
+const win16::DialogControl new_login_controls[] = {
+    {104, ControlClass::Static, "&Login ID:", SS_LEFT},
+    {MSS_LOGIN_NAME, ControlClass::Edit, "", ES_AUTOHSCROLL | WS_TABSTOP},
+    {106, ControlClass::Static, "&Enter Password:", SS_LEFT},
+    {MSS_LOGIN_NEW_PASSWORD, ControlClass::Edit, "", ES_PASSWORD | ES_AUTOHSCROLL | WS_TABSTOP},
+    {106, ControlClass::Static, "&Re-Enter Password:", SS_LEFT},
+    {MSS_LOGIN_REPEATED_PASSWORD, ControlClass::Edit, "", ES_PASSWORD | ES_AUTOHSCROLL | WS_TABSTOP},
+    {IDOK, ControlClass::Button, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP},
+    {IDCANCEL, ControlClass::Button, "Cancel", BS_PUSHBUTTON | WS_TABSTOP},
+};
+
+const win16::DialogControl change_password_controls[] = {
+    {104, ControlClass::Static, "Login ID:", SS_LEFT},
+    {MSS_LOGIN_NAME, ControlClass::Static, "", SS_LEFT},
+    {106, ControlClass::Static, "&Enter Password:", SS_LEFT},
+    {MSS_LOGIN_NEW_PASSWORD, ControlClass::Edit, "", ES_PASSWORD | ES_AUTOHSCROLL | WS_TABSTOP},
+    {106, ControlClass::Static, "&Re-Enter Password:", SS_LEFT},
+    {MSS_LOGIN_REPEATED_PASSWORD, ControlClass::Edit, "", ES_PASSWORD | ES_AUTOHSCROLL | WS_TABSTOP},
+    {IDOK, ControlClass::Button, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP},
+    {IDCANCEL, ControlClass::Button, "Cancel", BS_PUSHBUTTON | WS_TABSTOP},
+};
+
 const win16::DialogTemplate mss_dialogs[] = {
     win16::dialog_template(7030, "Connection", mss_page_templates::connection_7030),
     win16::dialog_template(7031, "System", mss_page_templates::system_7031),
@@ -134,6 +229,14 @@ const win16::DialogTemplate mss_dialogs[] = {
     win16::dialog_template(7034, "Network", mss_page_templates::network_7034),
     win16::dialog_template(MSS_DIALOG_LOGIN, "Login", login_controls),
     win16::dialog_template(MSS_DIALOG_DATABASE, "Change Database", database_controls),
+    win16::dialog_template(MSS_DIALOG_LOGINS, "Maintain Logins", logins_controls),
+    win16::dialog_template(MSS_DIALOG_NEW_LOGIN, "Create Login", new_login_controls),
+    win16::dialog_template(MSS_DIALOG_CHANGE_PASSWORD, "Change Password", change_password_controls),
+    win16::dialog_template(MSS_DIALOG_GROUPS, "Maintain Groups", groups_controls),
+    win16::dialog_template(MSS_DIALOG_NEW_GROUP, "Create Group", new_group_controls),
+    win16::dialog_template(MSS_DIALOG_USERS, "Maintain Users", users_controls),
+    win16::dialog_template(MSS_DIALOG_NEW_USER, "Create User", new_user_controls),
+    win16::dialog_template(MSS_DIALOG_CHANGE_GROUP, "Change Group", change_group_controls),
     {0, nullptr, nullptr, 0},
 };
 

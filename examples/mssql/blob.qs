@@ -50,7 +50,8 @@ set text "from photos where empno = 7369"
 send WRITE_BLOB
 expect return_code 0
 expect_sql "SELECT photos.image from photos where empno = 7369"
-expect_sql "begin tran save tran qs_blob_update"
+expect_sql "begin tran"
+expect_sql "save tran qs_blob_update"
 expect_sql "update photos set image = null where empno = 7369"
 expect_sql "commit tran"
 expect_sql "SELECT photos.image from photos where empno = 7369"

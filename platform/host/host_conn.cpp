@@ -20,6 +20,8 @@ DriverContext* context_of_name(const char* dbms_name) {
 
 bool given(const char* text) { return text && *text; }
 
+bool made_here(DriverContext* ctx) { return state().second_contexts.count(ctx) != 0; }
+
 }  // namespace
 
 // The new context has a pool of its own, so the one passed only has to be live.
@@ -32,6 +34,7 @@ QS_HOST_API DriverContext* host_conn_create(HostPool* pool, const char* dbms_nam
     }
     if (in_driver_call() && planned_failure()) return nullptr;
     DriverContext* ctx = qshost::new_context(qshost::context_entry(creator));
+    state().second_contexts.insert(ctx);
     std::memcpy(ctx->dbms_name, creator->dbms_name, sizeof ctx->dbms_name);
     qshost::set_text(ctx, &ctx->server_name, server);
     qshost::set_text(ctx, &ctx->log_id, login_id);
@@ -43,7 +46,7 @@ QS_HOST_API DriverContext* host_conn_create(HostPool* pool, const char* dbms_nam
 // The login, then the database when one is named; the outcome stays in the context.
 QS_HOST_API void host_conn_connect(DriverContext* ctx, const char* database, const char* user_id, const char* db_pass,
                                    const char* lock) {
-    if (!qshost::context_entry(ctx)) {
+    if (!made_here(ctx)) {
         misuse(nullptr, "host_conn_connect", "context " + hex(ctx) + " was not made by host_conn_create");
         return;
     }
@@ -56,7 +59,7 @@ QS_HOST_API void host_conn_connect(DriverContext* ctx, const char* database, con
 }
 
 QS_HOST_API void host_conn_destroy(DriverContext* ctx) {
-    if (!qshost::context_entry(ctx)) {
+    if (!made_here(ctx)) {
         misuse(nullptr, "host_conn_destroy", "context " + hex(ctx) + " was not made by host_conn_create");
         return;
     }

@@ -39,6 +39,7 @@ void free_context(DriverContext* ctx) {
     }
     forget_context_in_caches(ctx);
     contexts.erase(ctx);
+    state().second_contexts.erase(ctx);
     std::erase(state().context_order, ctx);
     host_pool_destroy(ctx->pool);
     delete ctx;

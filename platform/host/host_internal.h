@@ -64,6 +64,7 @@ struct State {
     std::unordered_set<HostList*> kept_column_lists;
     std::unordered_map<DriverContext*, DispatchEntry> contexts;
     std::vector<DriverContext*> context_order;  // the live contexts, oldest first
+    std::unordered_set<DriverContext*> second_contexts;  // those host_conn_create made
     std::vector<HostPool*> pool_order;          // the live pools, oldest first
     int driver_calls = 0;                       // driver calls running now
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "db/common/context.h"
 #include "db/common/host_services.h"
@@ -34,6 +35,22 @@ extern const DblibDriverBinding dblib_driver_binding;
 
 // dbresults until DB_NO_MORE_RESULTS (true) or FAIL (false).
 bool drv_dblib_read_all_results(DBPROC dbproc);
+
+// What a query does with its results: `bind` binds the columns of each
+// result with rows, `row` takes each row read, `result_end` follows the
+// rows of a result.
+struct DblibRowReader {
+    std::function<bool(DBPROC)> bind;
+    std::function<void()> row;
+    std::function<void()> result_end;
+};
+// Every result of the statement sent; false at a result, bind or row that
+// failed.
+bool drv_dblib_read_results(DBPROC dbproc, const DblibRowReader& reader);
+// Sends the query and reads every result; a failure is reported through
+// the binding and what it left unread is cancelled.  Answers whether no
+// call failed.
+bool drv_dblib_query(DriverContext* ctx, const char* sql, const DblibRowReader& reader);
 
 // Without a connection both report the driver's generic failure.
 // CMD_ROWS_AFFECTED: dbcount in result; a queued message cancels and is reported.

@@ -23,7 +23,8 @@ constexpr const char* kRest = "from notes where id = 1";
 constexpr const char* kFirstRead = "SELECT body from notes where id = 1";
 constexpr const char* kWholeRead = " select body  from notes where id = 1";
 constexpr const char* kLocate = "SELECT notes.body from notes where id = 1";
-constexpr const char* kSavepoint = "begin tran save tran qs_blob_update";
+constexpr const char* kBegin = "begin tran";
+constexpr const char* kSavepoint = "save tran qs_blob_update";
 constexpr const char* kKeep = "commit tran";
 constexpr const char* kUndo = "rollback tran qs_blob_update commit tran";
 
@@ -282,6 +283,54 @@ TEST_F(MssBlobTest, ReadsOnTheHostsSecondContextWhileAResultSetIsOpen) {
     close_second(second);
 }
 
+// A read that fails on the host's second context reports the failure and
+// leaves nothing unread there: the next read on it goes through.
+TEST_F(MssBlobTest, AFailedReadLeavesTheHostsSecondContextUsable) {
+    dblib::Fidelity strict;
+    strict.fail_on_pending_results = true;
+    dblib::set_fidelity(strict);
+    DriverContext* second = logged_in_second();
+    add_read_rules();
+    server_.add_long_value(kStored, Value::of_text(pattern(1000)));
+    struct Case {
+        const char* call;
+        int nth;
+    };
+    // The first select's row and its results (the text size's, the select's),
+    // then the reading pass's first result.
+    const Case cases[] = {{"dbnextrow", 1}, {"dbresults", 1}, {"dbresults", 2}, {"dbresults", 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.call) + " " + std::to_string(c.nth));
+        sim::Fault fault;
+        fault.call = c.call;
+        fault.nth = c.nth;
+        fault.error = sim::Error{4711, "The read failed.", 16, 1};
+        server_.add_fault(fault);
+        read();
+        EXPECT_EQ(+ctx_->return_code, 4711);
+        EXPECT_EQ(message(), "The read failed.");
+        read();
+        ASSERT_EQ(+ctx_->return_code, 0) << message();
+        EXPECT_EQ(result_value(), pattern(1000));
+    }
+    close_second(second);
+}
+
+// A piece that fails to come is the read's failure, not a shorter value.
+TEST_F(MssBlobTest, AFailedPieceFailsTheRead) {
+    add_read_rules();
+    server_.add_long_value(kStored, Value::of_text(pattern(70000)));
+    sim::Fault fault;
+    fault.call = "dbreadtext";
+    fault.nth = 3;  // the second piece: the text size's result is read first
+    fault.error = sim::Error{4712, "The piece was lost.", 16, 1};
+    server_.add_fault(fault);
+    read();
+    EXPECT_EQ(+ctx_->return_code, 4712);
+    EXPECT_EQ(message(), "The piece was lost.");
+    EXPECT_EQ(+ctx_->result, 0u);
+}
+
 TEST_F(MssBlobTest, WithoutASecondContextTheCommandEnds) {
     qshost::fail_allocation(1);
     read();
@@ -319,12 +368,13 @@ TEST_F(MssBlobTest, WritesABinaryValueAsAHexLiteralUnderASavepoint) {
     const char* select = "SELECT notes.code from notes WHERE\tid = 1";
     const char* update = "UPDATE notes SET code = 0x01abff WHERE\tid = 1";
     server_.add_rule(sim::query_rule(select, {sim::column("code", sim::Kind::Raw, 10)}, {{Value::null()}}));
+    server_.add_rule(statement(kBegin));
     server_.add_rule(statement(kSavepoint));
     server_.add_rule(statement(update, 1));
     server_.add_rule(statement(kKeep));
     write(std::string("\x01\xab\xff", 3), "from notes WHERE\tid = 1", "code");
     EXPECT_EQ(+ctx_->return_code, 0) << message();
-    EXPECT_EQ(sent(), (std::vector<std::string>{select, kSavepoint, update, kKeep}));
+    EXPECT_EQ(sent(), (std::vector<std::string>{select, kBegin, kSavepoint, update, kKeep}));
 }
 
 // An update that changes another number of rows than one is undone;
@@ -340,6 +390,7 @@ TEST_F(MssBlobTest, BinaryUpdateOfOtherThanOneRowIsUndone) {
          "More than one row would be affected by blob update, a unique key must be specified! The update was undone."},
         {0, 0, ""},
     };
+    server_.add_rule(statement(kBegin));
     server_.add_rule(statement(kSavepoint));
     server_.add_rule(statement(kUndo));
     for (const Case& c : cases) {
@@ -353,7 +404,7 @@ TEST_F(MssBlobTest, BinaryUpdateOfOtherThanOneRowIsUndone) {
         write(std::string(1, '\0'), rest.c_str(), "code");
         EXPECT_EQ(+ctx_->return_code, c.return_code) << message();
         EXPECT_EQ(message(), c.message);
-        EXPECT_EQ(sent(), (std::vector<std::string>{select, kSavepoint, update, kUndo}));
+        EXPECT_EQ(sent(), (std::vector<std::string>{select, kBegin, kSavepoint, update, kUndo}));
     }
 }
 
@@ -361,13 +412,67 @@ TEST_F(MssBlobTest, AFailingUpdateIsUndoneAndReported) {
     const char* select = "SELECT notes.code from notes where id = 1";
     const char* update = "UPDATE notes SET code = 0x01 where id = 1";
     server_.add_rule(sim::query_rule(select, {sim::column("code", sim::Kind::Raw, 10)}, {{Value::null()}}));
+    server_.add_rule(statement(kBegin));
     server_.add_rule(statement(kSavepoint));
     server_.add_rule(rule(update, failing(547, 16, "UPDATE statement conflicted with COLUMN CHECK constraint")));
     server_.add_rule(statement(kUndo));
     write(std::string(1, '\x01'), kRest, "code");
     EXPECT_EQ(+ctx_->return_code, 547);
     EXPECT_EQ(message(), "UPDATE statement conflicted with COLUMN CHECK constraint");
-    EXPECT_EQ(sent(), (std::vector<std::string>{select, kSavepoint, update, kUndo}));
+    EXPECT_EQ(sent(), (std::vector<std::string>{select, kBegin, kSavepoint, update, kUndo}));
+}
+
+// The update fails in its results, with more of them unread: the undo
+// still reaches the server, so no transaction of the savepoint stays open.
+TEST_F(MssBlobTest, AnUpdateFailingInItsResultsIsUndone) {
+    dblib::Fidelity strict;
+    strict.fail_on_pending_results = true;
+    dblib::set_fidelity(strict);
+    const char* select = "SELECT notes.code from notes where id = 1";
+    const char* update = "UPDATE notes SET code = 0x01 where id = 1";
+    server_.add_rule(sim::query_rule(select, {sim::column("code", sim::Kind::Raw, 10)}, {{Value::null()}}));
+    server_.add_rule(statement(kBegin));
+    server_.add_rule(statement(kSavepoint));
+    server_.add_rule(statement(update, 1));
+    server_.add_rule(statement(kUndo));
+    sim::Fault fault;
+    fault.call = "dbresults";
+    fault.nth = 6;  // the update's first result: the select's one and two each of begin and savepoint come before
+    fault.error = sim::Error{4711, "The update failed.", 16, 1};
+    server_.add_fault(fault);
+    write(std::string(1, '\x01'), kRest, "code");
+    EXPECT_EQ(+ctx_->return_code, 4711);
+    EXPECT_EQ(message(), "The update failed.");
+    EXPECT_EQ(sent(), (std::vector<std::string>{select, kBegin, kSavepoint, update, kUndo}));
+}
+
+// A refused savepoint closes the transaction level opened for it, so the
+// host's session is left as it was; nothing is updated.
+TEST_F(MssBlobTest, ARefusedSavepointClosesItsTransaction) {
+    const char* select = "SELECT notes.code from notes where id = 1";
+    server_.add_rule(sim::query_rule(select, {sim::column("code", sim::Kind::Raw, 10)}, {{Value::null()}}));
+    server_.add_rule(statement(kBegin));
+    server_.add_rule(rule(kSavepoint, failing(628, 16, "Cannot issue SAVE TRANSACTION here.")));
+    server_.add_rule(statement(kKeep));
+    write(std::string(1, '\x01'), kRest, "code");
+    EXPECT_EQ(+ctx_->return_code, 628);
+    EXPECT_EQ(message(), "Cannot issue SAVE TRANSACTION here.");
+    EXPECT_EQ(sent(), (std::vector<std::string>{select, kBegin, kSavepoint, kKeep}));
+}
+
+// A session that counts no rows answers no count: the update is kept, as
+// it would be without the savepoint, and not undone behind a success.
+TEST_F(MssBlobTest, AnUncountedUpdateIsKept) {
+    const char* select = "SELECT notes.code from notes where id = 1";
+    const char* update = "UPDATE notes SET code = 0x01 where id = 1";
+    server_.add_rule(sim::query_rule(select, {sim::column("code", sim::Kind::Raw, 10)}, {{Value::null()}}));
+    server_.add_rule(statement(kBegin));
+    server_.add_rule(statement(kSavepoint));
+    server_.add_rule(statement(update, -1));
+    server_.add_rule(statement(kKeep));
+    write(std::string(1, '\x01'), kRest, "code");
+    EXPECT_EQ(+ctx_->return_code, 0) << message();
+    EXPECT_EQ(sent(), (std::vector<std::string>{select, kBegin, kSavepoint, update, kKeep}));
 }
 
 TEST_F(MssBlobTest, BinaryValuesAbove255BytesAreRefused) {
@@ -416,6 +521,7 @@ TEST_F(MssBlobTest, WritesTextAtThePieceBoundariesAndReadsItBack) {
 // first, under the savepoint, and the row selected again.
 TEST_F(MssBlobTest, WritesIntoANullTextAfterGivingItAPointer) {
     add_locate_rule();
+    server_.add_rule(statement(kBegin));
     server_.add_rule(statement(kSavepoint));
     sim::Rule set_null = statement("update notes set body = null where id = 1", 1);
     set_null.reply.stores = {{kStored, Value::null()}};
@@ -423,7 +529,7 @@ TEST_F(MssBlobTest, WritesIntoANullTextAfterGivingItAPointer) {
     server_.add_rule(statement(kKeep));
     write("hello");
     ASSERT_EQ(+ctx_->return_code, 0) << message();
-    EXPECT_EQ(sent(), (std::vector<std::string>{kLocate, kSavepoint, "update notes set body = null where id = 1",
+    EXPECT_EQ(sent(), (std::vector<std::string>{kLocate, kBegin, kSavepoint, "update notes set body = null where id = 1",
                                                 kKeep, kLocate, ""}));
     ASSERT_NE(server_.long_value(kStored), nullptr);
     EXPECT_EQ(server_.long_value(kStored)->value.text, "hello");
@@ -433,6 +539,7 @@ TEST_F(MssBlobTest, NullingMoreThanTheRowIsUndoneAndNothingIsWritten) {
     const char* locate = "SELECT notes.body from notes where kind = 2";
     const char* set_null = "update notes set body = null where kind = 2";
     server_.add_rule(sim::query_rule(locate, {sim::column("body", sim::Kind::PagedText)}, {{Value::null()}}));
+    server_.add_rule(statement(kBegin));
     server_.add_rule(statement(kSavepoint));
     server_.add_rule(statement(set_null, 3));
     server_.add_rule(statement(kUndo));
@@ -440,7 +547,7 @@ TEST_F(MssBlobTest, NullingMoreThanTheRowIsUndoneAndNothingIsWritten) {
     EXPECT_EQ(+ctx_->return_code, 9999);
     EXPECT_EQ(message(),
               "More than one row would be affected by blob update, a unique key must be specified! The update was undone.");
-    EXPECT_EQ(sent(), (std::vector<std::string>{locate, kSavepoint, set_null, kUndo}));
+    EXPECT_EQ(sent(), (std::vector<std::string>{locate, kBegin, kSavepoint, set_null, kUndo}));
     EXPECT_TRUE(entries_of(sim::JournalEntry::Kind::LongWrite).empty());
     EXPECT_TRUE(entries_of(sim::JournalEntry::Kind::Logon).empty()) << "no second connection was made";
 }
@@ -462,6 +569,7 @@ TEST_F(MssBlobTest, EveryFailedAllocationEndsCleanly) {
     server_.add_long_value(kStored, Value::of_text(pattern(70000)));
     const char* binary_select = "SELECT notes.code from notes where id = 1";
     server_.add_rule(sim::query_rule(binary_select, {sim::column("code", sim::Kind::Raw, 10)}, {{Value::null()}}));
+    server_.add_rule(statement(kBegin));
     server_.add_rule(statement(kSavepoint));
     server_.add_rule(statement("UPDATE notes SET code = 0x01ab where id = 1", 1));
     server_.add_rule(statement(kKeep));

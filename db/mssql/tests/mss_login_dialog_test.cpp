@@ -491,8 +491,7 @@ TEST_F(MssLoginDialogTest, TheAdministrationMenuAndWhoMayUseIt) {
 // The administration dialogs start by their menu id; one the driver has
 // no dialog for yet, or an id outside the menu, starts nothing.
 TEST_F(MssLoginDialogTest, AnAdministrationIdWithoutItsDialogStartsNothing) {
-    for (uint16_t id : {MSS_MENU_LOGINS, MSS_MENU_TABLE_SECURITY, MSS_MENU_GROUPS, MSS_MENU_USERS,
-                        MSS_MENU_COMMANDS_SECURITY, UINT{4816}, UINT{0}}) {
+    for (uint16_t id : {MSS_MENU_TABLE_SECURITY, MSS_MENU_COMMANDS_SECURITY, UINT{4816}, UINT{0}}) {
         AdminDialogRequest request{parent_, id};
         ctx_->first_arg = u32_from_ptr(&request);
         send(CMD_OPEN_ADMIN_DIALOG);

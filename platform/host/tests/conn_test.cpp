@@ -87,4 +87,18 @@ TEST_F(ConnTest, FailsAsPlannedOrForANameOfNoContext) {
     EXPECT_TRUE(seen.empty());
 }
 
+// The host's own contexts (its second_connection, the creator) are not the
+// driver's to connect or destroy: refused as misuse, and left as they are.
+TEST_F(ConnTest, ConnectsAndDestroysOnlyTheContextsItMade) {
+    DriverContext* hosts = qshost::new_context(driver_entry);
+    for (DriverContext* other : {hosts, creator_}) {
+        host_conn_connect(other, "sales", "bob", nullptr, nullptr);
+        host_conn_destroy(other);
+        EXPECT_EQ(qshost::context_entry(other), driver_entry);
+    }
+    expected_misuse_ = 4;
+    EXPECT_TRUE(seen.empty());
+    qshost::free_context(hosts);
+}
+
 }  // namespace
