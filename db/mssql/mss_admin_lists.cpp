@@ -8,6 +8,7 @@
 #include "db/dblib/common/dblib_dialogs.h"
 #include "db/mssql/mss_catalog_text.h"
 #include "db/mssql/mss_connection.h"
+#include "db/mssql/mss_dialogs.h"
 #include "db/mssql/mss_names.h"
 #include "db/mssql/mss_user_dialogs.h"
 
@@ -92,18 +93,9 @@ void mss_logins_without_users(HWND dialog, int list_id, AdminDialogState* state)
 
 void mss_fill_database_list(HWND dialog, int list_id, AdminDialogState* state) {
     DriverContext* ctx = state->context;
-    const uint32_t first_arg = ctx->first_arg;
     ctx->return_code = 0;
-    mss_list_databases(ctx);
-    if (ctx->return_code != 0) return mss_admin_error_box(dialog, ctx->message);
-    const char* block = ptr_from_u32<const char>(ctx->result);
-    for (const char* name = block; name && *name; name += std::strlen(name) + 1) add_item(dialog, list_id, name);
-    if (block) {
-        ctx->first_arg = u32_from_ptr(block);
-        host_free_result_list(ctx);
-    }
-    ctx->result = 0;
-    ctx->first_arg = first_arg;
+    if (!mss_each_database(ctx, [&](const char* name) { add_item(dialog, list_id, name); }))
+        mss_admin_error_box(dialog, ctx->message);
 }
 
 void mss_fill_group_members(HWND dialog, int list_id, AdminDialogState* state) {

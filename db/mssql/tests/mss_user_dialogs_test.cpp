@@ -531,6 +531,21 @@ TEST_F(MssUserDialogTest, ARefusedSwitchBackIsNotTheNextStatementsError) {
     EXPECT_EQ(sent(), joined({kUsersOpen, kUsersInSales, kDone, {"checkpoint"}}));
 }
 
+// A database list that breaks after a name is shown as a failure and given
+// back whole: nothing of it stays allocated, no name is listed.
+TEST_F(MssUserDialogTest, ADatabaseListBrokenAfterANameIsGivenBack) {
+    sim::Reply broken = mss_test::one_text_row("DATABASE_NAME", {"master", "sales"});
+    broken.results[0].fetch_error_after = 1;
+    broken.results[0].fetch_error = sim::Error{916, "Server user is not a valid user.", 14, 1};
+    server_.add_rule(rule(kDatabases, broken));
+    serve_catalog();
+    win16::queue_dialog(MSS_DIALOG_USERS, {kDoneClicked});
+    open(MSS_MENU_USERS);
+    ASSERT_EQ(win16::message_boxes().size(), 1u);
+    EXPECT_EQ(win16::message_boxes()[0].text, "Server user is not a valid user.");
+    EXPECT_EQ(+ctx_->result, 0u);
+}
+
 // A context without a database of its own stays in the one chosen last.
 TEST_F(MssUserDialogTest, WithoutAnOwnDatabaseDoneSwitchesNothing) {
     set(&ctx_->database, nullptr);
