@@ -30,15 +30,6 @@ void add_line(HWND dialog, const char* text) {
 
 }  // namespace
 
-std::string mss_list_text(HWND dialog, int id, int index) {
-    const LRESULT length = SendDlgItemMessage(dialog, id, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
-    if (length <= 0) return {};
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    SendDlgItemMessage(dialog, id, LB_GETTEXT, static_cast<WPARAM>(index), static_cast<LPARAM>(u32_from_ptr(text.data())));
-    text.resize(strnlen(text.c_str(), static_cast<std::size_t>(length)));
-    return text;
-}
-
 HostList* mss_fill_group_names(AdminDialogState* state) {
     DriverContext* ctx = state->context;
     clear_error(ctx);

@@ -77,8 +77,6 @@ struct MssPrivilegeMarks {
 };
 void mss_settle_privileges(MssPrivilegeMarks& marks, int count, const MssGrantee& grantee);
 
-// The text of a list box's item by its index, "" for none.
-std::string mss_list_text(HWND dialog, int id, int index);
 HCURSOR mss_wait_cursor();
 
 // Sends one change statement after clearing return_code; true when it ran.
