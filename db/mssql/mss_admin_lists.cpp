@@ -3,6 +3,7 @@
 // procedure calls and database switches.
 #include <cstring>
 
+#include "db/common/drv_lists.h"
 #include "db/common/drv_text.h"
 #include "db/dblib/common/dblib_dialogs.h"
 #include "db/mssql/mss_catalog_text.h"
@@ -58,10 +59,10 @@ int16_t mss_fill_group_list(HWND dialog, int list_id, AdminDialogState* state) {
         return names && dbbind(dbproc, 1, NTBSTRINGBIND, sizeof name, name) == SUCCEED;
     };
     reader.row = [&] {
-        if (char* copy = drv_pool_copy(ctx, name)) {
-            host_list_append(names, copy);
-            ++count;
-        }
+        char* copy = drv_pool_copy(ctx, name);
+        if (!copy) return;
+        if (!drv_list_append(names, copy)) return host_mem_free(ctx->pool, copy);
+        ++count;
     };
     // The names of a result are added once it is read whole.
     reader.result_end = [&] {
@@ -128,7 +129,7 @@ void mss_fill_user_names(AdminDialogState* state) {
         *user = UserRecord{};
         drv_copy_bounded(user->user_name, sizeof user->user_name, row.user_name);
         drv_copy_bounded(user->group_name, sizeof user->group_name, row.group_name);
-        host_list_append(state->users, user);
+        if (!drv_list_append(state->users, user)) host_mem_free(ctx->pool, user);
     };
     mss_catalog_query(ctx, "sp_helpuser", reader);
 }

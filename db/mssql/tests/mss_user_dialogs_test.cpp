@@ -546,6 +546,26 @@ TEST_F(MssUserDialogTest, ADatabaseListBrokenAfterANameIsGivenBack) {
     EXPECT_EQ(+ctx_->result, 0u);
 }
 
+// Whichever block the host cannot give, the dialogs give back all they
+// took: no user, group name or list node is left in the pool.
+TEST_F(MssUserDialogTest, NoMemoryLeavesNothingBehind) {
+    server_.add_rule(served("sp_adduser 'carol', 'carol'"));
+    serve_catalog();
+    for (int n = 1; n <= 120; ++n) {
+        SCOPED_TRACE("allocation " + std::to_string(n) + " failing");
+        win16::queue_dialog(MSS_DIALOG_USERS, then(kInSales, {user::click(MSS_USERS_ADD), kDoneClicked}));
+        win16::queue_dialog(MSS_DIALOG_NEW_USER, {user::select(MSS_ADMIN_LOGIN_LIST, "carol"), user::click(IDOK)});
+        win16::queue_dialog(MSS_DIALOG_GROUPS, then(kInSales, {kDoneClicked}));
+        const int before = live_blocks(ctx_);
+        qshost::fail_allocation(n);
+        open(MSS_MENU_USERS);
+        open(MSS_MENU_GROUPS);
+        qshost::fail_allocation(0);
+        win16::discard_unused_dialog_scripts();
+        ASSERT_EQ(live_blocks(ctx_), before);
+    }
+}
+
 // A context without a database of its own stays in the one chosen last.
 TEST_F(MssUserDialogTest, WithoutAnOwnDatabaseDoneSwitchesNothing) {
     set(&ctx_->database, nullptr);
