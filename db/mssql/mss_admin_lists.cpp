@@ -166,6 +166,9 @@ bool mss_admin_use(DriverContext* ctx, const char* database) {
     const std::string sql = "use " + mss_bracketed_name(drv_or_empty(database)) + " ";
     if (dbcmd(dbproc, sql.c_str()) != SUCCEED || dbsqlexec(dbproc) != SUCCEED) return false;
     mss_read_all_results(dbproc);
+    // Sent, the switch counts as made: a message it left queued would be
+    // taken for the next statement's refusal.
+    mss_discard_messages(ctx);
     return true;
 }
 

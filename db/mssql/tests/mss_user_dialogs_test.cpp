@@ -531,6 +531,24 @@ TEST_F(MssUserDialogTest, ARefusedSwitchBackIsNotTheNextStatementsError) {
     EXPECT_EQ(sent(), joined({kUsersOpen, kUsersInSales, kDone, {"checkpoint"}}));
 }
 
+// A switch that was sent counts as made: a message it left behind is
+// neither shown nor taken by the next statement for its own refusal.
+TEST_F(MssUserDialogTest, WhatASwitchLeftBehindIsNotTheNextStatementsError) {
+    sim::Reply switched;
+    switched.messages.push_back(
+        sim::Message{.number = 0, .severity = 16, .text = "Database 'sales' is being recovered.", .phase = sim::Phase::Result});
+    server_.add_rule(rule(kUseSales, switched));
+    server_.add_rule(rule("sp_dropuser 'alice'"));
+    serve_catalog();
+    win16::queue_dialog(MSS_DIALOG_USERS, then(kInSales, {user::select(MSS_ADMIN_USER_LIST, "alice"),
+                                                          user::click(MSS_USERS_DELETE), kDoneClicked}));
+    open(MSS_MENU_USERS);
+    EXPECT_EQ(boxes(), std::vector<Box>{});
+    EXPECT_EQ(sent(), joined({kUsersOpen, kUsersInSales, {"sp_dropuser 'alice'"}, kDone}));
+    expect_shown({.dialog = MSS_DIALOG_USERS, .control = MSS_ADMIN_USER_LIST,
+                  .items = Texts{kLongUser, "dba", "dbo", "guest"}});
+}
+
 // A database list that breaks after a name is shown as a failure and given
 // back whole: nothing of it stays allocated, no name is listed.
 TEST_F(MssUserDialogTest, ADatabaseListBrokenAfterANameIsGivenBack) {
