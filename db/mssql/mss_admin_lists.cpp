@@ -59,10 +59,10 @@ int16_t mss_fill_group_list(HWND dialog, int list_id, AdminDialogState* state) {
         return names && dbbind(dbproc, 1, NTBSTRINGBIND, sizeof name, name) == SUCCEED;
     };
     reader.row = [&] {
-        if (char* copy = drv_pool_copy(ctx, name)) {
-            host_list_append(names, copy);
-            ++count;
-        }
+        char* copy = drv_pool_copy(ctx, name);
+        if (!copy) return;
+        if (!drv_list_append(names, copy)) return host_mem_free(ctx->pool, copy);
+        ++count;
     };
     // The names of a result are added once it is read whole.
     reader.result_end = [&] {
@@ -166,6 +166,9 @@ bool mss_admin_use(DriverContext* ctx, const char* database) {
     const std::string sql = "use " + mss_bracketed_name(drv_or_empty(database)) + " ";
     if (dbcmd(dbproc, sql.c_str()) != SUCCEED || dbsqlexec(dbproc) != SUCCEED) return false;
     mss_read_all_results(dbproc);
+    // Sent, the switch counts as made: a message it left queued would be
+    // taken for the next statement's refusal.
+    mss_discard_messages(ctx);
     return true;
 }
 

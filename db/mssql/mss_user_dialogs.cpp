@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "db/common/drv_lists.h"
 #include "db/common/drv_text.h"
 #include "db/mssql/mss_connection.h"
 #include "db/mssql/mss_user_dialogs.h"
@@ -151,8 +152,9 @@ UserRecord* new_user_record(AdminDialogState* state, const char* user, const std
     drv_copy_bounded(record->user_name, sizeof record->user_name, user);
     drv_copy_bounded(record->group_name, sizeof record->group_name, group);
     drv_copy_bounded(record->login_name, sizeof record->login_name, login);
-    host_list_append(state->users, record);
-    return record;
+    if (drv_list_append(state->users, record)) return record;
+    host_mem_free(ctx->pool, record);
+    return nullptr;
 }
 
 // Without a group, or with public, the user goes into public.

@@ -531,6 +531,24 @@ TEST_F(MssUserDialogTest, ARefusedSwitchBackIsNotTheNextStatementsError) {
     EXPECT_EQ(sent(), joined({kUsersOpen, kUsersInSales, kDone, {"checkpoint"}}));
 }
 
+// A switch that was sent counts as made: a message it left behind is
+// neither shown nor taken by the next statement for its own refusal.
+TEST_F(MssUserDialogTest, WhatASwitchLeftBehindIsNotTheNextStatementsError) {
+    sim::Reply switched;
+    switched.messages.push_back(
+        sim::Message{.number = 0, .severity = 16, .text = "Database 'sales' is being recovered.", .phase = sim::Phase::Result});
+    server_.add_rule(rule(kUseSales, switched));
+    server_.add_rule(rule("sp_dropuser 'alice'"));
+    serve_catalog();
+    win16::queue_dialog(MSS_DIALOG_USERS, then(kInSales, {user::select(MSS_ADMIN_USER_LIST, "alice"),
+                                                          user::click(MSS_USERS_DELETE), kDoneClicked}));
+    open(MSS_MENU_USERS);
+    EXPECT_EQ(boxes(), std::vector<Box>{});
+    EXPECT_EQ(sent(), joined({kUsersOpen, kUsersInSales, {"sp_dropuser 'alice'"}, kDone}));
+    expect_shown({.dialog = MSS_DIALOG_USERS, .control = MSS_ADMIN_USER_LIST,
+                  .items = Texts{kLongUser, "dba", "dbo", "guest"}});
+}
+
 // A database list that breaks after a name is shown as a failure and given
 // back whole: nothing of it stays allocated, no name is listed.
 TEST_F(MssUserDialogTest, ADatabaseListBrokenAfterANameIsGivenBack) {
@@ -544,6 +562,26 @@ TEST_F(MssUserDialogTest, ADatabaseListBrokenAfterANameIsGivenBack) {
     ASSERT_EQ(win16::message_boxes().size(), 1u);
     EXPECT_EQ(win16::message_boxes()[0].text, "Server user is not a valid user.");
     EXPECT_EQ(+ctx_->result, 0u);
+}
+
+// Whichever block the host cannot give, the dialogs give back all they
+// took: no user, group name or list node is left in the pool.
+TEST_F(MssUserDialogTest, NoMemoryLeavesNothingBehind) {
+    server_.add_rule(served("sp_adduser 'carol', 'carol'"));
+    serve_catalog();
+    for (int n = 1; n <= 120; ++n) {
+        SCOPED_TRACE("allocation " + std::to_string(n) + " failing");
+        win16::queue_dialog(MSS_DIALOG_USERS, then(kInSales, {user::click(MSS_USERS_ADD), kDoneClicked}));
+        win16::queue_dialog(MSS_DIALOG_NEW_USER, {user::select(MSS_ADMIN_LOGIN_LIST, "carol"), user::click(IDOK)});
+        win16::queue_dialog(MSS_DIALOG_GROUPS, then(kInSales, {kDoneClicked}));
+        const int before = live_blocks(ctx_);
+        qshost::fail_allocation(n);
+        open(MSS_MENU_USERS);
+        open(MSS_MENU_GROUPS);
+        qshost::fail_allocation(0);
+        win16::discard_unused_dialog_scripts();
+        ASSERT_EQ(live_blocks(ctx_), before);
+    }
 }
 
 // A context without a database of its own stays in the one chosen last.
