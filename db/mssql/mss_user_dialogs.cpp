@@ -40,6 +40,10 @@ void choose_database(HWND dialog, AdminDialogState* state) {
         drv_fill_user_list(dialog, MSS_ADMIN_USER_LIST, state);
         SetDlgItemText(dialog, MSS_ADMIN_GROUP_NAME, "");
     } else {
+        // The connection stays in the database before: none of its users
+        // may stand as the chosen one's, to be dropped.
+        drv_listbox_clear(dialog, MSS_ADMIN_USER_LIST);
+        drv_listbox_redraw(dialog, MSS_ADMIN_USER_LIST);
         mss_set_error_from_server(ctx);
     }
     const bool failed = ctx->return_code != 0;
