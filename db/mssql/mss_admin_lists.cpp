@@ -139,7 +139,10 @@ void mss_admin_error_box(HWND dialog, const char* text) {
 }
 
 bool mss_admin_change(HWND dialog, DriverContext* ctx, const char* sql) {
+    // An earlier refusal's text would keep a failure without a message of
+    // its own from being reported at all.
     ctx->return_code = 0;
+    ctx->message[0] = '\0';
     const HCURSOR previous = SetCursor(LoadCursor(0, IDC_WAIT));
     mss_exec_text(ctx, sql);
     SetCursor(previous);
