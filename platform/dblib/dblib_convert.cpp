@@ -13,26 +13,8 @@ namespace dblib::detail {
 
 namespace {
 
-int64_t days_from_civil(int64_t y, int m, int d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-void civil_from_days(int64_t z, sim::DateTime* date) {
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    date->day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    date->month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    date->year = static_cast<int>(yoe + era * 400 + (date->month <= 2));
-}
+using sim::civil_from_days;
+using sim::days_from_civil;
 
 const int64_t kDay1900 = days_from_civil(1900, 1, 1);
 

@@ -104,6 +104,12 @@ struct SIM_API Value {
 
 using Row = std::vector<Value>;
 
+// Days from 1970-01-01 to a date of the Gregorian calendar, and back (the
+// date's time of day is left as it is): the faces count their day numbers
+// from their own epochs over these.
+SIM_API int64_t days_from_civil(int64_t year, int month, int day);
+SIM_API void civil_from_days(int64_t days, DateTime* date);
+
 // Who raised an error: the server, or the client library on its own.
 enum class Origin { Server, Library };
 
@@ -187,6 +193,15 @@ struct Reply {
     // row holding the slice, or, when the slice reaches past the end, a
     // result failing with read_past_end_error.
     std::string read_text = {};
+    // What an embedded-SQL face reports beside the outcome: the statement
+    // type its describe gives (unset: the face's own rule), the number the
+    // server gave a new row's serial column, its warning characters by
+    // number ("13": the first and the third), and whether a statement
+    // without rows is refused only when its cursor opens, not at declare.
+    std::optional<int32_t> statement_type = {};
+    std::optional<int64_t> serial = {};
+    std::string warnings = {};
+    bool no_rows_at_open = false;
 };
 
 // A long value of the store, reached through its text pointer.
@@ -386,12 +401,24 @@ struct ServerVersion {
     int minor_version = 50;
 };
 
+// What a database is, for the faces that report it when it is opened: it
+// keeps a transaction log, it is ANSI-compliant (a transaction is always
+// open), and the server holding it is the OnLine kind, or the engine local
+// to the client.
+struct DatabaseTraits {
+    bool logging = false;
+    bool ansi = false;
+    bool online = false;
+    bool local_engine = false;
+};
+
 // A server known by name, with the databases a session may use.
 struct NamedServer {
     std::string name;                    // compared without regard to case
     std::vector<std::string> databases;  // compared without regard to case
     std::string default_database;        // empty: the first of databases
     ServerVersion version = {};
+    std::map<std::string, DatabaseTraits> traits = {};  // by database name as listed; absent: all false
 };
 
 // A face call that fails on purpose: the nth use of the call (counted from
@@ -538,6 +565,15 @@ public:
                                       std::vector<Message>* messages = nullptr);
     // The version of the session's named server, else the default one.
     ServerVersion version(int session) const;
+    // The traits of the session's current database on its named server;
+    // all false when either is not listed.
+    DatabaseTraits database_traits(int session) const;
+    // The databases of the session's named server, in the listed order;
+    // empty when the server is not a named one.
+    std::vector<std::string> databases(int session) const;
+    // The name of the first server listed, for a face whose login names
+    // none; empty when none is listed.
+    std::string first_server_name() const;
 
     // Session options and flags, by lower-case name: "textsize" and
     // "textlimit" (a number as text), "noexec", "showplan", or any flag a

@@ -730,7 +730,8 @@ Rule read_rule(const Node& node, const std::string& where) {
     check_keys(node, where,
                {"request", "sql", "pattern", "uses", "parse_error", "error", "columns", "rows", "fetch_error_after",
                 "fetch_error", "can_return_rows", "results", "rows_affected", "messages", "outputs", "return_status",
-                "polls", "optional", "ready_at", "after", "cancel_error", "new_timestamp", "options", "set_options", "returned", "stores", "read_text"});
+                "polls", "optional", "ready_at", "after", "cancel_error", "new_timestamp", "options", "set_options", "returned", "stores", "read_text",
+                "statement_type", "serial", "warnings", "no_rows_at_open"});
     Rule rule;
     if (const Node* n = find(node, "request")) rule.request = read_request(*n, where);
     const Node* sql = find(node, "sql");
@@ -798,6 +799,14 @@ Rule read_rule(const Node& node, const std::string& where) {
     }
     if (const Node* n = find(node, "return_status")) reply.return_status = read_int<int32_t>(*n, where, "\"return_status\"");
     if (const Node* n = find(node, "polls")) reply.polls = read_int<int>(*n, where, "\"polls\"", -1);
+    if (const Node* n = find(node, "statement_type"))
+        reply.statement_type = read_int<int32_t>(*n, where, "\"statement_type\"");
+    if (const Node* n = find(node, "serial")) reply.serial = read_int<int64_t>(*n, where, "\"serial\"");
+    if (const Node* n = find(node, "warnings")) reply.warnings = read_string(*n, where, "\"warnings\"");
+    if (const Node* n = find(node, "no_rows_at_open")) {
+        expect(*n, Node::Type::Boolean, where, "\"no_rows_at_open\"");
+        reply.no_rows_at_open = n->boolean;
+    }
     if (const Node* n = find(node, "ready_at")) reply.ready_at = read_int<int64_t>(*n, where, "\"ready_at\"", 0);
     if (const Node* n = find(node, "after")) rule.after = read_string(*n, where, "\"after\"");
     if (const Node* n = find(node, "returned")) {
@@ -902,11 +911,30 @@ struct Script {
     std::vector<std::pair<std::string, Value>> long_values;
 };
 
-std::vector<std::string> read_strings(const Node& node, const std::string& where, const std::string& what) {
-    expect(node, Node::Type::Array, where, what);
-    std::vector<std::string> texts;
-    for (const Node& item : node.items) texts.push_back(read_string(item, where, "an element of " + what));
-    return texts;
+// A database is its name, or an object with its name and traits.
+void read_databases(const Node& node, const std::string& where, NamedServer& named) {
+    expect(node, Node::Type::Array, where, "\"databases\"");
+    for (const Node& item : node.items) {
+        if (item.type != Node::Type::Object) {
+            named.databases.push_back(read_string(item, where, "an element of \"databases\""));
+            continue;
+        }
+        check_keys(item, where, {"name", "logging", "ansi", "online", "local_engine"});
+        const Node* name = find(item, "name");
+        if (!name) fail(item, where, "a database needs \"name\"");
+        const std::string database = read_string(*name, where, "\"name\"");
+        DatabaseTraits& traits = named.traits[database];
+        const std::pair<const char*, bool*> flags[] = {{"logging", &traits.logging},
+                                                       {"ansi", &traits.ansi},
+                                                       {"online", &traits.online},
+                                                       {"local_engine", &traits.local_engine}};
+        for (const auto& [key, flag] : flags)
+            if (const Node* n = find(item, key)) {
+                expect(*n, Node::Type::Boolean, where, quoted(key));
+                *flag = n->boolean;
+            }
+        named.databases.push_back(database);
+    }
 }
 
 NamedServer read_server(const Node& node, const std::string& where) {
@@ -916,7 +944,7 @@ NamedServer read_server(const Node& node, const std::string& where) {
     const Node* name = find(node, "name");
     if (!name) fail(node, where, "needs \"name\"");
     named.name = read_string(*name, where, "\"name\"");
-    if (const Node* n = find(node, "databases")) named.databases = read_strings(*n, where, "\"databases\"");
+    if (const Node* n = find(node, "databases")) read_databases(*n, where, named);
     if (const Node* n = find(node, "default_database")) {
         named.default_database = read_string(*n, where, "\"default_database\"");
         bool listed = false;

@@ -71,6 +71,27 @@ std::string fold_white_space(const std::string& text) {
     return out;
 }
 
+int64_t days_from_civil(int64_t year, int month, int day) {
+    year -= month <= 2;
+    const int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const int64_t yoe = year - era * 400;
+    const int64_t doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+void civil_from_days(int64_t days, DateTime* date) {
+    days += 719468;
+    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const int64_t doe = days - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    date->day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    date->month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    date->year = static_cast<int>(yoe + era * 400 + (date->month <= 2));
+}
+
 std::string Value::as_text() const {
     char buffer[64];
     switch (type) {
@@ -554,6 +575,27 @@ ServerVersion Server::version(int session) const {
     if (it == state_->sessions.end()) return {};
     const NamedServer* known = state_->named(it->second.server);
     return known ? known->version : ServerVersion{};
+}
+
+DatabaseTraits Server::database_traits(int session) const {
+    auto it = state_->sessions.find(session);
+    if (it == state_->sessions.end()) return {};
+    const NamedServer* known = state_->named(it->second.server);
+    if (!known) return {};
+    for (const auto& [name, traits] : known->traits)
+        if (same_ignoring_case(name, it->second.database)) return traits;
+    return {};
+}
+
+std::vector<std::string> Server::databases(int session) const {
+    auto it = state_->sessions.find(session);
+    if (it == state_->sessions.end()) return {};
+    const NamedServer* known = state_->named(it->second.server);
+    return known ? known->databases : std::vector<std::string>{};
+}
+
+std::string Server::first_server_name() const {
+    return state_->servers.empty() ? std::string() : state_->servers.front().name;
 }
 
 void Server::add_server(NamedServer named) {

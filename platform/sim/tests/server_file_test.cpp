@@ -399,6 +399,10 @@ TEST(ServerFileErrors, EachNamesTheFileTheLineAndTheReason) {
          "long value 1: \"value\" must be null, a text or bytes"},
         {"unknown version key", "{\"servers\": [{\"name\": \"S\", \"version\": {\n\"patch\": 1}}]}", 2,
          "server 1: \"version\": unknown key \"patch\""},
+        {"database without a name", "{\"servers\": [{\"name\": \"S\", \"databases\": [\n{\"logging\": true}]}]}", 2,
+         "server 1: a database needs \"name\""},
+        {"trait not a boolean", "{\"servers\": [{\"name\": \"S\", \"databases\": [\n{\"name\": \"d\", \"ansi\": 1}]}]}", 2,
+         "server 1: \"ansi\" must be a boolean"},
         {"identity not a boolean", "{\"rules\": [{\"sql\": \"a\", \"columns\": [{\"type\": \"int4\",\n\"identity\": 1}]}]}",
          2, "rule 1: column 1: \"identity\" must be a boolean"},
         {"fault at use 0", "{\"faults\": [{\"call\": \"oexec\", \"error\": {\"number\": 1},\n\"nth\": 0}]}", 2,
@@ -648,6 +652,63 @@ TEST(ServerFileErrors, LoadFileReadsTheFileAndNamesItInErrors) {
 
     EXPECT_FALSE(server.load_file(path, &error));
     EXPECT_EQ(error, path + ": cannot open the file");
+}
+
+}  // namespace
+
+namespace {
+
+// The keys of the embedded-SQL face: databases with their traits, and what
+// a statement reports beside its outcome.
+const char* const embedded_file = R"json({
+  "servers": [{"name": "ol_host", "version": {"major": 5, "minor": 1},
+               "databases": ["plain",
+                             {"name": "stores", "logging": true, "online": true},
+                             {"name": "ansidb", "logging": true, "ansi": true, "local_engine": true}]}],
+  "logins": [{"user": "informix", "password": "pw"}],
+  "rules": [
+    {"sql": "insert into t values (0)", "serial": 41, "rows_affected": 1, "warnings": "3"},
+    {"sql": "execute procedure p()", "statement_type": 56, "no_rows_at_open": true}
+  ]
+})json";
+
+TEST(ServerFileEmbedded, DatabaseTraitsAndEmbeddedOutcomes) {
+    Server server;
+    std::string error;
+    ASSERT_TRUE(server.load_text(embedded_file, "esql.json", &error)) << error;
+    Error refused;
+    const int id = server.logon("isqli501", "informix", "pw", "ol_host", Error{}, &refused);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(server.first_server_name(), "ol_host");
+    EXPECT_EQ(server.databases(id), (std::vector<std::string>{"plain", "stores", "ansidb"}));
+    EXPECT_EQ(server.current_database(id), "plain");
+
+    struct Case {
+        const char* database;
+        bool logging, ansi, online, local_engine;
+    };
+    const Case cases[] = {{"plain", false, false, false, false},
+                          {"STORES", true, false, true, false},
+                          {"ansidb", true, true, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.database);
+        ASSERT_FALSE(server.use_database(id, c.database));
+        const sim::DatabaseTraits traits = server.database_traits(id);
+        EXPECT_EQ(traits.logging, c.logging);
+        EXPECT_EQ(traits.ansi, c.ansi);
+        EXPECT_EQ(traits.online, c.online);
+        EXPECT_EQ(traits.local_engine, c.local_engine);
+    }
+
+    const Reply insert = server.respond(id, "isqli501", "insert into t values (0)");
+    EXPECT_EQ(insert.serial.value_or(0), 41);
+    EXPECT_EQ(insert.warnings, "3");
+    EXPECT_FALSE(insert.statement_type);
+    EXPECT_FALSE(insert.no_rows_at_open);
+    const Reply call = server.respond(id, "isqli501", "execute procedure p()");
+    EXPECT_EQ(call.statement_type.value_or(0), 56);
+    EXPECT_TRUE(call.no_rows_at_open);
+    EXPECT_TRUE(server.violations().empty());
 }
 
 }  // namespace
