@@ -342,8 +342,11 @@ void init_security(HWND dialog) {
     SetFocus(GetDlgItem(dialog, IDOK));
     const HCURSOR previous = mss_wait_cursor();
     send_own(ctx, CMD_LIST_TABLES, nullptr, nullptr);
+    auto* listed = ptr_from_u32<HostList>(ctx->result);
+    // A list cut short by a failure still comes back: it is given back unshown.
+    if (ctx->return_code != 0 && listed) host_free_catalog_list(ctx->pool, listed);
     if (ctx->return_code == 0) {
-        state->tables = ptr_from_u32<HostList>(ctx->result);
+        state->tables = listed;
         for (HostListNode* node = state->tables ? state->tables->head : nullptr; node; node = node->next) {
             const auto* table = static_cast<const TableEntry*>(node->item);
             if (table->is_system) continue;

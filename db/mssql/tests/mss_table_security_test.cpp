@@ -286,6 +286,24 @@ TEST_F(MssTableSecurityTest, FailuresAreShownAndStopTheStatements) {
                                          {"Grantor does not have GRANT permission.", MSS_DIALOG_TABLE_SECURITY}}));
 }
 
+// A table list cut short by a failing row is not shown, and what was read
+// of it goes back to the pool; the grantees are still listed.
+TEST_F(MssTableSecurityTest, ATableListCutShortIsGivenBack) {
+    sim::Reply reply = text_rows({"TABLE_QUALIFIER", "TABLE_OWNER", "TABLE_NAME", "TABLE_TYPE"},
+                                 {{"sales", "dbo", "orders", "TABLE"}, {"sales", "bob", "notes", "TABLE"}});
+    reply.results[0].fetch_error_after = 1;
+    reply.results[0].fetch_error = sim::Error{229, "SELECT permission denied.", 14, 1};
+    add(rule("exec sp_tables ", reply));
+    groups({"clerks"});
+    users({});
+    const int before = live_blocks(ctx_);
+    EXPECT_EQ(open_security({user::escape()}), 2);
+    const win16::DialogRecord& r = dialog(MSS_DIALOG_TABLE_SECURITY);
+    EXPECT_EQ(r.control(MSS_SEC_TABLES, true)->items, Texts{});
+    EXPECT_EQ(r.control(MSS_SEC_GRANTEES, true)->items, Texts{"clerks"});
+    EXPECT_EQ(live_blocks(ctx_), before);
+}
+
 // Choosing no grantee drops the edits and the table; Cancel sends nothing.
 TEST_F(MssTableSecurityTest, DeselectingDropsTheEdits) {
     sales_database();
