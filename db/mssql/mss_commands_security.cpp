@@ -185,6 +185,8 @@ int16_t commands_command(HWND dialog, WPARAM id, LPARAM lparam) {
             return 1;
         case MSS_CMD_UPDATE: mss_apply_command_privileges(state); return 1;
         case IDOK:
+            // An earlier read's failure was shown already; only the apply's counts.
+            state->context->return_code = 0;
             mss_apply_command_privileges(state);
             if (state->context->return_code == 0) EndDialog(dialog, 1);
             return 1;

@@ -256,6 +256,14 @@ void mss_read_table_privileges(AdminDialogState* state, const char* grantee_text
         std::memset(shown, DRV_PRIVILEGE_GRANTED, sizeof shown);
         drv_column_privileges_set_all(state, MSS_SEC_SELECT, 1);
         drv_column_privileges_set_all(state, MSS_SEC_UPDATE, 1);
+        // Held as read too, so that an edit undone grants the owner nothing.
+        std::memset(state->privileges, DRV_PRIVILEGE_GRANTED, sizeof state->privileges);
+        HostList* rows = state->column_rows;
+        for (void* item = rows ? host_list_first(rows) : nullptr; item; item = host_list_next(rows)) {
+            auto* row = static_cast<ColumnPrivilegeRow*>(item);
+            row->select_before = row->select_now;
+            row->update_before = row->update_now;
+        }
     } else if (!query_privileges(state, grantee, table, shown)) {
         return mss_admin_error_box(dialog, ctx->message);
     }
@@ -314,6 +322,10 @@ void mss_apply_table_privileges(AdminDialogState* state) {
     table_statements(state, grantees, on, statements);
     column_statements(state, grantees, on, "select", "SELECT ", statements);
     column_statements(state, grantees, on, "update", "UPDATE ", statements);
+    if (statements.empty()) {
+        SetCursor(previous);
+        return;
+    }
 
     const std::string user_id = drv_or_empty(ctx->user_id);
     const bool as_owner = user_id == "dbo" && table_owner(table) != user_id;
@@ -431,6 +443,8 @@ int16_t security_command(HWND dialog, WPARAM id, LPARAM lparam) {
         case MSS_SEC_SELECT_COLUMNS: choose_columns(dialog, state, 0); return 1;
         case MSS_SEC_UPDATE_COLUMNS: choose_columns(dialog, state, 1); return 1;
         case IDOK:
+            // An earlier read's failure was shown already; only the apply's counts.
+            state->context->return_code = 0;
             mss_apply_table_privileges(state);
             if (state->context->return_code == 0) EndDialog(dialog, 1);
             return 1;

@@ -132,6 +132,28 @@ TEST_F(MssTableSecurityTest, AnOwnerSeesEveryPrivilegeWithoutAQuery) {
     EXPECT_EQ(changes(), Texts{});
 }
 
+// An owner's box unchecked and checked again changes nothing: Done grants
+// the owner nothing on its own table.
+TEST_F(MssTableSecurityTest, AnOwnersEditUndoneGrantsNothing) {
+    sales_database();
+    EXPECT_EQ(open_security({user::select(MSS_SEC_GRANTEES, "  bob"), user::select(MSS_SEC_TABLES, "bob.notes"),
+                             user::click(MSS_SEC_DELETE), user::click(MSS_SEC_DELETE), boxes_are({1, 1, 1, 1}),
+                             user::click(IDOK)}),
+              1);
+    EXPECT_EQ(changes(), Texts{});
+}
+
+// A refused read was shown when it happened: Done with nothing edited
+// still closes the dialog.
+TEST_F(MssTableSecurityTest, DoneClosesAfterARefusedRead) {
+    sales_database();
+    refuses("sp_helprotect \"dbo.orders\"", "Object 'orders' not found.");
+    EXPECT_EQ(open_security({user::select(MSS_SEC_GRANTEES, "clerks"), user::select(MSS_SEC_TABLES, "orders"),
+                             user::answer(IDOK), user::click(IDOK)}),
+              1);
+    EXPECT_EQ(changes(), Texts{kOrders});
+}
+
 // The same grantee and table again read nothing; another table after an
 // edit applies the edit first, then reads that table.
 TEST_F(MssTableSecurityTest, ATableChangeAppliesTheEditsFirstAndTheSameChoiceReadsNothing) {
