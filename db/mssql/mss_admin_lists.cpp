@@ -3,10 +3,12 @@
 // procedure calls and database switches.
 #include <cstring>
 
+#include "db/common/drv_lists.h"
 #include "db/common/drv_text.h"
 #include "db/dblib/common/dblib_dialogs.h"
 #include "db/mssql/mss_catalog_text.h"
 #include "db/mssql/mss_connection.h"
+#include "db/mssql/mss_dialogs.h"
 #include "db/mssql/mss_names.h"
 #include "db/mssql/mss_user_dialogs.h"
 
@@ -57,10 +59,10 @@ int16_t mss_fill_group_list(HWND dialog, int list_id, AdminDialogState* state) {
         return names && dbbind(dbproc, 1, NTBSTRINGBIND, sizeof name, name) == SUCCEED;
     };
     reader.row = [&] {
-        if (char* copy = drv_pool_copy(ctx, name)) {
-            host_list_append(names, copy);
-            ++count;
-        }
+        char* copy = drv_pool_copy(ctx, name);
+        if (!copy) return;
+        if (!drv_list_append(names, copy)) return host_mem_free(ctx->pool, copy);
+        ++count;
     };
     // The names of a result are added once it is read whole.
     reader.result_end = [&] {
@@ -91,18 +93,9 @@ void mss_logins_without_users(HWND dialog, int list_id, AdminDialogState* state)
 
 void mss_fill_database_list(HWND dialog, int list_id, AdminDialogState* state) {
     DriverContext* ctx = state->context;
-    const uint32_t first_arg = ctx->first_arg;
     ctx->return_code = 0;
-    mss_list_databases(ctx);
-    if (ctx->return_code != 0) return mss_admin_error_box(dialog, ctx->message);
-    const char* block = ptr_from_u32<const char>(ctx->result);
-    for (const char* name = block; name && *name; name += std::strlen(name) + 1) add_item(dialog, list_id, name);
-    if (block) {
-        ctx->first_arg = u32_from_ptr(block);
-        host_free_result_list(ctx);
-    }
-    ctx->result = 0;
-    ctx->first_arg = first_arg;
+    if (!mss_each_database(ctx, [&](const char* name) { add_item(dialog, list_id, name); }))
+        mss_admin_error_box(dialog, ctx->message);
 }
 
 void mss_fill_group_members(HWND dialog, int list_id, AdminDialogState* state) {
@@ -115,9 +108,7 @@ void mss_fill_group_members(HWND dialog, int list_id, AdminDialogState* state) {
     drv_listbox_redraw(dialog, MSS_ADMIN_USER_LIST);
 }
 
-// The Table Security dialogs link their own; until then the groups dialog
-// reads the users with this one.
-__attribute__((weak)) void mss_fill_user_names(AdminDialogState* state) {
+void mss_fill_user_names(AdminDialogState* state) {
     DriverContext* ctx = state->context;
     const int16_t group = group_column(ctx);
     if (group == 0) return mss_set_error_from_server(ctx);
@@ -138,7 +129,7 @@ __attribute__((weak)) void mss_fill_user_names(AdminDialogState* state) {
         *user = UserRecord{};
         drv_copy_bounded(user->user_name, sizeof user->user_name, row.user_name);
         drv_copy_bounded(user->group_name, sizeof user->group_name, row.group_name);
-        host_list_append(state->users, user);
+        if (!drv_list_append(state->users, user)) host_mem_free(ctx->pool, user);
     };
     mss_catalog_query(ctx, "sp_helpuser", reader);
 }
@@ -148,7 +139,10 @@ void mss_admin_error_box(HWND dialog, const char* text) {
 }
 
 bool mss_admin_change(HWND dialog, DriverContext* ctx, const char* sql) {
+    // An earlier refusal's text would keep a failure without a message of
+    // its own from being reported at all.
     ctx->return_code = 0;
+    ctx->message[0] = '\0';
     const HCURSOR previous = SetCursor(LoadCursor(0, IDC_WAIT));
     mss_exec_text(ctx, sql);
     SetCursor(previous);
@@ -175,6 +169,9 @@ bool mss_admin_use(DriverContext* ctx, const char* database) {
     const std::string sql = "use " + mss_bracketed_name(drv_or_empty(database)) + " ";
     if (dbcmd(dbproc, sql.c_str()) != SUCCEED || dbsqlexec(dbproc) != SUCCEED) return false;
     mss_read_all_results(dbproc);
+    // Sent, the switch counts as made: a message it left queued would be
+    // taken for the next statement's refusal.
+    mss_discard_messages(ctx);
     return true;
 }
 
@@ -183,15 +180,18 @@ void mss_admin_done(HWND dialog, DriverContext* ctx) {
     EndDialog(dialog, 0);
 }
 
-std::string mss_selected_item(HWND dialog, int list_id) {
-    const LRESULT index = SendDlgItemMessage(dialog, list_id, LB_GETCURSEL, 0, 0);
-    if (index < 0) return {};
-    const LRESULT length = SendDlgItemMessage(dialog, list_id, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+std::string mss_list_text(HWND dialog, int id, int index) {
+    const LRESULT length = SendDlgItemMessage(dialog, id, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
     if (length <= 0) return {};
     std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    SendDlgItemMessage(dialog, list_id, LB_GETTEXT, static_cast<WPARAM>(index), mss_text_param(text.data()));
+    SendDlgItemMessage(dialog, id, LB_GETTEXT, static_cast<WPARAM>(index), mss_text_param(text.data()));
     text.resize(strnlen(text.c_str(), static_cast<std::size_t>(length)));
     return text;
+}
+
+std::string mss_selected_item(HWND dialog, int list_id) {
+    const LRESULT index = SendDlgItemMessage(dialog, list_id, LB_GETCURSEL, 0, 0);
+    return index < 0 ? std::string() : mss_list_text(dialog, list_id, static_cast<int>(index));
 }
 
 AdminDialogState* mss_admin_state_new(HWND dialog) {

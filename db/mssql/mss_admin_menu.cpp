@@ -11,6 +11,7 @@
 #include "db/mssql/mss_driver.h"
 #include "db/mssql/mss_login_admin.h"
 #include "db/mssql/mss_user_dialogs.h"
+#include "db/mssql/mss_security.h"
 
 namespace {
 
@@ -25,10 +26,10 @@ constexpr UINT kOwnerOnly[] = {MSS_MENU_LOGINS, MSS_MENU_GROUPS, MSS_MENU_USERS,
 // A procedure of NULL: that dialog is not in this build yet.
 constexpr DblibAdminDialog kAdminDialogs[] = {
     {MSS_MENU_LOGINS, MSS_DIALOG_LOGINS, MSS_LOGINBOXPROC},
-    {MSS_MENU_TABLE_SECURITY, MSS_DIALOG_TABLE_SECURITY, nullptr},
+    {MSS_MENU_TABLE_SECURITY, MSS_DIALOG_TABLE_SECURITY, MSS_SECURITYBOXPROC},
     {MSS_MENU_GROUPS, MSS_DIALOG_GROUPS, MSS_GROUPBOXPROC},
     {MSS_MENU_USERS, MSS_DIALOG_USERS, MSS_USERBOXPROC},
-    {MSS_MENU_COMMANDS_SECURITY, MSS_DIALOG_COMMANDS_SECURITY, nullptr},
+    {MSS_MENU_COMMANDS_SECURITY, MSS_DIALOG_COMMANDS_SECURITY, MSS_COMMANDBOXPROC},
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "db/common/lib_entry.h"
 #include "db/dblib/common/dblib_dialog_state.h"
@@ -43,6 +44,11 @@ QS_EXPORT int16_t MSS_DATABASEPROC(HWND window, UINT message, WPARAM wparam, LPA
 // context's database; a list that cannot be read ends the dialog with 0
 // and return code 999.
 void mss_database_dialog_fill(HWND window, DriverContext* ctx);
+
+// Hands each database name the server lists to take, then gives the list
+// back; false, with the server's error in the context, when the list
+// failed (also after some names, which are then not handed on).
+bool mss_each_database(DriverContext* ctx, const std::function<void(const char*)>& take);
 
 // The record of users whose user_name is exactly name (case counts), or
 // NULL; the list's cursor stays on it.

@@ -10,7 +10,6 @@ namespace {
 
 constexpr char kPublic[] = "public";
 
-
 void clear_members(HWND dialog) {
     drv_listbox_clear(dialog, MSS_ADMIN_USER_LIST);
     drv_listbox_redraw(dialog, MSS_ADMIN_USER_LIST);
@@ -30,14 +29,20 @@ void choose_database(HWND dialog, AdminDialogState* state) {
     DriverContext* ctx = state->context;
     drv_copy_bounded(state->database_name, sizeof state->database_name,
                      mss_selected_item(dialog, MSS_ADMIN_DATABASE_LIST));
-    mss_enable_control(dialog, MSS_GROUPS_NEW, true);
     // The group list is made anew: no group is chosen.
     mss_enable_control(dialog, MSS_GROUPS_DELETE, false);
     state->group_name[0] = '\0';
     if (!mss_admin_use(ctx, state->database_name)) {
+        // The connection stays in the database before: nothing of it may
+        // stand as the chosen one's, to be created in or dropped from.
+        mss_enable_control(dialog, MSS_GROUPS_NEW, false);
+        drv_listbox_clear(dialog, MSS_ADMIN_GROUP_LIST);
+        drv_listbox_redraw(dialog, MSS_ADMIN_GROUP_LIST);
+        clear_members(dialog);
         mss_set_error_from_server(ctx);
         return mss_admin_error_box(dialog, ctx->message);
     }
+    mss_enable_control(dialog, MSS_GROUPS_NEW, true);
     mss_fill_group_list(dialog, MSS_ADMIN_GROUP_LIST, state);
     // A list that cannot be read is told now: the users' read clears it.
     if (ctx->return_code != 0) mss_admin_error_box(dialog, ctx->message);

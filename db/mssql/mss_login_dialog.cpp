@@ -297,31 +297,39 @@ void choose_database(DriverContext* ctx) {
 
 }  // namespace
 
-void mss_database_dialog_fill(HWND window, DriverContext* ctx) {
+bool mss_each_database(DriverContext* ctx, const std::function<void(const char*)>& take) {
     const uint32_t first_arg = ctx->first_arg;
-    clear_error(ctx);
     mss_list_databases(ctx);
-    if (ctx->return_code != 0) {
-        ctx->return_code = STATUS_MESSAGE;
-        EndDialog(window, 0);
-        return;
-    }
     const char* block = ptr_from_u32<const char>(ctx->result);
-    for (const char* name = block; name && *name; name += std::strlen(name) + 1)
-        SendDlgItemMessage(window, MSS_DATABASE_LIST, LB_ADDSTRING, 0, static_cast<LPARAM>(u32_from_ptr(name)));
-    const char* database = drv_or_empty(ctx->database);
-    const LRESULT found =
-        *database ? SendDlgItemMessage(window, MSS_DATABASE_LIST, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                       static_cast<LPARAM>(u32_from_ptr(database)))
-                  : LB_ERR;
-    if (found >= 0) SendDlgItemMessage(window, MSS_DATABASE_LIST, LB_SETCURSEL, static_cast<WPARAM>(found), 0);
-    EnableWindow(GetDlgItem(window, IDOK), found >= 0);
+    // A list that broke after some names still comes with their block.
+    const bool listed = ctx->return_code == 0;
+    if (listed)
+        for (const char* name = block; name && *name; name += std::strlen(name) + 1) take(name);
     if (block) {
         ctx->first_arg = u32_from_ptr(block);
         host_free_result_list(ctx);
     }
     ctx->result = 0;
     ctx->first_arg = first_arg;
+    return listed;
+}
+
+void mss_database_dialog_fill(HWND window, DriverContext* ctx) {
+    clear_error(ctx);
+    const bool listed = mss_each_database(ctx, [window](const char* name) {
+        SendDlgItemMessage(window, MSS_DATABASE_LIST, LB_ADDSTRING, 0, static_cast<LPARAM>(u32_from_ptr(name)));
+    });
+    if (!listed) {
+        ctx->return_code = STATUS_MESSAGE;
+        EndDialog(window, 0);
+        return;
+    }
+    const char* database = drv_or_empty(ctx->database);
+    const LRESULT found = *database ? SendDlgItemMessage(window, MSS_DATABASE_LIST, LB_FINDSTRINGEXACT,
+                                                         static_cast<WPARAM>(-1), static_cast<LPARAM>(u32_from_ptr(database)))
+                                    : LB_ERR;
+    if (found >= 0) SendDlgItemMessage(window, MSS_DATABASE_LIST, LB_SETCURSEL, static_cast<WPARAM>(found), 0);
+    EnableWindow(GetDlgItem(window, IDOK), found >= 0);
 }
 
 int16_t MSS_LOGINPROC(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {

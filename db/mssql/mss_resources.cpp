@@ -3,6 +3,7 @@
 #include "db/mssql/mss_driver.h"
 #include "db/mssql/mss_login_admin.h"
 #include "db/mssql/mss_profile.h"
+#include "db/mssql/mss_security.h"
 #include "db/mssql/mss_user_dialogs.h"
 #include "platform/win16/win16_resources.h"
 
@@ -221,6 +222,48 @@ const win16::DialogControl change_password_controls[] = {
     {IDCANCEL, ControlClass::Button, "Cancel", BS_PUSHBUTTON | WS_TABSTOP},
 };
 
+const win16::DialogControl table_security_controls[] = {
+    {IDC_STATIC, ControlClass::Button, "Privileges", BS_GROUPBOX},
+    {MSS_SEC_DELETE, ControlClass::Button, "&Delete", BS_3STATE | WS_TABSTOP},
+    {MSS_SEC_INSERT, ControlClass::Button, "&Insert", BS_3STATE | WS_TABSTOP},
+    {MSS_SEC_SELECT, ControlClass::Button, "&Select", BS_3STATE | WS_TABSTOP},
+    {MSS_SEC_UPDATE, ControlClass::Button, "&Update", BS_3STATE | WS_TABSTOP},
+    {IDC_STATIC, ControlClass::Static, "Select:", SS_LEFT},
+    {MSS_SEC_GRANTEES, ControlClass::ListBox, nullptr, LBS_MULTIPLESEL | WS_VSCROLL | WS_TABSTOP},
+    {IDC_STATIC, ControlClass::Static, "Select Table:", SS_LEFT},
+    {MSS_SEC_TABLES, ControlClass::ListBox, nullptr, LBS_SORT | WS_VSCROLL | WS_TABSTOP},
+    {113, ControlClass::Button, "Columns", BS_GROUPBOX},
+    {MSS_SEC_SELECT_COLUMNS, ControlClass::Button, "S&elect...", BS_PUSHBUTTON | WS_TABSTOP},
+    {MSS_SEC_UPDATE_COLUMNS, ControlClass::Button, "U&pdate...", BS_PUSHBUTTON | WS_TABSTOP},
+    {IDOK, ControlClass::Button, "Done", BS_DEFPUSHBUTTON | WS_TABSTOP},
+    {IDCANCEL, ControlClass::Button, "Cancel", BS_PUSHBUTTON | WS_TABSTOP},
+};
+
+const win16::DialogControl column_security_controls[] = {
+    {103, ControlClass::Static, "Select Columns:", SS_LEFT},
+    {MSS_COLUMN_LIST, ControlClass::ListBox, nullptr, LBS_MULTIPLESEL | WS_VSCROLL | WS_TABSTOP},
+    {104, ControlClass::Static, "Table:", SS_LEFT},
+    {MSS_COLUMN_TABLE, ControlClass::Static, "", SS_LEFT},
+    {106, ControlClass::Static, "Owner:", SS_LEFT},
+    {MSS_COLUMN_OWNER, ControlClass::Static, "", SS_LEFT},
+    {IDOK, ControlClass::Button, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP},
+    {IDCANCEL, ControlClass::Button, "Cancel", BS_PUSHBUTTON | WS_TABSTOP},
+};
+
+const win16::DialogControl commands_security_controls[] = {
+    {IDC_STATIC, ControlClass::Static, "Privileges:", SS_LEFT},
+    {IDC_STATIC, ControlClass::Button, "", BS_GROUPBOX},
+    {MSS_CMD_CREATE_TABLE, ControlClass::Button, "Create &Table", BS_3STATE | WS_TABSTOP},
+    {MSS_CMD_CREATE_TABLE + 1, ControlClass::Button, "Create &View", BS_3STATE | WS_TABSTOP},
+    {MSS_CMD_CREATE_TABLE + 2, ControlClass::Button, "Create &Procedure", BS_3STATE | WS_TABSTOP},
+    {MSS_CMD_CREATE_RULE, ControlClass::Button, "Create &Rule", BS_3STATE | WS_TABSTOP},
+    {IDC_STATIC, ControlClass::Static, "Select:", SS_LEFT},
+    {MSS_SEC_GRANTEES, ControlClass::ListBox, nullptr, LBS_MULTIPLESEL | WS_VSCROLL | WS_TABSTOP},
+    {MSS_CMD_UPDATE, ControlClass::Button, "&Update", BS_PUSHBUTTON | WS_TABSTOP},
+    {IDOK, ControlClass::Button, "Done", BS_DEFPUSHBUTTON | WS_TABSTOP},
+    {IDCANCEL, ControlClass::Button, "Cancel", BS_PUSHBUTTON | WS_TABSTOP},
+};
+
 const win16::DialogTemplate mss_dialogs[] = {
     win16::dialog_template(7030, "Connection", mss_page_templates::connection_7030),
     win16::dialog_template(7031, "System", mss_page_templates::system_7031),
@@ -237,6 +280,9 @@ const win16::DialogTemplate mss_dialogs[] = {
     win16::dialog_template(MSS_DIALOG_USERS, "Maintain Users", users_controls),
     win16::dialog_template(MSS_DIALOG_NEW_USER, "Create User", new_user_controls),
     win16::dialog_template(MSS_DIALOG_CHANGE_GROUP, "Change Group", change_group_controls),
+    win16::dialog_template(MSS_DIALOG_TABLE_SECURITY, "Table Security", table_security_controls),
+    win16::dialog_template(MSS_DIALOG_COLUMN_SECURITY, "Column Security", column_security_controls),
+    win16::dialog_template(MSS_DIALOG_COMMANDS_SECURITY, "Commands Security", commands_security_controls),
     {0, nullptr, nullptr, 0},
 };
 

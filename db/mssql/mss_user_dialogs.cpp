@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "db/common/drv_lists.h"
 #include "db/common/drv_text.h"
 #include "db/mssql/mss_connection.h"
 #include "db/mssql/mss_user_dialogs.h"
@@ -11,7 +12,6 @@
 namespace {
 
 constexpr char kPublic[] = "public";
-
 
 // Delete and Change Group act on the chosen user.
 void enable_user_buttons(HWND dialog, bool on) {
@@ -40,6 +40,10 @@ void choose_database(HWND dialog, AdminDialogState* state) {
         drv_fill_user_list(dialog, MSS_ADMIN_USER_LIST, state);
         SetDlgItemText(dialog, MSS_ADMIN_GROUP_NAME, "");
     } else {
+        // The connection stays in the database before: none of its users
+        // may stand as the chosen one's, to be dropped.
+        drv_listbox_clear(dialog, MSS_ADMIN_USER_LIST);
+        drv_listbox_redraw(dialog, MSS_ADMIN_USER_LIST);
         mss_set_error_from_server(ctx);
     }
     const bool failed = ctx->return_code != 0;
@@ -152,8 +156,9 @@ UserRecord* new_user_record(AdminDialogState* state, const char* user, const std
     drv_copy_bounded(record->user_name, sizeof record->user_name, user);
     drv_copy_bounded(record->group_name, sizeof record->group_name, group);
     drv_copy_bounded(record->login_name, sizeof record->login_name, login);
-    host_list_append(state->users, record);
-    return record;
+    if (drv_list_append(state->users, record)) return record;
+    host_mem_free(ctx->pool, record);
+    return nullptr;
 }
 
 // Without a group, or with public, the user goes into public.

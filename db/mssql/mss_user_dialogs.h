@@ -71,6 +71,8 @@ bool mss_admin_use(DriverContext* ctx, const char* database);
 // A refused switch is dropped unreported, so that no later statement takes
 // it for its own.
 void mss_admin_done(HWND dialog, DriverContext* ctx);
+// The text of a list box's item by its index, "" for none.
+std::string mss_list_text(HWND dialog, int id, int index);
 // The text of the list's selected item; empty when none is.
 std::string mss_selected_item(HWND dialog, int list_id);
 // A top-level dialog's new state for drv_dialog_context; NULL, with the

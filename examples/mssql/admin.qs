@@ -83,5 +83,59 @@ expect_sql "sp_changegroup 'managers', 'clerk'"
 expect_sql "use [sales] "
 show dialogs
 
+# Table Security (1102): the group clerks, then the table orders.  What
+# sp_helprotect reports shows Insert granted through public and Select
+# through clerks' own grant; Delete is ticked and Insert cleared, and Done
+# grants the one and revokes the other, names bracketed.  The login sa
+# is the database's owner, dbo, whose own tables are listed by name.
+send GET_CURRENT_USER_2
+expect return_code 0
+expect_sql none
+set first_arg record AdminDialogRequest menu_id=4811
+dialog 1102
+user select 340 clerks
+user select 365 orders
+user click 361
+user click 362
+user click 1
+send OPEN_ADMIN_DIALOG
+expect return_code 0
+expect dialog 1102 result 1
+expect dialog 1102 control 340 selection clerks
+expect dialog 1102 control 361 check 1
+expect dialog 1102 control 362 check 0
+expect dialog 1102 control 363 check 1
+expect dialog 1102 control 364 check 0
+expect boxes 0
+expect_sql "exec sp_tables "
+expect_sql "sp_helpgroup"
+expect_sql "sp_helpuser"
+expect_sql "sp_columns @table_name = \"orders\", @table_owner = \"dbo\""
+expect_sql "sp_helprotect \"dbo.orders\""
+expect_sql "GRANT DELETE ON [dbo].[orders] TO [clerks]"
+expect_sql "REVOKE INSERT ON [dbo].[orders] FROM [clerks]"
+
+# Commands Security (1115): clerks' id, then the rows of sysprotects for
+# public (uid 0) and clerks; CREATE TABLE comes through public and CREATE
+# RULE is clerks' own.  CREATE VIEW is ticked and Done grants it.
+set first_arg record AdminDialogRequest menu_id=4814
+dialog 1115
+user select 340 clerks
+user click 381
+user click 1
+send OPEN_ADMIN_DIALOG
+expect return_code 0
+expect dialog 1115 result 1
+expect dialog 1115 control 380 check 1
+expect dialog 1115 control 381 check 1
+expect dialog 1115 control 382 check 0
+expect dialog 1115 control 383 check 1
+expect boxes 0
+expect_sql "sp_helpgroup"
+expect_sql "sp_helpuser"
+expect_sql "select user_id('clerks')"
+expect_sql "select uid, action, protecttype from dbo.sysprotects where  (uid = 0  or uid = 16384 ) "
+expect_sql "GRANT CREATE VIEW  TO [clerks]"
+
 send DISCONNECT
 expect return_code 0

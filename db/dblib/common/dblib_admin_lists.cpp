@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "db/common/drv_lists.h"
 #include "db/common/host_services.h"
 #include "db/dblib/common/dblib_driver.h"
 #include "platform/win16/windows.h"
@@ -42,7 +43,7 @@ int16_t drv_fill_user_list(uint16_t dialog, int list_id, AdminDialogState* state
         auto* user = static_cast<UserRecord*>(host_mem_alloc(ctx->pool, sizeof(UserRecord), 0));
         if (!user) return;
         std::memcpy(user, &row, sizeof row);
-        host_list_append(state->users, user);
+        if (!drv_list_append(state->users, user)) return host_mem_free(ctx->pool, user);
         ++count;
     };
     reader.result_end = [&] {

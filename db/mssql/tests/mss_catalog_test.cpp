@@ -16,15 +16,6 @@ namespace {
 
 using namespace mss_test;
 
-sim::Reply rows_reply(std::vector<sim::Column> columns, std::vector<sim::Row> rows) {
-    sim::ResultSet result;
-    result.columns = std::move(columns);
-    result.rows = std::move(rows);
-    sim::Reply reply;
-    reply.results.push_back(std::move(result));
-    return reply;
-}
-
 sim::Value text(std::string v) { return sim::Value::of_text(std::move(v)); }
 sim::Value number(int64_t v) { return sim::Value::of_int(v); }
 

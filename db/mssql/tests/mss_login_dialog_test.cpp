@@ -139,6 +139,7 @@ struct Flow {
     Texts uses;  // the databases made current, in order
     int32_t return_code;
     const char* database_after;  // NULL: not connected
+    int listed_before_failure = -1;  // with list_fails: names sent before the list broke
 };
 
 const Flow kFlows[] = {
@@ -158,6 +159,8 @@ const Flow kFlows[] = {
      {kLangId, kDateFormat, "sp_databases"}, {}, {{MSS_DIALOG_DATABASE, 0}}, {}, STATUS_MESSAGE, nullptr},
     {"database list refused", 0, "SRV", "", "pw", true, {}, {},
      {kLangId, kDateFormat, "sp_databases"}, {}, {{MSS_DIALOG_DATABASE, 0}}, {}, STATUS_MESSAGE, nullptr},
+    {"database list broken after a name", 0, "SRV", "", "pw", true, {}, {},
+     {kLangId, kDateFormat, "sp_databases"}, {}, {{MSS_DIALOG_DATABASE, 0}}, {}, STATUS_MESSAGE, nullptr, 1},
     {"given database missing: box, then chosen", 0, "SRV", "nowhere", "pw", false, {},
      {user::select(MSS_DATABASE_LIST, "sales"), user::click(IDOK)},
      {kLangId, kDateFormat, "sp_databases"}, {{kNoDatabase, 0}}, {{MSS_DIALOG_DATABASE, 1}}, {"nowhere", "sales"}, 0, "sales"},
@@ -185,8 +188,16 @@ class MssConnectFlowTest : public MssLoginDialogTest, public ::testing::WithPara
 
 TEST_P(MssConnectFlowTest, SendsAndShowsWhatItMust) {
     const Flow& f = GetParam();
-    if (f.list_fails) server_.add_rule(rule("sp_databases", mss_test::failing(916, 14, "Server user is not a valid user.")));
-    else databases_listed({"master", "sales", "nowhere", kLongest, "my db"});
+    if (f.list_fails && f.listed_before_failure >= 0) {
+        sim::Reply broken = mss_test::one_text_row("DATABASE_NAME", {"master", "sales"});
+        broken.results[0].fetch_error_after = f.listed_before_failure;
+        broken.results[0].fetch_error = sim::Error{916, "Server user is not a valid user.", 14, 1};
+        server_.add_rule(rule("sp_databases", broken));
+    } else if (f.list_fails) {
+        server_.add_rule(rule("sp_databases", mss_test::failing(916, 14, "Server user is not a valid user.")));
+    } else {
+        databases_listed({"master", "sales", "nowhere", kLongest, "my db"});
+    }
     set(&ctx_->server_name, f.server);
     set(&ctx_->log_id, "bob");
     set(&ctx_->log_pass, "pw");
@@ -209,6 +220,7 @@ TEST_P(MssConnectFlowTest, SendsAndShowsWhatItMust) {
         EXPECT_STREQ(ctx_->message, "");
     }
     EXPECT_EQ(+ctx_->first_arg, u32_from_ptr(&request_.record));
+    EXPECT_EQ(+ctx_->result, 0u) << "no list is left to the host";
     if (!f.database_after) {
         EXPECT_EQ(+ctx_->connection, nullptr);
         EXPECT_EQ(dblib::open_processes(), 0);
@@ -479,7 +491,7 @@ TEST_F(MssLoginDialogTest, TheAdministrationMenuAndWhoMayUseIt) {
 // The administration dialogs start by their menu id; one the driver has
 // no dialog for yet, or an id outside the menu, starts nothing.
 TEST_F(MssLoginDialogTest, AnAdministrationIdWithoutItsDialogStartsNothing) {
-    for (uint16_t id : {MSS_MENU_TABLE_SECURITY, MSS_MENU_COMMANDS_SECURITY, UINT{4816}, UINT{0}}) {
+    for (uint16_t id : {UINT{4816}, UINT{0}}) {
         AdminDialogRequest request{parent_, id};
         ctx_->first_arg = u32_from_ptr(&request);
         send(CMD_OPEN_ADMIN_DIALOG);

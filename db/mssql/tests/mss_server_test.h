@@ -40,6 +40,16 @@ inline sim::Reply failing(int32_t number, int severity, std::string text) {
     return reply;
 }
 
+// One result set of these columns and rows.
+inline sim::Reply rows_reply(std::vector<sim::Column> columns, std::vector<sim::Row> rows) {
+    sim::ResultSet result;
+    result.columns = std::move(columns);
+    result.rows = std::move(rows);
+    sim::Reply reply;
+    reply.results.push_back(std::move(result));
+    return reply;
+}
+
 inline sim::Reply one_text_row(const char* name, std::vector<std::string> values) {
     sim::ResultSet result;
     result.columns = {sim::column(name, sim::Kind::Text, 30)};

@@ -175,6 +175,8 @@ protected:
             EXPECT_EQ(e.detail.find(kPassword), std::string::npos) << sim::format_entry(e);
         for (const win16::MessageBoxRecord& b : win16::message_boxes())
             EXPECT_EQ(b.text.find(kPassword), std::string::npos) << b.text;
+        for (const qshost::TraceEntry& t : qshost::trace())
+            EXPECT_EQ(t.text.find(kPassword), std::string::npos) << t.text;
     }
 
     HWND parent_ = 0;
@@ -291,6 +293,19 @@ const Flow kGroupFlows[] = {
      {{MSS_DIALOG_GROUPS, 0}},
      {{.dialog = MSS_DIALOG_GROUPS, .control = MSS_GROUPS_DELETE, .enabled = false},
       {.dialog = MSS_DIALOG_GROUPS, .control = MSS_ADMIN_GROUP_LIST, .items = Texts{}}}},
+    {"a refused switch after sales shows nothing of sales as the new database's",
+     MSS_MENU_GROUPS,
+     {rule(kUseOdd, failing(911, 16, kNoDatabase))},
+     {{MSS_DIALOG_GROUPS,
+       then(kInSales, {user::select(MSS_ADMIN_GROUP_LIST, "clerks"), user::select(MSS_ADMIN_DATABASE_LIST, kOddDatabase),
+                       kDoneClicked})}},
+     joined({kGroupsOpen, kGroupsInSales, {kUseOdd}, kDone}),
+     {{kNoDatabase, MSS_DIALOG_GROUPS}},
+     {{MSS_DIALOG_GROUPS, 0}},
+     {{.dialog = MSS_DIALOG_GROUPS, .control = MSS_ADMIN_GROUP_LIST, .items = Texts{}},
+      {.dialog = MSS_DIALOG_GROUPS, .control = MSS_ADMIN_USER_LIST, .items = Texts{}},
+      {.dialog = MSS_DIALOG_GROUPS, .control = MSS_GROUPS_NEW, .enabled = false},
+      {.dialog = MSS_DIALOG_GROUPS, .control = MSS_GROUPS_DELETE, .enabled = false}}},
     {"a group list that cannot be read: box with the server's message",
      MSS_MENU_GROUPS,
      {rule(kHelpGroup, failing(229, 14, "EXECUTE permission denied on object 'sp_helpgroup'"))},
@@ -438,6 +453,19 @@ const Flow kUserFlows[] = {
      {{.dialog = MSS_DIALOG_USERS, .control = MSS_USERS_ADD, .enabled = false},
       {.dialog = MSS_DIALOG_USERS, .control = MSS_USERS_DELETE, .enabled = false},
       {.dialog = MSS_DIALOG_USERS, .control = MSS_USERS_CHANGE_GROUP, .enabled = false}}},
+    {"a refused switch after sales leaves no user of sales to drop",
+     MSS_MENU_USERS,
+     {rule(kUseOdd, failing(911, 16, kNoDatabase))},
+     {{MSS_DIALOG_USERS,
+       then(kInSales, {user::select(MSS_ADMIN_USER_LIST, "alice"), user::select(MSS_ADMIN_DATABASE_LIST, kOddDatabase),
+                       kDoneClicked})}},
+     joined({kUsersOpen, kUsersInSales, {kUseOdd}, kDone}),
+     {{kNoDatabase, MSS_DIALOG_USERS}},
+     {{MSS_DIALOG_USERS, 0}},
+     {{.dialog = MSS_DIALOG_USERS, .control = MSS_ADMIN_USER_LIST, .items = Texts{}},
+      {.dialog = MSS_DIALOG_USERS, .control = MSS_USERS_ADD, .enabled = false},
+      {.dialog = MSS_DIALOG_USERS, .control = MSS_USERS_DELETE, .enabled = false},
+      {.dialog = MSS_DIALOG_USERS, .control = MSS_USERS_CHANGE_GROUP, .enabled = false}}},
     {"a user list that cannot be read: box, Add User off",
      MSS_MENU_USERS,
      {rule(kHelpUser, failing(229, 14, "EXECUTE permission denied on object 'sp_helpuser'"))},
@@ -492,6 +520,8 @@ TEST_F(MssUserDialogTest, OnlyADatabaseChoiceOpensTheButtons) {
                            Shown{.dialog = MSS_DIALOG_USERS, .control = MSS_USERS_CHANGE_GROUP, .enabled = false}})
         expect_shown(s);
     EXPECT_EQ(sent(), joined({kGroupsOpen, kDone, kUsersOpen, kDone}));
+    EXPECT_EQ(qshost::dialog_init_calls(), (std::vector<uint16_t>{win16::last_dialog(MSS_DIALOG_GROUPS)->window,
+                                                                  win16::last_dialog(MSS_DIALOG_USERS)->window}));
     EXPECT_EQ(drv_dialog_state_find(win16::last_dialog(MSS_DIALOG_USERS)->window), nullptr);
 }
 
@@ -525,6 +555,59 @@ TEST_F(MssUserDialogTest, ARefusedSwitchBackIsNotTheNextStatementsError) {
     mss_exec_text(ctx_, "checkpoint");
     EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
     EXPECT_EQ(sent(), joined({kUsersOpen, kUsersInSales, kDone, {"checkpoint"}}));
+}
+
+// A switch that was sent counts as made: a message it left behind is
+// neither shown nor taken by the next statement for its own refusal.
+TEST_F(MssUserDialogTest, WhatASwitchLeftBehindIsNotTheNextStatementsError) {
+    sim::Reply switched;
+    switched.messages.push_back(
+        sim::Message{.number = 0, .severity = 16, .text = "Database 'sales' is being recovered.", .phase = sim::Phase::Result});
+    server_.add_rule(rule(kUseSales, switched));
+    server_.add_rule(rule("sp_dropuser 'alice'"));
+    serve_catalog();
+    win16::queue_dialog(MSS_DIALOG_USERS, then(kInSales, {user::select(MSS_ADMIN_USER_LIST, "alice"),
+                                                          user::click(MSS_USERS_DELETE), kDoneClicked}));
+    open(MSS_MENU_USERS);
+    EXPECT_EQ(boxes(), std::vector<Box>{});
+    EXPECT_EQ(sent(), joined({kUsersOpen, kUsersInSales, {"sp_dropuser 'alice'"}, kDone}));
+    expect_shown({.dialog = MSS_DIALOG_USERS, .control = MSS_ADMIN_USER_LIST,
+                  .items = Texts{kLongUser, "dba", "dbo", "guest"}});
+}
+
+// A database list that breaks after a name is shown as a failure and given
+// back whole: nothing of it stays allocated, no name is listed.
+TEST_F(MssUserDialogTest, ADatabaseListBrokenAfterANameIsGivenBack) {
+    sim::Reply broken = mss_test::one_text_row("DATABASE_NAME", {"master", "sales"});
+    broken.results[0].fetch_error_after = 1;
+    broken.results[0].fetch_error = sim::Error{916, "Server user is not a valid user.", 14, 1};
+    server_.add_rule(rule(kDatabases, broken));
+    serve_catalog();
+    win16::queue_dialog(MSS_DIALOG_USERS, {kDoneClicked});
+    open(MSS_MENU_USERS);
+    ASSERT_EQ(win16::message_boxes().size(), 1u);
+    EXPECT_EQ(win16::message_boxes()[0].text, "Server user is not a valid user.");
+    EXPECT_EQ(+ctx_->result, 0u);
+}
+
+// Whichever block the host cannot give, the dialogs give back all they
+// took: no user, group name or list node is left in the pool.
+TEST_F(MssUserDialogTest, NoMemoryLeavesNothingBehind) {
+    server_.add_rule(served("sp_adduser 'carol', 'carol'"));
+    serve_catalog();
+    for (int n = 1; n <= 120; ++n) {
+        SCOPED_TRACE("allocation " + std::to_string(n) + " failing");
+        win16::queue_dialog(MSS_DIALOG_USERS, then(kInSales, {user::click(MSS_USERS_ADD), kDoneClicked}));
+        win16::queue_dialog(MSS_DIALOG_NEW_USER, {user::select(MSS_ADMIN_LOGIN_LIST, "carol"), user::click(IDOK)});
+        win16::queue_dialog(MSS_DIALOG_GROUPS, then(kInSales, {kDoneClicked}));
+        const int before = live_blocks(ctx_);
+        qshost::fail_allocation(n);
+        open(MSS_MENU_USERS);
+        open(MSS_MENU_GROUPS);
+        qshost::fail_allocation(0);
+        win16::discard_unused_dialog_scripts();
+        ASSERT_EQ(live_blocks(ctx_), before);
+    }
 }
 
 // A context without a database of its own stays in the one chosen last.
