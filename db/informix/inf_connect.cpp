@@ -198,9 +198,11 @@ void close_connection(DriverContext* ctx, bool close_database) {
     release_own_connection(ctx, conn, close_database);
 }
 
-void replace_text(DriverContext* ctx, char** field, std::string_view text) {
-    if (*field) host_mem_free(ctx->pool, *field);
-    *field = drv_pool_copy(ctx, text);
+// A pool copy of text in place of old, which is given back; by value, since
+// the context's fields are packed.
+char* replaced_text(DriverContext* ctx, char* old, std::string_view text) {
+    if (old) host_mem_free(ctx->pool, old);
+    return drv_pool_copy(ctx, text);
 }
 
 std::string_view trimmed(const char* row) {
@@ -258,9 +260,9 @@ void inf_get_site_and_user(DriverContext* ctx) {
         const std::string_view user_name = trimmed(user);
         // A local engine is never OnLine.
         if (!conn->online && drv_equal_ignoring_case(std::string(user_name).c_str(), "pcuser")) conn->local_engine = 1;
-        replace_text(ctx, &ctx->user_id, user_name);
-        replace_text(ctx, &ctx->server_name,
-                     conn->online ? trimmed(site) : std::string_view(conn->local_engine ? "Local" : "SE"));
+        ctx->user_id = replaced_text(ctx, ctx->user_id, user_name);
+        ctx->server_name = replaced_text(ctx, ctx->server_name,
+                                         conn->online ? trimmed(site) : std::string_view(conn->local_engine ? "Local" : "SE"));
     }
     inf_commit(ctx);
 }

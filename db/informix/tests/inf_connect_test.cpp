@@ -101,7 +101,7 @@ TEST_F(InfConnectTest, DisconnectClosesReleasesAndFreesTheLastConnection) {
     EXPECT_EQ(client_calls(from),
               (std::vector<std::string>{"esql_rollback_work()", "esql_close_database()", "esql_release_connection(c1)",
                                         "esql_release_memory(kind 4)"}));
-    EXPECT_EQ(ctx_->connection, nullptr);
+    EXPECT_EQ(+ctx_->connection, nullptr);
 }
 
 TEST_F(InfConnectTest, AnEmptyDatabaseNameOpensOnlyTheConnection) {
@@ -224,7 +224,7 @@ TEST_F(InfConnectTest, ASharerBorrowsItsParentsConnectionAndNeverClosesIt) {
     EXPECT_EQ(+sharer->return_code, 0) << sharer->message;
     EXPECT_EQ(client_calls(from), std::vector<std::string>{"SetConnect(c1 -> c1)"});
     EXPECT_EQ(conn(sharer).client_handle, conn().client_handle);
-    EXPECT_EQ(sharer->dbms_handle, ctx_->dbms_handle);
+    EXPECT_EQ(+sharer->dbms_handle, +ctx_->dbms_handle);
     from = mark();
     send_to(sharer, CMD_DISCONNECT);
     EXPECT_EQ(+sharer->return_code, 0);

@@ -145,7 +145,7 @@ TEST_F(InfEntryTest, CommandsWithoutARecordAnswerHarmlessly) {
         send(command);
         EXPECT_EQ(+ctx_->return_code, 0);
         EXPECT_EQ(+ctx_->result, 0u);
-        EXPECT_EQ(ctx_->connection, nullptr);
+        EXPECT_EQ(+ctx_->connection, nullptr);
     }
     set(&ctx_->database, "stores");
     send(CMD_OPEN_DATABASE);
@@ -202,7 +202,7 @@ TEST_F(InfEntryTest, DbParmOptions) {
         EXPECT_EQ(std::string(conn().login_image.protocol), c.protocol);
         EXPECT_EQ(std::string(conn().login_image.dbpath), c.dbpath);
         send(CMD_DISCONNECT);
-        EXPECT_EQ(ctx_->connection, nullptr);
+        EXPECT_EQ(+ctx_->connection, nullptr);
     }
 }
 

@@ -24,7 +24,7 @@ protected:
         set_to(ctx, &ctx->dbparm, dbparm);
         send_to(ctx, CMD_LOGIN);
         ASSERT_EQ(+ctx->return_code, 0) << ctx->message;
-        ASSERT_NE(ctx->connection, nullptr);
+        ASSERT_NE(+ctx->connection, nullptr);
     }
     InfConnection& conn(DriverContext* ctx = nullptr) { return *inf_connection(ctx ? ctx : ctx_); }
 };
