@@ -27,6 +27,9 @@ struct DriverEntryShape {
     // SQL code: translates them and answers true, else answers false.
     // NULL when the driver has none.
     bool (*translate_status)(DriverContext* ctx);
+    // False for a driver that never runs asynchronously: it runs every
+    // command whatever the host left in the asynchronous state.
+    bool guards_async_state = true;
 };
 
 // What the shape's lists say of one command.
@@ -85,7 +88,7 @@ inline void drv_run_command(DriverContext* ctx, const DriverEntryShape& shape, u
         ctx->result = 0;
         ctx->message[0] = '\0';
     }
-    if (ctx->async_state != ASYNC_IDLE && !drv_entry_admitted(ctx, shape, flags)) return;
+    if (shape.guards_async_state && ctx->async_state != ASYNC_IDLE && !drv_entry_admitted(ctx, shape, flags)) return;
     dispatch(ctx, command);
     if (flags & DRV_SETS_OWN_SQL_CODE) return;
     if (shape.translate_status && shape.translate_status(ctx)) return;

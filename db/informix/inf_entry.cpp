@@ -1,7 +1,7 @@
 // The library entry and the dispatch entry of the Informix driver: every
 // command of the host enters through the shared entry shape, has its
 // client connection made current and reaches its handler by the switches.
-// The driver never runs asynchronously, so the shape admits every command.
+// The driver never runs asynchronously, so the shape has no asynchronous guard.
 #include "db/common/commands.h"
 #include "db/common/drv_entry.h"
 #include "db/common/drv_messages.h"
@@ -13,7 +13,7 @@ namespace {
 constexpr uint16_t kKeepsStatus[] = {CMD_FREE_BINDS, CMD_FREE_CURSOR};
 
 constexpr DriverEntryShape kInfShape = {
-    kKeepsStatus, {}, {}, 0, 0, {}, nullptr,
+    kKeepsStatus, {}, {}, 0, 0, {}, nullptr, false,
 };
 constexpr DriverEntryTable kInfTable(kInfShape);
 

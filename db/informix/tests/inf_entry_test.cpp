@@ -41,6 +41,20 @@ TEST_F(InfEntryTest, StatusIsKeptOnlyByTheFreeCommandsAndTheSqlCodeFollowsTheRet
     }
 }
 
+// The driver never runs asynchronously: whatever the host leaves in the
+// asynchronous state, every command runs.
+TEST_F(InfEntryTest, EveryCommandRunsWhateverTheAsynchronousState) {
+    for (const uint16_t state : {ASYNC_RESPONSE_PENDING, ASYNC_CANCELLING, ASYNC_ROWS_PENDING}) {
+        SCOPED_TRACE(state);
+        ctx_->async_state = state;
+        send(CMD_MAX_NAME_LENGTH);
+        EXPECT_EQ(+ctx_->return_code, 0);
+        EXPECT_EQ(+ctx_->result, 18u);
+        EXPECT_EQ(+ctx_->async_state, state);
+    }
+    ctx_->async_state = ASYNC_IDLE;
+}
+
 TEST_F(InfEntryTest, ANullContextIsAnsweredWithNothingDone) { EXPECT_EQ(QS_INF_ROUT(nullptr), 0); }
 
 TEST_F(InfEntryTest, ConstantAnswers) {
