@@ -50,18 +50,18 @@ protected:
         texts_.push_back(std::make_unique<std::string>(text));
         return texts_.back()->data();
     }
-    ColumnEntry* column(const Column& spec) {
+    ColumnEntry* column(const Column& wanted) {
         columns_.push_back(std::make_unique<ColumnEntry>());
         ColumnEntry* c = columns_.back().get();
         std::memset(c, 0, sizeof *c);
-        c->name = keep(spec.name);
-        c->type_id = spec.type_id;
-        c->length = spec.length;
-        c->scale = spec.scale;
-        c->nullable = spec.nullable;
-        c->default_value = keep(spec.default_value);
-        c->old_name = keep(spec.old_name);
-        c->host_type = spec.host_type;
+        c->name = keep(wanted.name);
+        c->type_id = wanted.type_id;
+        c->length = wanted.length;
+        c->scale = wanted.scale;
+        c->nullable = wanted.nullable;
+        c->default_value = keep(wanted.default_value);
+        c->old_name = keep(wanted.old_name);
+        c->host_type = wanted.host_type;
         return c;
     }
     // The table with its columns; column_count is the one the host's last
@@ -74,7 +74,7 @@ protected:
         std::strcpy(t->name, name);
         t->owner = keep(owner);
         std::vector<void*> items;
-        for (const Column& spec : columns) items.push_back(column(spec));
+        for (const Column& wanted : columns) items.push_back(column(wanted));
         t->columns = list_of(items);
         t->column_count = listed_count;
         return t;

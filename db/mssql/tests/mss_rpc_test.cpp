@@ -58,18 +58,18 @@ protected:
         login();
         ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     }
-    ProcCallArgument* add(const ArgSpec& spec) {
-        buffers_.emplace_back(static_cast<size_t>(std::max(spec.length, 16)), '\x5A');
+    ProcCallArgument* add(const ArgSpec& wanted) {
+        buffers_.emplace_back(static_cast<size_t>(std::max(wanted.length, 16)), '\x5A');
         std::string& buffer = buffers_.back();
-        buffer.replace(0, spec.bytes.size(), spec.bytes);
+        buffer.replace(0, wanted.bytes.size(), wanted.bytes);
         ProcCallArgument& arg = records_.emplace_back();
         std::memset(&arg, 0, sizeof arg);
         arg.value = buffer.data();
-        arg.length = spec.length;
-        arg.indicator = spec.null ? -1 : 0;
-        arg.host_type = spec.host_type;
-        arg.is_output = spec.out;
-        arg.decimal_as_text = spec.decimal;
+        arg.length = wanted.length;
+        arg.indicator = wanted.null ? -1 : 0;
+        arg.host_type = wanted.host_type;
+        arg.is_output = wanted.out;
+        arg.decimal_as_text = wanted.decimal;
         if (!list_) list_ = host_list_create(ctx_->pool, 0);
         host_list_append(list_, &arg);
         return &arg;
