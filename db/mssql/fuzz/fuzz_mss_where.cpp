@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "db/common/drv_where.h"
+#include "db/common/fuzz/fuzz_host.h"
 #include "db/common/host_services.h"
 #include "db/common/sql_records.h"
 #include "db/mssql/mss_driver.h"
@@ -15,12 +16,8 @@
 
 namespace {
 
-DriverContext* context() {
-    static DriverContext* ctx = qshost::new_context(nullptr);
-    return ctx;
-}
-
-int live_blocks() { return qshost::pool_stats(context()->pool).live_blocks; }
+using fuzz::context;
+using fuzz::live_blocks;
 
 bool is_connector(const char* c) { return !std::strcmp(c, "") || !std::strcmp(c, "and") || !std::strcmp(c, "or"); }
 

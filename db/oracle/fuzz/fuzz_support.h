@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "db/common/fuzz/fuzz_host.h"
 #include "db/common/host_services.h"
 #include "db/oracle/ora_connection.h"
 #include "db/oracle/fuzz/statement_check.h"
@@ -17,11 +18,6 @@
 #include "platform/sim/fuzz/fuzz_checks.h"
 
 namespace fuzz {
-
-inline DriverContext* context() {
-    static DriverContext* ctx = qshost::new_context(nullptr);
-    return ctx;
-}
 
 // A fresh connection record on the shared context, as the generators read
 // it: the default catalog owner, mixed case or not.
@@ -33,8 +29,6 @@ inline OraConnection* fresh_connection(bool mixed_case) {
     context()->connection = &conn;
     return &conn;
 }
-
-inline int live_blocks() { return qshost::pool_stats(context()->pool).live_blocks; }
 
 // Gives back the statements the syntax streams handed to the host (each an
 // item holding a pool copy of the text), as the host does once it ran them.
