@@ -32,9 +32,9 @@ void apply_entry(InfConnection* conn, const DbParmEntry* e) {
     if (is("Scroll")) conn->scroll = static_cast<uint16_t>(e->number);
     else if (is("DISABLEBIND")) {
         if (e->number != 0) conn->flags |= INF_DISABLE_BIND;
-    } else if (is("INET_SERVICE")) put_login_text(login.service, sizeof login.service - 1, e);
-    else if (is("INET_DBPATH")) put_login_text(login.dbpath, sizeof login.dbpath - 1, e);
-    else if (is("INET_PROTOCOL")) put_login_text(login.protocol, sizeof login.service - 1, e);
+    } else if (is("INET_SERVICE")) put_login_text(login.service, kServiceLimit, e);
+    else if (is("INET_DBPATH")) put_login_text(login.dbpath, kDbPathLimit, e);
+    else if (is("INET_PROTOCOL")) put_login_text(login.protocol, kProtocolLimit, e);
     else if (is("ThreadSafe")) conn->thread_safe = static_cast<uint16_t>(e->number);
 }
 
