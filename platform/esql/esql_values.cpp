@@ -155,6 +155,7 @@ bool parse_fields(const char* text, EsqlDateTime& value, bool interval) {
             if (++digits > 9) return false;
         }
         if (digits == 0) return false;
+        if (unit <= ESQL_TU_SECOND && field > INT16_MAX) return false;  // the value keeps 16 bits
         if (unit > ESQL_TU_SECOND) {
             for (; digits < 6; ++digits) field *= 10;
             if (digits > 6) return false;
@@ -166,10 +167,23 @@ bool parse_fields(const char* text, EsqlDateTime& value, bool interval) {
     return *p == '\0';
 }
 
+// A day the calendar has; without a year any leap day is one.
+bool valid_day(const EsqlDateTime& value, const std::vector<uint16_t>& units) {
+    const auto has = [&units](uint16_t unit) { return std::find(units.begin(), units.end(), unit) != units.end(); };
+    if (!has(ESQL_TU_DAY) || !has(ESQL_TU_MONTH)) return true;
+    sim::DateTime back;
+    const int year = has(ESQL_TU_YEAR) ? value.year : 2000;
+    sim::civil_from_days(sim::days_from_civil(year, value.month, value.day), &back);
+    return back.day == value.day;
+}
+
 bool valid_datetime(const EsqlDateTime& value) {
-    for (uint16_t unit : units_of(value.qualifier)) {
+    const std::vector<uint16_t> units = units_of(value.qualifier);
+    if (!valid_day(value, units)) return false;
+    for (uint16_t unit : units) {
         const int32_t field = get_field(value, unit);
-        const bool ok = unit == ESQL_TU_MONTH    ? field >= 1 && field <= 12
+        const bool ok = unit == ESQL_TU_YEAR     ? field >= 1 && field <= 9999
+                        : unit == ESQL_TU_MONTH  ? field >= 1 && field <= 12
                         : unit == ESQL_TU_DAY    ? field >= 1 && field <= 31
                         : unit == ESQL_TU_HOUR   ? field <= 23
                         : unit == ESQL_TU_MINUTE ? field <= 59

@@ -171,6 +171,17 @@ TEST(EsqlServices, DatetimeTextsBothWays) {
         {ESQL_HOUR_TO_FRACTION5, "24:00:00.00000", false},
         {ESQL_YEAR_TO_FRACTION5, "1997-05-03", false},
         {esql_qualifier(8, ESQL_TU_YEAR, ESQL_TU_DAY), "1997/05/03", false},
+        // Days of the month, leap years and the year's four digits.
+        {esql_qualifier(8, ESQL_TU_YEAR, ESQL_TU_DAY), "1996-02-29", true},
+        {esql_qualifier(8, ESQL_TU_YEAR, ESQL_TU_DAY), "1999-02-29", false},
+        {esql_qualifier(8, ESQL_TU_YEAR, ESQL_TU_DAY), "1900-02-29", false},
+        {esql_qualifier(8, ESQL_TU_YEAR, ESQL_TU_DAY), "2001-04-31", false},
+        {esql_qualifier(8, ESQL_TU_YEAR, ESQL_TU_DAY), "2001-12-31", true},
+        {esql_qualifier(4, ESQL_TU_MONTH, ESQL_TU_DAY), "02-29", true},
+        {esql_qualifier(4, ESQL_TU_MONTH, ESQL_TU_DAY), "02-30", false},
+        {esql_qualifier(8, ESQL_TU_YEAR, ESQL_TU_DAY), "10000-01-01", false},
+        {esql_qualifier(8, ESQL_TU_YEAR, ESQL_TU_DAY), "70000-01-01", false},
+        {esql_qualifier(8, ESQL_TU_YEAR, ESQL_TU_DAY), "0000-01-01", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -240,7 +251,10 @@ TEST(EsqlServices, DateTextByMask) {
                           {35552, "yyyy dd mm", "1997 03 05"},
                           {35552, nullptr, "05/03/1997"},
                           {35552, "ddd, dd mmm yy", "Sat, 03 May 97"},
-                          {0, "mm/dd/yyyy", "12/31/1899"}};
+                          {0, "mm/dd/yyyy", "12/31/1899"},
+                          {-1, "ddd mm/dd/yyyy", "Sat 12/30/1899"},
+                          {60, "yyyy dd mm", "1900 01 03"},  // 1900 has no February 29
+                          {36584, "ddd yyyy dd mm", "Tue 2000 29 02"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         char text[40];
