@@ -321,6 +321,7 @@ std::string builtin_text(int32_t number) {
         case ESQL_ERR_BAD_VALUE: return "The text is not a value of the wanted type.";
         case ESQL_ERR_UNKNOWN_DATABASE: return "Database %s is not known.";
         case ESQL_ERR_NO_SERVER: return "No server is available.";
+        case ESQL_ERR_MANY_ROWS: return "The singleton SELECT found more than one row.";
         default: return {};
     }
 }

@@ -353,6 +353,10 @@ void esql_select_into(const char* text, const EsqlDescriptor* input, const EsqlD
     if (reply->results.empty() || reply->results.front().rows.empty()) return fail(ESQL_NOT_FOUND);
     const sim::ResultSet& result = reply->results.front();
     if (result.fetch_error_after == 0) return fail(result.fetch_error);
+    if (result.rows.size() > 1) {
+        violation("singleton SELECT answered " + std::to_string(result.rows.size()) + " rows");
+        return fail(ESQL_ERR_MANY_ROWS);
+    }
     deliver_row(result.rows.front(), result.columns, output, 1, op);
     if (esql_sqlca.sqlcode == 0) esql_sqlca.sqlerrd[2] = 1;
 }

@@ -360,6 +360,12 @@ TEST_F(StatementsTest, SingletonsAndStaticCursors) {
     esql_select_into(" select tabid from 'informix' . systables where tabname = 'qscattbl' and owner = 'informix'",
                      nullptr, &out);
     EXPECT_EQ(esql_sqlca.sqlcode, ESQL_NOT_FOUND);
+    // A singleton over two rows is a script mistake, not its first row.
+    std::memset(owner, '#', sizeof owner);
+    esql_select_into(" select tabname from 'informix' . systables where tabid > ?", nullptr, &out);
+    EXPECT_EQ(esql_sqlca.sqlcode, ESQL_ERR_MANY_ROWS);
+    EXPECT_EQ(owner[0], '#');
+    EXPECT_EQ(take_violations().size(), 1u);
 
     int32_t tabid = 99;
     std::vector<EsqlItem> in_items{item(ESQL_C_LONG, 4, &tabid)};
