@@ -347,6 +347,11 @@ int32_t esql_database_names(char** names, int32_t maximum, int32_t* count, char*
     Operation op("esql_database_names", "maximum " + std::to_string(maximum) + ", area " + std::to_string(area_size));
     if (count) *count = 0;
     if (!op.connection()) return esql_sqlca.sqlcode;
+    if (!names || !area) {
+        violation("database names without a name array or an area");
+        fail(ESQL_ERR_BAD_VALUE);
+        return esql_sqlca.sqlcode;
+    }
     int32_t delivered = 0;
     int32_t used = 0;
     bool left_out = false;

@@ -452,6 +452,15 @@ TEST_F(StatementsTest, DatabaseNamesAndTheirOverflow) {
         EXPECT_STREQ(names[0], "plain");
         EXPECT_STREQ(names[1], "stores");
     }
+    // No array or no area to fill is refused, not written through.
+    char* names[100];
+    char area[1900];
+    int32_t count = -1;
+    EXPECT_EQ(esql_database_names(nullptr, 100, &count, area, sizeof area), ESQL_ERR_BAD_VALUE);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(esql_database_names(names, 100, &count, nullptr, sizeof area), ESQL_ERR_BAD_VALUE);
+    EXPECT_EQ(esql_sqlca.sqlcode, ESQL_ERR_BAD_VALUE);
+    EXPECT_EQ(take_violations().size(), 2u);
 }
 
 }  // namespace
