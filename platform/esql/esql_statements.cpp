@@ -93,7 +93,8 @@ void executed(const sim::Reply& reply) {
 }
 
 void open_database(Connection& c, const EsqlDescriptor* input, Operation& op) {
-    const sim::Value name = input && input->count > 0 ? input_value(input->items[0]) : sim::Value::null();
+    const sim::Value name =
+        input && input->count > 0 && input->items ? input_value(input->items[0]) : sim::Value::null();
     if (name.is_null()) {
         violation("DATABASE without a database name");
         fail(ESQL_ERR_BAD_ITEM);
@@ -170,8 +171,8 @@ const char* direction_name(int32_t direction) {
 // skipped, an item of a type the library does not know fails the fetch.
 void deliver_row(const sim::Row& row, const std::vector<sim::Column>& columns, const EsqlDescriptor* output,
                  int warning, Operation& op) {
-    if (!output) {
-        violation("FETCH without an output descriptor");
+    if (!output || (output->count > 0 && !output->items)) {
+        violation("FETCH without an output descriptor or its items");
         fail(ESQL_ERR_BAD_ITEM);
         return;
     }

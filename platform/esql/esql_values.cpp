@@ -440,6 +440,10 @@ sim::Value input_value(const EsqlItem& item) {
 std::vector<sim::Input> inputs_of(const EsqlDescriptor* input) {
     std::vector<sim::Input> inputs;
     if (!input) return inputs;
+    if (input->count > 0 && !input->items) {
+        violation("input descriptor of " + std::to_string(input->count) + " items without items");
+        return inputs;
+    }
     for (int16_t i = 0; i < input->count; ++i)
         inputs.push_back({":" + std::to_string(i + 1), input_value(input->items[i])});
     return inputs;

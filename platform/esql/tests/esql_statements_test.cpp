@@ -386,6 +386,24 @@ TEST_F(StatementsTest, SingletonsAndStaticCursors) {
     esql_free("dbinfocursor");
 }
 
+TEST_F(StatementsTest, DescriptorWithoutItemsIsRefused) {
+    query("select n from t", {column("n", Kind::Int4)}, {{Value::of_int(1)}});
+    rule("delete from t where n = ?", {});
+    connect_to("stores");
+    EsqlDescriptor empty;
+    std::memset(&empty, 0, sizeof empty);
+    empty.count = 1;
+    esql_select_into("select n from t", nullptr, &empty);
+    EXPECT_EQ(esql_sqlca.sqlcode, ESQL_ERR_BAD_ITEM);
+    esql_execute_static("delete from t where n = ?", &empty);
+    EXPECT_EQ(server_.executions().size(), 1u);  // only the DATABASE's: no input was read
+    esql_prepare("db_id_", "database ?");
+    esql_execute("db_id_", &empty);
+    EXPECT_EQ(esql_sqlca.sqlcode, ESQL_ERR_BAD_ITEM);
+    esql_free("db_id_");
+    EXPECT_EQ(take_violations().size(), 3u);
+}
+
 TEST_F(StatementsTest, ScriptedFaultsAndFetchErrors) {
     sim::Rule rows = sim::query_rule("select n from t", {column("n", Kind::Int4)},
                                      {{Value::of_int(1)}, {Value::of_int(2)}});
