@@ -192,6 +192,7 @@ void deliver_row(const sim::Row& row, const std::vector<sim::Column>& columns, c
             return;
         }
         cut = write_value(item, row[static_cast<size_t>(i)], columns[static_cast<size_t>(i)]) || cut;
+        if (esql_sqlca.sqlcode != 0) return;
     }
     if (cut) set_warning(warning);
 }

@@ -263,7 +263,7 @@ bool write_datetime(const EsqlItem& item, const sim::Value& value, const sim::Co
         out = datetime_of(value.date, qualifier);
     } else {
         out.qualifier = qualifier;
-        parse_fields(value.text.c_str(), out, false);
+        if (!parse_fields(value.text.c_str(), out, false)) fail(ESQL_ERR_BAD_VALUE);
     }
     write_as(item.data, out);
     return false;
@@ -272,7 +272,7 @@ bool write_datetime(const EsqlItem& item, const sim::Value& value, const sim::Co
 bool write_interval(const EsqlItem& item, const sim::Value& value) {
     EsqlDateTime out{};
     out.qualifier = item.length;
-    parse_fields(value.as_text().c_str(), out, true);
+    if (!parse_fields(value.as_text().c_str(), out, true)) fail(ESQL_ERR_BAD_VALUE);
     write_as(item.data, out);
     return false;
 }

@@ -100,6 +100,12 @@ TEST_F(FetchInto, BinaryItemsAndNull) {
     fetch(interval, Value::of_text("-100:02:03"), item(ESQL_SQL_INTERVAL, interval.size, &span));
     ASSERT_EQ(esql_interval_to_text(&span, text), 0);
     EXPECT_STREQ(text, "-100:02:03");
+
+    // A text that is no value of the item's qualifier fails the fetch.
+    fetch(interval, Value::of_text("three hours"), item(ESQL_SQL_INTERVAL, interval.size, &span));
+    EXPECT_EQ(esql_sqlca.sqlcode, ESQL_ERR_BAD_VALUE);
+    fetch(column("v", Kind::Text, 20), Value::of_text("10:20"), item(ESQL_SQL_DATETIME, ESQL_HOUR_TO_FRACTION5, &when));
+    EXPECT_EQ(esql_sqlca.sqlcode, ESQL_ERR_BAD_VALUE);
 }
 
 TEST_F(FetchInto, LocatorGetsAGlobalBuffer) {
