@@ -426,7 +426,13 @@ sim::Value input_value(const EsqlItem& item) {
         case ESQL_C_LOCATOR: {
             const EsqlLocator locator = read_as<EsqlLocator>(item.data);
             if (locator.value_size < 0 || !locator.buffer) return sim::Value::null();
-            return sim::Value::of_bytes(std::string(locator.buffer, static_cast<size_t>(locator.value_size)));
+            int32_t size = locator.value_size;
+            if (locator.buffer_size >= 0 && size > locator.buffer_size) {
+                violation("input locator of " + std::to_string(size) + " bytes in a buffer of " +
+                          std::to_string(locator.buffer_size));
+                size = locator.buffer_size;
+            }
+            return sim::Value::of_bytes(std::string(locator.buffer, static_cast<size_t>(size)));
         }
         default:
             if (!known_item_type(item.type)) {

@@ -161,6 +161,12 @@ TEST_F(ValuesTest, InputItemsAsTheServerReceivesThem) {
     items[0].length = 1;
     esql_execute_static("insert into t values (?, ?, ?, ?, ?, ?)", &input);
     EXPECT_EQ(server_.executions().back()[0].value.text, "x");
+
+    // A locator claiming more bytes than its buffer holds is read only as far as the buffer.
+    locator.value_size = 1000;
+    esql_execute_static("insert into t values (?, ?, ?, ?, ?, ?)", &input);
+    EXPECT_EQ(server_.executions().back()[5].value.text, "abc");
+    EXPECT_EQ(take_violations().size(), 1u);
 }
 
 TEST(EsqlServices, DatetimeTextsBothWays) {
