@@ -214,10 +214,7 @@ void* GetConnect(const EsqlLoginBlock* login) {
         return nullptr;
     }
     auto& c = state.connections.emplace_back(std::make_unique<Connection>());
-    c->session = session;
-    c->has_database = !s->current_database(session).empty();
-    c->traits = s->database_traits(session);
-    c->in_transaction = c->traits.ansi;
+    c->session = session;  // no database until DATABASE, whatever the server's session starts in
     state.current = c.get();
     record_call("GetConnect", detail, static_cast<int64_t>(state.connections.size()));
     return c.get();

@@ -80,6 +80,18 @@ TEST_F(StatementsTest, TransactionsFollowTheDatabaseKind) {
     EXPECT_EQ(esql_sqlca.sqlcode, 0);
     esql_begin_work();
     EXPECT_EQ(esql_sqlca.sqlcode, ESQL_ERR_NO_LOGGING);
+
+    // GetConnect opens no database, even where the server lists a logging one first.
+    sim::NamedServer logged_first;
+    logged_first.name = "logged_first";
+    logged_first.databases = {"ledger"};
+    logged_first.traits["ledger"] = {true, false, true, false};
+    server_.add_server(logged_first);
+    const EsqlLoginBlock block = login_block("logged_first", "informix", "secret");
+    ASSERT_NE(GetConnect(&block), nullptr);
+    esql_begin_work();
+    EXPECT_EQ(esql_sqlca.sqlcode, ESQL_ERR_NO_LOGGING);
+    EXPECT_EQ(esql::inventory().open_transactions, 0);
 }
 
 TEST_F(StatementsTest, RegistryOutcomes) {
