@@ -176,11 +176,12 @@ void deliver_row(const sim::Row& row, const std::vector<sim::Column>& columns, c
         fail(ESQL_ERR_BAD_ITEM);
         return;
     }
-    if (output->count > static_cast<int16_t>(row.size()))
+    const size_t width = std::min(row.size(), columns.size());  // a row wider than its columns is cut to them
+    if (output->count > static_cast<int16_t>(width))
         violation("output descriptor has " + std::to_string(output->count) + " items, the result " +
-                  std::to_string(row.size()) + " columns");
+                  std::to_string(width) + " columns");
     bool cut = false;
-    for (int16_t i = 0; i < output->count && static_cast<size_t>(i) < row.size(); ++i) {
+    for (int16_t i = 0; i < output->count && static_cast<size_t>(i) < width; ++i) {
         const EsqlItem& item = output->items[i];
         if (!item.data) {
             op.note("item " + std::to_string(i + 1) + " has no data pointer");

@@ -416,6 +416,19 @@ TEST_F(StatementsTest, DescriptorWithoutItemsIsRefused) {
     EXPECT_EQ(take_violations().size(), 3u);
 }
 
+TEST_F(StatementsTest, RowWiderThanItsColumnsIsFetchedByItsColumns) {
+    query("select n from wide", {column("n", Kind::Int4)}, {{Value::of_int(1), Value::of_int(2)}});
+    connect_to("stores");
+    int32_t n = 0, extra = -1;
+    std::vector<EsqlItem> items{item(ESQL_C_LONG, 4, &n), item(ESQL_C_LONG, 4, &extra)};
+    const EsqlDescriptor out = descriptor(items);
+    esql_select_into("select n from wide", nullptr, &out);
+    EXPECT_EQ(esql_sqlca.sqlcode, 0);
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(extra, -1);
+    EXPECT_EQ(take_violations().size(), 1u);  // more items than the result has columns
+}
+
 TEST_F(StatementsTest, ScriptedFaultsAndFetchErrors) {
     sim::Rule rows = sim::query_rule("select n from t", {column("n", Kind::Int4)},
                                      {{Value::of_int(1)}, {Value::of_int(2)}});
