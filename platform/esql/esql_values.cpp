@@ -151,8 +151,8 @@ bool parse_fields(const char* text, EsqlDateTime& value, bool interval) {
         int32_t field = 0;
         int digits = 0;
         while (*p >= '0' && *p <= '9') {
+            if (++digits > 9) return false;  // before the tenth digit could overflow the field
             field = field * 10 + (*p++ - '0');
-            if (++digits > 9) return false;
         }
         if (digits == 0) return false;
         if (unit <= ESQL_TU_SECOND && field > INT16_MAX) return false;  // the value keeps 16 bits

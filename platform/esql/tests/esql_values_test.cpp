@@ -194,6 +194,7 @@ TEST(EsqlServices, DatetimeTextsBothWays) {
         {esql_qualifier(8, ESQL_TU_YEAR, ESQL_TU_DAY), "10000-01-01", false},
         {esql_qualifier(8, ESQL_TU_YEAR, ESQL_TU_DAY), "70000-01-01", false},
         {esql_qualifier(8, ESQL_TU_YEAR, ESQL_TU_DAY), "0000-01-01", false},
+        {esql_qualifier(8, ESQL_TU_YEAR, ESQL_TU_DAY), "99999999999-01-01", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
