@@ -59,9 +59,13 @@ TEST_F(InfEntryTest, ANullContextIsAnsweredWithNothingDone) { EXPECT_EQ(QS_INF_R
 
 TEST_F(InfEntryTest, ConstantAnswers) {
     const std::pair<uint16_t, uint32_t> cases[] = {
-        {77, 1}, {115, 1}, {194, 1}, {272, 1}, {79, 0}, {101, 0}, {156, 0},
+        {77, 1}, {78, 1}, {81, 1}, {85, 1}, {95, 1}, {103, 1}, {105, 1}, {109, 1}, {112, 1}, {115, 1},
+        {118, 1}, {127, 1}, {128, 1}, {129, 1}, {130, 1}, {131, 1}, {133, 1}, {137, 1}, {158, 1}, {159, 1},
+        {163, 1}, {173, 1}, {174, 1}, {175, 1}, {187, 1}, {194, 1}, {203, 1}, {272, 1},
+        {79, 0}, {80, 0}, {82, 0}, {83, 0}, {86, 0}, {87, 0}, {100, 0}, {101, 0}, {104, 0}, {108, 0},
+        {135, 0}, {156, 0},
         {119, 30}, {CMD_MAX_NAME_LENGTH, 18}, {CMD_MAX_OWNER_LENGTH, 8}, {CMD_DATA_TYPE_COUNT, 15},
-        {CMD_MAX_DECIMAL_PRECISION, 16}, {280, 1}, {282, 1},
+        {CMD_MAX_DECIMAL_PRECISION, 16}, {280, 1}, {281, 1}, {282, 1},
     };
     for (const auto& [command, answer] : cases) {
         SCOPED_TRACE(command);
@@ -81,8 +85,10 @@ TEST_F(InfEntryTest, WordListsEndWithAnEmptyText) {
     };
     EXPECT_EQ(words(CMD_GET_AGGREGATE_FUNCTIONS),
               (std::vector<std::string>{"avg( )", "max( )", "min( )", "sum( )", "count(*)", "count( )"}));
-    EXPECT_EQ(words(CMD_GET_SCALAR_FUNCTIONS).size(), 16u);
-    EXPECT_EQ(words(CMD_GET_SCALAR_FUNCTIONS).back(), "today");
+    EXPECT_EQ(words(CMD_GET_SCALAR_FUNCTIONS),
+              (std::vector<std::string>{"date()", "day()", "extend()", "mdy()", "month()", "weekday()", "year()",
+                                        "length()", "hex()", "round()", "trunc()", "user", "dbservername", "current",
+                                        "current datetime", "today"}));
     EXPECT_EQ(words(CMD_GET_KEYWORDS), std::vector<std::string>{"into"});
     EXPECT_EQ(words(CMD_GET_KEYWORDS_2), std::vector<std::string>{"as"});
     EXPECT_EQ(words(CMD_GET_KEYWORDS_3), std::vector<std::string>{"outer"});
@@ -198,6 +204,8 @@ TEST_F(InfEntryTest, DbParmOptions) {
     };
     const std::vector<Case> cases = {
         {"Scroll=1,ThreadSafe=1", 1, 1, false, "", "", ""},
+        {"scroll=2,THREADSAFE=1,disablebind=1,inet_service='turbo',Inet_Protocol='olsoctcp',inet_dbpath='/db'", 2, 1,
+         true, "turbo", "olsoctcp", "/db"},
         {"DISABLEBIND=1", 0, 0, true, "", "", ""},
         {"disablebind=0", 0, 0, false, "", "", ""},
         {"INET_SERVICE='" + service18 + "',INET_PROTOCOL='olsoctcp',INET_DBPATH='" + dbpath128 + "'", 0, 0, false,
@@ -220,16 +228,18 @@ TEST_F(InfEntryTest, DbParmOptions) {
     }
 }
 
-// CMD_APPLY_DBPARM reads the options again over a zeroed login image.
+// CMD_APPLY_DBPARM reads the options again over a zeroed login image; a
+// zero DisableBind leaves the flag as it was.
 TEST_F(InfEntryTest, ApplyDbParmReadsTheOptionsAgain) {
-    login("INET_SERVICE='turbo',Scroll=1");
-    set(&ctx_->dbparm, "INET_PROTOCOL='olsoctcp'");
+    login("INET_SERVICE='turbo',Scroll=1,DisableBind=1");
+    set(&ctx_->dbparm, "INET_PROTOCOL='olsoctcp',DisableBind=0");
     host_dbparm_parse(ctx_);
     ctx_->first_arg = ctx_->result;
     send(CMD_APPLY_DBPARM);
     EXPECT_STREQ(conn().login_image.service, "");
     EXPECT_STREQ(conn().login_image.protocol, "olsoctcp");
     EXPECT_EQ(conn().scroll, 1);
+    EXPECT_TRUE(conn().flags & INF_DISABLE_BIND);
     host_dbparm_free(ctx_);
 }
 
