@@ -92,9 +92,14 @@ TEST_F(InfCurrencyTest, NoCallWhereNothingIsToBeMadeCurrent) {
 // After one context's disconnect nothing is current; the other context's
 // next command makes its own connection current again.
 TEST_F(InfCurrencyTest, AfterOneDisconnectsTheOtherIsMadeCurrentAgain) {
+    EXPECT_EQ(+ctx_->dbms_handle, 2u) << "the driver's own connections";
+    size_t from = mark();
     send(CMD_DISCONNECT);
+    EXPECT_EQ(client_calls(from), (std::vector<std::string>{"esql_rollback_work()", "esql_close_database()",
+                                                            "esql_release_connection(c2)"}))
+        << "the client's resources stay while another connection is open";
     EXPECT_EQ(inf_state().current_handle, nullptr);
-    const size_t from = mark();
+    from = mark();
     send_to(other_, CMD_COMMIT);
     EXPECT_EQ(+other_->return_code, 0) << other_->message;
     EXPECT_EQ(client_calls(from), (std::vector<std::string>{"SetConnect(c1 -> c1)", "esql_commit_work()"}));
