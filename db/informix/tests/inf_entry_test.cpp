@@ -228,6 +228,28 @@ TEST_F(InfEntryTest, DbParmOptions) {
     }
 }
 
+// Without its statement buffer the record reads no option: a system-modal
+// box without owner, and 999.
+TEST_F(InfEntryTest, NoStatementBufferMeansNoOptionsAndABox) {
+    win16::fail_global_alloc(1);
+    set(&ctx_->dbparm, "Scroll=1,INET_SERVICE='turbo'");
+    send(CMD_LOGIN);
+    EXPECT_EQ(+ctx_->return_code, 999);
+    EXPECT_EQ(+ctx_->sql_code, -1);
+    ASSERT_NE(+ctx_->connection, nullptr);
+    EXPECT_EQ(conn().sql_buffer, nullptr);
+    EXPECT_EQ(conn().scroll, 0);
+    EXPECT_STREQ(conn().login_image.service, "");
+    ASSERT_EQ(win16::message_boxes().size(), 1u);
+    const win16::MessageBoxRecord& box = win16::message_boxes()[0];
+    EXPECT_EQ(box.owner, HWND(0));
+    EXPECT_EQ(box.text, "Not Enough Memory To Load QS Interface To Informix");
+    EXPECT_EQ(box.caption, "Load Error");
+    EXPECT_TRUE(box.style & MB_SYSTEMMODAL);
+    send(CMD_DISCONNECT);
+    EXPECT_EQ(+ctx_->connection, nullptr);
+}
+
 // CMD_APPLY_DBPARM reads the options again over a zeroed login image; a
 // zero DisableBind leaves the flag as it was.
 TEST_F(InfEntryTest, ApplyDbParmReadsTheOptionsAgain) {
