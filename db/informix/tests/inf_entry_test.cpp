@@ -250,6 +250,16 @@ TEST_F(InfEntryTest, NoStatementBufferMeansNoOptionsAndABox) {
     EXPECT_EQ(+ctx_->connection, nullptr);
 }
 
+// A record the pool refuses is a failed login, not a silent one.
+TEST_F(InfEntryTest, ALoginWithoutItsRecordFails) {
+    qshost::fail_allocation(1);
+    send(CMD_LOGIN);
+    EXPECT_EQ(+ctx_->return_code, 999);
+    EXPECT_EQ(+ctx_->connection, nullptr);
+    ASSERT_EQ(win16::message_boxes().size(), 1u);
+    EXPECT_EQ(win16::message_boxes()[0].text, "Not Enough Memory To Load QS Interface To Informix");
+}
+
 // CMD_APPLY_DBPARM reads the options again over a zeroed login image; a
 // zero DisableBind leaves the flag as it was.
 TEST_F(InfEntryTest, ApplyDbParmReadsTheOptionsAgain) {
