@@ -76,6 +76,20 @@ TEST_F(InfEntryTest, ConstantAnswers) {
     }
 }
 
+// Commands the entry answers from the host's own arguments.
+TEST_F(InfEntryTest, AnswersFromTheArguments) {
+    ctx_->first_arg = 0x12345678;
+    send(CMD_LIST_SYSTEM_TABLES);
+    EXPECT_EQ(+ctx_->result, 0x12345678u);
+    uint16_t rules[2] = {0x5555, 0x5555};
+    ctx_->first_arg = u32_from_ptr(rules);
+    send(CMD_GET_DELETE_RULES);
+    EXPECT_EQ(rules[0], 0) << "no choices";
+    EXPECT_EQ(rules[1], 0x5555);
+    send(CMD_GET_IDENTITY_VALUE);
+    EXPECT_EQ(+ctx_->result, 1u);
+}
+
 TEST_F(InfEntryTest, WordListsEndWithAnEmptyText) {
     auto words = [this](uint16_t command) {
         send(command);
