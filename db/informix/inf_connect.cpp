@@ -90,7 +90,11 @@ void* open_own_connection(DriverContext* ctx, const InfConnection* conn) {
     put_login_field(block.user, &block.user_length, ctx->user_id);
     put_login_field(block.password, &block.password_length, ctx->db_pass);
     void* handle = GetConnect(&block);
-    if (handle) ++state.own_connections;
+    if (handle) {
+        ++state.own_connections;
+        // GetConnect makes it the client's current connection.
+        state.current_handle = handle;
+    }
     return handle;
 }
 
