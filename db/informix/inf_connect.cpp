@@ -223,6 +223,10 @@ void inf_connect(DriverContext* ctx) {
         return;
     }
     if (!login_names_fit(ctx)) return;
+    // A record opened again (a retry after a failed open) lets its earlier
+    // connection go first, so that none is left open and counted; releasing
+    // it closes its database.
+    close_connection(ctx, false);
     esql_sqlca.sqlcode = 0;
     conn->client_handle = parent ? parent->client_handle : open_own_connection(ctx, conn);
     if (!conn->thread_safe) {

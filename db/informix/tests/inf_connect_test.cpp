@@ -91,6 +91,27 @@ TEST_F(InfConnectTest, OpenDatabaseOutcomes) {
     }
 }
 
+// A failed open retried on the same record: the first connection goes
+// before the second opens, and one disconnect leaves nothing open.
+TEST_F(InfConnectTest, AnOpenRetriedAfterAFailureReleasesTheFirstConnection) {
+    version_row();
+    open("nosuch");
+    ASSERT_EQ(+ctx_->return_code, ESQL_ERR_UNKNOWN_DATABASE);
+    const size_t from = mark();
+    set(&ctx_->database, "plain");
+    send(CMD_OPEN_DATABASE);
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
+    const std::vector<std::string> calls = client_calls(from);
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 3),
+              (std::vector<std::string>{"esql_release_connection(c1)", "esql_release_memory(kind 4)",
+                                        "GetConnect(host \"ol_srv\" user \"bob\" password given)"}));
+    EXPECT_EQ(esql::inventory().open_connections, 1);
+    EXPECT_EQ(+ctx_->dbms_handle, 1u);
+    send(CMD_DISCONNECT);
+    EXPECT_EQ(esql::inventory().open_connections, 0);
+}
+
 // Disconnect rolls back only where the database logs; a rollback outside a
 // transaction (-255) is no failure of the disconnect.
 TEST_F(InfConnectTest, DisconnectClosesReleasesAndFreesTheLastConnection) {
