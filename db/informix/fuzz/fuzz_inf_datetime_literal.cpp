@@ -50,14 +50,7 @@ void check_fields(const char* literal, const HostDateTime& v) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
-    HostDateTime value{};
-    value.microseconds = in.ConsumeIntegral<int32_t>();
-    value.year = in.ConsumeBool() ? HOST_DATE_NO_DATE : in.ConsumeIntegral<int16_t>();
-    value.month = in.ConsumeIntegral<uint8_t>();
-    value.day = in.ConsumeIntegral<uint8_t>();
-    value.hour = in.ConsumeBool() ? HOST_DATE_NO_TIME : in.ConsumeIntegral<uint8_t>();
-    value.minute = in.ConsumeIntegral<uint8_t>();
-    value.second = in.ConsumeIntegral<uint8_t>();
+    const HostDateTime value = fuzz::host_date_time(in);
 
     // The record where the host put it: a block of its own size.
     auto* record = static_cast<HostDateTime*>(std::malloc(sizeof value));
