@@ -11,6 +11,7 @@
 #include <string>
 
 #include "db/common/fuzz/fuzz_host.h"
+#include "db/common/fuzz/fuzz_values.h"
 #include "db/informix/inf_types.h"
 #include "platform/sim/fuzz/fuzz_checks.h"
 

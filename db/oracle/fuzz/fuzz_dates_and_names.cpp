@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "db/common/fuzz/fuzz_values.h"
 #include "db/oracle/fuzz/fuzz_support.h"
 #include "db/oracle/fuzz/statement_check.h"
 #include "db/oracle/ora_connection.h"
