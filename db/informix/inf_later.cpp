@@ -2,7 +2,6 @@
 // command and does nothing, and is replaced here by its real form.
 #include "db/informix/inf_driver.h"
 
-void inf_bind_arguments(DriverContext*, int) {}
 void inf_list_tables(DriverContext*) {}
 void inf_table_attributes(DriverContext*) {}
 void inf_describe_columns(DriverContext*) {}

@@ -1,5 +1,6 @@
 // The driver's resources: its string table and its export table.
 #include "db/informix/inf_driver.h"
+#include "db/informix/inf_statements.h"
 #include "platform/win16/win16_resources.h"
 
 namespace {
@@ -16,6 +17,7 @@ const win16::StringResource inf_strings[] = {
     {INF_STR_SERVER_TOO_LONG, "The server name is longer than 19 characters."},
     {INF_STR_USER_TOO_LONG, "The user name is longer than 19 characters."},
     {INF_STR_PASSWORD_TOO_LONG, "The password is longer than 19 characters."},
+    {INF_STR_BIND_VALUE_TOO_LONG, "A bind value is longer than 65535 bytes."},
     {0, nullptr},
 };
 

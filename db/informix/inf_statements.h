@@ -8,6 +8,9 @@
 // The statement a positioned UPDATE or DELETE is prepared and executed as.
 inline constexpr char INF_POSITIONED_UPDATE_STATEMENT[] = "updstmtid2";
 
+// The refusal of a text value longer than an input item can hold.
+inline constexpr UINT INF_STR_BIND_VALUE_TOO_LONG = 100;
+
 // Room the statement text leaves in the SQL buffer for the driver's own
 // additions: the longest host text is sql_buffer_size minus this.
 inline constexpr uint16_t INF_SQL_BUFFER_RESERVE = 31;
