@@ -61,6 +61,38 @@ protected:
         esql_free(conn().statement_name);
     }
 
+    // The values of every client call from the journal position on that
+    // sent any, as the server received them: "int 7", "text abc", "null".
+    std::vector<std::vector<std::string>> inputs_sent(size_t from) const {
+        static const char* const kTypes[] = {"null", "int", "float", "decimal", "text", "bytes", "date"};
+        std::vector<std::vector<std::string>> out;
+        const std::vector<sim::JournalEntry>& journal = server_.journal();
+        for (size_t i = from; i < journal.size(); ++i) {
+            if (journal[i].kind != sim::JournalEntry::Kind::Call || journal[i].inputs.empty()) continue;
+            std::vector<std::string> values;
+            for (const sim::Input& input : journal[i].inputs) {
+                const std::string type = kTypes[static_cast<int>(input.value.type)];
+                values.push_back(input.value.is_null() ? type : type + " " + input.value.as_text());
+            }
+            out.push_back(values);
+        }
+        return out;
+    }
+
+    // The next row of an open cursor, as the host's fetch would move it.
+    void fetch_next(const std::string& cursor) {
+        int32_t value = 0;
+        EsqlItem item{};
+        item.type = ESQL_C_LONG;
+        item.length = sizeof value;
+        item.data = reinterpret_cast<char*>(&value);
+        EsqlDescriptor output{};
+        output.count = 1;
+        output.items = &item;
+        esql_fetch(cursor.c_str(), ESQL_FETCH_NEXT, &output);
+        ASSERT_EQ(esql_sqlca.sqlcode, 0);
+    }
+
     HostList* values_ = nullptr;
 };
 

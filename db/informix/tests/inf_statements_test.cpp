@@ -140,4 +140,75 @@ TEST_F(InfStatementTest, PrepareFailureFreesTheCursorOfItsFamily) {
     EXPECT_STREQ(conn().current_cursor, conn().cursor_name);
 }
 
+// Positioned mode: rows come from the positioned cursor (the scroll one
+// with Scroll), UPDATE and DELETE change its current row, and any other
+// statement without rows runs as the update statement.
+TEST_F(InfStatementTest, PositionedStatementsActOnTheOpenPositionedCursor) {
+    send(CMD_SET_POSITIONED_MODE);
+    for (uint16_t scroll : {0, 1}) {
+        SCOPED_TRACE(scroll ? "scroll" : "sequential");
+        conn().scroll = scroll;
+        const std::string cursor = scroll ? conn().positioned_scroll_cursor_name : conn().positioned_cursor_name;
+        const std::string statement =
+            scroll ? conn().positioned_scroll_statement_name : conn().positioned_statement_name;
+        sim::Rule query = sim::query_rule("select a from t", {sim::column("a", sim::Kind::Integer, 4)},
+                                          {{sim::Value::of_int(1)}, {sim::Value::of_int(2)}});
+        query.uses = 1;
+        server_.add_rule(query);
+        EXPECT_EQ(run(CMD_PREPARE, "select a from t"), Calls{"esql_prepare(" + statement + ", \"select a from t\")"});
+        EXPECT_STREQ(conn().current_statement, statement.c_str());
+        EXPECT_EQ(run(CMD_EXECUTE_SELECT), (Calls{"esql_declare(" + cursor + ", " + statement +
+                                                      (scroll ? ", scroll)" : ")"),
+                                                  "esql_open(" + cursor + ")"}));
+        ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
+        EXPECT_STREQ(conn().current_cursor, cursor.c_str());
+        fetch_next(cursor);
+
+        struct Step {
+            const char* text;
+            std::string sent;
+        };
+        const Step steps[] = {
+            {"DELETE from t", "DELETE from t where current of " + cursor},
+            {" update t set a = 3", " update t set a = 3 where current of " + cursor},
+            {"insert into t values (4)", "insert into t values (4)"},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.text);
+            sim::Rule rule = rows_rule(step.sent, 1);
+            rule.uses = 1;
+            server_.add_rule(rule);
+            EXPECT_EQ(run(CMD_PREPARE, step.text), Calls{"esql_prepare(updstmtid2, \"" + step.sent + "\")"});
+            EXPECT_FALSE(conn().flags & INF_RETURNS_ROWS);
+            EXPECT_EQ(run(CMD_EXECUTE_SELECT), (Calls{"esql_execute(updstmtid2)", "esql_free(updstmtid2)"}));
+            EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
+            send(CMD_ROWS_AFFECTED);
+            EXPECT_EQ(ctx_->result, 1u);
+        }
+        // What the host's cancel does with the positioned cursor.
+        esql_close(cursor.c_str());
+        esql_free(statement.c_str());
+        esql_free(cursor.c_str());
+    }
+    EXPECT_EQ(esql::inventory().statements_not_freed, 0);
+}
+
+// A procedure call that the description found without rows runs as it was
+// prepared, without input values.
+TEST_F(InfStatementTest, PositionedProcedureCallRunsAsPrepared) {
+    send(CMD_SET_POSITIONED_MODE);
+    const std::string statement = conn().positioned_statement_name;
+    server_.add_rule(rows_rule("execute procedure p()", 0));
+    EXPECT_EQ(run(CMD_PREPARE, "execute procedure p()"),
+              Calls{"esql_prepare(" + statement + ", \"execute procedure p()\")"});
+    conn().flags = static_cast<uint8_t>((conn().flags & ~INF_RETURNS_ROWS) | INF_PROCEDURE_STATEMENT);
+    new_values();
+    add_text("ignored");
+    send(CMD_BIND_VALUES);
+    const size_t from = mark();
+    EXPECT_EQ(run(CMD_EXECUTE_SELECT), (Calls{"esql_execute(" + statement + ")", "esql_free(" + statement + ")"}));
+    EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
+    EXPECT_EQ(inputs_sent(from), std::vector<std::vector<std::string>>{});
+}
+
 }  // namespace
