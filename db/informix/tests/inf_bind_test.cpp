@@ -23,18 +23,6 @@ std::string bytes_of(const T& value) {
     return std::string(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
-HostDateTime host_date_time(int year, int month, int day, int hour, int minute, int second, int32_t microseconds) {
-    HostDateTime value{};
-    value.year = static_cast<int16_t>(year - 1900);
-    value.month = static_cast<uint8_t>(month - 1);
-    value.day = static_cast<uint8_t>(day);
-    value.hour = static_cast<uint8_t>(hour);
-    value.minute = static_cast<uint8_t>(minute);
-    value.second = static_cast<uint8_t>(second);
-    value.microseconds = microseconds;
-    return value;
-}
-
 EsqlDateTime client_date_time(uint16_t qualifier, int year, int month, int day, int hour, int minute, int second,
                               int32_t microsecond) {
     EsqlDateTime value{};
