@@ -91,10 +91,13 @@ bool bind_datetime(DriverContext* ctx, BindValue& v, EsqlItem& item, bool with_d
     return bind_copy(ctx, v, item, ESQL_C_DATETIME, &client, sizeof client);
 }
 
-// A text longer than an item's length can say is refused, not cut.
+// A text is read up to its NUL, and no further than the length the host
+// gives it; one longer than an item's length can say is refused, not cut.
 bool bind_text(DriverContext* ctx, BindValue& v, EsqlItem& item) {
     const char* text = static_cast<const char*>(v.value);
-    const std::size_t length = text ? strnlen(text, kLongestText + 1u) : 0;
+    std::size_t limit = kLongestText + 1u;
+    if (v.length > 0 && static_cast<std::size_t>(v.length) < limit) limit = static_cast<std::size_t>(v.length);
+    const std::size_t length = text ? strnlen(text, limit) : 0;
     if (length > kLongestText) {
         drv_fail_with(ctx, INF_STR_BIND_VALUE_TOO_LONG);
         return false;

@@ -167,6 +167,20 @@ TEST_F(InfBindTest, ValuesAnItemCannotCarryAreRefused) {
     esql_free(conn().statement_name);
 }
 
+// The host's length bounds a text whose block has no NUL.
+TEST_F(InfBindTest, TextIsReadWithinItsLength) {
+    server_.add_rule(rows_rule(kInsert, 0));
+    run(CMD_PREPARE, kInsert);
+    new_values();
+    add_text("abcd");
+    auto* record = static_cast<BindValue*>(values_->head->item);
+    static_cast<char*>(record->value)[record->length] = 'z';  // the block's last byte, where the NUL was
+    send(CMD_BIND_VALUES);
+    ASSERT_EQ(conn().bind_count, 1);
+    EXPECT_EQ(item_bytes(conn().bind_items[0]), "abcd");
+    send(CMD_FREE_BINDS);
+}
+
 // A bound statement stays prepared for the next values; CMD_FREE_BINDS
 // frees it.  Without new values the next execute runs it without input
 // values and frees it, and CMD_FREE_BINDS then frees nothing.
