@@ -26,15 +26,6 @@ void inf_check_identifier(DriverContext*) {}
 void inf_is_catalog_table(DriverContext*) {}
 void inf_datetime_literal(DriverContext*) {}
 void inf_list_databases(DriverContext*) {}
-void inf_describe_results(DriverContext*) {}
-void inf_fetch_row(DriverContext*) {}
-void inf_bind_results(DriverContext*) {}
-void inf_result_column_count(DriverContext*) {}
-void inf_describe_result_array(DriverContext*) {}
-void inf_bind_result_array(DriverContext*) {}
-void inf_fetch_result_array(DriverContext*) {}
-void inf_scroll_fetch(DriverContext*, uint16_t) {}
-void inf_close_cursor(DriverContext*) {}
 void inf_procedure_parameters(DriverContext*) {}
 void inf_list_procedures(DriverContext*) {}
 void inf_procedure_text(DriverContext*) {}
