@@ -2,13 +2,6 @@
 // command and does nothing, and is replaced here by its real form.
 #include "db/informix/inf_driver.h"
 
-void inf_prepare(DriverContext*) {}
-void inf_execute(DriverContext*) {}
-void inf_execute_or_open(DriverContext*) {}
-void inf_bind_arguments(DriverContext*, int) {}
-void inf_free_bind_statement(DriverContext*) {}
-void inf_row_count(DriverContext*) {}
-void inf_last_serial(DriverContext*) {}
 void inf_list_tables(DriverContext*) {}
 void inf_table_attributes(DriverContext*) {}
 void inf_describe_columns(DriverContext*) {}

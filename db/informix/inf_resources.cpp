@@ -2,6 +2,7 @@
 #include "db/informix/inf_driver.h"
 #include "db/informix/inf_fetch.h"
 #include "db/informix/inf_types.h"
+#include "db/informix/inf_statements.h"
 #include "platform/win16/win16_resources.h"
 
 namespace {
@@ -57,6 +58,7 @@ const win16::StringResource inf_strings[] = {
     {INF_STR_PASSWORD_TOO_LONG, "The password is longer than 19 characters."},
     {INF_STR_NO_DATETIME_VALUE, "There is no date-time value to write as a literal."},
     {INF_STR_NO_SQL_BUFFER, "Not logged in: there is no SQL buffer to write the text into."},
+    {INF_STR_BIND_VALUE_TOO_LONG, "A bind value is longer than 65535 bytes."},
     {0, nullptr},
 };
 

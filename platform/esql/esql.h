@@ -285,6 +285,7 @@ ESQL_API void esql_close_database();
 ESQL_API int32_t esql_error_text(int32_t number, char* buffer, int32_t size);
 ESQL_API int32_t esql_database_names(char** names, int32_t maximum, int32_t* count, char* area, int32_t area_size);
 ESQL_API int32_t esql_date_to_text(int32_t date, const char* mask, char* buffer);
+ESQL_API int32_t esql_date_from_text(const char* text, const char* mask, int32_t* date);
 ESQL_API int32_t esql_datetime_from_text(const char* text, EsqlDateTime* value);
 ESQL_API int32_t esql_datetime_extend(const EsqlDateTime* source, EsqlDateTime* target);
 ESQL_API int32_t esql_datetime_to_text(const EsqlDateTime* value, char* buffer);

@@ -519,6 +519,53 @@ int32_t esql_date_to_text(int32_t date, const char* mask, char* buffer) {
     return 0;
 }
 
+namespace {
+
+// Exactly `count` digits at `at`, read into *number.
+bool read_digits(const char* at, int count, int* number) {
+    *number = 0;
+    for (int i = 0; i < count; ++i) {
+        if (at[i] < '0' || at[i] > '9') return false;
+        *number = *number * 10 + (at[i] - '0');
+    }
+    return true;
+}
+
+}  // namespace
+
+// Mask tokens: yyyy, mm, dd, each exactly that many digits; any other
+// character of the mask must be the text's.  No mask: "mm/dd/yyyy".
+int32_t esql_date_from_text(const char* text, const char* mask, int32_t* date) {
+    record_service("esql_date_from_text", std::string("\"") + (text ? text : "") + "\", \"" + (mask ? mask : "") + "\"", 0);
+    if (!text || !date) return ESQL_ERR_BAD_VALUE;
+    int year = -1, month = -1, day = -1;
+    const char* at = text;
+    for (const char* p = mask && *mask ? mask : "mm/dd/yyyy"; *p;) {
+        struct Token {
+            const char* name;
+            int* field;
+        } const tokens[] = {{"yyyy", &year}, {"mm", &month}, {"dd", &day}};
+        const Token* token = nullptr;
+        for (const Token& t : tokens)
+            if (mask_has(p, t.name)) token = &t;
+        if (token) {
+            const int count = static_cast<int>(std::strlen(token->name));
+            if (!read_digits(at, count, token->field)) return ESQL_ERR_BAD_VALUE;
+            at += count;
+            p += count;
+        } else if (*at++ != *p++) {
+            return ESQL_ERR_BAD_VALUE;
+        }
+    }
+    if (*at || year < 0 || month < 1 || month > 12 || day < 1) return ESQL_ERR_BAD_VALUE;
+    const int32_t number = day_number(year, month, day);
+    int y, m, d;
+    civil_date(number, &y, &m, &d);
+    if (d != day || m != month) return ESQL_ERR_BAD_VALUE;  // no such day in that month
+    *date = number;
+    return 0;
+}
+
 int32_t esql_datetime_from_text(const char* text, EsqlDateTime* value) {
     record_service("esql_datetime_from_text", std::string("\"") + (text ? text : "") + "\"", 0);
     if (!text || !value || !valid_qualifier(value->qualifier)) return ESQL_ERR_BAD_VALUE;

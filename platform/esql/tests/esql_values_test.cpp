@@ -2,6 +2,7 @@
 // server receives them, the null marker, locators, and the date, datetime
 // and interval services.
 #include <cmath>
+#include <string>
 
 #include "platform/esql/tests/esql_test_support.h"
 #include "platform/win16/windows.h"
@@ -246,6 +247,33 @@ TEST(EsqlServices, DateTextByMask) {
         char text[40];
         ASSERT_EQ(esql_date_to_text(c.day, c.mask, text), 0);
         EXPECT_STREQ(text, c.text);
+    }
+}
+
+// The mask says which digits are which, whatever the client's date setting.
+TEST(EsqlServices, DateFromTextByMask) {
+    struct Case {
+        const char* text;
+        const char* mask;
+        int32_t status;
+        int32_t day;
+    };
+    const Case cases[] = {{"1900-01-01", "yyyy-mm-dd", 0, 1},
+                          {"03/05/1997", "mm/dd/yyyy", 0, 35493},
+                          {"03/05/1997", "dd/mm/yyyy", 0, 35552},
+                          {"03/05/1997", nullptr, 0, 35493},
+                          {"12/31/1899", "mm/dd/yyyy", 0, 0},
+                          {"02/29/1996", "mm/dd/yyyy", 0, 35123},
+                          {"02/29/1997", "mm/dd/yyyy", ESQL_ERR_BAD_VALUE, -7},
+                          {"13/01/1997", "mm/dd/yyyy", ESQL_ERR_BAD_VALUE, -7},
+                          {"03/05/19970", "mm/dd/yyyy", ESQL_ERR_BAD_VALUE, -7},
+                          {"3/5/1997", "mm/dd/yyyy", ESQL_ERR_BAD_VALUE, -7},
+                          {"03-05-1997", "mm/dd/yyyy", ESQL_ERR_BAD_VALUE, -7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " as " + (c.mask ? c.mask : "no mask"));
+        int32_t day = -7;
+        EXPECT_EQ(esql_date_from_text(c.text, c.mask, &day), c.status);
+        EXPECT_EQ(day, c.day);
     }
 }
 
