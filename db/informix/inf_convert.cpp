@@ -55,26 +55,27 @@ int32_t decimal_text_length(uint16_t precision) {
 
 InfDescription describe_decimal(uint16_t length, InfPath path) {
     const uint16_t precision = high_byte(length);
-    if (path == InfPath::host_array) return sized(2, 4, kNumberLength, 0, scale_of(length));
-    if ((length & 0xFF) == kFloating) return sized(14, 3, kNumberLength, precision);
-    return sized(2, 4, decimal_text_length(precision), precision, scale_of(length));
+    if (path == InfPath::host_array)
+        return sized(INF_TYPE_DECIMAL, INF_HOST_DECIMAL, kNumberLength, 0, scale_of(length));
+    if ((length & 0xFF) == kFloating) return sized(INF_TYPE_FLOAT, INF_HOST_DOUBLE, kNumberLength, precision);
+    return sized(INF_TYPE_DECIMAL, INF_HOST_DECIMAL, decimal_text_length(precision), precision, scale_of(length));
 }
 
 InfDescription describe_money(uint16_t length, InfPath path) {
     const uint16_t precision = high_byte(length);
-    if (path == InfPath::host_array) return sized(9, 17, kMoneyLength, 0, scale_of(length));
-    return sized(9, 17, 2 * precision, precision, scale_of(length));
+    if (path == InfPath::host_array) return sized(INF_TYPE_MONEY, INF_HOST_MONEY, kMoneyLength, 0, scale_of(length));
+    return sized(INF_TYPE_MONEY, INF_HOST_MONEY, 2 * precision, precision, scale_of(length));
 }
 
 InfDescription describe_datetime(uint16_t qualifier, InfPath path) {
-    const bool time_only = esql_qualifier_start(qualifier) >= ESQL_TU_HOUR;
-    InfDescription d = sized(time_only ? 6 : 7, time_only ? 8 : 9, kDateTimeLength);
+    const uint16_t type_id = inf_datetime_type_id(qualifier);
+    InfDescription d = sized(type_id, type_id == INF_TYPE_TIME ? INF_HOST_TIME : INF_HOST_DATETIME, kDateTimeLength);
     (path == InfPath::column_list ? d.precision : d.scale) = qualifier;
     return d;
 }
 
 InfDescription describe_interval(uint16_t qualifier, InfPath path) {
-    InfDescription d = sized(INF_TYPE_INTERVAL, 1, kDateTimeLength);
+    InfDescription d = sized(INF_TYPE_INTERVAL, INF_HOST_CHAR, kDateTimeLength);
     (path == InfPath::column_list ? d.precision : d.scale) = qualifier;
     return d;
 }
@@ -84,32 +85,32 @@ InfDescription describe_interval(uint16_t qualifier, InfPath path) {
 InfDescription inf_describe_item(const EsqlItem& item, InfPath path) {
     const int32_t text = item.length + 1;
     switch (item.type) {
-        case ESQL_SQL_SMALLINT: return fixed(4, 6, item.length, path, 5);
-        case ESQL_SQL_INTEGER: return fixed(3, 5, item.length, path, 10);
-        case ESQL_SQL_FLOAT: return fixed(14, 3, item.length, path);
-        case ESQL_SQL_SMALLFLOAT: return fixed(13, 21, item.length, path);
+        case ESQL_SQL_SMALLINT: return fixed(INF_TYPE_SMALLINT, INF_HOST_SHORT, item.length, path, 5);
+        case ESQL_SQL_INTEGER: return fixed(INF_TYPE_INTEGER, INF_HOST_LONG, item.length, path, 10);
+        case ESQL_SQL_FLOAT: return fixed(INF_TYPE_FLOAT, INF_HOST_DOUBLE, item.length, path);
+        case ESQL_SQL_SMALLFLOAT: return fixed(INF_TYPE_REAL, INF_HOST_REAL, item.length, path);
         case ESQL_SQL_DECIMAL: return describe_decimal(item.length, path);
         case ESQL_SQL_SERIAL: {
-            InfDescription d = fixed(12, 5, item.length, path);
+            InfDescription d = fixed(INF_TYPE_SERIAL, INF_HOST_LONG, item.length, path);
             d.serial = path == InfPath::column_list;
             return d;
         }
-        case ESQL_SQL_DATE: return sized(5, 7, kDateLength);
+        case ESQL_SQL_DATE: return sized(INF_TYPE_DATE, INF_HOST_DATE, kDateLength);
         case ESQL_SQL_MONEY: return describe_money(item.length, path);
         case ESQL_SQL_DATETIME: return describe_datetime(item.length, path);
-        case ESQL_SQL_BYTE: return fixed(16, 15, item.length, path);
-        case ESQL_SQL_TEXT: return fixed(17, 14, item.length, path);
-        case ESQL_SQL_VARCHAR: return sized(INF_TYPE_VARCHAR, 2, text);
+        case ESQL_SQL_BYTE: return fixed(INF_TYPE_BYTE, INF_HOST_BYTE, item.length, path);
+        case ESQL_SQL_TEXT: return fixed(INF_TYPE_TEXT, INF_HOST_TEXT, item.length, path);
+        case ESQL_SQL_VARCHAR: return sized(INF_TYPE_VARCHAR, INF_HOST_VARCHAR, text);
         case ESQL_SQL_INTERVAL: return describe_interval(item.length, path);
         case ESQL_SQL_NCHAR:
-            if (path == InfPath::column_list) return sized(10, 1, text);
+            if (path == InfPath::column_list) return sized(INF_TYPE_NCHAR, INF_HOST_CHAR, text);
             break;
         case ESQL_SQL_NVARCHAR:
-            if (path == InfPath::column_list) return sized(11, 2, text);
+            if (path == InfPath::column_list) return sized(INF_TYPE_NVARCHAR, INF_HOST_VARCHAR, text);
             break;
         default: break;
     }
-    return sized(1, 1, text);
+    return sized(INF_TYPE_CHAR, INF_HOST_CHAR, text);
 }
 
 InfFetchLayout inf_fetch_layout(uint16_t host_type, uint16_t type_id, int32_t length, uint16_t qualifier,
@@ -121,20 +122,20 @@ InfFetchLayout inf_fetch_layout(uint16_t host_type, uint16_t type_id, int32_t le
     };
     const int32_t value_room = std::max<int32_t>(room, sizeof(EsqlDateTime));
     switch (host_type) {
-        case 3: return {ESQL_SQL_FLOAT, kNumberLength, kNumberLength};
-        case 6: return {ESQL_SQL_SMALLINT, kSmallintLength, kSmallintLength};
-        case 7: return {ESQL_SQL_DATE, kDateLength, kDateLength};
-        case 8:
-        case 9: return {ESQL_SQL_DATETIME, qualifier, value_room};
-        case 19:
-        case 20:
-        case 22: return {ESQL_SQL_INTEGER, kNumberLength, kNumberLength};
-        case 21: return {ESQL_SQL_SMALLFLOAT, kNumberLength, kNumberLength};
+        case INF_HOST_DOUBLE: return {ESQL_SQL_FLOAT, kNumberLength, kNumberLength};
+        case INF_HOST_SHORT: return {ESQL_SQL_SMALLINT, kSmallintLength, kSmallintLength};
+        case INF_HOST_DATE: return {ESQL_SQL_DATE, kDateLength, kDateLength};
+        case INF_HOST_TIME:
+        case INF_HOST_DATETIME: return {ESQL_SQL_DATETIME, qualifier, value_room};
+        case INF_HOST_LONG_19:
+        case INF_HOST_LONG_20:
+        case INF_HOST_LONG_22: return {ESQL_SQL_INTEGER, kNumberLength, kNumberLength};
+        case INF_HOST_REAL: return {ESQL_SQL_SMALLFLOAT, kNumberLength, kNumberLength};
         default: break;
     }
     if (type_id == INF_TYPE_INTERVAL) return {ESQL_SQL_INTERVAL, qualifier, value_room};
     if (type_id == INF_TYPE_VARCHAR) return as_long(ESQL_SQL_VARCHAR);
-    if (host_type == 2 && path == InfPath::host_array) return as_long(ESQL_SQL_VARCHAR);
+    if (host_type == INF_HOST_VARCHAR && path == InfPath::host_array) return as_long(ESQL_SQL_VARCHAR);
     return as_long(ESQL_SQL_CHAR);
 }
 
@@ -197,7 +198,7 @@ void read_time(HostDateTime* value, const char* text, size_t at) {
 void store_datetime(const InfHostTarget& target, const char* fetched) {
     EsqlDateTime value;
     std::memcpy(&value, fetched, sizeof value);
-    const bool time_only = target.host_type == 8;
+    const bool time_only = target.host_type == INF_HOST_TIME;
     EsqlDateTime wide = value;
     wide.qualifier = time_only ? ESQL_HOUR_TO_FRACTION5 : ESQL_YEAR_TO_FRACTION5;
     if (value.qualifier != wide.qualifier) esql_datetime_extend(&value, &wide);
@@ -232,8 +233,8 @@ void store_interval(const InfHostTarget& target, const char* fetched) {
 }
 
 bool is_converted_whole(const InfHostTarget& target) {
-    return target.host_type == 7 || target.host_type == 8 || target.host_type == 9 ||
-           target.type_id == INF_TYPE_INTERVAL;
+    return target.host_type == INF_HOST_DATE || target.host_type == INF_HOST_TIME ||
+           target.host_type == INF_HOST_DATETIME || target.type_id == INF_TYPE_INTERVAL;
 }
 
 }  // namespace
@@ -247,8 +248,8 @@ void inf_convert_value(const InfHostTarget& target, const InfFetched& fetched, b
     if (is_converted_whole(target)) {
         // These values are never cut by the client: the row's warning is another column's.
         set_indicator(target, 0);
-        const bool date = target.host_type == 7;
-        const bool datetime = target.host_type == 8 || target.host_type == 9;
+        const bool date = target.host_type == INF_HOST_DATE;
+        const bool datetime = target.host_type == INF_HOST_TIME || target.host_type == INF_HOST_DATETIME;
         if (fetched.space < (date ? static_cast<int32_t>(sizeof(int32_t)) : static_cast<int32_t>(sizeof(EsqlDateTime))))
             return;
         if (date) return store_date(target, fetched.data);
@@ -260,11 +261,11 @@ void inf_convert_value(const InfHostTarget& target, const InfFetched& fetched, b
     std::memcpy(target.buffer, fetched.data, static_cast<size_t>(std::clamp(fetched.copy_length, 0, room)));
     set_indicator(target, cut_row ? target.length : 0);
     if (cut_row) return;
-    if (target.host_type == 4) {
+    if (target.host_type == INF_HOST_DECIMAL) {
         std::string text = buffer_text(target);
         if (!text.empty() && text[0] == '$') text.erase(0, 1);
         store_decimal(target, text);
-    } else if (target.host_type == 17 && path == InfPath::host_array) {
+    } else if (target.host_type == INF_HOST_MONEY && path == InfPath::host_array) {
         const std::string text = buffer_text(target);
         store_decimal(target, text.empty() ? text : text.substr(1));
     }

@@ -62,18 +62,20 @@ void release_description(InfConnection* conn) {
     conn->describe_descriptor = nullptr;
 }
 
+uint16_t described_count(const InfConnection* conn) {
+    const EsqlDescriptor* described = conn->describe_descriptor;
+    return described ? static_cast<uint16_t>(std::max<int16_t>(described->count, 0)) : 0;
+}
+
 // The described items become the kept description; a new one replaces the last.
 void keep_description(DriverContext* ctx, InfConnection* conn) {
     const EsqlDescriptor* described = conn->describe_descriptor;
-    const uint16_t count = described ? static_cast<uint16_t>(std::max<int16_t>(described->count, 0)) : 0;
+    const uint16_t count = described_count(conn);
     if (conn->column_descriptors) host_mem_free(ctx->pool, conn->column_descriptors);
     conn->column_descriptors = host_mem_alloc(ctx->pool, std::max<uint32_t>(count * sizeof(EsqlItem), 1), 0);
     conn->column_count = conn->column_descriptors ? count : 0;
-    if (conn->column_descriptors && count) std::memcpy(conn->column_descriptors, described->items, count * sizeof(EsqlItem));
-}
-
-uint16_t described_count(const InfConnection* conn) {
-    return conn->describe_descriptor ? static_cast<uint16_t>(std::max<int16_t>(conn->describe_descriptor->count, 0)) : 0;
+    if (conn->column_descriptors && count)
+        std::memcpy(conn->column_descriptors, described->items, count * sizeof(EsqlItem));
 }
 
 ColumnEntry* describe_entry(DriverContext* ctx, const EsqlItem& item) {
@@ -230,14 +232,12 @@ void inf_describe_statement(DriverContext* ctx) {
     conn->current_statement = conn->statement_name;
 }
 
+// The identifier rule is applied directly, so first_arg is never pointed at
+// a text of this routine.
 void inf_mark_expression_column(DriverContext* ctx, ColumnEntry* entry) {
     std::string part = drv_or_empty(entry->name);
     part = part.substr(0, std::min(part.find('.'), kMarkedNameLength));
-    const uint32_t kept = ctx->first_arg;
-    ctx->first_arg = u32_from_ptr(part.c_str());
-    inf_check_identifier(ctx);
-    if (ctx->return_code != 0) entry->is_expression = 1;
-    ctx->first_arg = kept;
+    if (!inf_is_identifier(part.c_str())) entry->is_expression = 1;
     ctx->return_code = STATUS_OK;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "db/informix/inf_driver.h"
+#include "db/informix/inf_types.h"
 
 struct ColumnEntry;
 struct HostColumnEntry;
@@ -22,9 +23,11 @@ inline constexpr int INF_WORK_BYTES_PER_COLUMN = static_cast<int>(sizeof(EsqlIte
 inline constexpr int32_t INF_HOST_DECIMAL_SIZE = 16;
 inline constexpr int32_t INF_HOST_DATETIME_SIZE = 12;
 
-// The type ids the fetch and the conversions test.
-inline constexpr uint16_t INF_TYPE_INTERVAL = 8;
-inline constexpr uint16_t INF_TYPE_VARCHAR = 15;
+// Host types of values the host asks for that the type table does not hand out.
+inline constexpr uint16_t INF_HOST_MONEY = 17;
+inline constexpr uint16_t INF_HOST_LONG_19 = 19;
+inline constexpr uint16_t INF_HOST_LONG_20 = 20;
+inline constexpr uint16_t INF_HOST_LONG_22 = 22;
 
 enum class InfPath { column_list, host_array };
 

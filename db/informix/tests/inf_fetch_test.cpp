@@ -104,6 +104,28 @@ TEST_F(InfFetchTest, EveryTypeDescribedOnBothPaths) {
     EXPECT_EQ(esql::inventory().descriptors_not_released, 0);
 }
 
+// A result column whose name, or its part before the first ".", is no
+// identifier is an expression.
+TEST_F(InfFetchTest, ExpressionColumnsAreMarked) {
+    const std::vector<std::pair<std::string, uint16_t>> names = {
+        {"count(*)", 1}, {"t.name", 0}, {"name", 0}, {"x_1", 0}, {"(expression)", 1}, {"1st", 1}, {"a+b.c", 1},
+    };
+    std::vector<sim::Column> columns;
+    for (const auto& [name, mark] : names) columns.push_back(sim::column(name, sim::Kind::Int4));
+    const std::string query = "select count(*), t.name from t";
+    server_.add_rule(sim::query_rule(query, columns, {}));
+    open_cursor(query);
+    const std::vector<ColumnEntry*> list = describe_list();
+    EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
+    ASSERT_EQ(list.size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i].first);
+        EXPECT_STREQ(list[i]->name, names[i].first.c_str());
+        EXPECT_EQ(+list[i]->is_expression, names[i].second);
+    }
+    send(CMD_CANCEL);
+}
+
 TEST_F(InfFetchTest, DescribedAndFetchedCursorCalls) {
     const std::string query = "select id, born from people";
     server_.add_rule(sim::query_rule(query, {sim::column("id", sim::Kind::Int2), sim::column("born", sim::Kind::Date)},

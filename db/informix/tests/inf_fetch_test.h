@@ -59,19 +59,17 @@ protected:
         InfServerTest::TearDown();
     }
 
-    // The query's cursor declared on the connection's statement and opened.
+    // The query prepared and its cursor opened; the scroll cursor in positioned mode.
     void open_cursor(const std::string& sql, bool scroll = false) {
-        const char* statement = scroll ? conn().positioned_scroll_statement_name : conn().statement_name;
-        const char* cursor = scroll ? conn().positioned_scroll_cursor_name : conn().cursor_name;
-        esql_prepare(statement, sql.c_str());
-        esql_declare(cursor, statement, scroll ? 1 : 0);
-        esql_open(cursor, nullptr);
-        ASSERT_EQ(esql_sqlca.sqlcode, 0);
-        conn().flags |= INF_RETURNS_ROWS;
         if (scroll) {
-            conn().flags |= INF_POSITIONED;
+            send(CMD_SET_POSITIONED_MODE);
             conn().scroll = 1;
         }
+        set(&ctx_->text, sql.c_str());
+        send(CMD_PREPARE);
+        ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
+        send(scroll ? CMD_EXECUTE_SELECT : CMD_EXECUTE);
+        ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     }
 
     // CMD_DESCRIBE_RESULT keeping the description; the column list's entries.
