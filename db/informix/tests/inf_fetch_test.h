@@ -1,6 +1,6 @@
-// The fixture of the result tests: a database open on the simulated
-// server, a query's cursor opened as the statement commands leave it, and
-// host value buffers with guard bytes that show any write past their end.
+// The fixture of the result tests: the statement tests' open database, a
+// query's cursor opened by the statement commands, and host value buffers
+// with guard bytes that show any write past their end.
 #pragma once
 
 #include <algorithm>
@@ -11,7 +11,7 @@
 #include "db/common/catalog_records.h"
 #include "db/common/host_services.h"
 #include "db/informix/inf_fetch.h"
-#include "db/informix/tests/inf_server_test.h"
+#include "db/informix/tests/inf_statement_test.h"
 
 namespace inf_test {
 
@@ -46,19 +46,8 @@ inline std::string host_date(int16_t year, uint8_t month, uint8_t day, uint8_t h
     return bytes_of(HostDateTime{microseconds, year, month, day, hour, minute, second, 0});
 }
 
-class InfFetchTest : public InfServerTest {
+class InfFetchTest : public InfStatementTest {
 protected:
-    void SetUp() override {
-        InfServerTest::SetUp();
-        version_row();
-        open("stores");
-        ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
-    }
-    void TearDown() override {
-        send(CMD_DISCONNECT);
-        InfServerTest::TearDown();
-    }
-
     // The query prepared and its cursor opened; the scroll cursor in positioned mode.
     void open_cursor(const std::string& sql, bool scroll = false) {
         if (scroll) {
