@@ -327,4 +327,30 @@ TEST_F(InfFetchTest, DescribeOnly) {
                                         "esql_free(" + cursor + ")"}));
 }
 
+// In positioned mode the DESCRIBE of a procedure call marks it: it returns
+// no rows, was executed rather than opened, and its close frees only the
+// statement.
+TEST_F(InfFetchTest, PositionedProcedureCallIsDescribedAsOne) {
+    const std::string call = "execute procedure tidy()";
+    server_.add_rule(inf_test::rows_rule(call, 0));
+    send(CMD_SET_POSITIONED_MODE);
+    set(&ctx_->text, call.c_str());
+    send(CMD_PREPARE);
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
+    const std::string statement = conn().positioned_statement_name;
+    const size_t from = mark();
+    send(CMD_GET_COLUMN_COUNT);
+    EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
+    EXPECT_EQ(ctx_->result, 0u);
+    EXPECT_EQ(conn().flags & (INF_RETURNS_ROWS | INF_PROCEDURE_STATEMENT), INF_PROCEDURE_STATEMENT);
+    send(CMD_GET_COLUMN_COUNT);
+    EXPECT_EQ(ctx_->result, 0u);
+    send(CMD_CANCEL);
+    EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
+    EXPECT_EQ(client_calls(from),
+              (std::vector<std::string>{"esql_describe(" + statement + ", 0 columns)", "esql_release_memory(kind 3)",
+                                        "esql_free(" + statement + ")"}));
+    EXPECT_EQ(conn().column_descriptors, nullptr);
+}
+
 }  // namespace
