@@ -86,7 +86,6 @@ ColumnEntry* describe_entry(DriverContext* ctx, const EsqlItem& item) {
     inf_mark_expression_column(ctx, e);
     e->display_words[0] = 4;
     e->display_words[1] = 6;
-    e->length = static_cast<int16_t>(item.length);
     const InfDescription d = inf_describe_item(item, InfPath::column_list);
     e->type_id = d.type_id;
     e->host_type = d.host_type;
@@ -151,10 +150,12 @@ void lay_out_row(DriverContext* ctx, InfConnection* conn, const std::vector<Bind
     if (!work_area_fits(ctx, conn, sum)) return;
     conn->row_size = static_cast<uint16_t>(sum);
     char* position = area.row;
-    for (size_t i = 0; i < sources.size(); ++i) {
-        area.items[i].data = position;
-        area.items[i].indicator = &area.indicators[i];
-        position += spaces[i];
+    for (size_t i = 0; i < conn->column_count; ++i) {
+        // A column the host left out of this layout keeps no place of an earlier one.
+        const bool laid_out = i < sources.size();
+        area.items[i].data = laid_out ? position : nullptr;
+        area.items[i].indicator = laid_out ? &area.indicators[i] : nullptr;
+        if (laid_out) position += spaces[i];
     }
     std::memcpy(conn->column_descriptors, area.items, conn->column_count * sizeof(EsqlItem));
 }
