@@ -132,3 +132,43 @@ TEST(HostNumbers, DecimalToTextWritesTheScaleWithLeadingZeros) {
 }
 
 }  // namespace
+
+// "[General]" writes the shortest text that reads back as the same double,
+// cut to the output's size; other formats do not compile.
+class HostNumberFormat : public HostTest {};
+
+TEST_F(HostNumberFormat, GeneralWritesTheShortestTextOfTheSameValue) {
+    unsigned char work[512] = {};
+    ASSERT_EQ(host_format_prepare_number(work, "[GENERAL]", sizeof work), 0);
+    const struct {
+        double value;
+        uint16_t size;
+        const char* text;
+    } cases[] = {
+        {2.5, 100, "2.5"},       {-0.1, 100, "-0.1"},   {100, 100, "100"},
+        {1e21, 100, "1e+21"},    {0.1 + 0.2, 100, "0.30000000000000004"},
+        {1.0 / 3, 100, "0.3333333333333333"},          {123456.0, 4, "123"},
+        {0, 100, "0"},
+    };
+    for (const auto& c : cases) {
+        char out[100];
+        std::memset(out, 'x', sizeof out);
+        host_format_number(out, c.size, work, c.value, 0);
+        EXPECT_STREQ(out, c.text) << c.value;
+    }
+}
+
+TEST_F(HostNumberFormat, OnlyTheGeneralFormatCompiles) {
+    unsigned char work[512] = {};
+    EXPECT_EQ(host_format_prepare_number(work, "[general]", sizeof work), 0);
+    EXPECT_EQ(host_format_prepare_number(work, "#,##0.00", sizeof work), 1);
+    EXPECT_EQ(host_format_prepare_number(work, "[General]", 1), 2);
+    EXPECT_EQ(host_format_prepare_number(nullptr, "[General]", sizeof work), 3);
+    EXPECT_EQ(host_format_prepare_number(work, nullptr, sizeof work), 3);
+    // The refused format left nothing a write could use.
+    EXPECT_EQ(host_format_prepare_number(work, "0%", sizeof work), 1);
+    char out[16] = "old";
+    host_format_number(out, sizeof out, work, 2.5, 0);
+    EXPECT_STREQ(out, "");
+    expected_misuse_ = 1;
+}
