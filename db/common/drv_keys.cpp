@@ -20,10 +20,17 @@ namespace {
 
 // Calls line(start, length) for each line of the source.
 template <typename Line>
-void for_each_line(const char* source, Line line) {
+void for_each_line(const char* source, DrvLineEnds ends, Line line) {
     const char* p = source ? source : "";
-    bool cr_left = true;  // once no CR remains, lines end at LFs
+    bool cr_left = ends == DrvLineEnds::cr_while_one_is_left;  // once no CR remains, lines end at LFs
     for (;;) {
+        if (ends == DrvLineEnds::any) {
+            const std::size_t length = std::strcspn(p, "\r\n");
+            line(p, length);
+            if (!p[length]) return;
+            p += length + 1 + (p[length] == '\r' && p[length + 1] == '\n');
+            continue;
+        }
         const char* end = cr_left ? std::strchr(p, '\r') : nullptr;
         cr_left = end != nullptr;
         const char* rest = nullptr;
@@ -42,10 +49,10 @@ void for_each_line(const char* source, Line line) {
 
 }  // namespace
 
-void drv_append_lines(const char* source, char* output) {
+void drv_append_lines(const char* source, char* output, DrvLineEnds ends) {
     if (!output) return;
     char* out = output;
-    for_each_line(source, [&out](const char* start, std::size_t length) {
+    for_each_line(source, ends, [&out](const char* start, std::size_t length) {
         std::memcpy(out, start, length);
         out += length;
         *out++ = '\r';
@@ -54,8 +61,8 @@ void drv_append_lines(const char* source, char* output) {
     *out = '\0';
 }
 
-std::size_t drv_append_lines_size(const char* source) {
+std::size_t drv_append_lines_size(const char* source, DrvLineEnds ends) {
     std::size_t size = 1;
-    for_each_line(source, [&size](const char*, std::size_t length) { size += length + 2; });
+    for_each_line(source, ends, [&size](const char*, std::size_t length) { size += length + 2; });
     return size;
 }

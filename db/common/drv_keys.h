@@ -13,12 +13,19 @@ uint32_t drv_key_first_pointer(void* item);
 // (OraColumnKey and its sisters).
 uint32_t drv_key_self(void* item);
 
+// Where a line of the source ends.
+enum class DrvLineEnds {
+    // While the rest of the source still holds a CR, only at CRs (one LF
+    // right after a CR belongs to that line end); after the last CR at LFs.
+    cr_while_one_is_left,
+    // At every CR, LF or CR LF.
+    any,
+};
+
 // Writes the source into output line by line, every line ended by CR LF.
-// While the rest of the source still holds a CR, lines end only at CRs (one
-// LF right after a CR belongs to that line end); after the last CR they end
-// at LFs.  A source that ends with a line end gives a last, empty line; an
-// empty source gives one empty line.  The source is left as it is.  The
-// output must hold drv_append_lines_size(source) bytes.
-void drv_append_lines(const char* source, char* output);
+// A source that ends with a line end gives a last, empty line; an empty
+// source gives one empty line.  The source is left as it is.  The output
+// must hold drv_append_lines_size(source, ends) bytes.
+void drv_append_lines(const char* source, char* output, DrvLineEnds ends = DrvLineEnds::cr_while_one_is_left);
 // Bytes that drv_append_lines writes for the source, the NUL included.
-std::size_t drv_append_lines_size(const char* source);
+std::size_t drv_append_lines_size(const char* source, DrvLineEnds ends = DrvLineEnds::cr_while_one_is_left);

@@ -25,10 +25,10 @@ TEST(DrvKeySelf, FilesItemsUnderTheTextTheyBeginWith) {
     EXPECT_EQ(drv_key_self(nullptr), 0u);
 }
 
-std::string lines_of(const std::string& source) {
-    std::vector<char> out(drv_append_lines_size(source.c_str()) + 8, '#');
-    drv_append_lines(source.c_str(), out.data());
-    EXPECT_EQ(std::string(out.data()).size() + 1, drv_append_lines_size(source.c_str())) << source;
+std::string lines_of(const std::string& source, DrvLineEnds ends = DrvLineEnds::cr_while_one_is_left) {
+    std::vector<char> out(drv_append_lines_size(source.c_str(), ends) + 8, '#');
+    drv_append_lines(source.c_str(), out.data(), ends);
+    EXPECT_EQ(std::string(out.data()).size() + 1, drv_append_lines_size(source.c_str(), ends)) << source;
     return out.data();
 }
 
@@ -48,6 +48,22 @@ TEST(DrvAppendLines, EndsEveryLineWithCrLfCuttingAtCrsWhileOneIsLeft) {
         {"", "\r\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(lines_of(c.source), c.lines) << '"' << c.source << '"';
+}
+
+TEST(DrvAppendLines, EndsALineAtEveryCrLfOrCrLfWhenAskedTo) {
+    const struct {
+        const char* source;
+        const char* lines;
+    } cases[] = {
+        {"a\r\nb\nc", "a\r\nb\r\nc\r\n"},
+        {"a\nb\r\nc", "a\r\nb\r\nc\r\n"},
+        {"a\rb\n\rc", "a\r\nb\r\n\r\nc\r\n"},  // LF then CR: two line ends
+        {"a\r", "a\r\n\r\n"},
+        {"a\n\n", "a\r\n\r\n\r\n"},
+        {"", "\r\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(lines_of(c.source, DrvLineEnds::any), c.lines) << '"' << c.source << '"';
+    EXPECT_EQ(drv_append_lines_size(std::string(3000, '\n').c_str(), DrvLineEnds::any), 2 * 3001 + 1u);
 }
 
 TEST(DrvAppendLines, LeavesTheSourceAndSizesTextsWithManyLineEnds) {
