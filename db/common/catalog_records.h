@@ -132,7 +132,8 @@ struct KeyEntry {
     union {
         char key_owner[CATALOG_NAME_SIZE];  // 0x0AF
         struct {
-            uint8_t host_0x0af[85];         // 0x0AF
+            uint8_t host_0x0af[81];         // 0x0AF
+            int32_t procedure_id;           // 0x100 the server's id of the procedure (Informix)
             char* procedure_owner;          // 0x104 pool copy
             uint8_t host_0x108[2];          // 0x108
             int16_t procedure_number;       // 0x10A group number after ";"
@@ -269,6 +270,7 @@ static_assert(offsetof(KeyEntry, column_count) == 0x081);
 static_assert(offsetof(KeyEntry, columns) == 0x083);
 static_assert(offsetof(KeyEntry, table) == 0x0AB);
 static_assert(offsetof(KeyEntry, key_owner) == 0x0AF);
+static_assert(offsetof(KeyEntry, procedure_id) == 0x100);
 static_assert(offsetof(KeyEntry, procedure_owner) == 0x104);
 static_assert(offsetof(KeyEntry, procedure_number) == 0x10A);
 static_assert(offsetof(KeyEntry, is_system_procedure) == 0x10C);
