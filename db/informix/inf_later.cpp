@@ -7,11 +7,6 @@ void inf_table_attributes(DriverContext*) {}
 void inf_describe_columns(DriverContext*) {}
 void inf_list_indexes(DriverContext*) {}
 void inf_list_databases(DriverContext*) {}
-void inf_procedure_parameters(DriverContext*) {}
-void inf_list_procedures(DriverContext*) {}
-void inf_procedure_text(DriverContext*) {}
-void inf_prepare_procedure(DriverContext*, const char*) {}
-void inf_rpc_call(DriverContext*) {}
 void inf_create_catalog(DriverContext*) {}
 void inf_is_catalog_column(DriverContext*) {}
 void inf_read_catalog(DriverContext*, uint16_t) {}

@@ -1,6 +1,7 @@
 // The driver's resources: its string table and its export table.
 #include "db/informix/inf_driver.h"
 #include "db/informix/inf_fetch.h"
+#include "db/informix/inf_procedures.h"
 #include "db/informix/inf_types.h"
 #include "db/informix/inf_statements.h"
 #include "platform/win16/win16_resources.h"
@@ -59,6 +60,9 @@ const win16::StringResource inf_strings[] = {
     {INF_STR_NO_DATETIME_VALUE, "There is no date-time value to write as a literal."},
     {INF_STR_NO_SQL_BUFFER, "Not logged in: there is no SQL buffer to write the text into."},
     {INF_STR_BIND_VALUE_TOO_LONG, "A bind value is longer than 65535 bytes."},
+    // Procedures.
+    {INF_STR_BAD_PROCEDURE_NAME, "The procedure name is not a name of the form [owner.]name."},
+    {INF_STR_NOT_ENOUGH_MEMORY, "Not Enough memory"},
     {0, nullptr},
 };
 
