@@ -8,6 +8,7 @@
 #include "db/common/drv_messages.h"
 #include "db/common/drv_text.h"
 #include "db/common/host_services.h"
+#include "db/informix/inf_procedures.h"
 #include "db/informix/inf_statements.h"
 
 namespace {
@@ -188,9 +189,11 @@ void inf_prepare(DriverContext* ctx) {
         return;
     }
     if (!copy_statement(ctx, conn)) return;
-    const bool rows = returns_rows(drv_skip_blanks(conn->sql_buffer));
+    const char* text = drv_skip_blanks(conn->sql_buffer);
+    const bool rows = returns_rows(text);
     if (rows) conn->flags |= INF_RETURNS_ROWS;
     else conn->flags &= static_cast<uint8_t>(~INF_RETURNS_ROWS);
+    if (drv_starts_with_ignoring_case(text, "execute") && !inf_rewrite_execute(ctx, conn, text)) return;
     const PreparedName name = prepared_name(conn, rows);
     esql_prepare(name.statement, conn->sql_buffer);
     if (report_failure(ctx)) {
