@@ -354,7 +354,9 @@ void drop_final_semicolon(char* text, std::size_t length) {
 char* text_as_lines(DriverContext* ctx, const char* text) {
     const std::size_t size = std::max(std::strlen(text) + kTextSlack, inf_append_lines_size(text));
     auto* lines = static_cast<char*>(host_mem_alloc(ctx->pool, static_cast<uint32_t>(size), 0));
-    if (lines) inf_append_lines(text, lines);
+    if (!lines) return nullptr;
+    std::memset(lines, 0, size);
+    inf_append_lines(text, lines);
     return lines;
 }
 

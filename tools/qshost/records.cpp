@@ -118,6 +118,14 @@ constexpr FieldDesc key_entry_fields[] = {
     QS_RECORD_FIELD(KeyEntry, is_clustered, Unsigned),
 };
 
+// A KeyEntry of CMD_LIST_PROCEDURES, with the procedure fields that lie
+// inside key_owner.
+constexpr FieldDesc procedure_entry_fields[] = {
+    QS_RECORD_FIELD(KeyEntry, name, Chars),
+    QS_RECORD_FIELD(KeyEntry, procedure_id, Signed),
+    QS_RECORD_FIELD(KeyEntry, procedure_owner, Text),
+};
+
 constexpr FieldDesc foreign_key_entry_fields[] = {
     QS_RECORD_FIELD(ForeignKeyEntry, name, Chars),
     QS_RECORD_FIELD(ForeignKeyEntry, column_count, Unsigned),
@@ -230,6 +238,7 @@ constexpr RecordType record_type_table[] = {
     {"IndexEntry", sizeof(IndexEntry), index_entry_fields},
     {"IndexDetailEntry", sizeof(IndexDetailEntry), index_detail_entry_fields},
     {"KeyEntry", sizeof(KeyEntry), key_entry_fields},
+    {"ProcedureEntry", sizeof(KeyEntry), procedure_entry_fields},
     {"ForeignKeyEntry", sizeof(ForeignKeyEntry), foreign_key_entry_fields},
     {"DataTypeEntry", sizeof(DataTypeEntry), data_type_entry_fields},
     {"CatalogStyleEntry", sizeof(CatalogStyleEntry), catalog_style_entry_fields},
