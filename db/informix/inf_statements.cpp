@@ -149,6 +149,8 @@ void finish_execute(DriverContext* ctx, const Execution& run) {
 
 }  // namespace
 
+InfConnection* inf_connection_with_buffer(DriverContext* ctx) { return connection_with_buffer(ctx); }
+
 const EsqlDescriptor* inf_input_values(InfConnection* conn, EsqlDescriptor* descriptor) {
     if (!(conn->flags & INF_BOUND)) return nullptr;
     *descriptor = EsqlDescriptor{};

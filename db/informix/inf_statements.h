@@ -25,5 +25,9 @@ void inf_release_kept_values(DriverContext* ctx);
 // The input descriptor of the bound values, or null when nothing is bound.
 const EsqlDescriptor* inf_input_values(InfConnection* conn, EsqlDescriptor* descriptor);
 
+// The context's connection record when it has its SQL buffer; else null,
+// with the refusal of a context that is not logged in.
+InfConnection* inf_connection_with_buffer(DriverContext* ctx);
+
 // Drops the bind items and their count.
 void inf_drop_bind_items(DriverContext* ctx);
