@@ -47,13 +47,6 @@ bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; 
 
 void fail_memory(DriverContext* ctx) { drv_fail_with(ctx, INF_STR_NOT_ENOUGH_MEMORY); }
 
-InfConnection* connection_with_buffer(DriverContext* ctx) {
-    InfConnection* conn = inf_connection(ctx);
-    if (conn && conn->sql_buffer) return conn;
-    drv_fail_with(ctx, INF_STR_NOT_LOGGED_IN);
-    return nullptr;
-}
-
 // The client's failures of one command: the first is the command's answer,
 // the ones of the clean-up after it are not.  The end of the rows is none.
 class Failures {
@@ -449,7 +442,7 @@ bool inf_rewrite_execute(DriverContext* ctx, InfConnection* conn, const char* po
 }
 
 void inf_prepare_procedure(DriverContext* ctx, const char* text) {
-    InfConnection* conn = connection_with_buffer(ctx);
+    InfConnection* conn = inf_connection_with_buffer(ctx);
     if (!conn) return;
     if (!text) return drv_fail_with(ctx, INF_STR_EMPTY_STATEMENT);
     if (std::strlen(text) > static_cast<std::size_t>(conn->sql_buffer_size - INF_SQL_BUFFER_RESERVE))
@@ -557,7 +550,7 @@ void inf_convert_output_value(ProcCallArgument& argument, const char* data, int1
 }
 
 void inf_rpc_call(DriverContext* ctx) {
-    if (!connection_with_buffer(ctx)) return;
+    if (!inf_connection_with_buffer(ctx)) return;
     const char* name = ptr_from_u32<const char>(ctx->second_arg);
     if (!inf_is_procedure_name(name)) return drv_fail_with(ctx, INF_STR_BAD_PROCEDURE_NAME);
     auto* arguments = ptr_from_u32<HostList>(ctx->first_arg);

@@ -119,18 +119,25 @@ protected:
 
 // ---- The execute forms ----
 
-TEST_F(InfProcedureTest, ExecuteTextsArePreparedAsProcedureCalls) {
+// CMD_PREPARE rewrites the execute form of a call; CMD_PROCEDURE_RESULT_SET
+// also the data source's "name;n args".
+TEST_F(InfProcedureTest, ExecuteFormsArePreparedAsProcedureCalls) {
     const struct {
+        uint16_t command;
         const char* text;
         const char* prepared;
     } cases[] = {
-        {"execute upd_stock 5", "execute procedure upd_stock 5()"},
-        {"execute upd_stock(5)", "execute procedure upd_stock(5)"},
-        {"  EXECUTE\r\n\tUpd_Stock", "execute procedure Upd_Stock()"},
-        {"execute p(1)  \r\n", "execute procedure p(1)  \r\n"},
-        {"execute procedure p()", "execute procedure p()"},
-        {"EXECUTE PROCEDURE p(1)", "EXECUTE PROCEDURE p(1)"},
-        {"execute", "execute"},
+        {CMD_PREPARE, "execute upd_stock 5", "execute procedure upd_stock 5()"},
+        {CMD_PREPARE, "execute upd_stock(5)", "execute procedure upd_stock(5)"},
+        {CMD_PREPARE, "  EXECUTE\r\n\tUpd_Stock", "execute procedure Upd_Stock()"},
+        {CMD_PREPARE, "execute p(1)  \r\n", "execute procedure p(1)  \r\n"},
+        {CMD_PREPARE, "execute procedure p()", "execute procedure p()"},
+        {CMD_PREPARE, "EXECUTE PROCEDURE p(1)", "EXECUTE PROCEDURE p(1)"},
+        {CMD_PREPARE, "execute", "execute"},
+        {CMD_PROCEDURE_RESULT_SET, "execute upd_stock;1 :a, :b", "execute procedure  upd_stock( :a, :b);"},
+        {CMD_PROCEDURE_RESULT_SET, "\r\n execute p;2", "execute procedure  p();"},
+        {CMD_PROCEDURE_RESULT_SET, "EXECUTE p;1\r\n:a", "execute procedure  p(\r\n:a);"},
+        {CMD_PROCEDURE_RESULT_SET, "execute procedure p(1)", "execute procedure p(1)"},
     };
     const std::string statement = conn().statement_name;
     for (const auto& c : cases) {
@@ -138,32 +145,10 @@ TEST_F(InfProcedureTest, ExecuteTextsArePreparedAsProcedureCalls) {
         sim::Rule rule = rows_rule(c.prepared, 0);
         rule.optional = true;
         server_.add_rule(rule);
-        EXPECT_EQ(run(CMD_PREPARE, c.text), Calls{"esql_prepare(" + statement + ", " + quoted(c.prepared) + ")"});
+        conn().flags &= static_cast<uint8_t>(~INF_RETURNS_ROWS);
+        EXPECT_EQ(run(c.command, c.text), Calls{"esql_prepare(" + statement + ", " + quoted(c.prepared) + ")"});
         EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
         EXPECT_TRUE(conn().flags & INF_RETURNS_ROWS);
-        esql_free(statement.c_str());
-    }
-}
-
-TEST_F(InfProcedureTest, DataSourceCallTakesTheArgumentsAfterTheResultSetNumber) {
-    const struct {
-        const char* text;
-        const char* prepared;
-    } cases[] = {
-        {"execute upd_stock;1 :a, :b", "execute procedure  upd_stock( :a, :b);"},
-        {"\r\n execute p;2", "execute procedure  p();"},
-        {"EXECUTE p;1\r\n:a", "execute procedure  p(\r\n:a);"},
-        {"execute procedure p(1)", "execute procedure p(1)"},
-    };
-    const std::string statement = conn().statement_name;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        sim::Rule rule = rows_rule(c.prepared, 0);
-        rule.optional = true;
-        server_.add_rule(rule);
-        EXPECT_EQ(run(CMD_PROCEDURE_RESULT_SET, c.text),
-                  Calls{"esql_prepare(" + statement + ", " + quoted(c.prepared) + ")"});
-        EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
         EXPECT_STREQ(conn().current_statement, conn().statement_name);
         esql_free(statement.c_str());
     }
