@@ -418,8 +418,15 @@ void read_parameters(DriverContext* ctx, const char* text) {
     if (!ctx->column_list) return fail_memory(ctx);
     DeclarationReader reader(open + 1);
     std::string_view name, type;
-    for (uint16_t ordinal = 1; reader.next(&name, &type); ++ordinal)
-        if (!append_parameter(ctx, name, type, ordinal)) return fail_memory(ctx);
+    for (uint16_t ordinal = 1; reader.next(&name, &type); ++ordinal) {
+        if (append_parameter(ctx, name, type, ordinal)) continue;
+        // No list rather than a list that lacks parameters.
+        for (HostListNode* node = ctx->column_list->head; node; node = node->next)
+            host_mem_free(ctx->pool, static_cast<ColumnEntry*>(node->item)->name);
+        drv_list_free(ctx->pool, ctx->column_list);
+        ctx->column_list = nullptr;
+        return fail_memory(ctx);
+    }
 }
 
 }  // namespace

@@ -113,6 +113,14 @@ protected:
         return out;
     }
 
+    void free_column_list() {
+        if (!ctx_->column_list) return;
+        for (HostListNode* node = ctx_->column_list->head; node; node = node->next)
+            host_mem_free(ctx_->pool, static_cast<ColumnEntry*>(node->item)->name);
+        drv_list_free(ctx_->pool, ctx_->column_list);
+        ctx_->column_list = nullptr;
+    }
+
     HostList* arguments_ = nullptr;
     std::deque<ProcCallArgument> records_;
 };
@@ -448,10 +456,7 @@ TEST_F(InfProcedureTest, ParametersAreReadFromTheDeclarationsOfTheText) {
                                                   {"qty", 2, 4, 16},
                                                   {"note", 3, 1, 10},
                                                   {"flag", 4, 0xFFFF, 0}}));
-    for (HostListNode* node = ctx_->column_list->head; node; node = node->next)
-        host_mem_free(ctx_->pool, static_cast<ColumnEntry*>(node->item)->name);
-    drv_list_free(ctx_->pool, ctx_->column_list);
-    ctx_->column_list = nullptr;
+    free_column_list();
 }
 
 TEST_F(InfProcedureTest, NoParameterListForAnEmptyDeclarationOrAnUnreadableText) {
@@ -469,6 +474,62 @@ TEST_F(InfProcedureTest, NoParameterListForAnEmptyDeclarationOrAnUnreadableText)
     send(CMD_DESCRIBE_PROCEDURE);
     EXPECT_EQ(ctx_->column_list, nullptr);
     EXPECT_EQ(ctx_->result, 0u);
+}
+
+// Each command run with its first, second, ... allocation failing: "Not
+// Enough memory", no answer half made, and nothing left allocated.
+TEST_F(InfProcedureTest, CommandsLeaveNothingBehindWhenMemoryRunsOut) {
+    server_.add_rule(sim::query_rule(
+        kListSelect,
+        {sim::column("procname", Kind::FixedText, 18), sim::column("owner", Kind::FixedText, 8),
+         sim::column("procid", Kind::Integer)},
+        {{Value::of_text("a"), Value::of_text("bob"), Value::of_int(7)},
+         {Value::of_text("b"), Value::of_text("bob"), Value::of_int(8)}}));
+    sim::Rule text = sim::query_rule(kTextSelect, {sim::column("data", Kind::FixedText, 256)},
+                                     {{Value::of_text(std::string(256, 'x'))},
+                                      {Value::of_text(" p(a integer, b char(4))")}});
+    server_.add_rule(text);
+    server_.add_rule(sim::query_rule("execute procedure two(0);",
+                                     {sim::column("a", Kind::Integer), sim::column("b", Kind::Integer)},
+                                     {{Value::of_int(1), Value::of_int(2)}}));
+    KeyEntry key = entry("p", 7);
+    int32_t first = 0, second = 0;
+    ProcCallArgument result{};
+    result.value = &first;
+    result.host_type = 5;
+    argument(5, &second, 0, true);
+    const auto succeeded = [](const DriverContext* ctx) { return ctx->return_code == 0; };
+    run_until_memory_suffices(std::vector<AllocationFailureCase>{
+        {.what = "list",
+         .send = [this] { send(CMD_LIST_PROCEDURES); },
+         .give_back =
+             [this] {
+                 if (ctx_->result) drv_procedure_list_free(ctx_->pool, ptr_from_u32<HostList>(ctx_->result));
+                 ctx_->result = 0;
+             },
+         .ran_through = succeeded},
+        {.what = "text",
+         .send = [&] {
+             ctx_->first_arg = u32_from_ptr(&key);
+             send(CMD_GET_PROCEDURE_TEXT);
+         },
+         .give_back =
+             [this] {
+                 if (ctx_->result) host_mem_free(ctx_->pool, ptr_from_u32<char>(ctx_->result));
+                 ctx_->result = 0;
+             },
+         .ran_through = succeeded},
+        {.what = "parameters",
+         .send = [&] {
+             ctx_->first_arg = u32_from_ptr(&key);
+             send(CMD_DESCRIBE_PROCEDURE);
+         },
+         .give_back = [this] { free_column_list(); },
+         .ran_through = succeeded},
+        {.what = "call", .send = [&] { call("two", &result); }, .ran_through = succeeded},
+    });
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 2);
 }
 
 }  // namespace
