@@ -527,7 +527,8 @@ void inf_convert_output_value(ProcCallArgument& argument, const char* data, int1
     switch (argument.host_type) {
         case INF_HOST_CHAR:
         case INF_HOST_VARCHAR: {
-            const std::size_t length = strnlen(data, static_cast<std::size_t>(std::max(argument.length - 1, 0)));
+            if (argument.length <= 0) return;  // no room the host told of
+            const std::size_t length = strnlen(data, static_cast<std::size_t>(argument.length - 1));
             copy(length);
             static_cast<char*>(argument.value)[length] = '\0';
             return;

@@ -232,15 +232,16 @@ TEST_F(InfProcedureTest, NamesThatAreNoOwnerAndIdentifierAreRefusedUnsent) {
 TEST_F(InfProcedureTest, ValuesReturnedGoToTheResultRecordThenTheOutputArguments) {
     // The output arguments' own values go into the call like any other.
     const std::string zero_date = "DATETIME (1900-01-00 00:00:00.00000) YEAR TO FRACTION(5)";
-    const std::string sent = "execute procedure totals(1,'',0," + zero_date + "," + zero_date + ",,5,'');";
+    const std::string sent = "execute procedure totals(1,'',0," + zero_date + "," + zero_date + ",,5,'','');";
     server_.add_rule(sim::query_rule(
         sent,
         {sim::column("n", Kind::Integer), sim::column("t", Kind::Text, 20), sim::column("f", Kind::Float8),
          sim::column("d", Kind::Date), sim::column("s", Kind::TimeStamp), sim::column("m", Kind::Number, 0, 8, 2),
-         sim::column("z", Kind::Integer), sim::column("v", Kind::Text, 20), sim::column("extra", Kind::Integer)},
+         sim::column("z", Kind::Integer), sim::column("v", Kind::Text, 20), sim::column("w", Kind::Text, 20),
+         sim::column("extra", Kind::Integer)},
         {{Value::of_int(42), Value::of_text("a longer text"), Value::of_float(2.5), Value::of_date({1997, 3, 5}),
           Value::of_date({1997, 3, 5, 10, 11, 12, 500000}), Value::of_text("12.50"), Value::null(),
-          Value::of_text("kept"), Value::of_int(9)}}));
+          Value::of_text("kept"), Value::of_text("no room"), Value::of_int(9)}}));
     int32_t status = 0, in = 1, missing = 5;
     char text[8] = "", kept[8] = "";
     double real = 0;
@@ -257,10 +258,12 @@ TEST_F(InfProcedureTest, ValuesReturnedGoToTheResultRecordThenTheOutputArguments
     argument(4, &money, 0, true);
     ProcCallArgument& null_value = argument(5, &missing, 0, true);
     ProcCallArgument& text_value = argument(2, kept, sizeof kept, true);
+    char no_room[4] = "abc";
+    argument(2, no_room, 0, true);  // a text output whose host gave no length
     const Calls calls = call("totals", &result);
     EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
     EXPECT_EQ(calls, (Calls{"esql_prepare(spid, " + quoted(sent) + ")",
-                            "esql_describe(spid, 9 columns)", "esql_declare(sp_curs, spid)", "esql_open(sp_curs)",
+                            "esql_describe(spid, 10 columns)", "esql_declare(sp_curs, spid)", "esql_open(sp_curs)",
                             "esql_fetch(sp_curs, next)", "esql_close(sp_curs)", "esql_free(sp_curs)",
                             "esql_date_to_text(35493, \"yyyy dd mm\")", "esql_datetime_to_text(4879)",
                             "esql_free(spid)", "esql_release_memory(kind 3)"}));
@@ -279,6 +282,7 @@ TEST_F(InfProcedureTest, ValuesReturnedGoToTheResultRecordThenTheOutputArguments
     EXPECT_EQ(missing, 5);
     EXPECT_STREQ(kept, "kept");
     EXPECT_EQ(+text_value.indicator, 0);
+    EXPECT_STREQ(no_room, "abc");
 }
 
 TEST_F(InfProcedureTest, TwoValuesForOneOutputArgumentAndAResultRecord) {
