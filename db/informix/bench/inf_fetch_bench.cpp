@@ -55,12 +55,17 @@ struct Session : BenchDriverSession {
         send(CMD_OPEN_DATABASE);
     }
     InfConnection* conn() const { return inf_connection(ctx); }
+    // The rows the fetch command read until the end.
+    uint64_t fetch_until_end(uint16_t fetch) {
+        uint64_t rows = 0;
+        for (;; ++rows) {
+            send(fetch);
+            if (ctx->return_code != STATUS_OK && ctx->return_code != STATUS_ROW_WARNING) break;
+        }
+        server->clear_journal();
+        return rows;
+    }
 };
-
-void count_rows(benchmark::State& state, uint64_t rows) {
-    if (rows != static_cast<uint64_t>(state.range(0)) * state.iterations()) state.SkipWithError("rows were lost");
-    state.counters["rows_per_second"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
-}
 
 // Rows per second through the dispatch entry, the host's buffers attached
 // to the described columns as the host does.
@@ -77,12 +82,7 @@ void DriverPath(benchmark::State& state) {
         buffers.attach(s.ctx);
         static_cast<ColumnEntry*>(s.ctx->column_list->head->item)->host_type = kHostLong;
         s.send(CMD_BIND_RESULT);
-        for (;;) {
-            s.send(CMD_FETCH);
-            if (s.ctx->return_code != 0 && s.ctx->return_code != 2) break;
-            ++rows;
-        }
-        s.server->clear_journal();
+        rows += s.fetch_until_end(CMD_FETCH);
     }
     count_rows(state, rows);
 }
@@ -103,12 +103,7 @@ void HostVariablePath(benchmark::State& state) {
         variables.entries[kIdColumn].length = 4;
         variables.attach_storage();
         s.send(CMD_BIND_COLUMNS);
-        for (;;) {
-            s.send(CMD_FETCH_NEXT);
-            if (s.ctx->return_code != 0 && s.ctx->return_code != 2) break;
-            ++rows;
-        }
-        s.server->clear_journal();
+        rows += s.fetch_until_end(CMD_FETCH_NEXT);
     }
     count_rows(state, rows);
 }
