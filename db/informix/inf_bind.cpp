@@ -46,6 +46,17 @@ bool converted(DriverContext* ctx, int32_t status) {
     return false;
 }
 
+// The client's form of a value in a pool block of its own, in the host
+// value's place.
+bool bind_copy(DriverContext* ctx, BindValue& v, EsqlItem& item, uint16_t type, const void* bytes, std::size_t size) {
+    void* copy = host_mem_alloc(ctx->pool, static_cast<uint32_t>(size), 0);
+    if (!copy) return false;
+    std::memcpy(copy, bytes, size);
+    replace_value(ctx, v, copy);
+    fill(item, type, size, copy);
+    return true;
+}
+
 bool bind_decimal(DriverContext* ctx, BindValue& v, EsqlItem& item) {
     auto* text = static_cast<char*>(host_mem_alloc(ctx->pool, kDecimalTextSize, 0));
     if (!text) return false;
@@ -61,12 +72,7 @@ bool bind_date(DriverContext* ctx, BindValue& v, EsqlItem& item) {
     std::snprintf(text, sizeof text, "%02d/%02d/%04d", value.month + 1, value.day, value.year + 1900);
     int32_t day = 0;
     if (!converted(ctx, esql_date_from_text(text, kDateMask, &day))) return false;
-    auto* date = static_cast<int32_t*>(host_mem_alloc(ctx->pool, sizeof day, 0));
-    if (!date) return false;
-    std::memcpy(date, &day, sizeof day);
-    replace_value(ctx, v, date);
-    fill(item, ESQL_C_DATE, sizeof day, date);
-    return true;
+    return bind_copy(ctx, v, item, ESQL_C_DATE, &day, sizeof day);
 }
 
 // A time or a date-time through its text into the client's datetime value.
@@ -82,18 +88,16 @@ bool bind_datetime(DriverContext* ctx, BindValue& v, EsqlItem& item, bool with_d
     EsqlDateTime client{};
     client.qualifier = with_date ? ESQL_YEAR_TO_FRACTION5 : ESQL_HOUR_TO_FRACTION5;
     if (!converted(ctx, esql_datetime_from_text(text, &client))) return false;
-    auto* copy = static_cast<EsqlDateTime*>(host_mem_alloc(ctx->pool, sizeof client, 0));
-    if (!copy) return false;
-    std::memcpy(copy, &client, sizeof client);
-    replace_value(ctx, v, copy);
-    fill(item, ESQL_C_DATETIME, sizeof client, copy);
-    return true;
+    return bind_copy(ctx, v, item, ESQL_C_DATETIME, &client, sizeof client);
 }
 
-// A text longer than an item's length can say is refused, not cut.
+// A text is read up to its NUL, and no further than the length the host
+// gives it; one longer than an item's length can say is refused, not cut.
 bool bind_text(DriverContext* ctx, BindValue& v, EsqlItem& item) {
     const char* text = static_cast<const char*>(v.value);
-    const std::size_t length = text ? strnlen(text, kLongestText + 1u) : 0;
+    std::size_t limit = kLongestText + 1u;
+    if (v.length > 0 && static_cast<std::size_t>(v.length) < limit) limit = static_cast<std::size_t>(v.length);
+    const std::size_t length = text ? strnlen(text, limit) : 0;
     if (length > kLongestText) {
         drv_fail_with(ctx, INF_STR_BIND_VALUE_TOO_LONG);
         return false;

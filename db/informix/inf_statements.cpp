@@ -97,32 +97,53 @@ void execute_statement(DriverContext* ctx, const char* statement, const EsqlDesc
     inf_drop_bind_items(ctx);
 }
 
-// DECLARE and OPEN of a query; a statement that turns out to return no
-// rows is executed instead.
-void open_or_execute(DriverContext* ctx, InfConnection* conn, const char* cursor, const char* statement,
-                     const EsqlDescriptor* input) {
-    esql_declare(cursor, statement, kSequential);
-    if (esql_sqlca.sqlcode == 0) esql_open(cursor, input);
-    if (esql_sqlca.sqlcode != ESQL_ERR_NO_ROWS_STATEMENT) return;
-    execute_statement(ctx, statement, input, false);
-    conn->flags &= static_cast<uint8_t>(~INF_RETURNS_ROWS);
-}
-
-// The end of every execute: the failure reported, the kept values given
-// back, the bound values used up, the names used made current.
-void finish_execute(DriverContext* ctx, InfConnection* conn, const char* cursor, const char* statement) {
-    report_failure(ctx);
-    inf_release_kept_values(ctx);
-    conn->flags &= static_cast<uint8_t>(~INF_BOUND);
-    conn->current_cursor = cursor;
-    conn->current_statement = statement;
-}
-
 InfConnection* connection_with_buffer(DriverContext* ctx) {
     InfConnection* conn = inf_connection(ctx);
     if (conn && conn->sql_buffer) return conn;
     drv_fail_with(ctx, INF_STR_NOT_LOGGED_IN);
     return nullptr;
+}
+
+// One execute: the bound values as its input, and the cursor and the
+// statement it ends up using.  input may point at descriptor: never copied.
+struct Execution {
+    InfConnection* conn = nullptr;
+    EsqlDescriptor descriptor{};
+    const EsqlDescriptor* input = nullptr;
+    const char* cursor = nullptr;
+    const char* statement = nullptr;
+};
+
+bool start_execution(DriverContext* ctx, Execution& run) {
+    run.conn = connection_with_buffer(ctx);
+    if (!run.conn) return false;
+    run.input = inf_input_values(run.conn, &run.descriptor);
+    run.cursor = run.conn->current_cursor;
+    run.statement = run.conn->current_statement;
+    return true;
+}
+
+// DECLARE and OPEN of the query under the plain names; a statement that
+// turns out to return no rows is executed instead.
+void open_query(DriverContext* ctx, Execution& run) {
+    InfConnection* conn = run.conn;
+    run.cursor = conn->cursor_name;
+    run.statement = conn->statement_name;
+    esql_declare(run.cursor, run.statement, kSequential);
+    if (esql_sqlca.sqlcode == 0) esql_open(run.cursor, run.input);
+    if (esql_sqlca.sqlcode != ESQL_ERR_NO_ROWS_STATEMENT) return;
+    execute_statement(ctx, run.statement, run.input, false);
+    conn->flags &= static_cast<uint8_t>(~INF_RETURNS_ROWS);
+}
+
+// The end of every execute: the failure reported, the kept values given
+// back, the bound values used up, the names used made current.
+void finish_execute(DriverContext* ctx, const Execution& run) {
+    report_failure(ctx);
+    inf_release_kept_values(ctx);
+    run.conn->flags &= static_cast<uint8_t>(~INF_BOUND);
+    run.conn->current_cursor = run.cursor;
+    run.conn->current_statement = run.statement;
 }
 
 }  // namespace
@@ -181,49 +202,39 @@ void inf_prepare(DriverContext* ctx) {
 }
 
 void inf_execute(DriverContext* ctx) {
-    InfConnection* conn = connection_with_buffer(ctx);
-    if (!conn) return;
-    EsqlDescriptor descriptor;
-    const EsqlDescriptor* input = inf_input_values(conn, &descriptor);
-    const char* cursor = conn->current_cursor;
-    const char* statement = conn->current_statement;
-    if (conn->flags & INF_RETURNS_ROWS) {
-        cursor = conn->cursor_name;
-        statement = conn->statement_name;
-        open_or_execute(ctx, conn, cursor, statement, input);
-    } else {
-        execute_statement(ctx, statement, input, input != nullptr);
-    }
-    finish_execute(ctx, conn, cursor, statement);
+    Execution run;
+    if (!start_execution(ctx, run)) return;
+    if (run.conn->flags & INF_RETURNS_ROWS) open_query(ctx, run);
+    else execute_statement(ctx, run.statement, run.input, run.input != nullptr);
+    finish_execute(ctx, run);
 }
 
 void inf_execute_or_open(DriverContext* ctx) {
-    InfConnection* conn = connection_with_buffer(ctx);
-    if (!conn) return;
-    EsqlDescriptor descriptor;
-    const EsqlDescriptor* input = inf_input_values(conn, &descriptor);
-    const char* cursor = conn->current_cursor;
-    const char* statement = conn->current_statement;
+    Execution run;
+    if (!start_execution(ctx, run)) return;
+    InfConnection* conn = run.conn;
     const bool rows = conn->flags & INF_RETURNS_ROWS;
     if (!(conn->flags & INF_POSITIONED)) {
-        cursor = rows ? conn->cursor_name : cursor;
-        statement = conn->statement_name;
-        if (rows) open_or_execute(ctx, conn, cursor, statement, input);
-        else execute_statement(ctx, statement, input, false);
+        if (rows) {
+            open_query(ctx, run);
+        } else {
+            run.statement = conn->statement_name;
+            execute_statement(ctx, run.statement, run.input, false);
+        }
     } else if (rows) {
         const PreparedName name = prepared_name(conn, true);
         esql_declare(name.cursor, name.statement, conn->scroll ? kScroll : kSequential);
         if (report_failure(ctx)) return;
-        cursor = name.cursor;
-        statement = name.statement;
-        esql_open(cursor, input);
+        run.cursor = name.cursor;
+        run.statement = name.statement;
+        esql_open(run.cursor, run.input);
     } else if (conn->flags & INF_PROCEDURE_STATEMENT) {
-        execute_statement(ctx, statement, nullptr, false);
+        execute_statement(ctx, run.statement, nullptr, false);
     } else {
-        statement = INF_POSITIONED_UPDATE_STATEMENT;
-        execute_statement(ctx, statement, input, false);
+        run.statement = INF_POSITIONED_UPDATE_STATEMENT;
+        execute_statement(ctx, run.statement, run.input, false);
     }
-    finish_execute(ctx, conn, cursor, statement);
+    finish_execute(ctx, run);
 }
 
 // A statement still prepared for its bound values: bound and not executed

@@ -1,5 +1,6 @@
 // Bind values as the host makes them, for the drivers' tests of
-// CMD_BIND_VALUES: the records and their value blocks from the context's pool.
+// CMD_BIND_VALUES: the records and their value blocks from the context's
+// pool, and the host's date-time values.
 #pragma once
 
 #include <algorithm>
@@ -8,6 +9,20 @@
 #include "db/common/context.h"
 #include "db/common/host_services.h"
 #include "db/common/sql_records.h"
+
+// A host date-time value of a calendar date and time of day.
+inline HostDateTime host_date_time(int year, int month, int day, int hour, int minute, int second,
+                                   int32_t microseconds = 0) {
+    HostDateTime value{};
+    value.microseconds = microseconds;
+    value.year = static_cast<int16_t>(year - 1900);
+    value.month = static_cast<uint8_t>(month - 1);
+    value.day = static_cast<uint8_t>(day);
+    value.hour = static_cast<uint8_t>(hour);
+    value.minute = static_cast<uint8_t>(minute);
+    value.second = static_cast<uint8_t>(second);
+    return value;
+}
 
 // A bind value as the host makes it: the record and the value's block
 // (the size its host type takes) from the context's pool, appended to the
