@@ -222,9 +222,11 @@ void ConversionPath(benchmark::State& state) {
         std::memcpy(&day, r.value(4), sizeof day);
         char date[16];
         esql_date_to_text(day, "yyyy dd mm", date);
-        host.hired = HostDateTime{0, static_cast<int16_t>(digits(date, 0, 4) - 1900),
-                                  static_cast<uint8_t>(digits(date, 8, 2) - 1), static_cast<uint8_t>(digits(date, 5, 2)),
-                                  HOST_DATE_NO_TIME, 0, 0, 0};
+        host.hired = HostDateTime{};
+        host.hired.year = static_cast<int16_t>(digits(date, 0, 4) - 1900);
+        host.hired.day = static_cast<uint8_t>(digits(date, 5, 2));
+        host.hired.month = static_cast<uint8_t>(digits(date, 8, 2) - 1);
+        host.hired.hour = HOST_DATE_NO_TIME;
         copy_text(host.code, r.value(5), sizeof host.code);
         std::memcpy(&host.qty, r.value(6), sizeof host.qty);
         if (host.status[7] == 0) copy_text(host.note, r.value(7), sizeof host.note);
