@@ -22,8 +22,9 @@
 //   "02000" at SQLCODE 100, the scripted SQLSTATE after an error.
 // - SQLERRMC holds SQLERRML bytes, tokens separated by 0xFF, and is
 //   NUL-padded after them.
-// - SQLERRP is the product signature of the database in use after every
-//   call and service while one is in use, eight blanks otherwise.
+// - SQLERRP is the product signature of the database in use, NUL-padded,
+//   after every call and service while one is in use; eight blanks
+//   otherwise.
 // - SQLERRD[2] is the rows affected after EXECUTE (24) and EXECUTE
 //   IMMEDIATE (23), 0 after every other call and service.
 // - SQLWARN[0] is 'W' whenever another warning character is set; SQLWARN[1]
@@ -50,6 +51,8 @@
 // - CLOSE of a cursor that is not open answers CAE_ERR_CURSOR_NOT_OPEN, or
 //   0 under the fidelity switch lenient_close; the driver's close of a
 //   section it only described shows it.
+// - Scripted SQLCODEs are answered as scripted (a positive one is a
+//   warning); the server's error for a text no rule answers is negated.
 // - After 100 the cursor stays open until CLOSE; every further FETCH
 //   answers 100 again.
 // - COMMIT closes the cursors of sections not marked "hold" in the package
@@ -82,7 +85,8 @@
 //   are not checked; nothing of the SQLDA is kept beyond the request.
 // - The message service answers the script's text for the SQLCODE with
 //   "%1" to "%9" replaced by SQLERRMC's tokens, broken into lines of at
-//   most the line width (at the last blank, a longer word cut), lines
+//   most the line width (at the last blank, the blanks at a break
+//   dropped, a longer word cut), lines
 //   ended by CR LF except the last, cut to size - 1 and NUL-terminated; it
 //   answers the length written, or CAE_NO_MESSAGE_TEXT when the script has
 //   no text for the code.

@@ -105,7 +105,8 @@ void begin_sqlca(CaeSqlca* sqlca) {
     sqlca->sqlerrml = 0;
     std::memset(sqlca->sqlerrmc, 0, sizeof sqlca->sqlerrmc);
     const Connection* c = state.connection ? &*state.connection : nullptr;
-    put_field(sqlca->sqlerrp, sizeof sqlca->sqlerrp, "");
+    // The product as given, NUL-padded ("SQL0100" and a zero byte); blanks while no database is in use.
+    std::memset(sqlca->sqlerrp, c ? '\0' : ' ', sizeof sqlca->sqlerrp);
     if (c) std::memcpy(sqlca->sqlerrp, c->product.data(), std::min(sizeof sqlca->sqlerrp, c->product.size()));
     std::fill(std::begin(sqlca->sqlerrd), std::end(sqlca->sqlerrd), 0);
     std::memset(sqlca->sqlwarn, ' ', sizeof sqlca->sqlwarn);
@@ -134,7 +135,11 @@ void fail(CaeSqlca* sqlca, const sim::Error& error) {
     learn_text(error);
     std::string sqlstate = error.sqlstate;
     sqlstate.resize(5, ' ');
-    fail(sqlca, error.number, error.tokens, error.sqlstate.empty() ? nullptr : sqlstate.c_str());
+    // The server's own error for a text no rule answers is an error here too.
+    const sim::Server* s = sim::current();
+    const bool unmatched = s && error.number == s->unmatched_error_number && error.number > 0;
+    fail(sqlca, unmatched ? -error.number : error.number, error.tokens,
+         error.sqlstate.empty() ? nullptr : sqlstate.c_str());
 }
 
 void set_warning(CaeSqlca* sqlca, int index) {
@@ -291,7 +296,7 @@ void drop_connection(bool roll_back) {
 }
 
 // Breaks a text into lines of at most `width` characters, at the last
-// blank that fits; a longer word is cut.
+// blank that fits (the blanks at a break dropped); a longer word is cut.
 std::string broken_into_lines(const std::string& text, size_t width) {
     if (width == 0) return text;
     std::string out;
@@ -302,10 +307,12 @@ std::string broken_into_lines(const std::string& text, size_t width) {
             break;
         }
         size_t end = text.rfind(' ', at + width);
-        const bool at_blank = end != std::string::npos && end > at;
-        if (!at_blank) end = at + width;
-        out += text.substr(at, end - at) + "\r\n";
-        at = at_blank ? end + 1 : end;
+        if (end == std::string::npos || end <= at) end = at + width;
+        std::string line = text.substr(at, end - at);
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        out += line + "\r\n";
+        at = text.find_first_not_of(' ', end);
+        if (at == std::string::npos) break;
     }
     return out;
 }
