@@ -96,6 +96,10 @@ std::optional<sim::Error> fault(const char* name);
 void learn_text(const sim::Error& error);
 std::optional<std::string> message_text_for(int32_t sqlcode);
 
+// Whether a section's cursor stays open at COMMIT.
+bool held(const std::string& package, int section);
+void note_statement(const std::string& package, int section, uint16_t call_type, const std::string& text);
+
 // Closes every cursor of the connection (all, or those not held).
 void close_cursors(Connection& c, bool keep_held);
 

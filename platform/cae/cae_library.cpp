@@ -31,6 +31,7 @@ struct State {
     std::map<int32_t, std::string> learnt_texts;
     std::optional<std::string> default_text;
     int protocol_faults = 0;
+    std::vector<StatementSeen> statements;
     Fidelity fidelity;
 };
 State state;
@@ -181,13 +182,20 @@ std::optional<std::string> message_text_for(int32_t sqlcode) {
     return state.default_text;
 }
 
+bool held(const std::string& package, int section) {
+    const SectionDefinition* definition = section_definition(package, section);
+    const bool declared = definition && definition->hold;
+    return state.fidelity.hold_toggled.count({package, section}) ? !declared : declared;
+}
+
+void note_statement(const std::string& package, int section, uint16_t call_type, const std::string& text) {
+    state.statements.push_back({package, section, call_type, text});
+}
+
 void close_cursors(Connection& c, bool keep_held) {
     for (auto& [package, sections] : c.sections)
-        for (auto& [number, section] : sections) {
-            const SectionDefinition* definition = section_definition(package, number);
-            if (keep_held && definition && definition->hold) continue;
-            section.open = false;
-        }
+        for (auto& [number, section] : sections)
+            if (!keep_held || !held(package, number)) section.open = false;
 }
 
 }  // namespace cae::detail
@@ -518,6 +526,8 @@ void set_no_message_text(int32_t sqlcode) { state.set_texts[sqlcode] = std::null
 void set_default_message_text(const std::string& text) { state.default_text = text; }
 
 const std::vector<LogonSeen>& logons_seen() { return state.logons; }
+
+const std::vector<StatementSeen>& statements_seen() { return state.statements; }
 
 std::vector<sim::DirectoryEntry> directory() {
     follow_server();

@@ -256,6 +256,7 @@ private:
             return fail(sqlca_, CAE_ERR_CURSOR_OPEN);
         }
         section_->text.clear();
+        note_statement(request_.package, number_, type_, request_.text);
         section_->reply = answer(*connection_, request_.text);
         section_->reply_used = false;
         if (section_->reply->parse_error) return fail(sqlca_, *section_->reply->parse_error);
@@ -435,6 +436,7 @@ private:
 
     void execute_immediate() {
         if (!kind_takes({SectionKind::Immediate}) || !statement_text()) return;
+        note_statement(request_.package, number_, type_, request_.text);
         ran(*answer(*connection_, request_.text));
     }
 

@@ -1,6 +1,7 @@
 // The runtime requests: the checks of a call and its SQLCA, sections and
 // cursors, the transaction calls, positioned statements and the protocol.
 #include <functional>
+#include <set>
 
 #include "platform/cae/tests/cae_test_support.h"
 
@@ -190,17 +191,20 @@ TEST_F(RuntimeTest, CommitKeepsHeldCursorsAndRollbackClosesAll) {
         const char* what;
         bool commit;
         bool commit_closes_held;
+        std::set<std::pair<std::string, int>> hold_toggled;
         std::vector<std::string> open_after;  // "package/section"
     };
     const Case cases[] = {
-        {"commit", true, false, {"QSIBM4/2", "QSIBM4/7"}},
-        {"commit closing held ones", true, true, {}},
-        {"rollback", false, false, {}},
+        {"commit", true, false, {}, {"QSIBM4/2", "QSIBM4/7"}},
+        {"commit closing held ones", true, true, {}, {}},
+        {"hold changed per section", true, false, {{"QSIBM4", 7}, {"QSIBM2", 1}}, {"QSIBM2/1", "QSIBM4/2"}},
+        {"rollback", false, false, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         cae::Fidelity fidelity;
         fidelity.commit_closes_held = c.commit_closes_held;
+        fidelity.hold_toggled = c.hold_toggled;
         cae::set_fidelity(fidelity);
         for (const auto& [package, section] : {std::pair{4, 2}, {4, 7}, {2, 1}, {5, 1}}) {
             ASSERT_EQ(prepare(package, static_cast<uint16_t>(section), kTables), 0);
@@ -213,7 +217,8 @@ TEST_F(RuntimeTest, CommitKeepsHeldCursorsAndRollbackClosesAll) {
             if (s.open) open_after.push_back(s.package + "/" + std::to_string(s.section));
         }
         EXPECT_EQ(open_after, c.open_after);
-        for (const std::string& held : open_after) EXPECT_EQ(close(4, static_cast<uint16_t>(std::stoi(held.substr(7)))), 0);
+        for (const std::string& held : open_after)
+            EXPECT_EQ(close(held[5] - '0', static_cast<uint16_t>(std::stoi(held.substr(7)))), 0);
     }
 }
 
@@ -241,6 +246,13 @@ TEST_F(RuntimeTest, RollbackUndoesTheEffectsOfStatements) {
     EXPECT_EQ(rollback(), 0);
     EXPECT_FALSE(cae::inventory().uncommitted_work);
     EXPECT_FALSE(rows_found());
+    std::vector<std::string> seen;
+    for (const cae::StatementSeen& st : cae::statements_seen())
+        seen.push_back(st.package + "/" + std::to_string(st.section) + " " + std::to_string(st.call_type) + " " +
+                       st.text);
+    const std::string prepared = "QSIBM3/1 27 " + std::string(probe);
+    EXPECT_EQ(seen, (std::vector<std::string>{prepared, "QSIBM3/2 23 CREATE TABLE QSCATTBL (A INT)", prepared,
+                                              prepared}));
 }
 
 TEST_F(RuntimeTest, PositionedStatementWorksOnTheNamedCursorsRow) {
