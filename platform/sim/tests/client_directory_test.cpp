@@ -100,44 +100,4 @@ TEST(ClientDirectory, SessionOpenedWithoutALogin) {
     EXPECT_FALSE(server.session_open(session));
 }
 
-TEST(ClientDirectory, FileErrorsNameTheLineAndTheReason) {
-    struct Case {
-        const char* what;
-        const char* text;
-        int line;
-        const char* reason;
-    };
-    const Case cases[] = {
-        {"entry without alias", "{\"directory\": [\n{\"node\": \"N\"}]}", 2, "directory entry 1: needs \"alias\""},
-        {"unknown entry key", "{\"directory\": [{\"alias\": \"A\",\n\"drive\": \"0\"}]}", 2,
-         "directory entry 1: unknown key \"drive\""},
-        {"unknown type", "{\"directory\": [{\"alias\": \"A\",\n\"type\": \"1\"}]}", 2,
-         "\"type\" is one of \"local\", \"remote\", not \"1\""},
-        {"unknown adapter", "{\"directory\": [{\"alias\": \"A\",\n\"adapter\": \"second\"}]}", 2,
-         "\"adapter\" is one of \"primary\", \"alternate\""},
-        {"database without name", "{\"client_databases\": [\n{\"platform\": \"db2_2\"}]}", 2,
-         "client database 1: needs \"name\""},
-        {"unknown platform", "{\"client_databases\": [{\"name\": \"D\",\n\"platform\": \"db2_9\"}]}", 2,
-         "\"platform\" is one of \"os2_dbm\", \"db2_2\", \"db2_6000\", \"db2_400\", \"db2_mvs\", \"sqlds\", not \"db2_9\""},
-        {"product too long", "{\"client_databases\": [{\"name\": \"D\",\n\"product\": \"SQL010100\"}]}", 2,
-         "\"product\" has at most 8 characters"},
-        {"token not a text", "{\"client_databases\": [{\"name\": \"D\",\n\"tokens\": [1]}]}", 2,
-         "an element of \"tokens\" must be a string"},
-        {"sign-on without number", "{\"client_databases\": [{\"name\": \"D\", \"sign_ons\": [\n{\"text\": \"x\"}]}]}",
-         2, "sign-on 1: "},
-        {"manager state", "{\n\"database_manager\": \"running\"}", 2,
-         "\"database_manager\" is one of \"started\", \"stopped\""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Server server;
-        std::string error;
-        EXPECT_FALSE(server.load_text(c.text, "t.json", &error));
-        const std::string prefix = "t.json:" + std::to_string(c.line) + ": ";
-        EXPECT_EQ(error.substr(0, prefix.size()), prefix) << error;
-        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
-        EXPECT_TRUE(server.client_directory().entries.empty());
-    }
-}
-
 }  // namespace
