@@ -28,7 +28,8 @@
 // - SQLERRD[2] is the rows affected after EXECUTE (24) and EXECUTE
 //   IMMEDIATE (23), 0 after every other call and service.
 // - SQLWARN[0] is 'W' whenever another warning character is set; SQLWARN[1]
-//   'W' means FETCH cut a value.
+//   'W' means FETCH cut a value.  A rule's warning characters are set at
+//   the OPEN, EXECUTE or EXECUTE IMMEDIATE it answers.
 // - The services answer the SQLCODE they wrote; the UPM calls answer 0, or
 //   a scripted fault's number (they take no SQLCA).
 // - An error scripted without an SQLSTATE leaves five blanks there.

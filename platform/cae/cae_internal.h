@@ -68,13 +68,16 @@ struct Request {
 struct Connection {
     int session = 0;
     std::string alias;
-    const sim::ClientDatabase* database = nullptr;
+    std::string database;  // its name in the directory entry
     std::string product;                 // SQLERRP while in use
     bool uncommitted = false;            // a statement ran since the last COMMIT or ROLLBACK
     std::map<std::string, std::map<int, Section>> sections;  // by package
 };
 
 sim::Server* server();
+// The server's description of a database, looked up anew each time as a
+// test may change it; NULL when it has none.
+const sim::ClientDatabase* client_database(const std::string& name);
 // The database in use, NULL when none.
 Connection* connection();
 Request& request();

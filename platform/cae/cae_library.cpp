@@ -96,6 +96,14 @@ Connection* connection() {
 
 Request& request() { return state.request; }
 
+const sim::ClientDatabase* client_database(const std::string& name) {
+    sim::Server* s = server();
+    if (!s) return nullptr;
+    for (const sim::ClientDatabase& database : s->client_directory().databases)
+        if (same_ignoring_case(database.name, name)) return &database;
+    return nullptr;
+}
+
 const Fidelity& current_fidelity() { return state.fidelity; }
 
 void begin_sqlca(CaeSqlca* sqlca) {
@@ -211,8 +219,9 @@ class Service {
 public:
     Service(const char* name, std::string detail, CaeSqlca* sqlca)
         : name_(name), detail_(std::move(detail)), sqlca_(sqlca) {
+        sim::Server* s = server();
         begin_sqlca(sqlca);
-        if (!server()) {
+        if (!s) {
             fail(sqlca, CAE_ERR_NO_SERVER);
             done_ = true;
         } else if (std::optional<sim::Error> error = fault(name)) {
@@ -243,12 +252,6 @@ const sim::DirectoryEntry* find_entry(const std::string& alias) {
     return nullptr;
 }
 
-const sim::ClientDatabase* find_database(const std::string& name) {
-    for (const sim::ClientDatabase& database : server()->client_directory().databases)
-        if (same_ignoring_case(database.name, name)) return &database;
-    return nullptr;
-}
-
 // The answer of this sign-on attempt: the next scripted one, else accepted.
 std::optional<sim::Error> scripted_sign_on(const sim::ClientDatabase* database, const std::string& key) {
     if (state.needs_restart[key]) return sim::Error{CAE_ERR_NEEDS_RESTART, "", 0, 0, sim::Origin::Server, "57019"};
@@ -272,7 +275,7 @@ std::optional<sim::Error> refused_login(const sim::ClientDatabase* database) {
 void sign_on(Service& call, CaeSqlca* sqlca, const std::string& alias) {
     const sim::DirectoryEntry* entry = find_entry(alias);
     if (!entry) return call.fail_with(CAE_ERR_NOT_CATALOGED, {alias});
-    const sim::ClientDatabase* database = find_database(entry->database);
+    const sim::ClientDatabase* database = client_database(entry->database);
     const std::string key = lower(entry->database);
     if (std::optional<sim::Error> refusal = refused_login(database)) return call.fail_with(*refusal);
     if (std::optional<sim::Error> answer = scripted_sign_on(database, key)) return call.fail_with(*answer);
@@ -286,7 +289,7 @@ void sign_on(Service& call, CaeSqlca* sqlca, const std::string& alias) {
     Connection c;
     c.session = server()->open_session(kFace, state.upm_user, node);
     c.alias = entry->alias;
-    c.database = database;
+    c.database = entry->database;
     c.product = database && !database->product.empty() ? database->product : preset.product;
     state.connection = std::move(c);
     begin_sqlca(sqlca);
@@ -395,7 +398,7 @@ int32_t cae_restart_database(const char* database, CaeSqlca* sqlca) {
         call.fail_with(CAE_ERR_NOT_CATALOGED, {alias});
         return call.code();
     }
-    const sim::ClientDatabase* scripted = find_database(entry->database);
+    const sim::ClientDatabase* scripted = client_database(entry->database);
     if (scripted && scripted->restart_error) call.fail_with(*scripted->restart_error);
     else state.needs_restart[lower(entry->database)] = false;
     return call.code();

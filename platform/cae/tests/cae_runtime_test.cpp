@@ -150,6 +150,7 @@ TEST_F(RuntimeTest, SectionKindsRefuseOtherCalls) {
     ASSERT_EQ(sign_on(), 0);
     sim::Reply updated;
     updated.rows_affected = 2;
+    updated.warnings = "4";
     rule("UPDATE T SET A = 1", updated);
     query(kTables, name_column(), {});
     struct Case {
@@ -174,6 +175,7 @@ TEST_F(RuntimeTest, SectionKindsRefuseOtherCalls) {
         EXPECT_EQ(run(c.package, c.call, c.section, c.text), c.sqlcode);
     }
     EXPECT_EQ(sqlca_.sqlerrd[2], 2);
+    EXPECT_EQ(std::string(sqlca_.sqlwarn, 11), "W   W      ");
     // A non-query refuses OPEN, a query refuses EXECUTE.
     ASSERT_EQ(prepare(4, 7, "UPDATE T SET A = 1"), 0);
     EXPECT_EQ(open(4, 7), CAE_ERR_NOT_QUERY);
