@@ -205,7 +205,6 @@ void close_cursors(Connection& c, bool keep_held) {
 }  // namespace cae::detail
 
 using namespace cae::detail;
-using cae::LogonSeen;
 
 namespace {
 
