@@ -49,6 +49,7 @@ TEST_F(IbmDbParmTest, EveryKeywordAndItsDefault) {
         ctx_->no_delimit = 0;
         login(c.dbparm.c_str());
         EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
+        EXPECT_EQ(+ctx_->result, 0u) << "the parsed list is given back, so it is no answer";
         EXPECT_EQ(text_or_null(conn().catalog_owner), c.catalog_owner);
         EXPECT_EQ(text_or_null(conn().system_owner), c.system_owner);
         EXPECT_EQ(text_or_null(conn().group_id), c.group_id);
