@@ -68,13 +68,16 @@ struct Request {
 struct Connection {
     int session = 0;
     std::string alias;
-    const sim::ClientDatabase* database = nullptr;
+    std::string database;  // its name in the directory entry
     std::string product;                 // SQLERRP while in use
     bool uncommitted = false;            // a statement ran since the last COMMIT or ROLLBACK
     std::map<std::string, std::map<int, Section>> sections;  // by package
 };
 
 sim::Server* server();
+// The server's description of a database, looked up anew each time as a
+// test may change it; NULL when it has none.
+const sim::ClientDatabase* client_database(const std::string& name);
 // The database in use, NULL when none.
 Connection* connection();
 Request& request();
@@ -95,6 +98,10 @@ std::optional<sim::Error> fault(const char* name);
 // Message texts learnt from the server's errors.
 void learn_text(const sim::Error& error);
 std::optional<std::string> message_text_for(int32_t sqlcode);
+
+// Whether a section's cursor stays open at COMMIT.
+bool held(const std::string& package, int section);
+void note_statement(const std::string& package, int section, uint16_t call_type, const std::string& text);
 
 // Closes every cursor of the connection (all, or those not held).
 void close_cursors(Connection& c, bool keep_held);

@@ -173,7 +173,7 @@ private:
     void note(const std::string& text) { detail_ += ", " + text; }
 
     bool package_bound() {
-        const sim::ClientDatabase* database = connection_->database;
+        const sim::ClientDatabase* database = client_database(connection_->database);
         const CaePackageToken* known = nullptr;
         for (const CaePackageToken& p : cae_package_tokens)
             if (trimmed(p.package) == request_.package) known = &p;
@@ -256,6 +256,7 @@ private:
             return fail(sqlca_, CAE_ERR_CURSOR_OPEN);
         }
         section_->text.clear();
+        note_statement(request_.package, number_, type_, request_.text);
         section_->reply = answer(*connection_, request_.text);
         section_->reply_used = false;
         if (section_->reply->parse_error) return fail(sqlca_, *section_->reply->parse_error);
@@ -314,6 +315,7 @@ private:
         section_->cursor.start_results();
         section_->open = true;
         section_->after_end = false;
+        set_warnings(*reply);
     }
 
     // The variables a FETCH writes: descriptor 2's, or the caller's SQLDA's.
@@ -435,6 +437,7 @@ private:
 
     void execute_immediate() {
         if (!kind_takes({SectionKind::Immediate}) || !statement_text()) return;
+        note_statement(request_.package, number_, type_, request_.text);
         ran(*answer(*connection_, request_.text));
     }
 
@@ -443,7 +446,14 @@ private:
         if (const sim::Error* refusal = refusal_of(reply)) return fail(sqlca_, *refusal);
         if (is_query(reply)) return fail(sqlca_, CAE_ERR_QUERY);
         sqlca_->sqlerrd[2] = static_cast<int32_t>(reply.rows_affected);
+        set_warnings(reply);
         connection_->uncommitted = true;
+    }
+
+    // The warning characters a rule scripts by number ("13": SQLWARN[1] and [3]).
+    void set_warnings(const sim::Reply& reply) {
+        for (char digit : reply.warnings)
+            if (digit >= '1' && digit <= '9') set_warning(sqlca_, digit - '0');
     }
 
     void end_work(bool commit) {

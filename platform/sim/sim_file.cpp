@@ -59,7 +59,8 @@
 //   "times": 100} (Bytes) for long values, at most 16 MiB each.  A row holds
 //   one value per column.
 //
-// The keys the other client libraries need (servers, faults, long_values;
+// The keys the other client libraries need (servers, faults, long_values,
+// directory, client_databases, database_manager;
 // a login's messages; a rule's request, options, set_options, returned,
 // stores, read_text, cancel_error and new_timestamp; messages by phase;
 // column flags; the value {"stored": name}) are described, with the rest,
