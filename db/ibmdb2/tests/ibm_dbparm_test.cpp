@@ -146,6 +146,22 @@ TEST_F(IbmDbParmTest, ApplyDbParmResetsTheTwoDefaultsAndKeepsTheRest) {
     EXPECT_STREQ(conn().group_id, "g2");
 }
 
+// Out of memory at any of the record's allocations, CMD_LOGIN leaves no
+// record and nothing allocated; the connect then finds no record.
+TEST_F(IbmDbParmTest, EveryFailedAllocationOfTheRecordEndsCleanly) {
+    set(&ctx_->dbparm, "qscatalogowner='OWN1',GroupId='g',TableCriteria='c'");
+    AllocationFailureCase login_case;
+    login_case.what = "CMD_LOGIN";
+    login_case.send = [this] { send(CMD_LOGIN); };
+    login_case.give_back = [this] { send(CMD_DISCONNECT); };
+    login_case.outcome = {0, ""};
+    login_case.ran_through = [](const DriverContext* ctx) {
+        const IbmConnection* conn = ibm_connection(ctx);
+        return conn && conn->group_id && conn->table_criteria;
+    };
+    run_until_memory_suffices(login_case);
+}
+
 // The clone takes the platform, the delimit and StaticBind bits and the
 // numeric format; everything else stays empty, and it connects nothing.
 TEST_F(IbmDbParmTest, AShareCloneTakesThePlatformTheTwoBitsAndTheNumericFormat) {
