@@ -66,7 +66,8 @@ void drv_type_combo_read(DriverContext* ctx, std::span<const TypeComboList> list
     std::vector<char> name(name_size);
     for (uint16_t id = row->first_display; id <= row->last_display; ++id) {
         drv_load_string(id, name.data(), name_size);
-        if (lstrcmp(text, name.data()) == 0) {
+        const int order = row->read_ignores_case ? lstrcmpi(text, name.data()) : lstrcmp(text, name.data());
+        if (order == 0) {
             ctx->result = row->first_type + (id - row->first_display);
             return;
         }

@@ -84,8 +84,14 @@
 //   kept; a script gives binary column numbers in the byte order the driver
 //   reads).  452 (CHAR) is blank-padded; 448 and 456 are a u16 length and
 //   the characters; cut values of all three set SQLWARN[1].
-// - Input variables (descriptor 1) are read up to their NUL or their
-//   length; 460 and 452 inputs are texts, 496 and 500 integers.
+// - Input variables (descriptor 1) reach the server as values: 460, 452
+//   and the date forms as texts up to their NUL or their length, 448 and
+//   456 as texts of their length word, 496 and 500 as integers, 480 as a
+//   double, 484 as the decimal its packed bytes hold; NULL when the
+//   indicator is negative.
+// - Under lenient matching a text no rule answers is answered as if
+//   scripted empty: a SELECT with no columns and no rows, anything else
+//   with 0 rows.
 // - An indicator is written whenever a variable has one, whatever the
 //   parity of SQLTYPE: -1 NULL, 0 a whole value, the value's length when it
 //   was cut.  A NULL fetched into a variable without indicator answers
@@ -104,11 +110,11 @@
 //   are not checked; nothing of the SQLDA is kept beyond the request.
 // - The message service answers the script's text for the SQLCODE with
 //   "%1" to "%9" replaced by SQLERRMC's tokens, broken into lines of at
-//   most the line width (at the last blank, the blanks at a break
-//   dropped, a longer word cut), lines
-//   ended by CR LF except the last, cut to size - 1 and NUL-terminated; it
-//   answers the length written, or CAE_NO_MESSAGE_TEXT when the script has
-//   no text for the code.
+//   most the line width (at the last blank that fits, the blanks at a
+//   break dropped, a longer word cut; width 0: one line), the lines ended
+//   by CR LF but the last, cut to size - 1 and NUL-terminated.  It answers
+//   the length written, or CAE_NO_MESSAGE_TEXT when the script has no text
+//   for the code.
 // - The database manager answers 0 to its first start and -1026 afterwards;
 //   start-using before it answers CAE_ERR_MANAGER_NOT_STARTED.
 // - Start-using resolves the alias in the directory (case ignored), an
@@ -120,9 +126,9 @@
 //   every start-using answers -1015 until a restart-database succeeds.
 //   SQLERRMC then holds the database's tokens, by default its platform's
 //   (the database name, an empty token, the authorization id, an empty
-//   token, and a fifth naming the product where the platform has one).  Stop-using with no database in use
-//   answers -1024; it rolls back, closes every cursor and forgets the
-//   prepared statements.
+//   token, and a fifth naming the product where the platform has one).
+// - Stop-using with no database in use answers -1024; it rolls back,
+//   closes every cursor and forgets the prepared statements.
 // - Directory scans: the handle is u16 from 1, the count u16; the entry
 //   pointer stays valid until the next call on the scan.  Next-entry after
 //   the last entry answers CAE_ERR_SCAN_END, an unknown handle

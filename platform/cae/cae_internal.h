@@ -74,6 +74,11 @@ struct Connection {
     std::map<std::string, std::map<int, Section>> sections;  // by package
 };
 
+// Texts: lower-cased, compared without regard to case, shown in quotes.
+std::string lower(std::string text);
+bool same_ignoring_case(const std::string& a, const std::string& b);
+std::string quoted(const std::string& text);
+
 sim::Server* server();
 // The server's description of a database, looked up anew each time as a
 // test may change it; NULL when it has none.
@@ -111,6 +116,8 @@ void close_cursors(Connection& c, bool keep_held);
 // conversion, with *cut set when the value was cut.
 sim::Value read_input(const Variable& variable);
 int32_t write_output(const Variable& variable, const sim::Value& value, const sim::Column& column, bool* cut);
+// Characters into a fixed field, blank-padded; true when cut.
+bool put_fixed(char* out, size_t size, const std::string& text);
 // What DESCRIBE reports for a column.
 int16_t sql_type_of(const sim::Column& column);
 int16_t sql_length_of(const sim::Column& column);

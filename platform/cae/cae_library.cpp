@@ -43,13 +43,6 @@ struct JournalReadOnUnload {
     }
 } journal_read_on_unload;
 
-std::string lower(std::string text) {
-    for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return text;
-}
-
-bool same_ignoring_case(const std::string& a, const std::string& b) { return lower(a) == lower(b); }
-
 // Takes the directory and the manager state from a newly installed server.
 void follow_server() {
     sim::Server* s = sim::current();
@@ -63,26 +56,29 @@ void follow_server() {
     state.needs_restart.clear();
 }
 
-void put_field(char* field, size_t size, const std::string& text) {
-    std::memset(field, ' ', size);
-    std::memcpy(field, text.data(), std::min(size, text.size()));
-}
-
 CaeDirectoryEntry entry_record(const sim::DirectoryEntry& entry) {
     CaeDirectoryEntry record{};
-    put_field(record.alias, sizeof record.alias, entry.alias);
-    put_field(record.database, sizeof record.database, entry.database);
-    put_field(record.node, sizeof record.node, entry.node);
-    put_field(record.comment, sizeof record.comment, entry.comment);
+    put_fixed(record.alias, sizeof record.alias, entry.alias);
+    put_fixed(record.database, sizeof record.database, entry.database);
+    put_fixed(record.node, sizeof record.node, entry.node);
+    put_fixed(record.comment, sizeof record.comment, entry.comment);
     record.type = entry.type;
     record.adapter = entry.adapter;
     return record;
 }
 
 std::string text_of(const char* text) { return text ? text : ""; }
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
 }  // namespace
+
+std::string lower(std::string text) {
+    for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return text;
+}
+
+bool same_ignoring_case(const std::string& a, const std::string& b) { return lower(a) == lower(b); }
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
 sim::Server* server() {
     follow_server();

@@ -1,7 +1,6 @@
 // The runtime requests: start, the settings, the call of a section of a
 // package and stop, and the package definitions the server holds.
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 #include "platform/cae/cae_internal.h"
@@ -54,13 +53,6 @@ namespace {
 
 std::string trimmed(std::string text) {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
-    return text;
-}
-
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
-
-std::string lower(std::string text) {
-    for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     return text;
 }
 

@@ -401,6 +401,8 @@ TEST(ServerFileErrors, EachNamesTheFileTheLineAndTheReason) {
          "server 1: \"version\": unknown key \"patch\""},
         {"database without a name", "{\"servers\": [{\"name\": \"S\", \"databases\": [\n{\"logging\": true}]}]}", 2,
          "server 1: a database needs \"name\""},
+        {"warning not a number from 1 to 7", "{\"rules\": [{\"sql\": \"a\",\n\"warnings\": \"18\"}]}", 2,
+         "rule 1: \"warnings\" holds warning numbers 1 to 7, not \"18\""},
         {"trait not a boolean", "{\"servers\": [{\"name\": \"S\", \"databases\": [\n{\"name\": \"d\", \"ansi\": 1}]}]}", 2,
          "server 1: \"ansi\" must be a boolean"},
         {"identity not a boolean", "{\"rules\": [{\"sql\": \"a\", \"columns\": [{\"type\": \"int4\",\n\"identity\": 1}]}]}",
