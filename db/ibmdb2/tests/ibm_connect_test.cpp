@@ -612,7 +612,7 @@ TEST_F(IbmConnectTest, TheLastDisconnect) {
 }
 
 // The Catalog Database dialog may run only when the PATH of the environment
-// names the DRDA requester's library, looked for at the first connection.
+// names the library dbdrqlib, looked for at the first connection.
 TEST_F(IbmConnectTest, TheCatalogingFlagFollowsThePath) {
     const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
     const std::pair<const char*, uint16_t> cases[] = {
