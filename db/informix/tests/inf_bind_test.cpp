@@ -255,6 +255,34 @@ TEST_F(InfBindTest, PrepareAndBindKeepsTheListUntilTheExecute) {
     send(CMD_FREE_BINDS);
 }
 
+// A second CMD_PREPARE_AND_BIND before any execute gives the first list
+// back to the host: the driver keeps one list, and loses none.
+TEST_F(InfBindTest, PrepareAndBindAgainGivesTheEarlierListBack) {
+    server_.add_rule(rows_rule(kInsert, 1));
+    set(&ctx_->text, kInsert);
+    const int before = live_blocks(ctx_);
+    std::vector<void*> records;
+    HostList* lists[2] = {};
+    for (HostList*& list : lists) {
+        list = host_list_create(ctx_->pool, 1);
+        add_bind_value(ctx_, list, "", 2, "kept", 4);
+        records.push_back(list->head->item);
+        ctx_->first_arg = u32_from_ptr(list);
+        send(CMD_PREPARE_AND_BIND);
+        ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
+        EXPECT_EQ(conn().kept_values, list);
+    }
+    send(CMD_EXECUTE_BOUND);
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
+    send(CMD_FREE_BINDS);
+    EXPECT_EQ(conn().kept_values, nullptr);
+    for (void* record : records) {
+        host_mem_free(ctx_->pool, static_cast<BindValue*>(record)->value);
+        host_mem_free(ctx_->pool, record);
+    }
+    EXPECT_EQ(live_blocks(ctx_), before) << "a kept list was never given back";
+}
+
 // The SERIAL value of an insert, bound (kept prepared) or not (freed).
 TEST_F(InfBindTest, SerialValueIsReadBack) {
     for (bool bound : {true, false}) {
