@@ -229,6 +229,16 @@ TEST_F(InfStatementTest, PositionedProcedureCallRunsAsPrepared) {
     EXPECT_EQ(run(CMD_EXECUTE_SELECT), (Calls{"esql_execute(" + statement + ")", "esql_free(" + statement + ")"}));
     EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
     EXPECT_EQ(inputs_sent(from), std::vector<std::vector<std::string>>{});
+
+    // The mark belongs to that statement: a positioned UPDATE prepared next
+    // runs as itself, not as the procedure again (the client refuses it
+    // here, with no positioned cursor open).
+    server_.add_rule(rows_rule("update t set a = 1 where current of " + std::string(conn().positioned_cursor_name), 1));
+    run(CMD_PREPARE, "update t set a = 1");
+    const Calls calls = run(CMD_EXECUTE_SELECT);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(), "esql_execute(updstmtid2)");
+    esql_free(INF_POSITIONED_UPDATE_STATEMENT);
 }
 
 }  // namespace
