@@ -283,6 +283,31 @@ TEST_F(InfBindTest, PrepareAndBindAgainGivesTheEarlierListBack) {
     EXPECT_EQ(live_blocks(ctx_), before) << "a kept list was never given back";
 }
 
+// A disconnect with values still bound and kept gives them back: it frees
+// as much more than a disconnect with nothing bound as was added by the bind.
+TEST_F(InfBindTest, DisconnectGivesBackBoundAndKeptValues) {
+    const int plain = live_blocks(ctx_);
+    send(CMD_DISCONNECT);
+    const int freed_by_disconnect = plain - live_blocks(ctx_);
+    open("stores");
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
+
+    server_.add_rule(rows_rule(kInsert, 1));
+    set(&ctx_->text, kInsert);
+    const int connected = live_blocks(ctx_);
+    HostList* list = host_list_create(ctx_->pool, 1);
+    add_bind_value(ctx_, list, "", 2, "kept", 4);
+    auto* record = static_cast<BindValue*>(list->head->item);
+    ctx_->first_arg = u32_from_ptr(list);
+    send(CMD_PREPARE_AND_BIND);
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
+    ASSERT_NE(conn().bind_items, nullptr);
+    send(CMD_DISCONNECT);
+    host_mem_free(ctx_->pool, record->value);
+    host_mem_free(ctx_->pool, record);
+    EXPECT_EQ(live_blocks(ctx_), connected - freed_by_disconnect);
+}
+
 // The SERIAL value of an insert, bound (kept prepared) or not (freed).
 TEST_F(InfBindTest, SerialValueIsReadBack) {
     for (bool bound : {true, false}) {
