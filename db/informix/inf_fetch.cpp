@@ -160,17 +160,14 @@ void lay_out_row(DriverContext* ctx, InfConnection* conn, const std::vector<Bind
     std::memcpy(conn->column_descriptors, area.items, conn->column_count * sizeof(EsqlItem));
 }
 
-// The row data of item i: up to the next laid-out column or the row's end.
+// The row data of item i: up to the next column's, or the row's end.  The
+// laid-out columns come first and follow one another.
 InfFetched fetched_value(const InfConnection* conn, const WorkArea& area, size_t i, int32_t copy_length) {
     const EsqlItem& item = area.items[i];
     InfFetched fetched{item.data, item.indicator ? *item.indicator : int16_t{0}, copy_length, 0};
     if (!item.data) return fetched;
-    const char* end = area.row + conn->row_size;
-    for (size_t next = i + 1; next < conn->column_count; ++next)
-        if (area.items[next].data) {
-            end = area.items[next].data;
-            break;
-        }
+    const bool next_laid_out = i + 1 < conn->column_count && area.items[i + 1].data;
+    const char* end = next_laid_out ? area.items[i + 1].data : area.row + conn->row_size;
     fetched.space = static_cast<int32_t>(end - item.data);
     return fetched;
 }

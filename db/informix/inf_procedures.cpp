@@ -456,8 +456,10 @@ void inf_prepare_procedure(DriverContext* ctx, const char* text) {
         return drv_fail_with(ctx, INF_STR_STATEMENT_TOO_LONG);
     const std::string sql = std::strchr(text, ';') ? data_source_call(text) : std::string(text);
     std::memcpy(conn->sql_buffer, sql.c_str(), sql.size() + 1);
-    // Like every text that starts with "execute": the host opens its rows.
+    // Like every text that starts with "execute": the host opens its rows;
+    // a new statement, described afresh.
     conn->flags |= INF_RETURNS_ROWS;
+    conn->flags &= static_cast<uint8_t>(~INF_PROCEDURE_STATEMENT);
     esql_prepare(conn->statement_name, conn->sql_buffer);
     if (esql_sqlca.sqlcode != 0) inf_set_error_from_sqlca(ctx);
     conn->current_statement = conn->statement_name;

@@ -195,6 +195,9 @@ void inf_prepare(DriverContext* ctx) {
     const bool rows = returns_rows(text);
     if (rows) conn->flags |= INF_RETURNS_ROWS;
     else conn->flags &= static_cast<uint8_t>(~INF_RETURNS_ROWS);
+    // The procedure mark is the description's finding on the statement
+    // prepared before; a new one is described afresh.
+    conn->flags &= static_cast<uint8_t>(~INF_PROCEDURE_STATEMENT);
     if (drv_starts_with_ignoring_case(text, "execute") && !inf_rewrite_execute(ctx, conn, text)) return;
     const PreparedName name = prepared_name(conn, rows);
     esql_prepare(name.statement, conn->sql_buffer);

@@ -55,12 +55,17 @@ struct Session : BenchDriverSession {
         send(CMD_OPEN_DATABASE);
     }
     InfConnection* conn() const { return inf_connection(ctx); }
+    // The rows the fetch command read until the end.
+    uint64_t fetch_until_end(uint16_t fetch) {
+        uint64_t rows = 0;
+        for (;; ++rows) {
+            send(fetch);
+            if (ctx->return_code != STATUS_OK && ctx->return_code != STATUS_ROW_WARNING) break;
+        }
+        server->clear_journal();
+        return rows;
+    }
 };
-
-void count_rows(benchmark::State& state, uint64_t rows) {
-    if (rows != static_cast<uint64_t>(state.range(0)) * state.iterations()) state.SkipWithError("rows were lost");
-    state.counters["rows_per_second"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
-}
 
 // Rows per second through the dispatch entry, the host's buffers attached
 // to the described columns as the host does.
@@ -77,12 +82,7 @@ void DriverPath(benchmark::State& state) {
         buffers.attach(s.ctx);
         static_cast<ColumnEntry*>(s.ctx->column_list->head->item)->host_type = kHostLong;
         s.send(CMD_BIND_RESULT);
-        for (;;) {
-            s.send(CMD_FETCH);
-            if (s.ctx->return_code != 0 && s.ctx->return_code != 2) break;
-            ++rows;
-        }
-        s.server->clear_journal();
+        rows += s.fetch_until_end(CMD_FETCH);
     }
     count_rows(state, rows);
 }
@@ -103,12 +103,7 @@ void HostVariablePath(benchmark::State& state) {
         variables.entries[kIdColumn].length = 4;
         variables.attach_storage();
         s.send(CMD_BIND_COLUMNS);
-        for (;;) {
-            s.send(CMD_FETCH_NEXT);
-            if (s.ctx->return_code != 0 && s.ctx->return_code != 2) break;
-            ++rows;
-        }
-        s.server->clear_journal();
+        rows += s.fetch_until_end(CMD_FETCH_NEXT);
     }
     count_rows(state, rows);
 }
@@ -227,9 +222,11 @@ void ConversionPath(benchmark::State& state) {
         std::memcpy(&day, r.value(4), sizeof day);
         char date[16];
         esql_date_to_text(day, "yyyy dd mm", date);
-        host.hired = HostDateTime{0, static_cast<int16_t>(digits(date, 0, 4) - 1900),
-                                  static_cast<uint8_t>(digits(date, 8, 2) - 1), static_cast<uint8_t>(digits(date, 5, 2)),
-                                  HOST_DATE_NO_TIME, 0, 0, 0};
+        host.hired = HostDateTime{};
+        host.hired.year = static_cast<int16_t>(digits(date, 0, 4) - 1900);
+        host.hired.day = static_cast<uint8_t>(digits(date, 5, 2));
+        host.hired.month = static_cast<uint8_t>(digits(date, 8, 2) - 1);
+        host.hired.hour = HOST_DATE_NO_TIME;
         copy_text(host.code, r.value(5), sizeof host.code);
         std::memcpy(&host.qty, r.value(6), sizeof host.qty);
         if (host.status[7] == 0) copy_text(host.note, r.value(7), sizeof host.note);

@@ -305,6 +305,37 @@ TEST_F(InfFetchTest, RowLongerThanTheSqlBufferIsRefused) {
     ctx_->column_count = 0;
 }
 
+// A layout for fewer host variables than before gives the client no place
+// of the earlier layout for the columns left out.
+TEST_F(InfFetchTest, ColumnsLeftOutOfANewLayoutAreNotFetched) {
+    const std::string query = "select a, b from pairs";
+    server_.add_rule(sim::query_rule(query, {sim::column("a", sim::Kind::Int2), sim::column("b", sim::Kind::Int2)},
+                                     {{sim::Value::of_int(1), sim::Value::of_int(2)}}));
+    open_cursor(query);
+    const std::string cursor = conn().cursor_name;
+    std::vector<HostColumnEntry> entries;
+    describe_array(entries);
+    HostBuffer a(2), b(2);
+    for (HostColumnEntry& e : entries) e.length = 2;
+    point(entries[0], a);
+    point(entries[1], b);
+    send(CMD_BIND_COLUMNS);
+    ctx_->column_count = 1;
+    send(CMD_BIND_COLUMNS);
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
+    EXPECT_EQ(conn().row_size, 4);
+    const size_t from = mark();
+    send(CMD_FETCH_NEXT);
+    EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
+    EXPECT_EQ(a.prefix(2), inf_test::bytes_of(int16_t{1}));
+    EXPECT_EQ(b.prefix(2), std::string(2, inf_test::kUnset));
+    EXPECT_EQ(client_calls(from),
+              std::vector<std::string>{"esql_fetch(" + cursor + ", next, item 2 has no data pointer)"});
+    send(CMD_CANCEL);
+    ctx_->column_array = nullptr;
+    ctx_->column_count = 0;
+}
+
 // Describing only gives the columns and closes and frees the cursor and its
 // statement at once.
 TEST_F(InfFetchTest, DescribeOnly) {
