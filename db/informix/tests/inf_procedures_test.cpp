@@ -310,6 +310,19 @@ TEST_F(InfProcedureTest, FailedCallReportsTheFirstFailureAndFreesTheStatement) {
     EXPECT_EQ(esql::inventory().statements_not_freed, 0);
 }
 
+TEST_F(InfProcedureTest, ProcedureThatReturnedNoRowLeavesTheValuesAndAnswersNoMoreRows) {
+    server_.add_rule(sim::query_rule("execute procedure none_yet();", {sim::column("a", Kind::Integer)}, {}));
+    int32_t value = 5;
+    ProcCallArgument result{};
+    result.value = &value;
+    result.host_type = 5;
+    const Calls calls = call("none_yet", &result);
+    EXPECT_EQ(+ctx_->return_code, 1);
+    EXPECT_EQ(value, 5);
+    EXPECT_EQ(calls.back(), "esql_release_memory(kind 3)");
+    EXPECT_EQ(esql::inventory().statements_not_freed, 0);
+}
+
 // ---- The catalog reads ----
 
 TEST_F(InfProcedureTest, ListIsFilledFieldByFieldFromTheRows) {
