@@ -150,7 +150,7 @@ T value_as(const ProcCallArgument& argument) {
 
 void append_quoted_text(std::string& sql, const ProcCallArgument& argument) {
     const auto* text = static_cast<const char*>(argument.value);
-    const std::size_t length = strnlen(text, static_cast<std::size_t>(std::max<int32_t>(argument.length, 0)));
+    const std::size_t length = strnlen(text, static_cast<std::size_t>(std::max<int32_t>(+argument.length, 0)));
     // The host's flag at 0x24 asks for the text as it is: an expression, not a value.
     if (argument.decimal_as_text) {
         sql.append(text, length);
@@ -205,7 +205,7 @@ OutputSlot output_slot(const ProcCallArgument* target, const EsqlItem& described
     switch (target->host_type) {
         case INF_HOST_CHAR:
         case INF_HOST_VARCHAR: {
-            const auto length = static_cast<uint16_t>(std::clamp<int32_t>(target->length, 1, UINT16_MAX));
+            const auto length = static_cast<uint16_t>(std::clamp<int32_t>(+target->length, 1, UINT16_MAX));
             return {ESQL_SQL_VARCHAR, length, length};
         }
         case INF_HOST_DOUBLE: return {ESQL_SQL_FLOAT, sizeof(double), sizeof(double)};

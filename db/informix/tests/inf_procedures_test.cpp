@@ -348,7 +348,7 @@ TEST_F(InfProcedureTest, ListIsFilledFieldByFieldFromTheRows) {
         const auto* key = static_cast<const KeyEntry*>(node->item);
         rows.push_back({key->name, key->procedure_owner, key->procedure_id});
         EXPECT_EQ(+key->column_count, 0);
-        EXPECT_EQ(key->table, nullptr);
+        EXPECT_EQ(+key->table, nullptr);
     }
     EXPECT_EQ(rows, (std::vector<Row>{{"upd_stock", "informix", 7}, {"read_it", "bob", 12}}));
     drv_procedure_list_free(ctx_->pool, list);
@@ -361,7 +361,7 @@ TEST_F(InfProcedureTest, ListWithoutRowsOrWithAFailureAnswersNone) {
     server_.add_rule(empty);
     send(CMD_LIST_PROCEDURES);
     EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
-    EXPECT_EQ(ctx_->result, 0u);
+    EXPECT_EQ(+ctx_->result, 0u);
 
     sim::Rule refused;
     refused.match.text = kListSelect;
@@ -370,7 +370,7 @@ TEST_F(InfProcedureTest, ListWithoutRowsOrWithAFailureAnswersNone) {
     const size_t from = mark();
     send(CMD_LIST_PROCEDURES);
     EXPECT_EQ(+ctx_->return_code, -272);
-    EXPECT_EQ(ctx_->result, 0u);
+    EXPECT_EQ(+ctx_->result, 0u);
     EXPECT_EQ(client_calls(from).back(), "esql_commit_work()");
     EXPECT_EQ(esql::inventory().statements_not_freed, 0);
 }
@@ -420,8 +420,8 @@ TEST_F(InfProcedureTest, TextOfAnUnknownIdIsLookedUpByNameAndOwnerFirst) {
                                           Calls{"esql_commit_work()"});
         EXPECT_EQ(inputs_sent(from),
                   (std::vector<std::vector<std::string>>{{"text p", std::string("text ") + c.sent_owner}, {"int 31"}}));
-        EXPECT_EQ(key.procedure_id, 31);
-        EXPECT_EQ(ctx_->owner, host_owner);
+        EXPECT_EQ(+key.procedure_id, 31);
+        EXPECT_EQ(+ctx_->owner, host_owner);
     }
 }
 
@@ -457,8 +457,8 @@ TEST_F(InfProcedureTest, ParametersAreReadFromTheDeclarationsOfTheText) {
     ctx_->first_arg = u32_from_ptr(&key);
     send(CMD_DESCRIBE_PROCEDURE);
     EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
-    EXPECT_EQ(ctx_->result, 0u);
-    ASSERT_NE(ctx_->column_list, nullptr);
+    EXPECT_EQ(+ctx_->result, 0u);
+    ASSERT_NE(+ctx_->column_list, nullptr);
     struct Parameter {
         std::string name;
         int ordinal, host_type, length;
@@ -482,15 +482,15 @@ TEST_F(InfProcedureTest, NoParameterListForAnEmptyDeclarationOrAnUnreadableText)
     ctx_->first_arg = u32_from_ptr(&key);
     send(CMD_DESCRIBE_PROCEDURE);
     EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
-    EXPECT_EQ(ctx_->column_list, nullptr);
+    EXPECT_EQ(+ctx_->column_list, nullptr);
 
     sim::Rule refused;
     refused.match.text = kTextSelect;
     refused.reply.error = sim::Error{-272, "sysprocbody", 0};
     server_.add_rule(refused);
     send(CMD_DESCRIBE_PROCEDURE);
-    EXPECT_EQ(ctx_->column_list, nullptr);
-    EXPECT_EQ(ctx_->result, 0u);
+    EXPECT_EQ(+ctx_->column_list, nullptr);
+    EXPECT_EQ(+ctx_->result, 0u);
 }
 
 // Each command run with its first, second, ... allocation failing: "Not
