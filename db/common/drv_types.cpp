@@ -50,7 +50,8 @@ void drv_type_combo_select(DriverContext* ctx, std::span<const TypeComboList> li
     if (index != CB_ERR) SendMessage(box, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
-void drv_type_combo_read(DriverContext* ctx, std::span<const TypeComboList> lists, int name_size) {
+void drv_type_combo_read(DriverContext* ctx, std::span<const TypeComboList> lists, int name_size,
+                         bool ignore_case) {
     ctx->result = 0;
     const TypeComboList* row = nullptr;
     HWND box = combo_box(ctx, lists, &row);
@@ -66,7 +67,7 @@ void drv_type_combo_read(DriverContext* ctx, std::span<const TypeComboList> list
     std::vector<char> name(name_size);
     for (uint16_t id = row->first_display; id <= row->last_display; ++id) {
         drv_load_string(id, name.data(), name_size);
-        if (lstrcmp(text, name.data()) == 0) {
+        if ((ignore_case ? lstrcmpi(text, name.data()) : lstrcmp(text, name.data())) == 0) {
             ctx->result = row->first_type + (id - row->first_display);
             return;
         }

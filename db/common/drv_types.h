@@ -31,8 +31,10 @@ void drv_type_combo_fill(DriverContext* ctx, std::span<const TypeComboList> list
 // a type the box does not offer selects nothing.
 void drv_type_combo_select(DriverContext* ctx, std::span<const TypeComboList> lists, int name_size);
 // CMD_TYPE_READ_FROM_CONTROL: result = the type id whose display name equals
-// the selected entry exactly (case counts), else 0.
-void drv_type_combo_read(DriverContext* ctx, std::span<const TypeComboList> lists, int name_size);
+// the selected entry (exactly, or with ignore_case the case of letters
+// aside), else 0.
+void drv_type_combo_read(DriverContext* ctx, std::span<const TypeComboList> lists, int name_size,
+                         bool ignore_case = false);
 
 // A new list (alloc_owner's) of count DataTypeEntry records (alloc_owner's,
 // zeroed), each filled by fill(index, entry); NULL when memory runs out,

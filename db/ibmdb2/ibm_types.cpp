@@ -1,0 +1,143 @@
+#include "db/ibmdb2/ibm_types.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "db/common/drv_text.h"
+
+namespace {
+
+bool is_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool is_national(unsigned char c) { return c == '$' || c == '#' || c == '@'; }
+
+bool is_any_of(std::string_view word, std::initializer_list<std::string_view> words) {
+    for (std::string_view w : words)
+        if (word == w) return true;
+    return false;
+}
+
+bool equals_set_owner(std::string_view owner, const char* set) { return set && *set && owner == set; }
+
+// The formatted decimal may not be longer than the driver's 64-byte area.
+constexpr std::size_t kFormattedDecimalSize = 64;
+
+}  // namespace
+
+const IbmTypeInfo* ibm_type_row(uint16_t type_id) {
+    for (const IbmTypeInfo& row : IBM_TYPE_TABLE)
+        if (row.type_id == type_id) return &row;
+    return nullptr;
+}
+
+std::string ibm_type_size_text(uint16_t type_id, int16_t length, int16_t scale) {
+    char text[32] = "";
+    if (type_id == 1 || type_id == 10) std::snprintf(text, sizeof text, "(%i)", length);
+    else if (type_id == 3) std::snprintf(text, sizeof text, "(%i, %i)", length, scale);
+    return text;
+}
+
+bool ibm_platform_allows_national_characters(uint16_t platform) {
+    return platform != 1 && platform != 4 && platform != 5;
+}
+
+bool ibm_is_identifier(const char* name, bool national) {
+    if (!name) return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(name);
+    if (!(*p >= 0x80 || is_letter(*p) || (national && is_national(*p)))) return false;
+    for (++p; *p; ++p)
+        if (!(*p >= 0x80 || is_letter(*p) || is_digit(*p) || *p == '_' || (national && is_national(*p)))) return false;
+    return true;
+}
+
+std::string ibm_delimited_name(std::string_view name) {
+    std::string delimited;
+    for (;;) {
+        const std::size_t point = name.find('.');
+        drv_append_delimited_name(delimited, name.substr(0, point));
+        if (point == std::string_view::npos) return delimited;
+        delimited += '.';
+        name.remove_prefix(point + 1);
+    }
+}
+
+bool ibm_is_system_table_name(std::string_view owner, std::string_view table, uint16_t platform,
+                              const char* catalog_owner, const char* system_owner) {
+    if (platform == 6 ? owner == "SYSTEM" : is_any_of(owner, {"SYSIBM", "SYSSTAT", "SYSCAT"})) return true;
+    if ((owner == "QSCATOWN" || equals_set_owner(owner, catalog_owner)) &&
+        is_any_of(table, {"QSCATTBL", "QSCATCOL", "QSCATFMT", "QSCATVLD", "QSCATEDT"}))
+        return true;
+    return equals_set_owner(owner, system_owner) &&
+           is_any_of(table, {"SYSCOLUMNS", "SYSINDEXES", "SYSTABLES", "SYSRELS", "SYSVIEWS", "SYSVIEWDEP", "SYSPLAN",
+                             "SYSPLANDEP", "SYSSECTION", "SYSSTMT", "SYSDBAUTH", "SYSPLANAUTH", "SYSTABAUTH",
+                             "SYSINDEXAUTH"});
+}
+
+std::string ibm_datetime_literal_text(const HostDateTime& value) {
+    // The record's fields by value: it is packed and the host's.
+    // The host's year is signed from 1900; its sum is a 16-bit year, so a
+    // year before 1900 prints as itself.
+    const unsigned year = static_cast<uint16_t>(value.year + 1900);
+    const unsigned month = value.month, day = value.day, hour = value.hour, minute = value.minute,
+                   second = value.second;
+    const auto microseconds = static_cast<unsigned long>(static_cast<uint32_t>(value.microseconds));
+    const bool has_date = value.year != HOST_DATE_NO_DATE;
+    char text[64];
+    std::string literal = "'";
+    if (has_date) {
+        std::snprintf(text, sizeof text, "%u-%.2u-%.2u", year, month + 1u, day);
+        literal += text;
+    }
+    if (hour != HOST_DATE_NO_TIME) {
+        std::snprintf(text, sizeof text, "%s%.2u.%.2u.%.2u", has_date ? "-" : "", hour, minute, second);
+        literal += text;
+        if (has_date) {
+            // "%06.6lu": the precision alone already pads to six digits.
+            std::snprintf(text, sizeof text, ".%.6lu", microseconds);
+            literal += text;
+        }
+    }
+    return literal + "'";
+}
+
+void ibm_append_decimal_point(char* literal) {
+    if (!literal) return;
+    std::size_t digits = 0;
+    while (is_digit(static_cast<unsigned char>(literal[digits]))) ++digits;
+    const char after = literal[digits];
+    if (digits <= 9 || (after != ' ' && after != '\t' && after != '\0')) return;
+    std::memmove(literal + digits + 2, literal + digits, std::strlen(literal + digits) + 1);
+    literal[digits] = '.';
+    literal[digits + 1] = '0';
+}
+
+bool ibm_numeric_format_valid(std::string_view format) {
+    int directives = 0;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%') continue;
+        if (i + 1 >= format.size() || format[i + 1] != 's') return false;
+        ++directives;
+        ++i;
+    }
+    return directives == 2;
+}
+
+void ibm_apply_numeric_format(char* text, std::size_t size, std::string_view format) {
+    if (!text || !ibm_numeric_format_valid(format)) return;
+    const std::string_view decimal(text);
+    const std::size_t point = decimal.find('.');
+    if (point == std::string_view::npos) return;
+    const std::string_view parts[] = {decimal.substr(0, point), decimal.substr(point + 1)};
+    std::string formatted;
+    int next = 0;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '%') {
+            formatted += parts[next++];
+            ++i;
+        } else {
+            formatted += format[i];
+        }
+    }
+    if (formatted.size() >= size || formatted.size() >= kFormattedDecimalSize) return;
+    std::memcpy(text, formatted.c_str(), formatted.size() + 1);
+}
