@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "db/common/drv_messages.h"
 #include "db/common/drv_text.h"
+#include "platform/win16/windows.h"
 
 namespace {
 
@@ -21,6 +23,28 @@ bool equals_set_owner(std::string_view owner, const char* set) { return set && *
 
 // The formatted decimal may not be longer than the driver's 64-byte area.
 constexpr std::size_t kFormattedDecimalSize = 64;
+
+// LoadString limits of the names, the terminator included.
+constexpr int kComboNameSize = 39;
+constexpr int kReadNameSize = 49;
+constexpr int kUpperNameSize = 19;
+
+// The driver's text and literal buffers, one for every context: the host
+// copies an answer before its next command.  The widest text is an 18
+// character name and two 16-bit numbers; the widest literal has every field
+// at its largest.
+char g_type_text[40];
+char g_literal[48];
+
+// The field of the first row whose key field equals the key, else 0.
+void look_up(DriverContext* ctx, uint16_t IbmTypeInfo::*key, uint16_t IbmTypeInfo::*field) {
+    ctx->result = 0;
+    for (const IbmTypeInfo& row : IBM_TYPE_TABLE)
+        if (row.*key == ctx->word_arg) {
+            ctx->result = row.*field;
+            return;
+        }
+}
 
 }  // namespace
 
@@ -141,3 +165,73 @@ void ibm_apply_numeric_format(char* text, std::size_t size, std::string_view for
     if (formatted.size() >= size || formatted.size() >= kFormattedDecimalSize) return;
     std::memcpy(text, formatted.c_str(), formatted.size() + 1);
 }
+
+void ibm_fill_type_list_box(DriverContext* ctx) { drv_type_combo_fill(ctx, IBM_TYPE_CONTROLS, kComboNameSize); }
+
+void ibm_select_type_in_list_box(DriverContext* ctx) {
+    drv_type_combo_select(ctx, IBM_TYPE_CONTROLS, kComboNameSize);
+}
+
+void ibm_type_from_list_box(DriverContext* ctx) {
+    drv_type_combo_read(ctx, IBM_TYPE_CONTROLS, kReadNameSize, true);
+}
+
+void ibm_type_description(DriverContext* ctx) {
+    ctx->result = 0;
+    const uint16_t type_id = ctx->word_arg;
+    if (!ibm_type_row(type_id)) return;
+    drv_load_string(type_id, g_type_text, kUpperNameSize);
+    const std::string size = ibm_type_size_text(type_id, static_cast<int16_t>(LOWORD(ctx->first_arg)),
+                                                static_cast<int16_t>(HIWORD(ctx->first_arg)));
+    drv_copy_bounded(g_type_text, sizeof g_type_text, std::string(g_type_text) + size);
+    ctx->result = u32_from_ptr(g_type_text);
+}
+
+void ibm_type_from_sql_type(DriverContext* ctx) { look_up(ctx, &IbmTypeInfo::sql_type, &IbmTypeInfo::type_id); }
+
+void ibm_type_max_length(DriverContext* ctx) { look_up(ctx, &IbmTypeInfo::type_id, &IbmTypeInfo::max_length); }
+
+void ibm_type_host_type(DriverContext* ctx) { look_up(ctx, &IbmTypeInfo::type_id, &IbmTypeInfo::host_type); }
+
+void ibm_type_default_length(DriverContext* ctx) {
+    look_up(ctx, &IbmTypeInfo::type_id, &IbmTypeInfo::default_length);
+}
+
+void ibm_type_from_host_type(DriverContext* ctx) { look_up(ctx, &IbmTypeInfo::host_type, &IbmTypeInfo::type_id); }
+
+void ibm_type_from_catalog_name(DriverContext* ctx) {
+    ctx->result = 0;
+    const char* name = ptr_from_u32<const char>(ctx->second_arg);
+    if (!name) return;
+    for (const IbmTypeInfo& row : IBM_TYPE_TABLE)
+        if (std::memcmp(row.catalog_name, name, sizeof row.catalog_name) == 0) {
+            ctx->result = row.type_id;
+            return;
+        }
+}
+
+void ibm_build_type_list(DriverContext* ctx) {
+    ctx->result = 0;
+    HostList* list = drv_data_type_list(ctx, IBM_TYPE_TABLE.size(), [](std::size_t i, DataTypeEntry* entry) {
+        const IbmTypeInfo& row = IBM_TYPE_TABLE[i];
+        drv_load_string(row.type_id, entry->name, kUpperNameSize);
+        entry->type_id = row.type_id;
+        entry->host_type = row.host_type;
+        entry->has_length = row.default_length != 0;
+        entry->has_scale = row.host_type == 4;
+    });
+    ctx->result = u32_from_ptr(list);
+}
+
+void ibm_format_datetime_literal(DriverContext* ctx) {
+    ctx->result = 0;
+    ctx->return_code = 0;
+    const auto* value = ptr_from_u32<const HostDateTime>(ctx->first_arg);
+    if (!value) return;
+    HostDateTime copy;
+    std::memcpy(&copy, value, sizeof copy);
+    drv_copy_bounded(g_literal, sizeof g_literal, ibm_datetime_literal_text(copy));
+    ctx->result = u32_from_ptr(g_literal);
+}
+
+void ibm_fix_integer_literal(DriverContext* ctx) { ibm_append_decimal_point(ptr_from_u32<char>(ctx->first_arg)); }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "db/ibmdb2/ibm_types.h"
+#include "platform/host/host_control.h"
 
 namespace {
 
@@ -229,6 +230,82 @@ TEST(IbmNumericFormat, AResultOfSixtyFourCharactersDoesNotFitEvenInALargerBuffer
     std::strcpy(text, (integer + "." + fraction).c_str());
     ibm_apply_numeric_format(text, sizeof text, "%s,,,%s");
     EXPECT_EQ(std::string(text), integer + "." + fraction);
+}
+
+// A host context of its own, no driver and no connection record.
+class IbmTypeCommands : public ::testing::Test {
+protected:
+    void SetUp() override { ctx = qshost::new_context(nullptr); }
+    void TearDown() override { qshost::free_context(ctx); }
+    DriverContext* ctx = nullptr;
+};
+
+TEST_F(IbmTypeCommands, LookupsByEachKeyAnswerTheFirstRowOrZero) {
+    using Handler = void (*)(DriverContext*);
+    const struct {
+        Handler handler;
+        uint16_t key;
+        uint32_t answer;
+    } cases[] = {
+        {ibm_type_from_sql_type, 480, 4},    {ibm_type_from_sql_type, 481, 0},   {ibm_type_from_sql_type, 452, 1},
+        {ibm_type_from_sql_type, 392, 9},    {ibm_type_from_sql_type, 0, 0},     {ibm_type_max_length, 1, 254},
+        {ibm_type_max_length, 6, 32700},     {ibm_type_max_length, 10, 4000},    {ibm_type_max_length, 11, 0},
+        {ibm_type_host_type, 6, 14},         {ibm_type_host_type, 9, 9},         {ibm_type_host_type, 0, 0},
+        {ibm_type_default_length, 3, 5},     {ibm_type_default_length, 10, 10},  {ibm_type_default_length, 2, 0},
+        {ibm_type_from_host_type, 3, 4},     {ibm_type_from_host_type, 14, 6},   {ibm_type_from_host_type, 10, 0},
+    };
+    for (const auto& c : cases) {
+        ctx->result = 0xDEADBEEF;
+        ctx->word_arg = c.key;
+        c.handler(ctx);
+        EXPECT_EQ(+ctx->result, c.answer) << "key " << c.key;
+    }
+}
+
+TEST_F(IbmTypeCommands, CatalogNameComparesAllEightBytes) {
+    const struct {
+        const char* name;  // at least 8 bytes read
+        uint32_t type_id;
+    } cases[] = {
+        {"DOUBLE  ", 4}, {"FLOAT   ", 4}, {"TIMESTMP", 9}, {"SMALLINT", 7}, {"LONGVAR ", 6},
+        {"DOUBLE\0\0", 0}, {"double  ", 0}, {"TIMESTAMP", 0}, {"CHAR   X", 0},
+    };
+    for (const auto& c : cases) {
+        ctx->result = 0xDEADBEEF;
+        ctx->second_arg = u32_from_ptr(c.name);
+        ibm_type_from_catalog_name(ctx);
+        EXPECT_EQ(+ctx->result, c.type_id) << c.name;
+    }
+    ctx->second_arg = 0;
+    ctx->result = 0xDEADBEEF;
+    ibm_type_from_catalog_name(ctx);
+    EXPECT_EQ(+ctx->result, 0u);
+}
+
+TEST_F(IbmTypeCommands, DateTimeLiteralAnsweredInTheDriversBufferWithReturnCodeZero) {
+    const HostDateTime value = date_time(250, 126, 11, 27, 10, 35, 0);
+    ctx->first_arg = u32_from_ptr(&value);
+    ctx->return_code = 77;
+    ibm_format_datetime_literal(ctx);
+    EXPECT_EQ(+ctx->return_code, 0);
+    ASSERT_NE(+ctx->result, 0u);
+    EXPECT_STREQ(ptr_from_u32<const char>(ctx->result), "'2026-12-27-10.35.00.000250'");
+    ctx->first_arg = 0;
+    ibm_format_datetime_literal(ctx);
+    EXPECT_EQ(+ctx->result, 0u);
+    EXPECT_EQ(+ctx->return_code, 0);
+}
+
+TEST_F(IbmTypeCommands, IntegerLiteralFixedInPlaceAndReturnCodeKept) {
+    char text[32] = "9876543210";
+    ctx->first_arg = u32_from_ptr(text);
+    ctx->return_code = 0;
+    ibm_fix_integer_literal(ctx);
+    EXPECT_STREQ(text, "9876543210.0");
+    EXPECT_EQ(+ctx->return_code, 0);
+    ctx->first_arg = 0;
+    ibm_fix_integer_literal(ctx);
+    EXPECT_EQ(+ctx->return_code, 0);
 }
 
 }  // namespace
