@@ -12,15 +12,7 @@ namespace {
 
 HostDateTime date_time(int32_t micro, int16_t year, uint8_t month, uint8_t day, uint8_t hour, uint8_t minute,
                        uint8_t second) {
-    HostDateTime v{};
-    v.microseconds = micro;
-    v.year = year;
-    v.month = month;
-    v.day = day;
-    v.hour = hour;
-    v.minute = minute;
-    v.second = second;
-    return v;
+    return {micro, year, month, day, hour, minute, second, 0};
 }
 
 TEST(IbmTypeTable, RowsKeepTheHostLayoutAndTheDoubleRowHidesBehindFloat) {
