@@ -5,6 +5,7 @@
 
 #include "db/common/drv_messages.h"
 #include "db/common/drv_text.h"
+#include "db/ibmdb2/ibm_driver.h"
 #include "platform/win16/windows.h"
 
 namespace {
@@ -135,19 +136,9 @@ void ibm_append_decimal_point(char* literal) {
     literal[digits + 1] = '0';
 }
 
-bool ibm_numeric_format_valid(std::string_view format) {
-    int directives = 0;
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        if (format[i] != '%') continue;
-        if (i + 1 >= format.size() || format[i + 1] != 's') return false;
-        ++directives;
-        ++i;
-    }
-    return directives == 2;
-}
-
-void ibm_apply_numeric_format(char* text, std::size_t size, std::string_view format) {
-    if (!text || !ibm_numeric_format_valid(format)) return;
+void ibm_apply_numeric_format(char* text, std::size_t size, const char* format_text) {
+    if (!text || !ibm_numeric_format_acceptable(format_text)) return;
+    const std::string_view format(format_text);
     const std::string_view decimal(text);
     const std::size_t point = decimal.find('.');
     if (point == std::string_view::npos) return;
@@ -235,3 +226,35 @@ void ibm_format_datetime_literal(DriverContext* ctx) {
 }
 
 void ibm_fix_integer_literal(DriverContext* ctx) { ibm_append_decimal_point(ptr_from_u32<char>(ctx->first_arg)); }
+
+void ibm_is_system_table(DriverContext* ctx) {
+    ctx->result = 0;
+    const IbmConnection* conn = ibm_connection(ctx);
+    const char* table = ptr_from_u32<const char>(ctx->first_arg);
+    const char* owner = ptr_from_u32<const char>(ctx->second_arg);
+    if (!table || !owner) return;
+    ctx->result = conn ? ibm_is_system_table_name(owner, table, conn->platform, conn->catalog_owner, conn->system_owner)
+                       : ibm_is_system_table_name(owner, table, 0, nullptr, nullptr);
+}
+
+void ibm_check_identifier(DriverContext* ctx) {
+    const IbmConnection* conn = ibm_connection(ctx);
+    const bool national = ibm_platform_allows_national_characters(conn ? conn->platform : 0);
+    ctx->return_code = ibm_is_identifier(ptr_from_u32<const char>(ctx->first_arg), national) ? 0 : 1;
+}
+
+void ibm_quote_identifier(DriverContext* ctx) {
+    char* out = ptr_from_u32<char>(ctx->first_arg);
+    if (!out) return;
+    const IbmConnection* conn = ibm_connection(ctx);
+    const std::string_view name = drv_or_empty(ctx->text);
+    const std::string text = !conn || (conn->flags & IBM_DELIMIT) ? ibm_delimited_name(name) : std::string(name);
+    std::memcpy(out, text.c_str(), text.size() + 1);
+}
+
+void ibm_format_decimal_literal(DriverContext* ctx, char* text, uint16_t size) {
+    const IbmConnection* conn = ibm_connection(ctx);
+    if (!conn) return;
+    if (strnlen(conn->numeric_format, sizeof conn->numeric_format) == sizeof conn->numeric_format) return;
+    ibm_apply_numeric_format(text, size, conn->numeric_format);
+}

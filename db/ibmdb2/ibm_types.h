@@ -96,15 +96,12 @@ std::string ibm_datetime_literal_text(const HostDateTime& value);
 // the two characters.
 void ibm_append_decimal_point(char* literal);
 
-// Whether a NumericFormat text may be used: exactly two "%s" and no other
-// '%'.  The text is never handed to a formatting routine as a format.
-bool ibm_numeric_format_valid(std::string_view format);
-
 // The decimal text in the numeric format: the integer part for the first
-// "%s", the fraction part for the second.  The text is changed in place only
-// when it holds a '.', the format is valid, and the result is shorter than
-// both size and 64 bytes.
-void ibm_apply_numeric_format(char* text, std::size_t size, std::string_view format);
+// "%s", the fraction part for the second.  The format is never handed to a
+// formatting routine; the text is changed in place only when it holds a '.',
+// the format is one that ibm_numeric_format_acceptable keeps, and the result
+// is shorter than both size and 64 bytes.
+void ibm_apply_numeric_format(char* text, std::size_t size, const char* format);
 
 // The commands.  Every look-up sets result to 0 first and answers 0 for a
 // key without a row; the combo commands do nothing for a control that lists
@@ -138,3 +135,17 @@ void ibm_build_type_list(DriverContext* ctx);
 void ibm_format_datetime_literal(DriverContext* ctx);
 // CMD_FORMAT_DECIMAL_LITERAL (222): the literal at first_arg, in place.
 void ibm_fix_integer_literal(DriverContext* ctx);
+// CMD_IS_SYSTEM_TABLE (42): table at first_arg, owner at second_arg;
+// result 1 or 0.  Without a record the platform counts as not SQL/DS.
+void ibm_is_system_table(DriverContext* ctx);
+// CMD_VALIDATE_NAME (19): return_code 0 when the text at first_arg is an
+// identifier on the connection's platform, else 1.
+void ibm_check_identifier(DriverContext* ctx);
+// CMD_DELIMIT_NAME (172): the name in text written to the buffer at
+// first_arg, delimited unless the record's delimit flag is off (without a
+// record it is delimited).  The host's buffer holds the name, two quotes a
+// part and one more character for each double quote in the name.
+void ibm_quote_identifier(DriverContext* ctx);
+// CMD_FORMAT_DECIMAL_TEXT (291): the decimal text in the record's numeric
+// format, in place within size bytes.
+void ibm_format_decimal_literal(DriverContext* ctx, char* text, uint16_t size);

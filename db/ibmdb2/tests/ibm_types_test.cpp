@@ -1,12 +1,20 @@
 // The type table, the identifier rule of each platform, the system tables
-// and the literal texts, as routines of the values they read.
+// and the literal texts: as routines of the values they read, then as
+// commands through the entry.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "db/common/catalog_records.h"
+#include "db/common/commands.h"
+#include "db/common/drv_lists.h"
+#include "db/common/host_services.h"
+#include "db/common/tests/driver_test_support.h"
+#include "db/common/tests/painter_dialog.h"
+#include "db/ibmdb2/ibm_driver.h"
 #include "db/ibmdb2/ibm_types.h"
-#include "platform/host/host_control.h"
 
 namespace {
 
@@ -171,18 +179,6 @@ TEST(IbmIntegerLiteral, MoreThanNineDigitsBecomeDecimal) {
     ibm_append_decimal_point(nullptr);
 }
 
-TEST(IbmNumericFormat, OnlyTwoStringDirectivesAndNoOtherPercent) {
-    const struct {
-        const char* format;
-        bool valid;
-    } cases[] = {
-        {"%s,%s", true}, {"%s.%s", true},  {"[%s] %s", true},  {"", false},      {"%s", false},
-        {"%s%s%s", false}, {"%s,%d", false}, {"%n%s%s", false}, {"%s,%s%", false}, {"%%%s%s", false},
-        {"%s,%5s", false},
-    };
-    for (const auto& c : cases) EXPECT_EQ(ibm_numeric_format_valid(c.format), c.valid) << c.format;
-}
-
 TEST(IbmNumericFormat, TextChangedOnlyWhenItHasAPointAndTheResultFits) {
     const struct {
         const char* text;
@@ -199,6 +195,10 @@ TEST(IbmNumericFormat, TextChangedOnlyWhenItHasAPointAndTheResultFits) {
         {"123.45", 64, "", "123.45"},
         {"123.45", 64, "%s,%d", "123.45"},
         {"123.45", 64, "%s%n%s", "123.45"},
+        {"123.45", 64, "%s", "123.45"},
+        {"123.45", 64, "%s%s%s", "123.45"},
+        {"123.45", 64, "%%%s%s", "123.45"},
+        {"123.45", 64, "%s,%5s", "123.45"},
         {"123.45", 7, "%s,%s", "123,45"},
         {"123.45", 6, "%s,%s", "123.45"},
         {"123.45", 0, "%s,%s", "123.45"},
@@ -224,80 +224,322 @@ TEST(IbmNumericFormat, AResultOfSixtyFourCharactersDoesNotFitEvenInALargerBuffer
     EXPECT_EQ(std::string(text), integer + "." + fraction);
 }
 
-// A host context of its own, no driver and no connection record.
-class IbmTypeCommands : public ::testing::Test {
+using Items = std::vector<std::string>;
+const Items kComboNames = {"character", "date", "decimal", "float", "integer", "long varchar", "smallint", "time",
+                           "timestamp", "varchar"};
+
+class IbmTypesTest : public DriverTest {
 protected:
-    void SetUp() override { ctx = qshost::new_context(nullptr); }
-    void TearDown() override { qshost::free_context(ctx); }
-    DriverContext* ctx = nullptr;
+    IbmTypesTest() : DriverTest(QS_IBM_ROUT) {}
+    void TearDown() override {
+        ctx_->connection = nullptr;
+        DriverTest::TearDown();
+    }
+
+    uint32_t ask(uint16_t command, uint16_t word_arg, uint32_t first_arg = 0, uint32_t second_arg = 0) {
+        ctx_->word_arg = word_arg;
+        ctx_->first_arg = first_arg;
+        ctx_->second_arg = second_arg;
+        ctx_->result = 0xDEADBEEF;
+        send(command);
+        EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
+        return ctx_->result;
+    }
+    // A connection record of the platform, as the connect leaves it.
+    IbmConnection* connect_record(uint16_t platform, uint8_t flags = IBM_DELIMIT, const char* numeric_format = "") {
+        conn_ = IbmConnection{};
+        conn_.platform = platform;
+        conn_.flags = flags;
+        conn_.catalog_owner = catalog_owner_;
+        conn_.system_owner = system_owner_;
+        std::strcpy(conn_.numeric_format, numeric_format);
+        ctx_->connection = &conn_;
+        return &conn_;
+    }
+
+    IbmConnection conn_{};
+    char catalog_owner_[IBM_OWNER_SIZE] = "QSCATOWN";
+    char system_owner_[IBM_OWNER_SIZE] = "SYSIBM";
 };
 
-TEST_F(IbmTypeCommands, LookupsByEachKeyAnswerTheFirstRowOrZero) {
-    using Handler = void (*)(DriverContext*);
-    const struct {
-        Handler handler;
-        uint16_t key;
-        uint32_t answer;
-    } cases[] = {
-        {ibm_type_from_sql_type, 480, 4},    {ibm_type_from_sql_type, 481, 0},   {ibm_type_from_sql_type, 452, 1},
-        {ibm_type_from_sql_type, 392, 9},    {ibm_type_from_sql_type, 0, 0},     {ibm_type_max_length, 1, 254},
-        {ibm_type_max_length, 6, 32700},     {ibm_type_max_length, 10, 4000},    {ibm_type_max_length, 11, 0},
-        {ibm_type_host_type, 6, 14},         {ibm_type_host_type, 9, 9},         {ibm_type_host_type, 0, 0},
-        {ibm_type_default_length, 3, 5},     {ibm_type_default_length, 10, 10},  {ibm_type_default_length, 2, 0},
-        {ibm_type_from_host_type, 3, 4},     {ibm_type_from_host_type, 14, 6},   {ibm_type_from_host_type, 10, 0},
+TEST_F(IbmTypesTest, EachTypeIdAnswersItsNamesLengthsAndHostType) {
+    struct Row {
+        uint16_t type_id;
+        const char* name;
+        uint32_t host_type, max_length, default_length;
     };
-    for (const auto& c : cases) {
-        ctx->result = 0xDEADBEEF;
-        ctx->word_arg = c.key;
-        c.handler(ctx);
-        EXPECT_EQ(+ctx->result, c.answer) << "key " << c.key;
+    const Row rows[] = {
+        {1, "CHAR", 1, 254, 10},     {2, "DATE", 7, 10, 0},           {3, "DECIMAL", 4, 31, 5},
+        {4, "FLOAT", 3, 8, 0},       {5, "INTEGER", 5, 4, 0},         {6, "LONG VARCHAR", 14, 32700, 0},
+        {7, "SMALLINT", 6, 2, 0},    {8, "TIME", 8, 8, 0},            {9, "TIMESTAMP", 9, 26, 0},
+        {10, "VARCHAR", 2, 4000, 10}, {0, nullptr, 0, 0, 0},          {11, nullptr, 0, 0, 0},
+        {0xFFFF, nullptr, 0, 0, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE("type " + std::to_string(r.type_id));
+        if (r.name) {
+            EXPECT_EQ(load(r.type_id), r.name);
+            EXPECT_EQ(load(ibm_type_row(r.type_id)->name_id), kComboNames[r.type_id - 1]);
+        }
+        EXPECT_EQ(ask(CMD_TYPE_HOST_TYPE, r.type_id), r.host_type);
+        EXPECT_EQ(ask(CMD_TYPE_MAX_LENGTH, r.type_id), r.max_length);
+        EXPECT_EQ(ask(CMD_TYPE_DEFAULT_LENGTH, r.type_id), r.default_length);
     }
 }
 
-TEST_F(IbmTypeCommands, CatalogNameComparesAllEightBytes) {
+TEST_F(IbmTypesTest, SqlHostAndCatalogTypesMapToTheFirstRowWithThem) {
+    const std::pair<uint16_t, uint32_t> sql[] = {{452, 1}, {384, 2}, {484, 3}, {480, 4}, {496, 5}, {456, 6},
+                                                 {500, 7}, {388, 8}, {392, 9}, {448, 10}, {481, 0}, {453, 0},
+                                                 {0, 0}};
+    for (const auto& [code, type_id] : sql) EXPECT_EQ(ask(CMD_TYPE_FROM_NATIVE, code), type_id) << code;
+
+    const std::pair<uint16_t, uint32_t> host[] = {{1, 1}, {2, 10}, {3, 4}, {4, 3}, {5, 5}, {6, 7},
+                                                  {7, 2}, {8, 8},  {9, 9}, {14, 6}, {10, 0}, {0, 0}};
+    for (const auto& [host_type, type_id] : host) {
+        ctx_->word_arg = host_type;
+        ctx_->result = 0xDEADBEEF;
+        ibm_type_from_host_type(ctx_);
+        EXPECT_EQ(+ctx_->result, type_id) << host_type;
+    }
+
     const struct {
-        const char* name;  // at least 8 bytes read
+        const char* name;  // 8 bytes read
         uint32_t type_id;
-    } cases[] = {
-        {"DOUBLE  ", 4}, {"FLOAT   ", 4}, {"TIMESTMP", 9}, {"SMALLINT", 7}, {"LONGVAR ", 6},
+    } catalog[] = {
+        {"DOUBLE  ", 4}, {"FLOAT   ", 4}, {"TIMESTMP", 9}, {"SMALLINT", 7}, {"LONGVAR ", 6}, {"VARCHAR ", 10},
         {"DOUBLE\0\0", 0}, {"double  ", 0}, {"TIMESTAMP", 0}, {"CHAR   X", 0},
     };
-    for (const auto& c : cases) {
-        ctx->result = 0xDEADBEEF;
-        ctx->second_arg = u32_from_ptr(c.name);
-        ibm_type_from_catalog_name(ctx);
-        EXPECT_EQ(+ctx->result, c.type_id) << c.name;
+    for (const auto& c : catalog) {
+        ctx_->second_arg = u32_from_ptr(c.name);
+        ctx_->result = 0xDEADBEEF;
+        ibm_type_from_catalog_name(ctx_);
+        EXPECT_EQ(+ctx_->result, c.type_id) << c.name;
     }
-    ctx->second_arg = 0;
-    ctx->result = 0xDEADBEEF;
-    ibm_type_from_catalog_name(ctx);
-    EXPECT_EQ(+ctx->result, 0u);
+    ctx_->second_arg = 0;
+    ctx_->result = 0xDEADBEEF;
+    ibm_type_from_catalog_name(ctx_);
+    EXPECT_EQ(+ctx_->result, 0u);
 }
 
-TEST_F(IbmTypeCommands, DateTimeLiteralAnsweredInTheDriversBufferWithReturnCodeZero) {
-    const HostDateTime value = date_time(250, 126, 11, 27, 10, 35, 0);
-    ctx->first_arg = u32_from_ptr(&value);
-    ctx->return_code = 77;
-    ibm_format_datetime_literal(ctx);
-    EXPECT_EQ(+ctx->return_code, 0);
-    ASSERT_NE(+ctx->result, 0u);
-    EXPECT_STREQ(ptr_from_u32<const char>(ctx->result), "'2026-12-27-10.35.00.000250'");
-    ctx->first_arg = 0;
-    ibm_format_datetime_literal(ctx);
-    EXPECT_EQ(+ctx->result, 0u);
-    EXPECT_EQ(+ctx->return_code, 0);
+TEST_F(IbmTypesTest, TypeTextInTheDriversBuffer) {
+    const struct {
+        uint16_t type_id;
+        int16_t length, scale;
+        const char* text;  // NULL: no row, result 0
+    } cases[] = {
+        {3, 10, 2, "DECIMAL(10, 2)"}, {10, 40, 0, "VARCHAR(40)"}, {1, 254, 9, "CHAR(254)"},
+        {2, 10, 2, "DATE"},           {6, 32700, 0, "LONG VARCHAR"}, {9, 26, 6, "TIMESTAMP"},
+        {3, -32768, -1, "DECIMAL(-32768, -1)"}, {0, 10, 0, nullptr},  {11, 10, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        const uint32_t first_arg =
+            static_cast<uint32_t>(MAKELONG(static_cast<uint16_t>(c.length), static_cast<uint16_t>(c.scale)));
+        const uint32_t result = ask(CMD_TYPE_FORMAT_TEXT, c.type_id, first_arg);
+        if (!c.text) {
+            EXPECT_EQ(result, 0u) << c.type_id;
+            continue;
+        }
+        ASSERT_NE(result, 0u) << c.type_id;
+        EXPECT_STREQ(ptr_from_u32<const char>(result), c.text);
+    }
 }
 
-TEST_F(IbmTypeCommands, IntegerLiteralFixedInPlaceAndReturnCodeKept) {
-    char text[32] = "9876543210";
-    ctx->first_arg = u32_from_ptr(text);
-    ctx->return_code = 0;
-    ibm_fix_integer_literal(ctx);
-    EXPECT_STREQ(text, "9876543210.0");
-    EXPECT_EQ(+ctx->return_code, 0);
-    ctx->first_arg = 0;
-    ibm_fix_integer_literal(ctx);
-    EXPECT_EQ(+ctx->return_code, 0);
+TEST_F(IbmTypesTest, TypeListHasElevenEntriesWithFloatTwiceAsTheCountSays) {
+    EXPECT_EQ(ask(CMD_DATA_TYPE_COUNT, 0), 11u);
+    auto* list = ptr_from_u32<HostList>(ask(CMD_LIST_DATA_TYPES, 0));
+    ASSERT_NE(list, nullptr);
+    Items rows;
+    for (void* item = host_list_first(list); item; item = host_list_next(list)) {
+        const auto* e = static_cast<const DataTypeEntry*>(item);
+        rows.push_back(std::string(e->name) + " " + std::to_string(e->type_id) + " " + std::to_string(e->host_type) +
+                       " " + std::to_string(e->has_length) + std::to_string(e->has_scale));
+    }
+    const Items expected = {"CHAR 1 1 10",  "DATE 2 7 00",         "DECIMAL 3 4 11", "INTEGER 5 5 00",
+                            "FLOAT 4 3 00", "FLOAT 4 3 00",        "LONG VARCHAR 6 14 00", "SMALLINT 7 6 00",
+                            "TIME 8 8 00",  "TIMESTAMP 9 9 00",    "VARCHAR 10 2 10"};
+    EXPECT_EQ(rows, expected);
+    drv_list_free(ctx_->pool, list);
 }
 
+TEST_F(IbmTypesTest, TypeListLeavesNothingBehindWhenMemoryRunsOut) {
+    run_until_memory_suffices(AllocationFailureCase{
+        .what = "type list",
+        .send = [this] { ask(CMD_LIST_DATA_TYPES, 0); },
+        .give_back = [this] { if (ctx_->result) drv_list_free(ctx_->pool, ptr_from_u32<HostList>(ctx_->result)); },
+        .outcome = {0, "", ""},
+        .ran_through = [](const DriverContext* ctx) { return ctx->result != 0; },
+    });
+}
+
+TEST_F(IbmTypesTest, ValidateNameByTheConnectionsPlatform) {
+    const struct {
+        const char* name;
+        uint16_t platform;  // 0: no connection record
+        int32_t return_code;
+    } cases[] = {
+        {"#TMP", IBM_PLATFORM_DB2_2, 0},   {"#TMP", IBM_PLATFORM_DB2_MVS, 1}, {"#TMP", IBM_PLATFORM_OS2_DBM, 1},
+        {"#TMP", IBM_PLATFORM_DB2_400, 1}, {"#TMP", IBM_PLATFORM_DB2_6000, 0}, {"#TMP", IBM_PLATFORM_SQLDS, 0},
+        {"#TMP", 0, 0},                    {"A@B$", IBM_PLATFORM_DB2_2, 0},   {"A@B$", IBM_PLATFORM_DB2_MVS, 1},
+        {"_EMP", IBM_PLATFORM_DB2_2, 1},   {"_EMP", IBM_PLATFORM_DB2_MVS, 1}, {"9EMP", 0, 1},
+        {"EMP_9", IBM_PLATFORM_DB2_MVS, 0}, {"", IBM_PLATFORM_DB2_2, 1},     {"E\"X", IBM_PLATFORM_DB2_2, 1},
+    };
+    for (const auto& c : cases) {
+        if (c.platform) connect_record(c.platform);
+        else ctx_->connection = nullptr;
+        ctx_->first_arg = u32_from_ptr(c.name);
+        ctx_->return_code = 77;
+        send(CMD_VALIDATE_NAME);
+        EXPECT_EQ(+ctx_->return_code, c.return_code) << c.name << " on " << c.platform;
+    }
+    ctx_->first_arg = 0;
+    send(CMD_VALIDATE_NAME);
+    EXPECT_EQ(+ctx_->return_code, 1) << "no name";
+}
+
+TEST_F(IbmTypesTest, SystemTablesByPlatformAndTheRecordsOwners) {
+    std::strcpy(catalog_owner_, "REPO");
+    const struct {
+        const char* owner;
+        const char* table;
+        uint16_t platform;  // 0: no connection record
+        uint32_t system;
+    } cases[] = {
+        {"SYSIBM", "EMP", IBM_PLATFORM_DB2_2, 1},       {"SYSIBM", "EMP", IBM_PLATFORM_SQLDS, 0},
+        {"SYSIBM", "SYSTABLES", IBM_PLATFORM_SQLDS, 1}, {"sysibm", "SYSTABLES", IBM_PLATFORM_DB2_2, 0},
+        {"SYSTEM", "EMP", IBM_PLATFORM_SQLDS, 1},       {"SYSCAT", "EMP", 0, 1},
+        {"REPO", "QSCATFMT", IBM_PLATFORM_DB2_2, 1},    {"QSCATOWN", "QSCATFMT", 0, 1},
+        {"REPO", "QSCATFMT", 0, 0},                     {"USER1", "EMP", IBM_PLATFORM_DB2_2, 0},
+    };
+    for (const auto& c : cases) {
+        if (c.platform) connect_record(c.platform);
+        else ctx_->connection = nullptr;
+        EXPECT_EQ(ask(CMD_IS_SYSTEM_TABLE, 0, u32_from_ptr(c.table), u32_from_ptr(c.owner)), c.system)
+            << c.owner << "." << c.table << " on " << c.platform;
+    }
+    EXPECT_EQ(ask(CMD_IS_SYSTEM_TABLE, 0, 0, u32_from_ptr("SYSIBM")), 0u) << "no table";
+}
+
+TEST_F(IbmTypesTest, DelimitNameByTheRecordsFlag) {
+    const struct {
+        const char* name;
+        bool record;
+        uint8_t flags;
+        const char* written;
+    } cases[] = {
+        {"OWNER.EMP", false, 0, "\"OWNER\".\"EMP\""},
+        {"OWNER.EMP", true, IBM_DELIMIT, "\"OWNER\".\"EMP\""},
+        {"OWNER.EMP", true, IBM_DELIMIT | IBM_SHARED, "\"OWNER\".\"EMP\""},
+        {"OWNER.EMP", true, 0, "OWNER.EMP"},
+        {"Emp\"; DROP TABLE X --", true, IBM_DELIMIT, "\"Emp\"\"; DROP TABLE X --\""},
+        {"a\".b", false, 0, "\"a\"\"\".\"b\""},
+    };
+    for (const auto& c : cases) {
+        if (c.record) connect_record(IBM_PLATFORM_DB2_2, c.flags);
+        else ctx_->connection = nullptr;
+        char out[64];
+        std::memset(out, 'x', sizeof out);
+        qshost::set_text(ctx_, &ctx_->text, c.name);
+        ctx_->first_arg = u32_from_ptr(out);
+        send(CMD_DELIMIT_NAME);
+        EXPECT_STREQ(out, c.written) << c.name;
+    }
+    qshost::set_text(ctx_, &ctx_->text, nullptr);
+    ctx_->first_arg = 0;
+    send(CMD_DELIMIT_NAME);  // no buffer: nothing written
+}
+
+TEST_F(IbmTypesTest, DecimalTextInTheRecordsNumericFormat) {
+    const struct {
+        const char* format;  // NULL: no connection record
+        const char* text;
+        uint16_t size;
+        const char* result;
+    } cases[] = {
+        {"%s,%s", "123.45", 64, "123,45"},  {"%s,%s", "123.45", 7, "123,45"}, {"%s,%s", "123.45", 6, "123.45"},
+        {"%s,%s", "12345", 64, "12345"},    {"", "123.45", 64, "123.45"},     {nullptr, "123.45", 64, "123.45"},
+        {"%s%n%s", "123.45", 64, "123.45"}, {"%s.%s%s", "1.5", 64, "1.5"},
+    };
+    for (const auto& c : cases) {
+        if (c.format) connect_record(IBM_PLATFORM_DB2_MVS, IBM_DELIMIT, c.format);
+        else ctx_->connection = nullptr;
+        char text[64] = {};
+        std::strcpy(text, c.text);
+        ctx_->first_arg = u32_from_ptr(text);
+        ctx_->fourth_arg = MAKELONG(c.size, 0xFFFF);
+        send(CMD_FORMAT_DECIMAL_TEXT);
+        EXPECT_STREQ(text, c.result) << c.text << " with " << (c.format ? c.format : "no record");
+    }
+}
+
+TEST_F(IbmTypesTest, LiteralCommandsWriteTheServersForms) {
+    const HostDateTime time_only = date_time(123456, HOST_DATE_NO_DATE, 0, 0, 8, 30, 5);
+    const HostDateTime stamp = date_time(250, 126, 11, 27, 10, 35, 0);
+    EXPECT_STREQ(ptr_from_u32<const char>(ask(CMD_FORMAT_DATETIME, 0, u32_from_ptr(&time_only))), "'08.30.05'");
+    EXPECT_STREQ(ptr_from_u32<const char>(ask(CMD_FORMAT_DATETIME, 0, u32_from_ptr(&stamp))),
+                 "'2026-12-27-10.35.00.000250'");
+    EXPECT_EQ(ask(CMD_FORMAT_DATETIME, 0, 0), 0u) << "no value";
+
+    const std::pair<const char*, const char*> integers[] = {
+        {"1234567890", "1234567890.0"}, {"123456789", "123456789"}, {"1234567890A", "1234567890A"}};
+    for (const auto& [literal, fixed] : integers) {
+        char text[32] = {};
+        std::strcpy(text, literal);
+        ask(CMD_FORMAT_DECIMAL_LITERAL, 0, u32_from_ptr(text));
+        EXPECT_STREQ(text, fixed);
+    }
+}
+
+// A painter dialog with the type combo box 6601.
+class IbmTypeComboTest : public IbmTypesTest, protected PainterDialog {
+protected:
+    void SetUp() override {
+        IbmTypesTest::SetUp();
+        open_dialog();
+        combo_ = add_combo(6601, CBS_DROPDOWNLIST);
+    }
+    void fill(uint16_t control = 6601) { ask(CMD_TYPE_FILL_CONTROL, 0, painter(control)); }
+    void select(uint16_t type_id, uint16_t control = 6601) { ask(CMD_TYPE_SELECT_IN_CONTROL, type_id, painter(control)); }
+    uint32_t read(uint16_t control = 6601) { return ask(CMD_TYPE_READ_FROM_CONTROL, 0, painter(control)); }
+
+    HWND combo_ = 0;
+};
+
+TEST_F(IbmTypeComboTest, EveryPainterComboGetsTheTenLowerCaseNames) {
+    for (uint16_t control : {6601, 6606, 6611, 6616, 6621, 6626, 6631, 6636, 6641, 6646, 6111}) {
+        HWND combo = control == 6601 ? combo_ : add_combo(control, CBS_DROPDOWNLIST);
+        fill(control);
+        EXPECT_EQ(win16::control_items(combo), kComboNames) << control;
+    }
+    HWND other = add_combo(6651, CBS_DROPDOWNLIST);
+    fill(6651);
+    select(3, 6651);
+    EXPECT_EQ(read(6651), 0u);
+    EXPECT_TRUE(win16::control_items(other).empty());
+}
+
+TEST_F(IbmTypeComboTest, SelectThenReadGivesEveryTypeBack) {
+    fill();
+    for (uint16_t type_id = 1; type_id <= 10; ++type_id) {
+        SendMessage(combo_, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+        select(type_id);
+        EXPECT_EQ(win16::control_selection(combo_), type_id - 1) << type_id;
+        EXPECT_EQ(read(), type_id);
+    }
+    for (uint16_t type_id : {0, 11}) {
+        SendMessage(combo_, CB_SETCURSEL, 4, 0);
+        select(type_id);
+        EXPECT_EQ(win16::control_selection(combo_), 4) << type_id;
+    }
+}
+
+TEST_F(IbmTypeComboTest, ReadIgnoresCaseButWantsTheWholeName) {
+    for (const char* text : {"INTEGER", "Long Varchar", "time ", "timestamp", "int"}) add_item(combo_, text);
+    const std::pair<int, uint32_t> cases[] = {{0, 5}, {1, 6}, {2, 0}, {3, 9}, {4, 0}};
+    for (const auto& [index, type_id] : cases) {
+        SendMessage(combo_, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+        EXPECT_EQ(read(), type_id) << index;
+    }
+    SendMessage(combo_, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    EXPECT_EQ(read(), 0u) << "nothing selected";
+}
 }  // namespace
