@@ -103,49 +103,35 @@ void ibm_append_decimal_point(char* literal);
 // is shorter than both size and 64 bytes.
 void ibm_apply_numeric_format(char* text, std::size_t size, const char* format);
 
-// The commands.  Every look-up sets result to 0 first and answers 0 for a
-// key without a row; the combo commands do nothing for a control that lists
-// no types.
-// CMD_TYPE_FILL_CONTROL (16), CMD_TYPE_SELECT_IN_CONTROL (12) and
-// CMD_TYPE_READ_FROM_CONTROL (13): first_arg = MAKELONG(control, dialog);
-// the read compares the entry with the names without regard to case.
-void ibm_fill_type_list_box(DriverContext* ctx);
-void ibm_select_type_in_list_box(DriverContext* ctx);
-void ibm_type_from_list_box(DriverContext* ctx);
-// CMD_TYPE_FORMAT_TEXT (14): type id in word_arg, MAKELONG(length, scale) in
-// first_arg; result = the text in the driver's text buffer.
-void ibm_type_description(DriverContext* ctx);
-// CMD_TYPE_FROM_NATIVE (15): the type id of the SQL type in word_arg.
-void ibm_type_from_sql_type(DriverContext* ctx);
-// CMD_TYPE_MAX_LENGTH (17), CMD_TYPE_HOST_TYPE (37), CMD_TYPE_DEFAULT_LENGTH
-// (39): the field of the type id in word_arg.
-void ibm_type_max_length(DriverContext* ctx);
-void ibm_type_host_type(DriverContext* ctx);
-void ibm_type_default_length(DriverContext* ctx);
+// The commands; their handlers are declared with the entry's in ibm_driver.h.
+// Every look-up sets result to 0 first and answers 0 for a key without a
+// row; the combo commands do nothing for a control that lists no types.
+// - CMD_TYPE_FILL_CONTROL (16), CMD_TYPE_SELECT_IN_CONTROL (12),
+//   CMD_TYPE_READ_FROM_CONTROL (13): first_arg = MAKELONG(control, dialog);
+//   the read compares the entry with the names without regard to case.
+// - CMD_TYPE_FORMAT_TEXT (14): type id in word_arg, MAKELONG(length, scale)
+//   in first_arg; result = the text in the driver's text buffer.
+// - CMD_TYPE_FROM_NATIVE (15): the type id of the SQL type in word_arg.
+// - CMD_TYPE_MAX_LENGTH (17), CMD_TYPE_HOST_TYPE (37),
+//   CMD_TYPE_DEFAULT_LENGTH (39): the field of the type id in word_arg.
+// - CMD_LIST_DATA_TYPES (252): result = a HostList of the eleven rows'
+//   DataTypeEntry (FLOAT twice), alloc_owner's; 0 when memory runs out.
+// - CMD_FORMAT_DATETIME (49): the HostDateTime at first_arg; result = its
+//   literal in the driver's literal buffer (0 without a value), return code 0.
+// - CMD_FORMAT_DECIMAL_LITERAL (222): the literal at first_arg, in place.
+// - CMD_IS_SYSTEM_TABLE (42): table at first_arg, owner at second_arg;
+//   result 1 or 0.  Without a record the platform counts as not SQL/DS.
+// - CMD_VALIDATE_NAME (19): return_code 0 when the text at first_arg is an
+//   identifier on the connection's platform, else 1.
+// - CMD_DELIMIT_NAME (172): the name in text written to the buffer at
+//   first_arg, delimited unless the record's delimit flag is off (without a
+//   record it is delimited).  The host's buffer holds the name, two quotes a
+//   part and one more character for each double quote in the name.
+// - CMD_FORMAT_DECIMAL_TEXT (291): the decimal text in the record's numeric
+//   format, in place within size bytes.
+
 // For the catalog readers: the 8 characters at second_arg against the
 // catalog names, exactly.
 void ibm_type_from_catalog_name(DriverContext* ctx);
 // For the DDL generators: the first type id of the host type in word_arg.
 void ibm_type_from_host_type(DriverContext* ctx);
-// CMD_LIST_DATA_TYPES (252): result = a HostList of the eleven rows'
-// DataTypeEntry (FLOAT twice), alloc_owner's; 0 when memory runs out.
-void ibm_build_type_list(DriverContext* ctx);
-// CMD_FORMAT_DATETIME (49): the HostDateTime at first_arg; result = its
-// literal in the driver's literal buffer (0 without a value), return code 0.
-void ibm_format_datetime_literal(DriverContext* ctx);
-// CMD_FORMAT_DECIMAL_LITERAL (222): the literal at first_arg, in place.
-void ibm_fix_integer_literal(DriverContext* ctx);
-// CMD_IS_SYSTEM_TABLE (42): table at first_arg, owner at second_arg;
-// result 1 or 0.  Without a record the platform counts as not SQL/DS.
-void ibm_is_system_table(DriverContext* ctx);
-// CMD_VALIDATE_NAME (19): return_code 0 when the text at first_arg is an
-// identifier on the connection's platform, else 1.
-void ibm_check_identifier(DriverContext* ctx);
-// CMD_DELIMIT_NAME (172): the name in text written to the buffer at
-// first_arg, delimited unless the record's delimit flag is off (without a
-// record it is delimited).  The host's buffer holds the name, two quotes a
-// part and one more character for each double quote in the name.
-void ibm_quote_identifier(DriverContext* ctx);
-// CMD_FORMAT_DECIMAL_TEXT (291): the decimal text in the record's numeric
-// format, in place within size bytes.
-void ibm_format_decimal_literal(DriverContext* ctx, char* text, uint16_t size);
