@@ -63,6 +63,17 @@ void apply_entry(DriverContext* ctx, IbmConnection* conn, const DbParmEntry* e) 
         conn->dba_state = IBM_DBA_TEST;
         return;
     }
+    // The host gives a number without its text: "LoginAttempts=0" and a bare
+    // keyword are the same entry.
+    if (is("loginattempts")) {
+        conn->login_attempts = static_cast<int16_t>(e->number);
+        return;
+    }
+    if (is("StaticBind")) {
+        if (host_dbparm_value_is_true(e)) conn->flags |= IBM_STATIC_BIND;
+        else conn->flags &= static_cast<uint8_t>(~IBM_STATIC_BIND);
+        return;
+    }
     if (!e->value) return;
     if (is("qscatalogowner")) set_owner(ctx, conn->catalog_owner, e->value, IBM_STR_CATALOG_OWNER_REFUSED);
     else if (is("mixedcase")) {
@@ -74,11 +85,7 @@ void apply_entry(DriverContext* ctx, IbmConnection* conn, const DbParmEntry* e) 
     } else if (is("systemowner")) set_owner(ctx, conn->system_owner, e->value, IBM_STR_SYSTEM_OWNER_REFUSED);
     else if (is("groupid")) set_pool_text(ctx, &conn->group_id, e->value);
     else if (is("tablecriteria")) set_pool_text(ctx, &conn->table_criteria, e->value);
-    else if (is("loginattempts")) conn->login_attempts = static_cast<int16_t>(e->number);
-    else if (is("StaticBind")) {
-        if (host_dbparm_value_is_true(e)) conn->flags |= IBM_STATIC_BIND;
-        else conn->flags &= static_cast<uint8_t>(~IBM_STATIC_BIND);
-    } else if (is("NumericFormat")) {
+    else if (is("NumericFormat")) {
         if (ibm_numeric_format_acceptable(e->value)) drv_copy_bounded(conn->numeric_format, IBM_NUMERIC_FORMAT_SIZE, e->value);
     } else if (is("FormatArgsAsExp")) {
         if (value_is("no")) conn->format_args_as_exp = 0;

@@ -306,6 +306,7 @@ inline constexpr int32_t CAE_ERR_SCAN_END = -29116;
 inline constexpr int32_t CAE_ERR_DUPLICATE_ALIAS = -29117;
 inline constexpr int32_t CAE_ERR_NO_SERVER = -29118;          // no simulated server installed
 inline constexpr int32_t CAE_ERR_WRONG_KIND = -29119;         // a call type the section's kind does not take
+inline constexpr int32_t CAE_ERR_LOGIN_REFUSED = -29120;      // user or password not those the database wants
 inline constexpr int16_t CAE_NO_MESSAGE_TEXT = -1;
 
 // Ordinals of the entries, the ids the journal records them under.

@@ -11,10 +11,10 @@
 #include "db/common/commands.h"
 #include "db/common/drv_lists.h"
 #include "db/common/host_services.h"
-#include "db/common/tests/driver_test_support.h"
 #include "db/common/tests/painter_dialog.h"
 #include "db/ibmdb2/ibm_driver.h"
 #include "db/ibmdb2/ibm_types.h"
+#include "db/ibmdb2/tests/ibm_test.h"
 
 namespace {
 
@@ -228,12 +228,11 @@ using Items = std::vector<std::string>;
 const Items kComboNames = {"character", "date", "decimal", "float", "integer", "long varchar", "smallint", "time",
                            "timestamp", "varchar"};
 
-class IbmTypesTest : public DriverTest {
+class IbmTypesTest : public ibm_test::IbmTest {
 protected:
-    IbmTypesTest() : DriverTest(QS_IBM_ROUT) {}
     void TearDown() override {
-        ctx_->connection = nullptr;
-        DriverTest::TearDown();
+        if (ctx_->connection == &conn_) ctx_->connection = nullptr;
+        IbmTest::TearDown();
     }
 
     uint32_t ask(uint16_t command, uint16_t word_arg, uint32_t first_arg = 0, uint32_t second_arg = 0) {
@@ -245,7 +244,8 @@ protected:
         EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
         return ctx_->result;
     }
-    // A connection record of the platform, as the connect leaves it.
+    // A connection record of the platform as the connect leaves it, held by
+    // the test: the platform is learnt only from a server.
     IbmConnection* connect_record(uint16_t platform, uint8_t flags = IBM_DELIMIT, const char* numeric_format = "") {
         conn_ = IbmConnection{};
         conn_.platform = platform;
@@ -438,12 +438,12 @@ TEST_F(IbmTypesTest, DelimitNameByTheRecordsFlag) {
         else ctx_->connection = nullptr;
         char out[64];
         std::memset(out, 'x', sizeof out);
-        qshost::set_text(ctx_, &ctx_->text, c.name);
+        set(&ctx_->text, c.name);
         ctx_->first_arg = u32_from_ptr(out);
         send(CMD_DELIMIT_NAME);
         EXPECT_STREQ(out, c.written) << c.name;
     }
-    qshost::set_text(ctx_, &ctx_->text, nullptr);
+    set(&ctx_->text, nullptr);
     ctx_->first_arg = 0;
     send(CMD_DELIMIT_NAME);  // no buffer: nothing written
 }
@@ -468,6 +468,34 @@ TEST_F(IbmTypesTest, DecimalTextInTheRecordsNumericFormat) {
         ctx_->fourth_arg = MAKELONG(c.size, 0xFFFF);
         send(CMD_FORMAT_DECIMAL_TEXT);
         EXPECT_STREQ(text, c.result) << c.text << " with " << (c.format ? c.format : "no record");
+    }
+}
+
+TEST_F(IbmTypesTest, DbParmOptionsOfTheLoginReachDelimitingAndDecimalTexts) {
+    const struct {
+        const char* dbparm;
+        const char* delimited;  // of OWN."T"
+        const char* decimal;    // of 12.5
+    } cases[] = {
+        {"", "\"OWN\".\"\"\"T\"\"\"", "12.5"},
+        {"DelimitIdentifier='No'", "OWN.\"T\"", "12.5"},
+        {"MixedCase='false',NumericFormat='%s,%s'", "OWN.\"T\"", "12,5"},
+        {"NumericFormat='%s,%s%n'", "\"OWN\".\"\"\"T\"\"\"", "12.5"},
+    };
+    for (const auto& c : cases) {
+        login(c.dbparm);
+        char out[64] = {};
+        set(&ctx_->text, "OWN.\"T\"");
+        ctx_->first_arg = u32_from_ptr(out);
+        send(CMD_DELIMIT_NAME);
+        EXPECT_STREQ(out, c.delimited) << c.dbparm;
+        char decimal[16] = "12.5";
+        ctx_->first_arg = u32_from_ptr(decimal);
+        ctx_->fourth_arg = sizeof decimal;
+        send(CMD_FORMAT_DECIMAL_TEXT);
+        EXPECT_STREQ(decimal, c.decimal) << c.dbparm;
+        set(&ctx_->text, nullptr);
+        send(CMD_DISCONNECT);
     }
 }
 
