@@ -163,19 +163,7 @@ TEST_F(MssTypesTest, TheTypeListLeavesNothingBehindWhenMemoryRunsOut) {
 }
 
 // A painter dialog with the type combo box 6601.
-class MssTypeComboTest : public MssTypesTest, protected PainterDialog {
-protected:
-    void SetUp() override {
-        MssTypesTest::SetUp();
-        open_dialog();
-        combo_ = add_combo(6601, CBS_DROPDOWNLIST);
-    }
-    void fill(uint16_t control = 6601) { ask(CMD_TYPE_FILL_CONTROL, 0, painter(control)); }
-    void select(uint16_t type_id, uint16_t control = 6601) { ask(CMD_TYPE_SELECT_IN_CONTROL, type_id, painter(control)); }
-    uint32_t read(uint16_t control = 6601) { return ask(CMD_TYPE_READ_FROM_CONTROL, 0, painter(control)); }
-
-    HWND combo_ = 0;
-};
+using MssTypeComboTest = TypeComboTest<MssTypesTest>;
 
 TEST_F(MssTypeComboTest, EveryPainterComboGetsAllTwentyFourNamesWithoutBeingEmptied) {
     for (uint16_t control : {6601, 6606, 6611, 6616, 6621, 6626, 6631, 6636, 6641, 6646, 6651, 6656, 6661, 6666,
