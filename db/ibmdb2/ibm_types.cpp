@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "db/common/drv_messages.h"
 #include "db/common/drv_text.h"
