@@ -50,8 +50,7 @@ void drv_type_combo_select(DriverContext* ctx, std::span<const TypeComboList> li
     if (index != CB_ERR) SendMessage(box, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
-void drv_type_combo_read(DriverContext* ctx, std::span<const TypeComboList> lists, int name_size,
-                         bool ignore_case) {
+void drv_type_combo_read(DriverContext* ctx, std::span<const TypeComboList> lists, int name_size) {
     ctx->result = 0;
     const TypeComboList* row = nullptr;
     HWND box = combo_box(ctx, lists, &row);
@@ -67,7 +66,8 @@ void drv_type_combo_read(DriverContext* ctx, std::span<const TypeComboList> list
     std::vector<char> name(name_size);
     for (uint16_t id = row->first_display; id <= row->last_display; ++id) {
         drv_load_string(id, name.data(), name_size);
-        if ((ignore_case ? lstrcmpi(text, name.data()) : lstrcmp(text, name.data())) == 0) {
+        const int order = row->read_ignores_case ? lstrcmpi(text, name.data()) : lstrcmp(text, name.data());
+        if (order == 0) {
             ctx->result = row->first_type + (id - row->first_display);
             return;
         }

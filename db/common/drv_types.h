@@ -19,6 +19,7 @@ struct TypeComboList {
     uint16_t first_display;
     uint16_t last_display;
     uint16_t control_id;
+    bool read_ignores_case = false;  // the read compares names without regard to case
 };
 
 // The combo commands take first_arg = MAKELONG(control id, dialog window).
@@ -31,10 +32,9 @@ void drv_type_combo_fill(DriverContext* ctx, std::span<const TypeComboList> list
 // a type the box does not offer selects nothing.
 void drv_type_combo_select(DriverContext* ctx, std::span<const TypeComboList> lists, int name_size);
 // CMD_TYPE_READ_FROM_CONTROL: result = the type id whose display name equals
-// the selected entry (exactly, or with ignore_case the case of letters
-// aside), else 0.
-void drv_type_combo_read(DriverContext* ctx, std::span<const TypeComboList> lists, int name_size,
-                         bool ignore_case = false);
+// the selected entry exactly (case counts unless the list's
+// read_ignores_case), else 0.
+void drv_type_combo_read(DriverContext* ctx, std::span<const TypeComboList> lists, int name_size);
 
 // A new list (alloc_owner's) of count DataTypeEntry records (alloc_owner's,
 // zeroed), each filled by fill(index, entry); NULL when memory runs out,

@@ -101,7 +101,7 @@ static_assert(sizeof(ProcCallArgument) == 0x3A);
 struct BindValue {
     void* value;              // 0 the value (a slot: the driver's buffer)
     int16_t indicator;        // 4 negative = NULL
-    uint8_t host_6[2];        // 6
+    int16_t null_mark;        // 6 high half of the host's 32-bit indicator: bit 15 set = NULL
     int32_t length;           // 8 length of the value (a slot: size of its buffer)
     uint16_t copied;          // 12 copied into the slot unchanged
     uint16_t host_type;       // 14
@@ -115,6 +115,7 @@ struct BindValue {
 #pragma pack(pop)
 
 static_assert(offsetof(BindValue, indicator) == 4);
+static_assert(offsetof(BindValue, null_mark) == 6);
 static_assert(offsetof(BindValue, length) == 8);
 static_assert(offsetof(BindValue, copied) == 12);
 static_assert(offsetof(BindValue, host_type) == 14);
@@ -123,3 +124,19 @@ static_assert(offsetof(BindValue, name) == 18);
 static_assert(offsetof(BindValue, buffer_size) == 68);
 static_assert(offsetof(BindValue, declared_length) == 72);
 static_assert(sizeof(BindValue) == 84);
+
+// Host value types of bound values and arguments (BindValue.host_type).
+enum HostValueType : uint16_t {
+    HOST_VALUE_TEXT = 2,
+    HOST_VALUE_DOUBLE = 3,
+    HOST_VALUE_DECIMAL = 4,   // HostDecimal
+    HOST_VALUE_LONG = 5,
+    HOST_VALUE_SHORT = 6,
+    HOST_VALUE_DATE = 7,      // HostDateTime
+    HOST_VALUE_TIME = 8,      // HostDateTime
+    HOST_VALUE_DATETIME = 9,  // HostDateTime
+    HOST_VALUE_SHORT_2 = 19,
+    HOST_VALUE_LONG_2 = 20,
+    HOST_VALUE_FLOAT = 21,
+    HOST_VALUE_LONG_3 = 22,
+};

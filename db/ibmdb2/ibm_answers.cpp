@@ -95,16 +95,19 @@ bool connection_answer(DriverContext* ctx, uint16_t command) {
         case CMD_GET_CATALOG_OWNER:
             if (conn) ctx->result = u32_from_ptr(conn->catalog_owner);
             return true;
-        case CMD_GET_DELETE_RULES:
-            if (void* record = ptr_from_u32<void>(ctx->first_arg)) std::memcpy(record, &delete_rules, sizeof delete_rules);
-            return true;
         default: return false;
     }
+}
+
+bool delete_rules_answer(DriverContext* ctx, uint16_t command) {
+    if (command != CMD_GET_DELETE_RULES) return false;
+    if (void* record = ptr_from_u32<void>(ctx->first_arg)) std::memcpy(record, &delete_rules, sizeof delete_rules);
+    return true;
 }
 
 }  // namespace
 
 bool ibm_capability_answer(DriverContext* ctx, uint16_t command) {
     return drv_constant_answer(ctx, answer_slots, command) || list_answer(ctx, command) ||
-           connection_answer(ctx, command);
+           connection_answer(ctx, command) || delete_rules_answer(ctx, command);
 }

@@ -71,7 +71,8 @@ bool start_database_manager(DriverContext* ctx) {
 // SQLERRMC as a text: up to SQLERRML bytes, ended early by a NUL.
 std::string_view errmc_text(const char* errmc, int errml) {
     const std::size_t bound = errml < 0 ? 0 : static_cast<std::size_t>(errml);
-    const std::size_t length = strnlen(errmc, bound < 70 ? bound : 70);
+    constexpr std::size_t field = sizeof(IbmSqlca::sqlerrmc);
+    const std::size_t length = strnlen(errmc, bound < field ? bound : field);
     return std::string_view(errmc, length);
 }
 

@@ -138,6 +138,8 @@ void ibm_init_connection_record(DriverContext* ctx) {
         ctx->first_arg = u32_from_ptr(list);
         host_dbparm_free(ctx);
     }
+    // The list is given back: its address is no answer.
+    ctx->result = 0;
     ctx->first_arg = first_arg;
 }
 

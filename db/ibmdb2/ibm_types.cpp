@@ -165,7 +165,7 @@ void ibm_select_type_in_list_box(DriverContext* ctx) {
 }
 
 void ibm_type_from_list_box(DriverContext* ctx) {
-    drv_type_combo_read(ctx, IBM_TYPE_CONTROLS, kReadNameSize, true);
+    drv_type_combo_read(ctx, IBM_TYPE_CONTROLS, kReadNameSize);
 }
 
 void ibm_type_description(DriverContext* ctx) {

@@ -49,13 +49,13 @@ inline constexpr std::array<IbmTypeInfo, 11> IBM_TYPE_TABLE = {{
     {30, 10, 2, 4000, 10, 448, {'V', 'A', 'R', 'C', 'H', 'A', 'R', ' '}},
 }};
 
-// Every painter combo box offers all ten types.
+// Every painter combo box offers all ten types; the read ignores case.
 inline constexpr std::array<TypeComboList, 11> IBM_TYPE_CONTROLS = [] {
     constexpr uint16_t control_ids[] = {6601, 6606, 6611, 6616, 6621, 6626, 6631, 6636, 6641, 6646, 6111};
     std::array<TypeComboList, 11> lists{};
     for (std::size_t i = 0; i < lists.size(); ++i)
         lists[i] = {IBM_STR_TYPE_FIRST, IBM_STR_TYPE_LAST, IBM_STR_TYPE_NAME_FIRST, IBM_STR_TYPE_NAME_LAST,
-                    control_ids[i]};
+                    control_ids[i], true};
     return lists;
 }();
 

@@ -90,7 +90,11 @@ void* open_own_connection(DriverContext* ctx, const InfConnection* conn) {
     put_login_field(block.user, &block.user_length, ctx->user_id);
     put_login_field(block.password, &block.password_length, ctx->db_pass);
     void* handle = GetConnect(&block);
-    if (handle) ++state.own_connections;
+    if (handle) {
+        ++state.own_connections;
+        // GetConnect makes it the client's current connection.
+        state.current_handle = handle;
+    }
     return handle;
 }
 
@@ -219,6 +223,10 @@ void inf_connect(DriverContext* ctx) {
         return;
     }
     if (!login_names_fit(ctx)) return;
+    // A record opened again (a retry after a failed open) lets its earlier
+    // connection go first, so that none is left open and counted; releasing
+    // it closes its database.
+    close_connection(ctx, false);
     esql_sqlca.sqlcode = 0;
     conn->client_handle = parent ? parent->client_handle : open_own_connection(ctx, conn);
     if (!conn->thread_safe) {

@@ -38,13 +38,18 @@ void apply_entry(InfConnection* conn, const DbParmEntry* e) {
     else if (is("ThreadSafe")) conn->thread_safe = static_cast<uint16_t>(e->number);
 }
 
+// The driver's one answer to memory it cannot have.
+void fail_for_memory(DriverContext* ctx) {
+    MessageBox(0, "Not Enough Memory To Load QS Interface To Informix", "Load Error", MB_SYSTEMMODAL | MB_OK);
+    ctx->return_code = STATUS_MESSAGE;
+}
+
 // The statement buffer: shareable global memory, locked for the record's life.
 bool allocate_sql_buffer(InfConnection* conn) {
     const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, INF_SQL_BUFFER_SIZE);
     char* buffer = memory ? static_cast<char*>(GlobalLock(memory)) : nullptr;
     if (!buffer) {
         if (memory) GlobalFree(memory);
-        MessageBox(0, "Not Enough Memory To Load QS Interface To Informix", "Load Error", MB_SYSTEMMODAL | MB_OK);
         return false;
     }
     conn->sql_buffer = buffer;
@@ -79,6 +84,8 @@ void inf_new_connection(DriverContext* ctx) {
         std::memset(conn, 0, sizeof *conn);
         inf_apply_dbparm(ctx, list);
         generate_names(conn);
+    } else {
+        fail_for_memory(ctx);
     }
     if (list) {
         ctx->first_arg = u32_from_ptr(list);
@@ -92,7 +99,7 @@ void inf_apply_dbparm(DriverContext* ctx, HostList* list) {
     InfConnection* conn = inf_connection(ctx);
     if (!conn) return;
     if (!conn->sql_buffer && !allocate_sql_buffer(conn)) {
-        ctx->return_code = STATUS_MESSAGE;
+        fail_for_memory(ctx);
         return;
     }
     std::memset(&conn->login_image, 0, sizeof conn->login_image);

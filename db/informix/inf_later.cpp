@@ -2,29 +2,10 @@
 // command and does nothing, and is replaced here by its real form.
 #include "db/informix/inf_driver.h"
 
-void inf_prepare(DriverContext*) {}
-void inf_execute(DriverContext*) {}
-void inf_execute_or_open(DriverContext*) {}
-void inf_bind_arguments(DriverContext*, int) {}
-void inf_free_bind_statement(DriverContext*) {}
-void inf_row_count(DriverContext*) {}
-void inf_last_serial(DriverContext*) {}
 void inf_list_tables(DriverContext*) {}
 void inf_table_attributes(DriverContext*) {}
 void inf_describe_columns(DriverContext*) {}
 void inf_list_indexes(DriverContext*) {}
-void inf_type_list_select(DriverContext*) {}
-void inf_type_list_read(DriverContext*) {}
-void inf_type_text(DriverContext*) {}
-void inf_type_from_coltype(DriverContext*) {}
-void inf_type_list_fill(DriverContext*) {}
-void inf_type_max_length(DriverContext*) {}
-void inf_type_host_code(DriverContext*) {}
-void inf_type_default_length(DriverContext*) {}
-void inf_type_list_for_host(DriverContext*) {}
-void inf_check_identifier(DriverContext*) {}
-void inf_is_catalog_table(DriverContext*) {}
-void inf_datetime_literal(DriverContext*) {}
 void inf_list_databases(DriverContext*) {}
 void inf_describe_results(DriverContext*) {}
 void inf_fetch_row(DriverContext*) {}

@@ -1,10 +1,47 @@
 // The driver's resources: its string table and its export table.
 #include "db/informix/inf_driver.h"
+#include "db/informix/inf_types.h"
+#include "db/informix/inf_statements.h"
 #include "platform/win16/win16_resources.h"
 
 namespace {
 
 const win16::StringResource inf_strings[] = {
+    // The data types: upper-case names by type id, then the painters' names.
+    {1, "CHAR"},
+    {2, "DECIMAL"},
+    {3, "INTEGER"},
+    {4, "SMALLINT"},
+    {5, "DATE"},
+    {6, "TIME"},
+    {7, "DATETIME"},
+    {8, "INTERVAL"},
+    {9, "MONEY"},
+    {10, "NCHAR"},
+    {11, "NVARCHAR"},
+    {12, "SERIAL"},
+    {13, "REAL"},
+    {14, "FLOAT"},
+    {15, "VARCHAR"},
+    {16, "BYTE"},
+    {17, "TEXT"},
+    {20, "character"},
+    {21, "decimal"},
+    {22, "integer"},
+    {23, "smallint"},
+    {24, "date"},
+    {25, "time"},
+    {26, "datetime"},
+    {27, "interval"},
+    {28, "money"},
+    {29, "nchar"},
+    {30, "nvarchar"},
+    {31, "serial"},
+    {32, "real"},
+    {33, "double"},
+    {34, "varchar"},
+    {35, "byte"},
+    {36, "text"},
     {INF_STR_SQL_ERROR, "SQL error %ld : %s has occurred. "},
     {INF_STR_STATEMENT_TOO_LONG, "SQL statement is too long. Please reduce it to 18000 bytes."},
     {INF_STR_ISAM_ERROR, "ISAM error %ld: %s "},
@@ -16,6 +53,9 @@ const win16::StringResource inf_strings[] = {
     {INF_STR_SERVER_TOO_LONG, "The server name is longer than 19 characters."},
     {INF_STR_USER_TOO_LONG, "The user name is longer than 19 characters."},
     {INF_STR_PASSWORD_TOO_LONG, "The password is longer than 19 characters."},
+    {INF_STR_NO_DATETIME_VALUE, "There is no date-time value to write as a literal."},
+    {INF_STR_NO_SQL_BUFFER, "Not logged in: there is no SQL buffer to write the text into."},
+    {INF_STR_BIND_VALUE_TOO_LONG, "A bind value is longer than 65535 bytes."},
     {0, nullptr},
 };
 

@@ -22,14 +22,21 @@
 //   "02000" at SQLCODE 100, the scripted SQLSTATE after an error.
 // - SQLERRMC holds SQLERRML bytes, tokens separated by 0xFF, and is
 //   NUL-padded after them.
-// - SQLERRP is the product signature of the database in use after every
-//   call and service while one is in use, eight blanks otherwise.
+// - SQLERRP is the product signature of the database in use, NUL-padded,
+//   after every call and service while one is in use; eight blanks
+//   otherwise.
 // - SQLERRD[2] is the rows affected after EXECUTE (24) and EXECUTE
 //   IMMEDIATE (23), 0 after every other call and service.
 // - SQLWARN[0] is 'W' whenever another warning character is set; SQLWARN[1]
-//   'W' means FETCH cut a value.
+//   'W' means FETCH cut a value.  A rule's warning characters are set at
+//   the OPEN, EXECUTE or EXECUTE IMMEDIATE it answers.
 // - The services answer the SQLCODE they wrote; the UPM calls answer 0, or
-//   the scripted refusal (they take no SQLCA).
+//   a scripted fault's number (they take no SQLCA).
+// - An error scripted without an SQLSTATE leaves five blanks there.
+// - The journal records every entry under its ordinal and role ("23
+//   start_using_database"); a call under "4" and its call type ("4
+//   prepare"), with package, section, text, descriptors and outcome.  A
+//   scripted fault names the same.
 //
 // Decisions where the client's users leave the behaviour open:
 // - A start inside a started request, or a setting, call or stop outside
@@ -40,7 +47,15 @@
 //   package bound on that database's server (else -805), the program id's
 //   consistency token equal to the bound one (else -818), the section
 //   within the package (else CAE_ERR_SECTION), the descriptors it names
-//   allocated in this request (else CAE_ERR_DESCRIPTOR), then runs.
+//   allocated in this request (else CAE_ERR_DESCRIPTOR), then runs.  -805
+//   has the token "QSR500.<package>" and SQLSTATE 51002; -818 the tokens
+//   package, the program's token and the bound one, and SQLSTATE 51003;
+//   -1024 SQLSTATE 08003.
+// - A section takes the call types of its kind: the transaction section
+//   COMMIT and ROLLBACK, a statement section PREPARE, DESCRIBE and EXECUTE,
+//   the EXECUTE IMMEDIATE section only that, a cursor section PREPARE,
+//   DESCRIBE, OPEN, FETCH and CLOSE (QSIBM4's normal slots 7 to 11 also
+//   EXECUTE); any other answers CAE_ERR_WRONG_KIND.
 // - PREPARE into a section whose cursor is open answers CAE_ERR_CURSOR_OPEN;
 //   OPEN of a non-query CAE_ERR_NOT_QUERY; EXECUTE of a query
 //   CAE_ERR_QUERY; DESCRIBE, OPEN or EXECUTE of a section without a
@@ -50,8 +65,14 @@
 // - CLOSE of a cursor that is not open answers CAE_ERR_CURSOR_NOT_OPEN, or
 //   0 under the fidelity switch lenient_close; the driver's close of a
 //   section it only described shows it.
+// - Scripted SQLCODEs are answered as scripted (a positive one is a
+//   warning); the server's error for a text no rule answers is negated.
 // - After 100 the cursor stays open until CLOSE; every further FETCH
 //   answers 100 again.
+// - A positioned UPDATE or DELETE (" WHERE CURRENT OF CurCursorN" in
+//   QSIBM4 section 1) works on the current row of QSIBM4 section N + 1,
+//   which the journal shows; CAE_ERR_CURSOR_NOT_OPEN when that cursor is
+//   not open, CAE_ERR_NOT_ON_ROW before its first row or after its last.
 // - COMMIT closes the cursors of sections not marked "hold" in the package
 //   definition; by default QSIBM4 sections 2 to 11 hold.  ROLLBACK closes
 //   every cursor and undoes the statements' scripted effects.  Prepared
@@ -63,8 +84,14 @@
 //   kept; a script gives binary column numbers in the byte order the driver
 //   reads).  452 (CHAR) is blank-padded; 448 and 456 are a u16 length and
 //   the characters; cut values of all three set SQLWARN[1].
-// - Input variables (descriptor 1) are read up to their NUL or their
-//   length; 460 and 452 inputs are texts, 496 and 500 integers.
+// - Input variables (descriptor 1) reach the server as values: 460, 452
+//   and the date forms as texts up to their NUL or their length, 448 and
+//   456 as texts of their length word, 496 and 500 as integers, 480 as a
+//   double, 484 as the decimal its packed bytes hold; NULL when the
+//   indicator is negative.
+// - Under lenient matching a text no rule answers is answered as if
+//   scripted empty: a SELECT with no columns and no rows, anything else
+//   with 0 rows.
 // - An indicator is written whenever a variable has one, whatever the
 //   parity of SQLTYPE: -1 NULL, 0 a whole value, the value's length when it
 //   was cut.  A NULL fetched into a variable without indicator answers
@@ -77,22 +104,31 @@
 //   are their texts "YYYY-MM-DD", "HH.MM.SS", "YYYY-MM-DD-HH.MM.SS.NNNNNN".
 //   A conversion that cannot be made answers CAE_ERR_CONVERSION.
 // - DESCRIBE fills SQLD and, per column, SQLTYPE (odd when nullable),
-//   SQLLEN and SQLNAME; it leaves SQLDATA and SQLIND alone.  SQLD above
+//   SQLLEN and SQLNAME; it leaves SQLDATA and SQLIND alone.  A rule's
+//   statement type is the positive SQLCODE its DESCRIBE answers.  SQLD above
 //   SQLN answers CAE_ERR_SQLDA_TOO_SMALL with SQLD set.  SQLDAID and SQLDABC
 //   are not checked; nothing of the SQLDA is kept beyond the request.
 // - The message service answers the script's text for the SQLCODE with
 //   "%1" to "%9" replaced by SQLERRMC's tokens, broken into lines of at
-//   most the line width (at the last blank, a longer word cut), lines
-//   ended by CR LF except the last, cut to size - 1 and NUL-terminated; it
-//   answers the length written, or CAE_NO_MESSAGE_TEXT when the script has
-//   no text for the code.
+//   most the line width (at the last blank that fits, the blanks at a
+//   break dropped, a longer word cut; width 0: one line), the lines ended
+//   by CR LF but the last, cut to size - 1 and NUL-terminated.  It answers
+//   the length written, or CAE_NO_MESSAGE_TEXT when the script has no text
+//   for the code.
 // - The database manager answers 0 to its first start and -1026 afterwards;
 //   start-using before it answers CAE_ERR_MANAGER_NOT_STARTED.
 // - Start-using resolves the alias in the directory (case ignored), an
-//   unknown alias answering -1013; a second start-using while a database is
-//   in use answers CAE_ERR_IN_USE.  Stop-using with no database in use
-//   answers -1024; it rolls back, closes every cursor and forgets the
-//   prepared statements.
+//   unknown alias answering -1013 with the alias as token; a second
+//   start-using while a database is in use answers CAE_ERR_IN_USE.  A
+//   database that names a user wants that of the last UPM logon and its
+//   password, else answers its scripted refusal (CAE_ERR_LOGIN_REFUSED by
+//   default).  Its scripted sign-on answers come in turn; after -1015
+//   every start-using answers -1015 until a restart-database succeeds.
+//   SQLERRMC then holds the database's tokens, by default its platform's
+//   (the database name, an empty token, the authorization id, an empty
+//   token, and a fifth naming the product where the platform has one).
+// - Stop-using with no database in use answers -1024; it rolls back,
+//   closes every cursor and forgets the prepared statements.
 // - Directory scans: the handle is u16 from 1, the count u16; the entry
 //   pointer stays valid until the next call on the scan.  Next-entry after
 //   the last entry answers CAE_ERR_SCAN_END, an unknown handle

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/cae/cae.h"
@@ -25,6 +27,9 @@ struct Fidelity {
     bool lenient_null = false;
     // COMMIT closes every cursor, the held ones too.
     bool commit_closes_held = false;
+    // Sections ("QSIBM4", 2) whose hold at COMMIT is the opposite of what
+    // the package definition says.
+    std::set<std::pair<std::string, int>> hold_toggled = {};
 };
 CAE_CONTROL_API void set_fidelity(const Fidelity& fidelity);
 CAE_CONTROL_API const Fidelity& fidelity();
@@ -68,6 +73,16 @@ struct SectionState {
 };
 CAE_CONTROL_API std::vector<SectionState> sections();
 
+// The statement texts PREPAREd and EXECUTEd IMMEDIATE, in order, with
+// where they went.
+struct StatementSeen {
+    std::string package;  // blanks trimmed
+    int section = 0;
+    uint16_t call_type = 0;
+    std::string text;  // exactly as set
+};
+CAE_CONTROL_API const std::vector<StatementSeen>& statements_seen();
+
 // What is still held at this point, for the end-of-test check.
 struct Inventory {
     bool request_started = false;
@@ -85,7 +100,8 @@ CAE_CONTROL_API const char* face();
 
 // Back to the state at load: no database in use (dropped without a stop),
 // the directory and manager state taken again from the server, no
-// sections, scans or requests, default fidelity and texts.
+// sections, scans, requests or statements seen, default fidelity and
+// texts.
 CAE_CONTROL_API void reset();
 
 }  // namespace cae

@@ -68,13 +68,21 @@ struct Request {
 struct Connection {
     int session = 0;
     std::string alias;
-    const sim::ClientDatabase* database = nullptr;
+    std::string database;  // its name in the directory entry
     std::string product;                 // SQLERRP while in use
     bool uncommitted = false;            // a statement ran since the last COMMIT or ROLLBACK
     std::map<std::string, std::map<int, Section>> sections;  // by package
 };
 
+// Texts: lower-cased, compared without regard to case, shown in quotes.
+std::string lower(std::string text);
+bool same_ignoring_case(const std::string& a, const std::string& b);
+std::string quoted(const std::string& text);
+
 sim::Server* server();
+// The server's description of a database, looked up anew each time as a
+// test may change it; NULL when it has none.
+const sim::ClientDatabase* client_database(const std::string& name);
 // The database in use, NULL when none.
 Connection* connection();
 Request& request();
@@ -96,6 +104,10 @@ std::optional<sim::Error> fault(const char* name);
 void learn_text(const sim::Error& error);
 std::optional<std::string> message_text_for(int32_t sqlcode);
 
+// Whether a section's cursor stays open at COMMIT.
+bool held(const std::string& package, int section);
+void note_statement(const std::string& package, int section, uint16_t call_type, const std::string& text);
+
 // Closes every cursor of the connection (all, or those not held).
 void close_cursors(Connection& c, bool keep_held);
 
@@ -104,6 +116,8 @@ void close_cursors(Connection& c, bool keep_held);
 // conversion, with *cut set when the value was cut.
 sim::Value read_input(const Variable& variable);
 int32_t write_output(const Variable& variable, const sim::Value& value, const sim::Column& column, bool* cut);
+// Characters into a fixed field, blank-padded; true when cut.
+bool put_fixed(char* out, size_t size, const std::string& text);
 // What DESCRIBE reports for a column.
 int16_t sql_type_of(const sim::Column& column);
 int16_t sql_length_of(const sim::Column& column);

@@ -31,6 +31,7 @@ struct State {
     std::map<int32_t, std::string> learnt_texts;
     std::optional<std::string> default_text;
     int protocol_faults = 0;
+    std::vector<StatementSeen> statements;
     Fidelity fidelity;
 };
 State state;
@@ -41,13 +42,6 @@ struct JournalReadOnUnload {
         if (sim::Server* s = sim::current()) s->journal();
     }
 } journal_read_on_unload;
-
-std::string lower(std::string text) {
-    for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return text;
-}
-
-bool same_ignoring_case(const std::string& a, const std::string& b) { return lower(a) == lower(b); }
 
 // Takes the directory and the manager state from a newly installed server.
 void follow_server() {
@@ -62,26 +56,29 @@ void follow_server() {
     state.needs_restart.clear();
 }
 
-void put_field(char* field, size_t size, const std::string& text) {
-    std::memset(field, ' ', size);
-    std::memcpy(field, text.data(), std::min(size, text.size()));
-}
-
 CaeDirectoryEntry entry_record(const sim::DirectoryEntry& entry) {
     CaeDirectoryEntry record{};
-    put_field(record.alias, sizeof record.alias, entry.alias);
-    put_field(record.database, sizeof record.database, entry.database);
-    put_field(record.node, sizeof record.node, entry.node);
-    put_field(record.comment, sizeof record.comment, entry.comment);
+    put_fixed(record.alias, sizeof record.alias, entry.alias);
+    put_fixed(record.database, sizeof record.database, entry.database);
+    put_fixed(record.node, sizeof record.node, entry.node);
+    put_fixed(record.comment, sizeof record.comment, entry.comment);
     record.type = entry.type;
     record.adapter = entry.adapter;
     return record;
 }
 
 std::string text_of(const char* text) { return text ? text : ""; }
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
 }  // namespace
+
+std::string lower(std::string text) {
+    for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return text;
+}
+
+bool same_ignoring_case(const std::string& a, const std::string& b) { return lower(a) == lower(b); }
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
 sim::Server* server() {
     follow_server();
@@ -95,6 +92,14 @@ Connection* connection() {
 
 Request& request() { return state.request; }
 
+const sim::ClientDatabase* client_database(const std::string& name) {
+    sim::Server* s = server();
+    if (!s) return nullptr;
+    for (const sim::ClientDatabase& database : s->client_directory().databases)
+        if (same_ignoring_case(database.name, name)) return &database;
+    return nullptr;
+}
+
 const Fidelity& current_fidelity() { return state.fidelity; }
 
 void begin_sqlca(CaeSqlca* sqlca) {
@@ -105,7 +110,8 @@ void begin_sqlca(CaeSqlca* sqlca) {
     sqlca->sqlerrml = 0;
     std::memset(sqlca->sqlerrmc, 0, sizeof sqlca->sqlerrmc);
     const Connection* c = state.connection ? &*state.connection : nullptr;
-    put_field(sqlca->sqlerrp, sizeof sqlca->sqlerrp, "");
+    // The product as given, NUL-padded ("SQL0100" and a zero byte); blanks while no database is in use.
+    std::memset(sqlca->sqlerrp, c ? '\0' : ' ', sizeof sqlca->sqlerrp);
     if (c) std::memcpy(sqlca->sqlerrp, c->product.data(), std::min(sizeof sqlca->sqlerrp, c->product.size()));
     std::fill(std::begin(sqlca->sqlerrd), std::end(sqlca->sqlerrd), 0);
     std::memset(sqlca->sqlwarn, ' ', sizeof sqlca->sqlwarn);
@@ -134,7 +140,11 @@ void fail(CaeSqlca* sqlca, const sim::Error& error) {
     learn_text(error);
     std::string sqlstate = error.sqlstate;
     sqlstate.resize(5, ' ');
-    fail(sqlca, error.number, error.tokens, error.sqlstate.empty() ? nullptr : sqlstate.c_str());
+    // The server's own error for a text no rule answers is an error here too.
+    const sim::Server* s = sim::current();
+    const bool unmatched = s && error.number == s->unmatched_error_number && error.number > 0;
+    fail(sqlca, unmatched ? -error.number : error.number, error.tokens,
+         error.sqlstate.empty() ? nullptr : sqlstate.c_str());
 }
 
 void set_warning(CaeSqlca* sqlca, int index) {
@@ -176,13 +186,20 @@ std::optional<std::string> message_text_for(int32_t sqlcode) {
     return state.default_text;
 }
 
+bool held(const std::string& package, int section) {
+    const SectionDefinition* definition = section_definition(package, section);
+    const bool declared = definition && definition->hold;
+    return state.fidelity.hold_toggled.count({package, section}) ? !declared : declared;
+}
+
+void note_statement(const std::string& package, int section, uint16_t call_type, const std::string& text) {
+    state.statements.push_back({package, section, call_type, text});
+}
+
 void close_cursors(Connection& c, bool keep_held) {
     for (auto& [package, sections] : c.sections)
-        for (auto& [number, section] : sections) {
-            const SectionDefinition* definition = section_definition(package, number);
-            if (keep_held && definition && definition->hold) continue;
-            section.open = false;
-        }
+        for (auto& [number, section] : sections)
+            if (!keep_held || !held(package, number)) section.open = false;
 }
 
 }  // namespace cae::detail
@@ -198,8 +215,9 @@ class Service {
 public:
     Service(const char* name, std::string detail, CaeSqlca* sqlca)
         : name_(name), detail_(std::move(detail)), sqlca_(sqlca) {
+        sim::Server* s = server();
         begin_sqlca(sqlca);
-        if (!server()) {
+        if (!s) {
             fail(sqlca, CAE_ERR_NO_SERVER);
             done_ = true;
         } else if (std::optional<sim::Error> error = fault(name)) {
@@ -230,12 +248,6 @@ const sim::DirectoryEntry* find_entry(const std::string& alias) {
     return nullptr;
 }
 
-const sim::ClientDatabase* find_database(const std::string& name) {
-    for (const sim::ClientDatabase& database : server()->client_directory().databases)
-        if (same_ignoring_case(database.name, name)) return &database;
-    return nullptr;
-}
-
 // The answer of this sign-on attempt: the next scripted one, else accepted.
 std::optional<sim::Error> scripted_sign_on(const sim::ClientDatabase* database, const std::string& key) {
     if (state.needs_restart[key]) return sim::Error{CAE_ERR_NEEDS_RESTART, "", 0, 0, sim::Origin::Server, "57019"};
@@ -259,7 +271,7 @@ std::optional<sim::Error> refused_login(const sim::ClientDatabase* database) {
 void sign_on(Service& call, CaeSqlca* sqlca, const std::string& alias) {
     const sim::DirectoryEntry* entry = find_entry(alias);
     if (!entry) return call.fail_with(CAE_ERR_NOT_CATALOGED, {alias});
-    const sim::ClientDatabase* database = find_database(entry->database);
+    const sim::ClientDatabase* database = client_database(entry->database);
     const std::string key = lower(entry->database);
     if (std::optional<sim::Error> refusal = refused_login(database)) return call.fail_with(*refusal);
     if (std::optional<sim::Error> answer = scripted_sign_on(database, key)) return call.fail_with(*answer);
@@ -273,7 +285,7 @@ void sign_on(Service& call, CaeSqlca* sqlca, const std::string& alias) {
     Connection c;
     c.session = server()->open_session(kFace, state.upm_user, node);
     c.alias = entry->alias;
-    c.database = database;
+    c.database = entry->database;
     c.product = database && !database->product.empty() ? database->product : preset.product;
     state.connection = std::move(c);
     begin_sqlca(sqlca);
@@ -291,7 +303,7 @@ void drop_connection(bool roll_back) {
 }
 
 // Breaks a text into lines of at most `width` characters, at the last
-// blank that fits; a longer word is cut.
+// blank that fits (the blanks at a break dropped); a longer word is cut.
 std::string broken_into_lines(const std::string& text, size_t width) {
     if (width == 0) return text;
     std::string out;
@@ -302,10 +314,12 @@ std::string broken_into_lines(const std::string& text, size_t width) {
             break;
         }
         size_t end = text.rfind(' ', at + width);
-        const bool at_blank = end != std::string::npos && end > at;
-        if (!at_blank) end = at + width;
-        out += text.substr(at, end - at) + "\r\n";
-        at = at_blank ? end + 1 : end;
+        if (end == std::string::npos || end <= at) end = at + width;
+        std::string line = text.substr(at, end - at);
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        out += line + "\r\n";
+        at = text.find_first_not_of(' ', end);
+        if (at == std::string::npos) break;
     }
     return out;
 }
@@ -380,7 +394,7 @@ int32_t cae_restart_database(const char* database, CaeSqlca* sqlca) {
         call.fail_with(CAE_ERR_NOT_CATALOGED, {alias});
         return call.code();
     }
-    const sim::ClientDatabase* scripted = find_database(entry->database);
+    const sim::ClientDatabase* scripted = client_database(entry->database);
     if (scripted && scripted->restart_error) call.fail_with(*scripted->restart_error);
     else state.needs_restart[lower(entry->database)] = false;
     return call.code();
@@ -511,6 +525,8 @@ void set_no_message_text(int32_t sqlcode) { state.set_texts[sqlcode] = std::null
 void set_default_message_text(const std::string& text) { state.default_text = text; }
 
 const std::vector<LogonSeen>& logons_seen() { return state.logons; }
+
+const std::vector<StatementSeen>& statements_seen() { return state.statements; }
 
 std::vector<sim::DirectoryEntry> directory() {
     follow_server();

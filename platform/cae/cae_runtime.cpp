@@ -1,7 +1,6 @@
 // The runtime requests: start, the settings, the call of a section of a
 // package and stop, and the package definitions the server holds.
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 #include "platform/cae/cae_internal.h"
@@ -54,13 +53,6 @@ namespace {
 
 std::string trimmed(std::string text) {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
-    return text;
-}
-
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
-
-std::string lower(std::string text) {
-    for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     return text;
 }
 
@@ -173,7 +165,7 @@ private:
     void note(const std::string& text) { detail_ += ", " + text; }
 
     bool package_bound() {
-        const sim::ClientDatabase* database = connection_->database;
+        const sim::ClientDatabase* database = client_database(connection_->database);
         const CaePackageToken* known = nullptr;
         for (const CaePackageToken& p : cae_package_tokens)
             if (trimmed(p.package) == request_.package) known = &p;
@@ -256,6 +248,7 @@ private:
             return fail(sqlca_, CAE_ERR_CURSOR_OPEN);
         }
         section_->text.clear();
+        note_statement(request_.package, number_, type_, request_.text);
         section_->reply = answer(*connection_, request_.text);
         section_->reply_used = false;
         if (section_->reply->parse_error) return fail(sqlca_, *section_->reply->parse_error);
@@ -314,6 +307,7 @@ private:
         section_->cursor.start_results();
         section_->open = true;
         section_->after_end = false;
+        set_warnings(*reply);
     }
 
     // The variables a FETCH writes: descriptor 2's, or the caller's SQLDA's.
@@ -435,6 +429,7 @@ private:
 
     void execute_immediate() {
         if (!kind_takes({SectionKind::Immediate}) || !statement_text()) return;
+        note_statement(request_.package, number_, type_, request_.text);
         ran(*answer(*connection_, request_.text));
     }
 
@@ -443,7 +438,14 @@ private:
         if (const sim::Error* refusal = refusal_of(reply)) return fail(sqlca_, *refusal);
         if (is_query(reply)) return fail(sqlca_, CAE_ERR_QUERY);
         sqlca_->sqlerrd[2] = static_cast<int32_t>(reply.rows_affected);
+        set_warnings(reply);
         connection_->uncommitted = true;
+    }
+
+    // The warning characters a rule scripts by number ("13": SQLWARN[1] and [3]).
+    void set_warnings(const sim::Reply& reply) {
+        for (char digit : reply.warnings)
+            if (digit >= '1' && digit <= '9') set_warning(sqlca_, digit - '0');
     }
 
     void end_work(bool commit) {

@@ -126,13 +126,6 @@ std::string unpack(const unsigned char* in, int precision, int scale) {
     return (negative ? "-" : "") + integer + (scale ? "." + fraction : "");
 }
 
-// Characters into a fixed field of `size`: blank-padded; true when cut.
-bool put_fixed(char* out, size_t size, const std::string& text) {
-    std::memset(out, ' ', size);
-    std::memcpy(out, text.data(), std::min(size, text.size()));
-    return text.size() > size;
-}
-
 // The NUL-terminated form: a shorter value with a NUL, an exact fit
 // without one, a longer value cut to size - 1 and a NUL.
 bool put_terminated(char* out, size_t size, const std::string& text) {
@@ -214,6 +207,12 @@ int32_t put_number(int16_t type, int16_t length, char* out, const sim::Value& va
 }
 
 }  // namespace
+
+bool put_fixed(char* out, size_t size, const std::string& text) {
+    std::memset(out, ' ', size);
+    std::memcpy(out, text.data(), std::min(size, text.size()));
+    return text.size() > size;
+}
 
 int16_t sql_type_of(const sim::Column& column) {
     int16_t type = CAE_SQL_CHAR;

@@ -55,6 +55,8 @@
 //   an output item, for instance) are fetched as CHAR of the item's length,
 //   which cuts long values and sets the truncation warning.  Output items
 //   without a data pointer are skipped and journaled.
+// - A singleton SELECT without a row answers 100; with more than one it
+//   answers ESQL_ERR_MANY_ROWS, writes nothing and journals a violation.
 // - ROLLBACK WORK or COMMIT WORK outside a transaction in a logging,
 //   non-ANSI database answer -255; BEGIN WORK inside one answers
 //   ESQL_ERR_IN_TRANSACTION; any of the three in a database without
@@ -255,6 +257,7 @@ inline constexpr int32_t ESQL_ERR_BAD_ITEM = -29007;     // an item of a type th
 inline constexpr int32_t ESQL_ERR_BAD_VALUE = -29008;    // a text that is no value of the wanted type
 inline constexpr int32_t ESQL_ERR_UNKNOWN_DATABASE = -29009;
 inline constexpr int32_t ESQL_ERR_NO_SERVER = -29010;    // no simulated server installed
+inline constexpr int32_t ESQL_ERR_MANY_ROWS = -29012;    // a singleton SELECT found more than one row
 
 // Connection routines.
 ESQL_API void* GetConnect(const EsqlLoginBlock* login);
@@ -285,6 +288,7 @@ ESQL_API void esql_close_database();
 ESQL_API int32_t esql_error_text(int32_t number, char* buffer, int32_t size);
 ESQL_API int32_t esql_database_names(char** names, int32_t maximum, int32_t* count, char* area, int32_t area_size);
 ESQL_API int32_t esql_date_to_text(int32_t date, const char* mask, char* buffer);
+ESQL_API int32_t esql_date_from_text(const char* text, const char* mask, int32_t* date);
 ESQL_API int32_t esql_datetime_from_text(const char* text, EsqlDateTime* value);
 ESQL_API int32_t esql_datetime_extend(const EsqlDateTime* source, EsqlDateTime* target);
 ESQL_API int32_t esql_datetime_to_text(const EsqlDateTime* value, char* buffer);

@@ -88,7 +88,8 @@ void violation(const std::string& text);
 void learn_error_text(const sim::Error& error);
 
 // Values: an item's input value, and a value written into an output item;
-// false when the value was cut to the item.
+// true when the value was cut to the item.  A text a DATETIME or INTERVAL
+// item cannot read sets ESQL_ERR_BAD_VALUE.
 std::vector<sim::Input> inputs_of(const EsqlDescriptor* input);
 sim::Value input_value(const EsqlItem& item);
 bool write_value(const EsqlItem& item, const sim::Value& value, const sim::Column& column);

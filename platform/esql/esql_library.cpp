@@ -214,10 +214,7 @@ void* GetConnect(const EsqlLoginBlock* login) {
         return nullptr;
     }
     auto& c = state.connections.emplace_back(std::make_unique<Connection>());
-    c->session = session;
-    c->has_database = !s->current_database(session).empty();
-    c->traits = s->database_traits(session);
-    c->in_transaction = c->traits.ansi;
+    c->session = session;  // no database until DATABASE, whatever the server's session starts in
     state.current = c.get();
     record_call("GetConnect", detail, static_cast<int64_t>(state.connections.size()));
     return c.get();
@@ -321,6 +318,7 @@ std::string builtin_text(int32_t number) {
         case ESQL_ERR_BAD_VALUE: return "The text is not a value of the wanted type.";
         case ESQL_ERR_UNKNOWN_DATABASE: return "Database %s is not known.";
         case ESQL_ERR_NO_SERVER: return "No server is available.";
+        case ESQL_ERR_MANY_ROWS: return "The singleton SELECT found more than one row.";
         default: return {};
     }
 }
@@ -346,6 +344,11 @@ int32_t esql_database_names(char** names, int32_t maximum, int32_t* count, char*
     Operation op("esql_database_names", "maximum " + std::to_string(maximum) + ", area " + std::to_string(area_size));
     if (count) *count = 0;
     if (!op.connection()) return esql_sqlca.sqlcode;
+    if (!names || !area) {
+        violation("database names without a name array or an area");
+        fail(ESQL_ERR_BAD_VALUE);
+        return esql_sqlca.sqlcode;
+    }
     int32_t delivered = 0;
     int32_t used = 0;
     bool left_out = false;

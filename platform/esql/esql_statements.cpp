@@ -93,7 +93,8 @@ void executed(const sim::Reply& reply) {
 }
 
 void open_database(Connection& c, const EsqlDescriptor* input, Operation& op) {
-    const sim::Value name = input && input->count > 0 ? input_value(input->items[0]) : sim::Value::null();
+    const sim::Value name =
+        input && input->count > 0 && input->items ? input_value(input->items[0]) : sim::Value::null();
     if (name.is_null()) {
         violation("DATABASE without a database name");
         fail(ESQL_ERR_BAD_ITEM);
@@ -170,16 +171,17 @@ const char* direction_name(int32_t direction) {
 // skipped, an item of a type the library does not know fails the fetch.
 void deliver_row(const sim::Row& row, const std::vector<sim::Column>& columns, const EsqlDescriptor* output,
                  int warning, Operation& op) {
-    if (!output) {
-        violation("FETCH without an output descriptor");
+    if (!output || (output->count > 0 && !output->items)) {
+        violation("FETCH without an output descriptor or its items");
         fail(ESQL_ERR_BAD_ITEM);
         return;
     }
-    if (output->count > static_cast<int16_t>(row.size()))
+    const size_t width = std::min(row.size(), columns.size());  // a row wider than its columns is cut to them
+    if (output->count > static_cast<int16_t>(width))
         violation("output descriptor has " + std::to_string(output->count) + " items, the result " +
-                  std::to_string(row.size()) + " columns");
+                  std::to_string(width) + " columns");
     bool cut = false;
-    for (int16_t i = 0; i < output->count && static_cast<size_t>(i) < row.size(); ++i) {
+    for (int16_t i = 0; i < output->count && static_cast<size_t>(i) < width; ++i) {
         const EsqlItem& item = output->items[i];
         if (!item.data) {
             op.note("item " + std::to_string(i + 1) + " has no data pointer");
@@ -191,6 +193,7 @@ void deliver_row(const sim::Row& row, const std::vector<sim::Column>& columns, c
             return;
         }
         cut = write_value(item, row[static_cast<size_t>(i)], columns[static_cast<size_t>(i)]) || cut;
+        if (esql_sqlca.sqlcode != 0) return;
     }
     if (cut) set_warning(warning);
 }
@@ -353,6 +356,10 @@ void esql_select_into(const char* text, const EsqlDescriptor* input, const EsqlD
     if (reply->results.empty() || reply->results.front().rows.empty()) return fail(ESQL_NOT_FOUND);
     const sim::ResultSet& result = reply->results.front();
     if (result.fetch_error_after == 0) return fail(result.fetch_error);
+    if (result.rows.size() > 1) {
+        violation("singleton SELECT answered " + std::to_string(result.rows.size()) + " rows");
+        return fail(ESQL_ERR_MANY_ROWS);
+    }
     deliver_row(result.rows.front(), result.columns, output, 1, op);
     if (esql_sqlca.sqlcode == 0) esql_sqlca.sqlerrd[2] = 1;
 }

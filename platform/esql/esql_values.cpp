@@ -151,10 +151,11 @@ bool parse_fields(const char* text, EsqlDateTime& value, bool interval) {
         int32_t field = 0;
         int digits = 0;
         while (*p >= '0' && *p <= '9') {
+            if (++digits > 9) return false;  // before the tenth digit could overflow the field
             field = field * 10 + (*p++ - '0');
-            if (++digits > 9) return false;
         }
         if (digits == 0) return false;
+        if (unit <= ESQL_TU_SECOND && field > INT16_MAX) return false;  // the value keeps 16 bits
         if (unit > ESQL_TU_SECOND) {
             for (; digits < 6; ++digits) field *= 10;
             if (digits > 6) return false;
@@ -166,10 +167,23 @@ bool parse_fields(const char* text, EsqlDateTime& value, bool interval) {
     return *p == '\0';
 }
 
+// A day the calendar has; without a year any leap day is one.
+bool valid_day(const EsqlDateTime& value, const std::vector<uint16_t>& units) {
+    const auto has = [&units](uint16_t unit) { return std::find(units.begin(), units.end(), unit) != units.end(); };
+    if (!has(ESQL_TU_DAY) || !has(ESQL_TU_MONTH)) return true;
+    sim::DateTime back;
+    const int year = has(ESQL_TU_YEAR) ? value.year : 2000;
+    sim::civil_from_days(sim::days_from_civil(year, value.month, value.day), &back);
+    return back.day == value.day;
+}
+
 bool valid_datetime(const EsqlDateTime& value) {
-    for (uint16_t unit : units_of(value.qualifier)) {
+    const std::vector<uint16_t> units = units_of(value.qualifier);
+    if (!valid_day(value, units)) return false;
+    for (uint16_t unit : units) {
         const int32_t field = get_field(value, unit);
-        const bool ok = unit == ESQL_TU_MONTH    ? field >= 1 && field <= 12
+        const bool ok = unit == ESQL_TU_YEAR     ? field >= 1 && field <= 9999
+                        : unit == ESQL_TU_MONTH  ? field >= 1 && field <= 12
                         : unit == ESQL_TU_DAY    ? field >= 1 && field <= 31
                         : unit == ESQL_TU_HOUR   ? field <= 23
                         : unit == ESQL_TU_MINUTE ? field <= 59
@@ -249,7 +263,7 @@ bool write_datetime(const EsqlItem& item, const sim::Value& value, const sim::Co
         out = datetime_of(value.date, qualifier);
     } else {
         out.qualifier = qualifier;
-        parse_fields(value.text.c_str(), out, false);
+        if (!parse_fields(value.text.c_str(), out, false)) fail(ESQL_ERR_BAD_VALUE);
     }
     write_as(item.data, out);
     return false;
@@ -258,7 +272,7 @@ bool write_datetime(const EsqlItem& item, const sim::Value& value, const sim::Co
 bool write_interval(const EsqlItem& item, const sim::Value& value) {
     EsqlDateTime out{};
     out.qualifier = item.length;
-    parse_fields(value.as_text().c_str(), out, true);
+    if (!parse_fields(value.as_text().c_str(), out, true)) fail(ESQL_ERR_BAD_VALUE);
     write_as(item.data, out);
     return false;
 }
@@ -412,7 +426,13 @@ sim::Value input_value(const EsqlItem& item) {
         case ESQL_C_LOCATOR: {
             const EsqlLocator locator = read_as<EsqlLocator>(item.data);
             if (locator.value_size < 0 || !locator.buffer) return sim::Value::null();
-            return sim::Value::of_bytes(std::string(locator.buffer, static_cast<size_t>(locator.value_size)));
+            int32_t size = locator.value_size;
+            if (locator.buffer_size >= 0 && size > locator.buffer_size) {
+                violation("input locator of " + std::to_string(size) + " bytes in a buffer of " +
+                          std::to_string(locator.buffer_size));
+                size = locator.buffer_size;
+            }
+            return sim::Value::of_bytes(std::string(locator.buffer, static_cast<size_t>(size)));
         }
         default:
             if (!known_item_type(item.type)) {
@@ -426,6 +446,10 @@ sim::Value input_value(const EsqlItem& item) {
 std::vector<sim::Input> inputs_of(const EsqlDescriptor* input) {
     std::vector<sim::Input> inputs;
     if (!input) return inputs;
+    if (input->count > 0 && !input->items) {
+        violation("input descriptor of " + std::to_string(input->count) + " items without items");
+        return inputs;
+    }
     for (int16_t i = 0; i < input->count; ++i)
         inputs.push_back({":" + std::to_string(i + 1), input_value(input->items[i])});
     return inputs;
@@ -516,6 +540,53 @@ int32_t esql_date_to_text(int32_t date, const char* mask, char* buffer) {
         text += part;
     }
     std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return 0;
+}
+
+namespace {
+
+// Exactly `count` digits at `at`, read into *number.
+bool read_digits(const char* at, int count, int* number) {
+    *number = 0;
+    for (int i = 0; i < count; ++i) {
+        if (at[i] < '0' || at[i] > '9') return false;
+        *number = *number * 10 + (at[i] - '0');
+    }
+    return true;
+}
+
+}  // namespace
+
+// Mask tokens: yyyy, mm, dd, each exactly that many digits; any other
+// character of the mask must be the text's.  No mask: "mm/dd/yyyy".
+int32_t esql_date_from_text(const char* text, const char* mask, int32_t* date) {
+    record_service("esql_date_from_text", std::string("\"") + (text ? text : "") + "\", \"" + (mask ? mask : "") + "\"", 0);
+    if (!text || !date) return ESQL_ERR_BAD_VALUE;
+    int year = -1, month = -1, day = -1;
+    const char* at = text;
+    for (const char* p = mask && *mask ? mask : "mm/dd/yyyy"; *p;) {
+        struct Token {
+            const char* name;
+            int* field;
+        } const tokens[] = {{"yyyy", &year}, {"mm", &month}, {"dd", &day}};
+        const Token* token = nullptr;
+        for (const Token& t : tokens)
+            if (mask_has(p, t.name)) token = &t;
+        if (token) {
+            const int count = static_cast<int>(std::strlen(token->name));
+            if (!read_digits(at, count, token->field)) return ESQL_ERR_BAD_VALUE;
+            at += count;
+            p += count;
+        } else if (*at++ != *p++) {
+            return ESQL_ERR_BAD_VALUE;
+        }
+    }
+    if (*at || year < 0 || month < 1 || month > 12 || day < 1) return ESQL_ERR_BAD_VALUE;
+    const int32_t number = day_number(year, month, day);
+    int y, m, d;
+    civil_date(number, &y, &m, &d);
+    if (d != day || m != month) return ESQL_ERR_BAD_VALUE;  // no such day in that month
+    *date = number;
     return 0;
 }
 

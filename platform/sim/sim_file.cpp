@@ -59,7 +59,8 @@
 //   "times": 100} (Bytes) for long values, at most 16 MiB each.  A row holds
 //   one value per column.
 //
-// The keys the other client libraries need (servers, faults, long_values;
+// The keys the other client libraries need (servers, faults, long_values,
+// directory, client_databases, database_manager;
 // a login's messages; a rule's request, options, set_options, returned,
 // stores, read_text, cancel_error and new_timestamp; messages by phase;
 // column flags; the value {"stored": name}) are described, with the rest,
@@ -803,7 +804,11 @@ Rule read_rule(const Node& node, const std::string& where) {
     if (const Node* n = find(node, "statement_type"))
         reply.statement_type = read_int<int32_t>(*n, where, "\"statement_type\"");
     if (const Node* n = find(node, "serial")) reply.serial = read_int<int64_t>(*n, where, "\"serial\"");
-    if (const Node* n = find(node, "warnings")) reply.warnings = read_string(*n, where, "\"warnings\"");
+    if (const Node* n = find(node, "warnings")) {
+        reply.warnings = read_string(*n, where, "\"warnings\"");
+        if (reply.warnings.find_first_not_of("1234567") != std::string::npos)
+            fail(*n, where, "\"warnings\" holds warning numbers 1 to 7, not \"" + reply.warnings + "\"");
+    }
     if (const Node* n = find(node, "no_rows_at_open")) {
         expect(*n, Node::Type::Boolean, where, "\"no_rows_at_open\"");
         reply.no_rows_at_open = n->boolean;

@@ -1,8 +1,10 @@
 // Fuzz target: the identifier rule of every platform, the delimited names,
-// the NumericFormat text and the integer literal given hostile input.  A name
+// the NumericFormat text, the integer literal and the date-time literal
+// given hostile input.  A name
 // the rule accepts must be safe to write bare; a delimited name must read
 // back as exactly the parts it was made of; a decimal or integer literal is
-// changed only within its buffer, and a format is never more than two "%s".
+// changed only within its buffer, a format is never more than two "%s", and
+// a date-time literal is one quoted text of the server's form.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 
 #include "db/common/drv_text.h"
 #include "db/common/fuzz/fuzz_host.h"
+#include "db/common/fuzz/fuzz_values.h"
 #include "db/ibmdb2/ibm_driver.h"
 #include "db/ibmdb2/ibm_types.h"
 #include "platform/sim/fuzz/fuzz_checks.h"
@@ -134,11 +137,24 @@ void check_integer_literal(DriverContext* ctx, const std::string& literal) {
                 "only \".0\" after a long run of leading digits is added");
 }
 
+// CMD_FORMAT_DATETIME: digits and the separators of the date, time or
+// timestamp form between two quotes, answered with return code 0.
+void check_datetime_literal(DriverContext* ctx, const HostDateTime& value) {
+    ctx->first_arg = u32_from_ptr(&value);
+    ctx->return_code = 77;
+    ibm_format_datetime_literal(ctx);
+    fuzz::check(ctx->return_code == 0 && ctx->result != 0, "a literal with return code 0");
+    const std::string literal = ptr_from_u32<const char>(ctx->result);
+    fuzz::check(literal.size() >= 2 && literal.front() == '\'' && literal.back() == '\'', "one quoted text");
+    fuzz::check(literal.find_first_not_of("0123456789-.", 1) == literal.size() - 1, "digits, '-' and '.' only");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     DriverContext* ctx = fuzz::context();
+    const HostDateTime value = fuzz::host_date_time(in);
     static IbmConnection conn;
     conn = IbmConnection{};
     conn.flags = in.ConsumeIntegral<uint8_t>();
@@ -154,6 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check_delimited(ctx, &conn, record, name);
     check_numeric_format(ctx, &conn, name, buffer_size, format);
     check_integer_literal(ctx, name);
+    check_datetime_literal(ctx, value);
     ctx->connection = nullptr;
     ctx->first_arg = 0;
     fuzz::check(fuzz::live_blocks() == before, "nothing leaks");

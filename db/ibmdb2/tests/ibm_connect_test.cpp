@@ -460,6 +460,34 @@ TEST_F(IbmConnectTest, TheFirstContextsDisconnectLeavesTheConnectionToTheOthers)
     EXPECT_EQ(count(), 0);
 }
 
+// A context is counted once however often it connects, and one that never
+// connected takes nothing from the count at its disconnect: the count says
+// when the last context lets the connection go.
+TEST_F(IbmConnectTest, EachContextIsCountedOnce) {
+    login();
+    fields("DB2TWO");
+    send(CMD_OPEN_DATABASE);
+    connection_test_rule(-204);
+    size_t from = mark();
+    send(CMD_OPEN_DATABASE);
+    EXPECT_EQ(+ctx_->return_code, 0);
+    EXPECT_EQ(client_calls(from), connection_test("42704 -> -204"));
+    EXPECT_EQ(+ctx_->dbms_handle, 1u);
+    EXPECT_EQ(count(), 1);
+
+    DriverContext* never = second_context("DB2TWO");
+    from = mark();
+    end_context(never);
+    EXPECT_EQ(client_calls(from), Calls{});
+    EXPECT_EQ(count(), 1);
+    EXPECT_TRUE(cae::inventory().database_in_use);
+
+    from = mark();
+    send(CMD_DISCONNECT);
+    EXPECT_EQ(client_calls(from), (Calls{kStop, kLogoff}));
+    EXPECT_EQ(count(), 0);
+}
+
 // A connection lost under the driver (-1024 to the test) is made again,
 // without starting the database manager.
 TEST_F(IbmConnectTest, ALostConnectionIsMadeAgain) {

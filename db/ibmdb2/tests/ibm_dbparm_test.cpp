@@ -49,6 +49,7 @@ TEST_F(IbmDbParmTest, EveryKeywordAndItsDefault) {
         ctx_->no_delimit = 0;
         login(c.dbparm.c_str());
         EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
+        EXPECT_EQ(+ctx_->result, 0u) << "the parsed list is given back, so it is no answer";
         EXPECT_EQ(text_or_null(conn().catalog_owner), c.catalog_owner);
         EXPECT_EQ(text_or_null(conn().system_owner), c.system_owner);
         EXPECT_EQ(text_or_null(conn().group_id), c.group_id);
@@ -143,6 +144,22 @@ TEST_F(IbmDbParmTest, ApplyDbParmResetsTheTwoDefaultsAndKeepsTheRest) {
     send(CMD_APPLY_DBPARM);
     EXPECT_EQ(conn().login_attempts, 999) << "a null list resets the defaults only";
     EXPECT_STREQ(conn().group_id, "g2");
+}
+
+// Out of memory at any of the record's allocations, CMD_LOGIN leaves no
+// record and nothing allocated; the connect then finds no record.
+TEST_F(IbmDbParmTest, EveryFailedAllocationOfTheRecordEndsCleanly) {
+    set(&ctx_->dbparm, "qscatalogowner='OWN1',GroupId='g',TableCriteria='c'");
+    AllocationFailureCase login_case;
+    login_case.what = "CMD_LOGIN";
+    login_case.send = [this] { send(CMD_LOGIN); };
+    login_case.give_back = [this] { send(CMD_DISCONNECT); };
+    login_case.outcome = {0, ""};
+    login_case.ran_through = [](const DriverContext* ctx) {
+        const IbmConnection* conn = ibm_connection(ctx);
+        return conn && conn->group_id && conn->table_criteria;
+    };
+    run_until_memory_suffices(login_case);
 }
 
 // The clone takes the platform, the delimit and StaticBind bits and the

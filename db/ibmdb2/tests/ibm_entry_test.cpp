@@ -166,7 +166,7 @@ TEST_F(IbmEntryTest, AnswersFromTheRecordsPlatformAndSettings) {
         for (uint16_t command : {CMD_FLAG_81, CMD_FLAG_195, CMD_MIXED_CASE, CMD_FLAG_250, CMD_STATIC_BIND,
                                  CMD_FORMAT_ARGS_AS_EXP}) {
             send(command);
-            out.push_back(ctx_->result);
+            out.push_back(+ctx_->result);
         }
         return out;
     };

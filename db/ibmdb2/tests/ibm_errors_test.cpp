@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "db/ibmdb2/tests/ibm_test.h"
+#include "platform/cae/cae_control.h"
 
 namespace {
 
@@ -74,6 +75,43 @@ TEST_F(IbmErrorsTest, WithoutAClientTextTheDriverWritesItsOwn) {
         EXPECT_EQ(ctx_->message, c.message);
         EXPECT_EQ(+ctx_->fifth_arg, c.fatal ? IBM_FATAL : 0u);
     }
+}
+
+// With the client's text the driver adds only its notes: no manual line.
+TEST_F(IbmErrorsTest, WithAClientTextTheDriverAddsOnlyItsNotes) {
+    cae::reset();
+    cae::set_message_text(-805, "Package \"%1\" was not found.");
+    cae::set_message_text(-1013, "Alias \"%1\" not found.");
+    cae::set_message_text(-204, "\"%1\" is an undefined name.");
+    cae::set_message_text(-961, "The server is unreachable.");
+    cae::set_message_text(-30080, "Communication error %1.");
+    cae::set_message_text(100, "No row.");
+    const std::vector<SqlcaCase> cases = {
+        {-805, "51002", "QSR500.QSIBM1", -805, "Package \"QSR500.QSIBM1\" was not found." + kBind, true},
+        {-1013, "", "NOSUCH", -1013, "Alias \"NOSUCH\" not found.This database is not Cataloged on your local workstation.",
+         false},
+        {-204, "42704", "QSCATTBL", -204, "\"QSCATTBL\" is an undefined name.", false},
+        {-961, "", "", -961, "The server is unreachable.", true},
+        {-30080, "08001", "0x0008\xFFSNA", -30080,
+         "Communication error 0x0008.This indicates a communications error.  The reason code is: 0x0008", true},
+        {100, "02000", "", STATUS_NO_MORE_ROWS, "earlier", false},
+    };
+    for (const SqlcaCase& c : cases) {
+        SCOPED_TRACE(c.code);
+        fill_sqlca(c);
+        ctx_->fifth_arg = 0;
+        std::strcpy(ctx_->message, "earlier");
+        ibm_report_sqlca_error(ctx_);
+        EXPECT_EQ(+ctx_->return_code, c.return_code);
+        EXPECT_EQ(ctx_->message, c.message);
+        EXPECT_EQ(+ctx_->fifth_arg, c.fatal ? IBM_FATAL : 0u);
+    }
+    // A long text is cut to the field, the note after it with it.
+    cae::set_message_text(-818, std::string(300, 'x'));
+    fill_sqlca({-818, "51003", "", 0, "", false});
+    ibm_report_sqlca_error(ctx_);
+    EXPECT_EQ(std::strlen(ctx_->message), MESSAGE_SIZE - 1);
+    cae::reset();
 }
 
 // DB2/MVS codes the workstation cannot translate are told from their tokens:

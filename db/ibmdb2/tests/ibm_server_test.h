@@ -31,8 +31,6 @@ protected:
             database.authorization_id = "BOB";
             database.user = "bob";
             database.password = "secret";
-            // OS/2 DBM signs "SQL0100" and a zero byte, which the preset pads with a blank.
-            if (i == 0) database.product = std::string("SQL0100\0", 8);
             server_.add_client_database(database);
         }
         install_server();

@@ -11,6 +11,7 @@
 #include "db/common/commands.h"
 #include "db/common/drv_lists.h"
 #include "db/common/host_services.h"
+#include "db/common/tests/bind_value_support.h"
 #include "db/common/tests/painter_dialog.h"
 #include "db/ibmdb2/ibm_driver.h"
 #include "db/ibmdb2/ibm_types.h"
@@ -18,9 +19,21 @@
 
 namespace {
 
-HostDateTime date_time(int32_t micro, int16_t year, uint8_t month, uint8_t day, uint8_t hour, uint8_t minute,
-                       uint8_t second) {
-    return {micro, year, month, day, hour, minute, second, 0};
+// Host values without a time part, or without a date part.
+HostDateTime date_only(int year, int month, int day) {
+    HostDateTime value = host_date_time(year, month, day, 0, 0, 0);
+    value.hour = HOST_DATE_NO_TIME;
+    return value;
+}
+HostDateTime time_only(int hour, int minute, int second, int32_t microseconds = 0) {
+    HostDateTime value = host_date_time(1900, 1, 1, hour, minute, second, microseconds);
+    value.year = HOST_DATE_NO_DATE;
+    return value;
+}
+HostDateTime without_parts() {
+    HostDateTime value = time_only(0, 0, 0);
+    value.hour = HOST_DATE_NO_TIME;
+    return value;
 }
 
 TEST(IbmTypeTable, RowsKeepTheHostLayoutAndTheDoubleRowHidesBehindFloat) {
@@ -137,22 +150,22 @@ TEST(IbmDateTimeLiteral, DateTimeAndTimestampForms) {
         HostDateTime value;
         const char* literal;
     } cases[] = {
-        {date_time(0, 96, 0, 5, HOST_DATE_NO_TIME, 0, 0), "'1996-01-05'"},
-        {date_time(0, HOST_DATE_NO_DATE, 0, 0, 9, 5, 7), "'09.05.07'"},
-        {date_time(123456, HOST_DATE_NO_DATE, 0, 0, 23, 59, 59), "'23.59.59'"},
-        {date_time(7, 99, 11, 31, 23, 59, 58), "'1999-12-31-23.59.58.000007'"},
-        {date_time(999999, 100, 1, 29, 0, 0, 0), "'2000-02-29-00.00.00.999999'"},
-        {date_time(0, -1899, 0, 1, HOST_DATE_NO_TIME, 0, 0), "'1-01-01'"},
-        {date_time(0, HOST_DATE_NO_DATE, 0, 0, HOST_DATE_NO_TIME, 0, 0), "''"},
+        {date_only(1996, 1, 5), "'1996-01-05'"},
+        {time_only(9, 5, 7), "'09.05.07'"},
+        {time_only(23, 59, 59, 123456), "'23.59.59'"},
+        {host_date_time(1999, 12, 31, 23, 59, 58, 7), "'1999-12-31-23.59.58.000007'"},
+        {host_date_time(2000, 2, 29, 0, 0, 0, 999999), "'2000-02-29-00.00.00.999999'"},
+        {date_only(1, 1, 1), "'1-01-01'"},
+        {without_parts(), "''"},
     };
     for (const auto& c : cases) EXPECT_EQ(ibm_datetime_literal_text(c.value), c.literal) << c.literal;
 }
 
 TEST(IbmDateTimeLiteral, FieldsOutOfRangeStillGiveABoundedText) {
     // The widest fields: month 255, hour 254, microseconds 0xFFFFFFFF.
-    EXPECT_EQ(ibm_datetime_literal_text(date_time(-1, 32767, 255, 255, 254, 255, 255)),
+    EXPECT_EQ(ibm_datetime_literal_text(host_date_time(1900 + 32767, 256, 255, 254, 255, 255, -1)),
               "'34667-256-255-254.255.255.4294967295'");
-    EXPECT_EQ(ibm_datetime_literal_text(date_time(0, -1900, 0, 1, HOST_DATE_NO_TIME, 0, 0)), "'0-01-01'");
+    EXPECT_EQ(ibm_datetime_literal_text(date_only(0, 1, 1)), "'0-01-01'");
 }
 
 TEST(IbmIntegerLiteral, MoreThanNineDigitsBecomeDecimal) {
@@ -500,9 +513,9 @@ TEST_F(IbmTypesTest, DbParmOptionsOfTheLoginReachDelimitingAndDecimalTexts) {
 }
 
 TEST_F(IbmTypesTest, LiteralCommandsWriteTheServersForms) {
-    const HostDateTime time_only = date_time(123456, HOST_DATE_NO_DATE, 0, 0, 8, 30, 5);
-    const HostDateTime stamp = date_time(250, 126, 11, 27, 10, 35, 0);
-    EXPECT_STREQ(ptr_from_u32<const char>(ask(CMD_FORMAT_DATETIME, 0, u32_from_ptr(&time_only))), "'08.30.05'");
+    const HostDateTime time_part = time_only(8, 30, 5, 123456);
+    const HostDateTime stamp = host_date_time(2026, 12, 27, 10, 35, 0, 250);
+    EXPECT_STREQ(ptr_from_u32<const char>(ask(CMD_FORMAT_DATETIME, 0, u32_from_ptr(&time_part))), "'08.30.05'");
     EXPECT_STREQ(ptr_from_u32<const char>(ask(CMD_FORMAT_DATETIME, 0, u32_from_ptr(&stamp))),
                  "'2026-12-27-10.35.00.000250'");
     EXPECT_EQ(ask(CMD_FORMAT_DATETIME, 0, 0), 0u) << "no value";

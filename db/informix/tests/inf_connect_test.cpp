@@ -47,6 +47,8 @@ TEST_F(InfConnectTest, OpenDatabaseOutcomes) {
         {"an ANSI database", "ansi_db", "pw", 0, "", then({"esql_free(db_id_)", select, "esql_commit_work()"}),
          INF_LOGGING, 1, 1, 0},
         {"a local engine", "local_db", "pw", 0, "", then({"esql_free(db_id_)", select}), INF_NOT_ONLINE, 0, 0, 1},
+        {"a logging database on a server not OnLine", "se_log", "pw", 0, "",
+         then({"esql_free(db_id_)", select, "esql_commit_work()"}), INF_LOGGING | INF_NOT_ONLINE, 0, 0, 0},
         {"a refused login", "stores", "wrong", 999, "The Informix GetConnect function Failed.", {connect[0]}, 0, 0,
          0, 0},
         {"an unknown database", "nosuch", "pw", ESQL_ERR_UNKNOWN_DATABASE,
@@ -89,6 +91,27 @@ TEST_F(InfConnectTest, OpenDatabaseOutcomes) {
     }
 }
 
+// A failed open retried on the same record: the first connection goes
+// before the second opens, and one disconnect leaves nothing open.
+TEST_F(InfConnectTest, AnOpenRetriedAfterAFailureReleasesTheFirstConnection) {
+    version_row();
+    open("nosuch");
+    ASSERT_EQ(+ctx_->return_code, ESQL_ERR_UNKNOWN_DATABASE);
+    const size_t from = mark();
+    set(&ctx_->database, "plain");
+    send(CMD_OPEN_DATABASE);
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
+    const std::vector<std::string> calls = client_calls(from);
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 3),
+              (std::vector<std::string>{"esql_release_connection(c1)", "esql_release_memory(kind 4)",
+                                        "GetConnect(host \"ol_srv\" user \"bob\" password given)"}));
+    EXPECT_EQ(esql::inventory().open_connections, 1);
+    EXPECT_EQ(+ctx_->dbms_handle, 1u);
+    send(CMD_DISCONNECT);
+    EXPECT_EQ(esql::inventory().open_connections, 0);
+}
+
 // Disconnect rolls back only where the database logs; a rollback outside a
 // transaction (-255) is no failure of the disconnect.
 TEST_F(InfConnectTest, DisconnectClosesReleasesAndFreesTheLastConnection) {
@@ -102,6 +125,23 @@ TEST_F(InfConnectTest, DisconnectClosesReleasesAndFreesTheLastConnection) {
               (std::vector<std::string>{"esql_rollback_work()", "esql_close_database()", "esql_release_connection(c1)",
                                         "esql_release_memory(kind 4)"}));
     EXPECT_EQ(+ctx_->connection, nullptr);
+}
+
+// The new connection refused as current: message 79 and no database step;
+// the connection stays the record's, for the disconnect to release.
+TEST_F(InfConnectTest, ARefusedSetConnectAfterGetConnectStopsTheOpen) {
+    esql::refuse_set_connect(1);
+    open("stores");
+    EXPECT_EQ(+ctx_->return_code, 999);
+    EXPECT_STREQ(ctx_->message, "The Informix SetConnect function Failed.");
+    EXPECT_EQ(client_calls(), (std::vector<std::string>{"GetConnect(host \"ol_srv\" user \"bob\" password given)",
+                                                        "SetConnect(c1, refused)"}));
+    EXPECT_EQ(+ctx_->dbms_handle, 0u);
+    const size_t from = mark();
+    send(CMD_DISCONNECT);
+    EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
+    const std::vector<std::string> calls = client_calls(from);
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "esql_release_connection(c1)"), calls.end());
 }
 
 TEST_F(InfConnectTest, AnEmptyDatabaseNameOpensOnlyTheConnection) {
@@ -171,6 +211,33 @@ TEST_F(InfConnectTest, NamesThatFillTheirFieldsGoWhole) {
     })) << "the whole name reaches DATABASE";
 }
 
+// A login field that is absent or empty goes as length 255 over zero bytes.
+TEST_F(InfConnectTest, AbsentAndEmptyLoginFieldsAreMarkedAbsent) {
+    struct Case {
+        const char* what;
+        const char* text;
+    };
+    const Case cases[] = {{"absent", nullptr}, {"empty", ""}};
+    login();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t seen = esql::logins_seen().size();
+        set(&ctx_->server_name, c.text);
+        set(&ctx_->user_id, c.text);
+        set(&ctx_->db_pass, c.text);
+        set(&ctx_->database, "stores");
+        send(CMD_OPEN_DATABASE);
+        ASSERT_EQ(esql::logins_seen().size(), seen + 1);
+        const std::string raw = esql::logins_seen().back().raw;
+        for (const size_t field : {0u, 20u, 40u}) {
+            EXPECT_EQ(raw.substr(field, 19), std::string(19, '\0')) << field;
+            EXPECT_EQ(static_cast<uint8_t>(raw[field + 19]), ESQL_LOGIN_ABSENT) << field;
+        }
+        send(CMD_DISCONNECT);
+        login();
+    }
+}
+
 TEST_F(InfConnectTest, IsolationLevelOnlyOnOnLineLoggingDatabases) {
     struct Case {
         const char* database;
@@ -184,6 +251,7 @@ TEST_F(InfConnectTest, IsolationLevelOnlyOnOnLineLoggingDatabases) {
         {"stores", "repeatable read", {" set isolation to repeatable read"}},
         {"stores", "rc", {}},
         {"plain", "cursor stability", {}},
+        {"se_log", "cursor stability", {}},
         {"local_db", "dirty read", {}},
     };
     for (const Case& c : cases) {

@@ -89,12 +89,34 @@ TEST_F(InfCurrencyTest, NoCallWhereNothingIsToBeMadeCurrent) {
     qshost::free_context(fresh);
 }
 
+// A new connection is the client's current one from GetConnect on, even
+// when the SetConnect after it is refused: the next command of another
+// context must switch back to its own.
+TEST_F(InfCurrencyTest, AConnectionOpenedButRefusedAsCurrentIsStillTheClientsCurrentOne) {
+    DriverContext* third = qshost::new_context(QS_INF_ROUT);
+    esql::refuse_set_connect(1);
+    open("stores", third);
+    EXPECT_EQ(+third->return_code, 999);
+    EXPECT_STREQ(third->message, "The Informix SetConnect function Failed.");
+    const size_t from = mark();
+    send(CMD_COMMIT);
+    EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
+    EXPECT_EQ(client_calls(from), (std::vector<std::string>{"SetConnect(c2 -> c3)", "esql_commit_work()"}));
+    send_to(third, CMD_DISCONNECT);
+    qshost::free_context(third);
+}
+
 // After one context's disconnect nothing is current; the other context's
 // next command makes its own connection current again.
 TEST_F(InfCurrencyTest, AfterOneDisconnectsTheOtherIsMadeCurrentAgain) {
+    EXPECT_EQ(+ctx_->dbms_handle, 2u) << "the driver's own connections";
+    size_t from = mark();
     send(CMD_DISCONNECT);
+    EXPECT_EQ(client_calls(from), (std::vector<std::string>{"esql_rollback_work()", "esql_close_database()",
+                                                            "esql_release_connection(c2)"}))
+        << "the client's resources stay while another connection is open";
     EXPECT_EQ(inf_state().current_handle, nullptr);
-    const size_t from = mark();
+    from = mark();
     send_to(other_, CMD_COMMIT);
     EXPECT_EQ(+other_->return_code, 0) << other_->message;
     EXPECT_EQ(client_calls(from), (std::vector<std::string>{"SetConnect(c1 -> c1)", "esql_commit_work()"}));

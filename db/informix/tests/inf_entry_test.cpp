@@ -59,9 +59,13 @@ TEST_F(InfEntryTest, ANullContextIsAnsweredWithNothingDone) { EXPECT_EQ(QS_INF_R
 
 TEST_F(InfEntryTest, ConstantAnswers) {
     const std::pair<uint16_t, uint32_t> cases[] = {
-        {77, 1}, {115, 1}, {194, 1}, {272, 1}, {79, 0}, {101, 0}, {156, 0},
+        {77, 1}, {78, 1}, {81, 1}, {85, 1}, {95, 1}, {103, 1}, {105, 1}, {109, 1}, {112, 1}, {115, 1},
+        {118, 1}, {127, 1}, {128, 1}, {129, 1}, {130, 1}, {131, 1}, {133, 1}, {137, 1}, {158, 1}, {159, 1},
+        {163, 1}, {173, 1}, {174, 1}, {175, 1}, {187, 1}, {194, 1}, {203, 1}, {272, 1},
+        {79, 0}, {80, 0}, {82, 0}, {83, 0}, {86, 0}, {87, 0}, {100, 0}, {101, 0}, {104, 0}, {108, 0},
+        {135, 0}, {156, 0},
         {119, 30}, {CMD_MAX_NAME_LENGTH, 18}, {CMD_MAX_OWNER_LENGTH, 8}, {CMD_DATA_TYPE_COUNT, 15},
-        {CMD_MAX_DECIMAL_PRECISION, 16}, {280, 1}, {282, 1},
+        {CMD_MAX_DECIMAL_PRECISION, 16}, {280, 1}, {281, 1}, {282, 1},
     };
     for (const auto& [command, answer] : cases) {
         SCOPED_TRACE(command);
@@ -70,6 +74,20 @@ TEST_F(InfEntryTest, ConstantAnswers) {
         EXPECT_EQ(+ctx_->result, answer);
         EXPECT_EQ(+ctx_->return_code, 0);
     }
+}
+
+// Commands the entry answers from the host's own arguments.
+TEST_F(InfEntryTest, AnswersFromTheArguments) {
+    ctx_->first_arg = 0x12345678;
+    send(CMD_LIST_SYSTEM_TABLES);
+    EXPECT_EQ(+ctx_->result, 0x12345678u);
+    uint16_t rules[2] = {0x5555, 0x5555};
+    ctx_->first_arg = u32_from_ptr(rules);
+    send(CMD_GET_DELETE_RULES);
+    EXPECT_EQ(rules[0], 0) << "no choices";
+    EXPECT_EQ(rules[1], 0x5555);
+    send(CMD_GET_IDENTITY_VALUE);
+    EXPECT_EQ(+ctx_->result, 1u);
 }
 
 TEST_F(InfEntryTest, WordListsEndWithAnEmptyText) {
@@ -81,8 +99,10 @@ TEST_F(InfEntryTest, WordListsEndWithAnEmptyText) {
     };
     EXPECT_EQ(words(CMD_GET_AGGREGATE_FUNCTIONS),
               (std::vector<std::string>{"avg( )", "max( )", "min( )", "sum( )", "count(*)", "count( )"}));
-    EXPECT_EQ(words(CMD_GET_SCALAR_FUNCTIONS).size(), 16u);
-    EXPECT_EQ(words(CMD_GET_SCALAR_FUNCTIONS).back(), "today");
+    EXPECT_EQ(words(CMD_GET_SCALAR_FUNCTIONS),
+              (std::vector<std::string>{"date()", "day()", "extend()", "mdy()", "month()", "weekday()", "year()",
+                                        "length()", "hex()", "round()", "trunc()", "user", "dbservername", "current",
+                                        "current datetime", "today"}));
     EXPECT_EQ(words(CMD_GET_KEYWORDS), std::vector<std::string>{"into"});
     EXPECT_EQ(words(CMD_GET_KEYWORDS_2), std::vector<std::string>{"as"});
     EXPECT_EQ(words(CMD_GET_KEYWORDS_3), std::vector<std::string>{"outer"});
@@ -198,6 +218,8 @@ TEST_F(InfEntryTest, DbParmOptions) {
     };
     const std::vector<Case> cases = {
         {"Scroll=1,ThreadSafe=1", 1, 1, false, "", "", ""},
+        {"scroll=2,THREADSAFE=1,disablebind=1,inet_service='turbo',Inet_Protocol='olsoctcp',inet_dbpath='/db'", 2, 1,
+         true, "turbo", "olsoctcp", "/db"},
         {"DISABLEBIND=1", 0, 0, true, "", "", ""},
         {"disablebind=0", 0, 0, false, "", "", ""},
         {"INET_SERVICE='" + service18 + "',INET_PROTOCOL='olsoctcp',INET_DBPATH='" + dbpath128 + "'", 0, 0, false,
@@ -220,16 +242,50 @@ TEST_F(InfEntryTest, DbParmOptions) {
     }
 }
 
-// CMD_APPLY_DBPARM reads the options again over a zeroed login image.
+// Without its statement buffer the record reads no option: a system-modal
+// box without owner, and 999.
+TEST_F(InfEntryTest, NoStatementBufferMeansNoOptionsAndABox) {
+    win16::fail_global_alloc(1);
+    set(&ctx_->dbparm, "Scroll=1,INET_SERVICE='turbo'");
+    send(CMD_LOGIN);
+    EXPECT_EQ(+ctx_->return_code, 999);
+    EXPECT_EQ(+ctx_->sql_code, -1);
+    ASSERT_NE(+ctx_->connection, nullptr);
+    EXPECT_EQ(conn().sql_buffer, nullptr);
+    EXPECT_EQ(conn().scroll, 0);
+    EXPECT_STREQ(conn().login_image.service, "");
+    ASSERT_EQ(win16::message_boxes().size(), 1u);
+    const win16::MessageBoxRecord& box = win16::message_boxes()[0];
+    EXPECT_EQ(box.owner, HWND(0));
+    EXPECT_EQ(box.text, "Not Enough Memory To Load QS Interface To Informix");
+    EXPECT_EQ(box.caption, "Load Error");
+    EXPECT_TRUE(box.style & MB_SYSTEMMODAL);
+    send(CMD_DISCONNECT);
+    EXPECT_EQ(+ctx_->connection, nullptr);
+}
+
+// A record the pool refuses is a failed login, not a silent one.
+TEST_F(InfEntryTest, ALoginWithoutItsRecordFails) {
+    qshost::fail_allocation(1);
+    send(CMD_LOGIN);
+    EXPECT_EQ(+ctx_->return_code, 999);
+    EXPECT_EQ(+ctx_->connection, nullptr);
+    ASSERT_EQ(win16::message_boxes().size(), 1u);
+    EXPECT_EQ(win16::message_boxes()[0].text, "Not Enough Memory To Load QS Interface To Informix");
+}
+
+// CMD_APPLY_DBPARM reads the options again over a zeroed login image; a
+// zero DisableBind leaves the flag as it was.
 TEST_F(InfEntryTest, ApplyDbParmReadsTheOptionsAgain) {
-    login("INET_SERVICE='turbo',Scroll=1");
-    set(&ctx_->dbparm, "INET_PROTOCOL='olsoctcp'");
+    login("INET_SERVICE='turbo',Scroll=1,DisableBind=1");
+    set(&ctx_->dbparm, "INET_PROTOCOL='olsoctcp',DisableBind=0");
     host_dbparm_parse(ctx_);
     ctx_->first_arg = ctx_->result;
     send(CMD_APPLY_DBPARM);
     EXPECT_STREQ(conn().login_image.service, "");
     EXPECT_STREQ(conn().login_image.protocol, "olsoctcp");
     EXPECT_EQ(conn().scroll, 1);
+    EXPECT_TRUE(conn().flags & INF_DISABLE_BIND);
     host_dbparm_free(ctx_);
 }
 

@@ -90,6 +90,8 @@ TEST_F(InfErrorsTest, ACommandsFailureIsTheClientsNumberWithSqlCodeMinusOne) {
     open("stores", nullptr, "dirty read");
     EXPECT_EQ(+ctx_->return_code, -554);
     EXPECT_EQ(+ctx_->sql_code, -1);
+    EXPECT_EQ(client_calls().back(), "esql_error_text(-107)") << "the open stops: no commit after the error";
+    EXPECT_EQ(+ctx_->dbms_handle, 0u);
     EXPECT_STREQ(ctx_->message,
                  "SQL error -554 : Syntax disallowed in this database server. has occurred. "
                  "ISAM error -107: ISAM error:  record is locked. ");

@@ -1,8 +1,8 @@
 // The fixture of the driver's tests against the simulated server through the
 // embedded-SQL stand-in: server ol_srv (version 7.10) with the databases
 // stores (logging, OnLine), plain (OnLine, no log), ansi_db (ANSI, logging,
-// OnLine) and local_db (a local engine without log), the login bob/pw, and
-// the client's calls as "name(arguments)".
+// OnLine), local_db (a local engine without log) and se_log (logging, not
+// OnLine), the login bob/pw, and the client's calls as "name(arguments)".
 #pragma once
 
 #include <string>
@@ -31,11 +31,12 @@ protected:
         InfTest::SetUp();
         esql::reset();
         install_server();
-        sim::NamedServer named{"ol_srv", {"stores", "plain", "ansi_db", "local_db"}, "", {7, 10}};
+        sim::NamedServer named{"ol_srv", {"stores", "plain", "ansi_db", "local_db", "se_log"}, "", {7, 10}};
         named.traits["stores"] = {true, false, true, false};
         named.traits["plain"] = {false, false, true, false};
         named.traits["ansi_db"] = {true, true, true, false};
         named.traits["local_db"] = {false, false, false, true};
+        named.traits["se_log"] = {true, false, false, false};
         server_.add_server(named);
         server_.add_login({"bob", "pw", "ol_srv", std::nullopt});
     }

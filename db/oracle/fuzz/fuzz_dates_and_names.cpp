@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "db/common/fuzz/fuzz_values.h"
 #include "db/oracle/fuzz/fuzz_support.h"
 #include "db/oracle/fuzz/statement_check.h"
 #include "db/oracle/ora_connection.h"
@@ -61,14 +62,7 @@ void check_literal(DriverContext* ctx, OraConnection* conn, const HostDateTime& 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     DriverContext* ctx = fuzz::context();
-    HostDateTime value{};
-    value.microseconds = in.ConsumeIntegral<int32_t>();
-    value.year = in.ConsumeBool() ? HOST_DATE_NO_DATE : in.ConsumeIntegral<int16_t>();
-    value.month = in.ConsumeIntegral<uint8_t>();
-    value.day = in.ConsumeIntegral<uint8_t>();
-    value.hour = in.ConsumeBool() ? HOST_DATE_NO_TIME : in.ConsumeIntegral<uint8_t>();
-    value.minute = in.ConsumeIntegral<uint8_t>();
-    value.second = in.ConsumeIntegral<uint8_t>();
+    const HostDateTime value = fuzz::host_date_time(in);
 
     static OraConnection conn;
     std::memset(&conn, 0, sizeof conn);

@@ -45,15 +45,7 @@ TEST(OraIdentifier, ValidAndInvalidNames) {
 }
 
 HostDateTime value(int year, int month, int day, int hour, int minute, int second) {
-    HostDateTime v{};
-    v.microseconds = 123456;
-    v.year = static_cast<int16_t>(year - 1900);
-    v.month = static_cast<uint8_t>(month - 1);
-    v.day = static_cast<uint8_t>(day);
-    v.hour = static_cast<uint8_t>(hour);
-    v.minute = static_cast<uint8_t>(minute);
-    v.second = static_cast<uint8_t>(second);
-    return v;
+    return host_date_time(year, month, day, hour, minute, second, 123456);
 }
 HostDateTime date_only(int year, int month, int day) {
     HostDateTime v = value(year, month, day, 0, 0, 0);

@@ -280,16 +280,6 @@ protected:
         send(CMD_CALL_PROCEDURE);
         if (list) host_list_destroy(list);
     }
-    static HostDateTime host_date(int year, int month, int day, int h, int mi, int s) {
-        HostDateTime d{};
-        d.year = static_cast<int16_t>(year - 1900);
-        d.month = static_cast<uint8_t>(month - 1);
-        d.day = static_cast<uint8_t>(day);
-        d.hour = static_cast<uint8_t>(h);
-        d.minute = static_cast<uint8_t>(mi);
-        d.second = static_cast<uint8_t>(s);
-        return d;
-    }
     std::vector<std::unique_ptr<ProcCallArgument>> args_;
 };
 
@@ -330,7 +320,7 @@ TEST_F(OraCallTest, EachHostTypeIsBoundAsTheServerTakesIt) {
     int32_t l = 7;
     int16_t s = -3;
     float f = 1.5f;
-    HostDateTime date = host_date(1995, 3, 7, 10, 20, 30), time = date, stamp = date;
+    HostDateTime date = host_date_time(1995, 3, 7, 10, 20, 30), time = date, stamp = date;
     unsigned char blob[7] = {3, 0, 0, 0, 'x', 'y', 'z'};
     argument(2, text, 10);
     argument(3, &d, 8);
@@ -451,7 +441,7 @@ TEST_F(OraCallTest, AFailedCallLeavesTheHostsDatesAsTheyWere) {
     sim::Reply reply;
     reply.error = sim::Error{6550, "ORA-06550: line 1, column 7: PLS-00306: wrong number or types of arguments"};
     run("BEGIN P( :0,:1,:2,:3); END;", reply);
-    const HostDateTime stamp = host_date(1995, 3, 7, 10, 20, 30), day = host_date(2001, 12, 31, 0, 0, 0);
+    const HostDateTime stamp = host_date_time(1995, 3, 7, 10, 20, 30), day = host_date_time(2001, 12, 31, 0, 0, 0);
     HostDateTime single = stamp, date = day, null_date = stamp;
     char elements[2 * 44] = {};
     std::memcpy(elements, &stamp, sizeof stamp);

@@ -12,38 +12,9 @@
 #include "db/common/commands.h"
 #include "db/common/host_services.h"
 #include "db/common/sql_records.h"
+#include "db/common/tests/bind_value_support.h"
 #include "db/common/tests/driver_test_support.h"
 #include "db/oracle/ora_driver.h"
-
-// A bind value as the host makes it: the record and the value's block
-// (the size its host type takes) from the context's pool, appended to the
-// host's list; length is the number of bytes at value.
-inline BindValue* add_bind_value(DriverContext* ctx, HostList* list, const char* name, uint16_t host_type,
-                                 const void* value, int32_t length, int32_t declared_length = 0, bool null = false) {
-    auto* v = static_cast<BindValue*>(host_mem_alloc(ctx->pool, sizeof(BindValue), 1));
-    std::memset(v, 0, sizeof *v);
-    std::strncpy(v->name, name, sizeof v->name);
-    v->host_type = host_type;
-    v->length = length;
-    v->declared_length = declared_length;
-    v->indicator = null ? -1 : 0;
-    const size_t size = host_type == 3 ? 8 : host_type == 4 ? 16 : (host_type >= 7 && host_type <= 9) ? 12
-                                                                   : static_cast<size_t>(length) + 1;
-    v->value = host_mem_alloc(ctx->pool, static_cast<uint32_t>(size), 1);
-    std::memset(v->value, 0, size);
-    if (value) std::memcpy(v->value, value, std::min(size, static_cast<size_t>(length)));
-    host_list_append(list, v);
-    return v;
-}
-
-// Gives back a bind list of the host's with its records and their values.
-inline void free_bind_values(DriverContext* ctx, HostList* list) {
-    for (void* item = host_list_first(list); item; item = host_list_next(list)) {
-        if (void* value = static_cast<BindValue*>(item)->value) host_mem_free(ctx->pool, value);
-        host_mem_free(ctx->pool, item);
-    }
-    host_list_destroy(list);
-}
 
 class OraTest : public DriverTest {
 protected:

@@ -37,7 +37,8 @@ TEST_F(ConnectTest, LoginBlockFieldsDecideTheLogin) {
         EXPECT_EQ(seen.raw, std::string(reinterpret_cast<const char*>(&block), sizeof block));
         EXPECT_EQ(esql::inventory().open_connections, c.accepted ? 1 : 0);
     }
-    for (const std::string& detail : calls("GetConnect")) EXPECT_EQ(detail.find("ecret"), std::string::npos) << detail;
+    // No entry of the journal, the library's or the server's, shows a password.
+    for (const auto& e : server_.journal()) EXPECT_EQ(e.detail.find("ecret"), std::string::npos) << e.detail;
 }
 
 TEST_F(ConnectTest, NineteenByteFieldsNeedNoTerminator) {

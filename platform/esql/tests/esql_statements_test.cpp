@@ -80,6 +80,18 @@ TEST_F(StatementsTest, TransactionsFollowTheDatabaseKind) {
     EXPECT_EQ(esql_sqlca.sqlcode, 0);
     esql_begin_work();
     EXPECT_EQ(esql_sqlca.sqlcode, ESQL_ERR_NO_LOGGING);
+
+    // GetConnect opens no database, even where the server lists a logging one first.
+    sim::NamedServer logged_first;
+    logged_first.name = "logged_first";
+    logged_first.databases = {"ledger"};
+    logged_first.traits["ledger"] = {true, false, true, false};
+    server_.add_server(logged_first);
+    const EsqlLoginBlock block = login_block("logged_first", "informix", "secret");
+    ASSERT_NE(GetConnect(&block), nullptr);
+    esql_begin_work();
+    EXPECT_EQ(esql_sqlca.sqlcode, ESQL_ERR_NO_LOGGING);
+    EXPECT_EQ(esql::inventory().open_transactions, 0);
 }
 
 TEST_F(StatementsTest, RegistryOutcomes) {
@@ -360,6 +372,12 @@ TEST_F(StatementsTest, SingletonsAndStaticCursors) {
     esql_select_into(" select tabid from 'informix' . systables where tabname = 'qscattbl' and owner = 'informix'",
                      nullptr, &out);
     EXPECT_EQ(esql_sqlca.sqlcode, ESQL_NOT_FOUND);
+    // A singleton over two rows is a script mistake, not its first row.
+    std::memset(owner, '#', sizeof owner);
+    esql_select_into(" select tabname from 'informix' . systables where tabid > ?", nullptr, &out);
+    EXPECT_EQ(esql_sqlca.sqlcode, ESQL_ERR_MANY_ROWS);
+    EXPECT_EQ(owner[0], '#');
+    EXPECT_EQ(take_violations().size(), 1u);
 
     int32_t tabid = 99;
     std::vector<EsqlItem> in_items{item(ESQL_C_LONG, 4, &tabid)};
@@ -378,6 +396,37 @@ TEST_F(StatementsTest, SingletonsAndStaticCursors) {
     EXPECT_EQ(server_.executions().back()[0].value.integer, 99);
     esql_close("dbinfocursor");
     esql_free("dbinfocursor");
+}
+
+TEST_F(StatementsTest, DescriptorWithoutItemsIsRefused) {
+    query("select n from t", {column("n", Kind::Int4)}, {{Value::of_int(1)}});
+    rule("delete from t where n = ?", {});
+    connect_to("stores");
+    EsqlDescriptor empty;
+    std::memset(&empty, 0, sizeof empty);
+    empty.count = 1;
+    esql_select_into("select n from t", nullptr, &empty);
+    EXPECT_EQ(esql_sqlca.sqlcode, ESQL_ERR_BAD_ITEM);
+    esql_execute_static("delete from t where n = ?", &empty);
+    EXPECT_EQ(server_.executions().size(), 1u);  // only the DATABASE's: no input was read
+    esql_prepare("db_id_", "database ?");
+    esql_execute("db_id_", &empty);
+    EXPECT_EQ(esql_sqlca.sqlcode, ESQL_ERR_BAD_ITEM);
+    esql_free("db_id_");
+    EXPECT_EQ(take_violations().size(), 3u);
+}
+
+TEST_F(StatementsTest, RowWiderThanItsColumnsIsFetchedByItsColumns) {
+    query("select n from wide", {column("n", Kind::Int4)}, {{Value::of_int(1), Value::of_int(2)}});
+    connect_to("stores");
+    int32_t n = 0, extra = -1;
+    std::vector<EsqlItem> items{item(ESQL_C_LONG, 4, &n), item(ESQL_C_LONG, 4, &extra)};
+    const EsqlDescriptor out = descriptor(items);
+    esql_select_into("select n from wide", nullptr, &out);
+    EXPECT_EQ(esql_sqlca.sqlcode, 0);
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(extra, -1);
+    EXPECT_EQ(take_violations().size(), 1u);  // more items than the result has columns
 }
 
 TEST_F(StatementsTest, ScriptedFaultsAndFetchErrors) {
@@ -446,6 +495,15 @@ TEST_F(StatementsTest, DatabaseNamesAndTheirOverflow) {
         EXPECT_STREQ(names[0], "plain");
         EXPECT_STREQ(names[1], "stores");
     }
+    // No array or no area to fill is refused, not written through.
+    char* names[100];
+    char area[1900];
+    int32_t count = -1;
+    EXPECT_EQ(esql_database_names(nullptr, 100, &count, area, sizeof area), ESQL_ERR_BAD_VALUE);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(esql_database_names(names, 100, &count, nullptr, sizeof area), ESQL_ERR_BAD_VALUE);
+    EXPECT_EQ(esql_sqlca.sqlcode, ESQL_ERR_BAD_VALUE);
+    EXPECT_EQ(take_violations().size(), 2u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // server receives them, the null marker, locators, and the date, datetime
 // and interval services.
 #include <cmath>
+#include <string>
 
 #include "platform/esql/tests/esql_test_support.h"
 #include "platform/win16/windows.h"
@@ -100,6 +101,12 @@ TEST_F(FetchInto, BinaryItemsAndNull) {
     fetch(interval, Value::of_text("-100:02:03"), item(ESQL_SQL_INTERVAL, interval.size, &span));
     ASSERT_EQ(esql_interval_to_text(&span, text), 0);
     EXPECT_STREQ(text, "-100:02:03");
+
+    // A text that is no value of the item's qualifier fails the fetch.
+    fetch(interval, Value::of_text("three hours"), item(ESQL_SQL_INTERVAL, interval.size, &span));
+    EXPECT_EQ(esql_sqlca.sqlcode, ESQL_ERR_BAD_VALUE);
+    fetch(column("v", Kind::Text, 20), Value::of_text("10:20"), item(ESQL_SQL_DATETIME, ESQL_HOUR_TO_FRACTION5, &when));
+    EXPECT_EQ(esql_sqlca.sqlcode, ESQL_ERR_BAD_VALUE);
 }
 
 TEST_F(FetchInto, LocatorGetsAGlobalBuffer) {
@@ -155,6 +162,12 @@ TEST_F(ValuesTest, InputItemsAsTheServerReceivesThem) {
     items[0].length = 1;
     esql_execute_static("insert into t values (?, ?, ?, ?, ?, ?)", &input);
     EXPECT_EQ(server_.executions().back()[0].value.text, "x");
+
+    // A locator claiming more bytes than its buffer holds is read only as far as the buffer.
+    locator.value_size = 1000;
+    esql_execute_static("insert into t values (?, ?, ?, ?, ?, ?)", &input);
+    EXPECT_EQ(server_.executions().back()[5].value.text, "abc");
+    EXPECT_EQ(take_violations().size(), 1u);
 }
 
 TEST(EsqlServices, DatetimeTextsBothWays) {
@@ -171,6 +184,18 @@ TEST(EsqlServices, DatetimeTextsBothWays) {
         {ESQL_HOUR_TO_FRACTION5, "24:00:00.00000", false},
         {ESQL_YEAR_TO_FRACTION5, "1997-05-03", false},
         {esql_qualifier(8, ESQL_TU_YEAR, ESQL_TU_DAY), "1997/05/03", false},
+        // Days of the month, leap years and the year's four digits.
+        {esql_qualifier(8, ESQL_TU_YEAR, ESQL_TU_DAY), "1996-02-29", true},
+        {esql_qualifier(8, ESQL_TU_YEAR, ESQL_TU_DAY), "1999-02-29", false},
+        {esql_qualifier(8, ESQL_TU_YEAR, ESQL_TU_DAY), "1900-02-29", false},
+        {esql_qualifier(8, ESQL_TU_YEAR, ESQL_TU_DAY), "2001-04-31", false},
+        {esql_qualifier(8, ESQL_TU_YEAR, ESQL_TU_DAY), "2001-12-31", true},
+        {esql_qualifier(4, ESQL_TU_MONTH, ESQL_TU_DAY), "02-29", true},
+        {esql_qualifier(4, ESQL_TU_MONTH, ESQL_TU_DAY), "02-30", false},
+        {esql_qualifier(8, ESQL_TU_YEAR, ESQL_TU_DAY), "10000-01-01", false},
+        {esql_qualifier(8, ESQL_TU_YEAR, ESQL_TU_DAY), "70000-01-01", false},
+        {esql_qualifier(8, ESQL_TU_YEAR, ESQL_TU_DAY), "0000-01-01", false},
+        {esql_qualifier(8, ESQL_TU_YEAR, ESQL_TU_DAY), "99999999999-01-01", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -240,12 +265,42 @@ TEST(EsqlServices, DateTextByMask) {
                           {35552, "yyyy dd mm", "1997 03 05"},
                           {35552, nullptr, "05/03/1997"},
                           {35552, "ddd, dd mmm yy", "Sat, 03 May 97"},
-                          {0, "mm/dd/yyyy", "12/31/1899"}};
+                          {0, "mm/dd/yyyy", "12/31/1899"},
+                          {-1, "ddd mm/dd/yyyy", "Sat 12/30/1899"},
+                          {60, "yyyy dd mm", "1900 01 03"},  // 1900 has no February 29
+                          {36584, "ddd yyyy dd mm", "Tue 2000 29 02"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         char text[40];
         ASSERT_EQ(esql_date_to_text(c.day, c.mask, text), 0);
         EXPECT_STREQ(text, c.text);
+    }
+}
+
+// The mask says which digits are which, whatever the client's date setting.
+TEST(EsqlServices, DateFromTextByMask) {
+    struct Case {
+        const char* text;
+        const char* mask;
+        int32_t status;
+        int32_t day;
+    };
+    const Case cases[] = {{"1900-01-01", "yyyy-mm-dd", 0, 1},
+                          {"03/05/1997", "mm/dd/yyyy", 0, 35493},
+                          {"03/05/1997", "dd/mm/yyyy", 0, 35552},
+                          {"03/05/1997", nullptr, 0, 35493},
+                          {"12/31/1899", "mm/dd/yyyy", 0, 0},
+                          {"02/29/1996", "mm/dd/yyyy", 0, 35123},
+                          {"02/29/1997", "mm/dd/yyyy", ESQL_ERR_BAD_VALUE, -7},
+                          {"13/01/1997", "mm/dd/yyyy", ESQL_ERR_BAD_VALUE, -7},
+                          {"03/05/19970", "mm/dd/yyyy", ESQL_ERR_BAD_VALUE, -7},
+                          {"3/5/1997", "mm/dd/yyyy", ESQL_ERR_BAD_VALUE, -7},
+                          {"03-05-1997", "mm/dd/yyyy", ESQL_ERR_BAD_VALUE, -7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " as " + (c.mask ? c.mask : "no mask"));
+        int32_t day = -7;
+        EXPECT_EQ(esql_date_from_text(c.text, c.mask, &day), c.status);
+        EXPECT_EQ(day, c.day);
     }
 }
 
