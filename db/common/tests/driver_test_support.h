@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include "db/common/catalog_records.h"
 #include "db/common/context.h"
+#include "db/common/host_services.h"
 #include "db/common/lib_entry.h"
 #include "platform/host/host_control.h"
 #include "platform/sim/sim.h"
@@ -24,6 +26,18 @@
 
 // Every driver library defines its resources under this name.
 extern "C" const win16::ModuleResources qs_module_resources;
+
+// The entries of a CMD_LIST_DATA_TYPES answer in list order, each as
+// "NAME type_id host_type has_length has_scale" (the last two run together).
+inline std::vector<std::string> data_type_rows(HostList* list) {
+    std::vector<std::string> rows;
+    for (void* item = host_list_first(list); item; item = host_list_next(list)) {
+        const auto* e = static_cast<const DataTypeEntry*>(item);
+        rows.push_back(std::string(e->name) + " " + std::to_string(e->type_id) + " " + std::to_string(e->host_type) +
+                       " " + std::to_string(e->has_length) + std::to_string(e->has_scale));
+    }
+    return rows;
+}
 
 // What a command must answer each time a host allocation fails.
 struct OutOfMemoryOutcome {

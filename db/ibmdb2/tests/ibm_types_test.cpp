@@ -361,12 +361,7 @@ TEST_F(IbmTypesTest, TypeListHasElevenEntriesWithFloatTwiceAsTheCountSays) {
     EXPECT_EQ(ask(CMD_DATA_TYPE_COUNT, 0), 11u);
     auto* list = ptr_from_u32<HostList>(ask(CMD_LIST_DATA_TYPES, 0));
     ASSERT_NE(list, nullptr);
-    Items rows;
-    for (void* item = host_list_first(list); item; item = host_list_next(list)) {
-        const auto* e = static_cast<const DataTypeEntry*>(item);
-        rows.push_back(std::string(e->name) + " " + std::to_string(e->type_id) + " " + std::to_string(e->host_type) +
-                       " " + std::to_string(e->has_length) + std::to_string(e->has_scale));
-    }
+    const Items rows = data_type_rows(list);
     const Items expected = {"CHAR 1 1 10",  "DATE 2 7 00",         "DECIMAL 3 4 11", "INTEGER 5 5 00",
                             "FLOAT 4 3 00", "FLOAT 4 3 00",        "LONG VARCHAR 6 14 00", "SMALLINT 7 6 00",
                             "TIME 8 8 00",  "TIMESTAMP 9 9 00",    "VARCHAR 10 2 10"};

@@ -133,12 +133,7 @@ TEST_F(MssTypesTest, TheTypeListHasEveryRowInTableOrder) {
     const uint32_t result = ask(CMD_LIST_DATA_TYPES, 0);
     auto* list = ptr_from_u32<HostList>(result);
     ASSERT_NE(list, nullptr);
-    std::vector<std::string> rows;
-    for (void* item = host_list_first(list); item; item = host_list_next(list)) {
-        const auto* e = static_cast<const DataTypeEntry*>(item);
-        rows.push_back(std::string(e->name) + " " + std::to_string(e->type_id) + " " + std::to_string(e->host_type) +
-                       " " + std::to_string(e->has_length) + std::to_string(e->has_scale));
-    }
+    const std::vector<std::string> rows = data_type_rows(list);
     const std::vector<std::string> expected = {
         "char 1 1 10",        "varchar 2 2 10",         "int 3 5 00",           "int 3 5 00",
         "smallint 4 6 00",    "tinyint 5 11 00",        "float 6 3 00",         "float 6 3 00",
