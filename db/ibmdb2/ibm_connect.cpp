@@ -37,8 +37,8 @@ int32_t sqlcode() { return ibm_sqlca().sqlcode; }
 
 bool empty(const char* text) { return !text || !text[0]; }
 
-// The first PATH of the environment naming the DRDA requester's library
-// lets the Catalog Database dialog run.
+// The first PATH of the environment, when it names dbdrqlib, lets the
+// Catalog Database dialog run.
 void set_cataloging_refused() {
     IbmDriverState& state = ibm_state();
     state.cataloging_refused = 1;

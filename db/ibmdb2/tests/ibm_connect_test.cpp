@@ -221,6 +221,19 @@ TEST_F(IbmConnectTest, ADatabaseThatNeedsARestartIsRestartedAndUsed) {
                                      use("AIXDB")}));
 }
 
+// The UPM logon's answer is not read: a refused logon goes on to the
+// start-using, which the client answers by the credentials it was handed.
+TEST_F(IbmConnectTest, TheUpmLogonsAnswerIsNotRead) {
+    server_.add_fault({"47 upm_logon", 1, false, {-1, "", 0, 0, sim::Origin::Server, ""}});
+    login();
+    fields("DB2TWO");
+    send(CMD_OPEN_DATABASE);
+    EXPECT_EQ(+ctx_->return_code, 0);
+    EXPECT_EQ(+ctx_->dbms_handle, 1u);
+    EXPECT_EQ(client_calls(), (Calls{kManagerStarted, "47 upm_logon \"bob\", password given, 1, 3, fault -> -1",
+                                     use("DB2TWO")}));
+}
+
 // After a failed attempt the user is asked again, in a stop box and the
 // login dialog; a cancelled dialog ends the connect with no status change.
 // Incomplete fields, or a CMD_CONNECT asking for it, show the dialog first.
@@ -599,7 +612,7 @@ TEST_F(IbmConnectTest, TheLastDisconnect) {
 }
 
 // The Catalog Database dialog may run only when the PATH of the environment
-// names the DRDA requester's library, looked for at the first connection.
+// names the library dbdrqlib, looked for at the first connection.
 TEST_F(IbmConnectTest, TheCatalogingFlagFollowsThePath) {
     const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
     const std::pair<const char*, uint16_t> cases[] = {
