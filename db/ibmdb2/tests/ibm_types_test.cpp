@@ -370,13 +370,7 @@ TEST_F(IbmTypesTest, TypeListHasElevenEntriesWithFloatTwiceAsTheCountSays) {
 }
 
 TEST_F(IbmTypesTest, TypeListLeavesNothingBehindWhenMemoryRunsOut) {
-    run_until_memory_suffices(AllocationFailureCase{
-        .what = "type list",
-        .send = [this] { ask(CMD_LIST_DATA_TYPES, 0); },
-        .give_back = [this] { if (ctx_->result) drv_list_free(ctx_->pool, ptr_from_u32<HostList>(ctx_->result)); },
-        .outcome = {0, "", ""},
-        .ran_through = [](const DriverContext* ctx) { return ctx->result != 0; },
-    });
+    run_type_list_until_memory_suffices([this] { ask(CMD_LIST_DATA_TYPES, 0); });
 }
 
 TEST_F(IbmTypesTest, ValidateNameByTheConnectionsPlatform) {
