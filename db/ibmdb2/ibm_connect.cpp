@@ -286,7 +286,8 @@ void ibm_connect_command(DriverContext* ctx, const ConnectRequest* request) {
     ctx->return_code = STATUS_OK;
     if (!ibm_connection(ctx)) {
         ibm_init_connection_record(ctx);
-        if (!ibm_connection(ctx) || ctx->return_code != STATUS_OK) return;
+        // Without memory for the record, the connect below says so.
+        if (ctx->return_code != STATUS_OK) return;
     }
     SetCursor(LoadCursor(0, IDC_WAIT));
     // A connect that ended without a connection (a cancelled login) leaves

@@ -299,6 +299,23 @@ TEST_F(IbmConnectTest, TheConnectCommandMakesTheRecordItLacksAndConnects) {
     EXPECT_EQ(client_calls(), (Calls{kManagerStarted, kLogon, use("DB2TWO")}));
 }
 
+// A CMD_CONNECT that could not make its record has nothing to connect: it
+// says so instead of answering success.
+TEST_F(IbmConnectTest, TheConnectCommandWithoutMemoryForItsRecordFails) {
+    fields("DB2TWO");
+    ConnectRequest request{};
+    AllocationFailureCase connect_case;
+    connect_case.what = "CMD_CONNECT";
+    connect_case.send = [&] {
+        ctx_->first_arg = u32_from_ptr(&request);
+        send(CMD_CONNECT);
+    };
+    connect_case.give_back = [this] { send(CMD_DISCONNECT); };
+    connect_case.outcome = {STATUS_MESSAGE, "Not logged in: there is no connection record to connect."};
+    connect_case.ran_through = [](const DriverContext* ctx) { return ctx->connection && ctx->dbms_handle == 1; };
+    run_until_memory_suffices(connect_case);
+}
+
 TEST_F(IbmConnectTest, ThePlatformComesFromTheSignatureAndTheFifthToken) {
     struct Case {
         const char* signature;  // 8 bytes
