@@ -454,6 +454,31 @@ TEST_F(IbmConnectTest, ASecondContextReusesTheConnectionOnlyForItsDatabaseAndUse
     }
 }
 
+// A context reusing a DB2/MVS connection learns the decimal comma that the
+// connection's own test found and does not ask again: the question ends with
+// a commit of the one unit of work that the other contexts have open.
+TEST_F(IbmConnectTest, AReusedDb2MvsConnectionKeepsItsDecimalCommaAndItsOpenWork) {
+    const std::pair<const char*, const char*> cases[] = {{"Y", "%s,%s"}, {"N", ""}};
+    for (const auto& [comma, numeric_format] : cases) {
+        SCOPED_TRACE(comma);
+        decimal_comma_rule(comma);
+        login();
+        fields("MVSDB");
+        send(CMD_OPEN_DATABASE);
+        ASSERT_STREQ(conn().numeric_format, numeric_format);
+        connection_test_rule(-204);
+        DriverContext* other = second_context("MVSDB");
+        const size_t from = mark();
+        send_to(other, CMD_OPEN_DATABASE);
+        EXPECT_EQ(+other->return_code, 0);
+        EXPECT_EQ(client_calls(from), connection_test("42704 -> -204")) << "no commit";
+        EXPECT_EQ(conn(other).platform, IBM_PLATFORM_DB2_MVS);
+        EXPECT_STREQ(conn(other).numeric_format, numeric_format);
+        end_context(other);
+        send(CMD_DISCONNECT);
+    }
+}
+
 // The database connection stays while any context counts on it: the first
 // context's disconnect leaves it to the second, whose work and commit go on
 // and whose disconnect, the last, ends it.
