@@ -88,7 +88,9 @@
 //   and the date forms as texts up to their NUL or their length, 448 and
 //   456 as texts of their length word, 496 and 500 as integers, 480 as a
 //   double, 484 as the decimal its packed bytes hold; NULL when the
-//   indicator is negative.
+//   indicator is negative.  Packed bytes that hold no decimal (a nibble
+//   above 9, a digit for the sign, a scale above the precision) fail the
+//   OPEN with CAE_ERR_CONVERSION and the marker (":1") as token.
 // - Under lenient matching a text no rule answers is answered as if
 //   scripted empty: a SELECT with no columns and no rows, anything else
 //   with 0 rows.

@@ -280,20 +280,28 @@ private:
         if (reply.statement_type && *reply.statement_type > 0) fail(sqlca_, *reply.statement_type);
     }
 
-    std::vector<sim::Input> inputs() {
-        std::vector<sim::Input> values;
+    // The values of descriptor 1 into inputs_; false (SQLCODE set) when a
+    // variable holds no value of its type.
+    bool read_inputs() {
         auto it = request_.descriptors.find(CAE_DESCRIPTOR_INPUT);
-        if (input_ != CAE_DESCRIPTOR_INPUT || it == request_.descriptors.end()) return values;
+        if (input_ != CAE_DESCRIPTOR_INPUT || it == request_.descriptors.end()) return true;
         note(shown_descriptor(CAE_DESCRIPTOR_INPUT, it->second));
-        for (size_t i = 0; i < it->second.variables.size(); ++i)
-            values.push_back({":" + std::to_string(i + 1), read_input(it->second.variables[i])});
-        return values;
+        for (size_t i = 0; i < it->second.variables.size(); ++i) {
+            const std::string marker = ":" + std::to_string(i + 1);
+            std::optional<sim::Value> value = read_input(it->second.variables[i]);
+            if (!value) {
+                fail(sqlca_, CAE_ERR_CONVERSION, {marker});
+                return false;
+            }
+            inputs_.push_back({marker, *value});
+        }
+        return true;
     }
 
     void open() {
         if (!kind_takes({SectionKind::Cursor}) || !prepared()) return;
         if (section_->open) return fail(sqlca_, CAE_ERR_CURSOR_OPEN);
-        inputs_ = inputs();
+        if (!read_inputs()) return;
         if (inputs_.size() != marker_count(section_->text))
             violation("OPEN of " + quoted(section_->text) + " with " + std::to_string(inputs_.size()) +
                       " input variables for " + std::to_string(marker_count(section_->text)) + " markers");
@@ -527,7 +535,10 @@ void cae_rt_set_variable(uint16_t descriptor_id, uint16_t index, int16_t sql_typ
             violation("set variable " + std::to_string(index) + " of a descriptor of " +
                       std::to_string(it->second.variables.size()));
         else it->second.variables[index] = variable;
-        if (descriptor_id == CAE_DESCRIPTOR_INPUT && address) detail += " " + shown_value(read_input(variable));
+        if (descriptor_id == CAE_DESCRIPTOR_INPUT && address) {
+            const std::optional<sim::Value> value = read_input(variable);
+            detail += " " + (value ? shown_value(*value) : "unreadable");
+        }
     }
     record("7 set_variable", std::move(detail), 0);
 }

@@ -296,5 +296,38 @@ TEST_F(ValuesTest, InputVariablesReachTheServer) {
     EXPECT_EQ(close(2, 2), 0);
 }
 
+TEST_F(ValuesTest, PackedInputsThatAreNoDecimalAreRefused) {
+    ASSERT_EQ(sign_on(), 0);
+    const char* text = "SELECT N FROM T WHERE D = ?";
+    query(text, {sim::column("N", sim::Kind::Int2)}, {});
+    ASSERT_EQ(prepare(2, 2, text), 0);
+    struct Case {
+        const char* what;
+        int16_t length;
+        std::vector<unsigned char> packed;
+    };
+    const Case cases[] = {
+        {"a digit nibble above 9", cae_decimal_length(5, 2), {0x1A, 0x34, 0x5C}},
+        {"a filler nibble above 9", cae_decimal_length(4, 0), {0xF1, 0x23, 0x4C}},
+        {"a digit where the sign goes", cae_decimal_length(5, 2), {0x12, 0x34, 0x55}},
+        {"scale above precision", cae_decimal_length(2, 5), {0x12, 0x3C, 0x00}},
+        {"no digits", cae_decimal_length(0, 0), {0x0C}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<unsigned char> packed = c.packed;
+        EXPECT_EQ(open(2, 2, {{CAE_SQL_DECIMAL, c.length, packed.data()}}), CAE_ERR_CONVERSION);
+        EXPECT_EQ(sqlerrmc(sqlca_), ":1");
+        const std::string shown = calls("7 set_variable").back();
+        EXPECT_EQ(shown.substr(shown.rfind(' ') + 1), "unreadable");
+    }
+    EXPECT_EQ(server_.statements(), std::vector<std::string>{text}) << "no refused OPEN reached the server";
+    unsigned char limit[16] = {0x99, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99,
+                               0x99, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99, 0x9D};
+    ASSERT_EQ(open(2, 2, {{CAE_SQL_DECIMAL, cae_decimal_length(31, 31), limit}}), 0);
+    EXPECT_EQ(calls("7 set_variable").back(), "d1[0] 484/7967 -0." + std::string(31, '9'));
+    EXPECT_EQ(close(2, 2), 0);
+}
+
 }  // namespace
 }  // namespace cae_test
