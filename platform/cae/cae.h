@@ -30,7 +30,8 @@
 // - SQLWARN[0] is 'W' whenever another warning character is set; SQLWARN[1]
 //   'W' means FETCH cut a value.  A rule's warning characters are set at
 //   the OPEN, EXECUTE or EXECUTE IMMEDIATE it answers.
-// - The services answer the SQLCODE they wrote; the UPM calls answer 0, or
+// - The services answer the SQLCODE they wrote (the same when given no
+//   SQLCA to write it into); the UPM calls answer 0, or
 //   a scripted fault's number (they take no SQLCA).
 // - An error scripted without an SQLSTATE leaves five blanks there.
 // - The journal records every entry under its ordinal and role ("23

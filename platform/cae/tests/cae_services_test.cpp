@@ -185,6 +185,29 @@ TEST_F(ServicesTest, StopUsingRollsBackAndClosesCursors) {
     EXPECT_TRUE(rolled_back);
 }
 
+TEST_F(ServicesTest, ServicesWithoutAnSqlcaAnswerTheirCode) {
+    struct Step {
+        const char* what;
+        int32_t (*service)();
+        int32_t answer;
+    };
+    const Step steps[] = {
+        {"manager", [] { return cae_start_database_manager(nullptr); }, 0},
+        {"manager again", [] { return cae_start_database_manager(nullptr); }, CAE_MANAGER_ACTIVE},
+        {"unknown alias", [] { return cae_start_using_database("NOWHERE", CAE_USE_SHARED, nullptr); },
+         CAE_ERR_NOT_CATALOGED},
+        {"sign-on", [] { return cae_start_using_database("SAMPLE", CAE_USE_SHARED, nullptr); }, 0},
+        {"stop", [] { return cae_stop_using_database(nullptr); }, 0},
+        {"stop again", [] { return cae_stop_using_database(nullptr); }, CAE_ERR_NO_DATABASE},
+        {"unknown scan", [] { return cae_close_directory_scan(77, nullptr); }, CAE_ERR_SCAN_HANDLE},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        EXPECT_EQ(s.service(), s.answer);
+    }
+    EXPECT_EQ(calls("23 start_using_database").size(), 2u);
+}
+
 TEST_F(ServicesTest, DirectoryScanDeliversEntryRecords) {
     server_.add_directory_entry({"LOCALDB", "LOCALDB", "", "", '0', '1'});
     cae::reset();
