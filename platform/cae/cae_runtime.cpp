@@ -125,12 +125,13 @@ std::string shown_descriptor(uint16_t id, const Descriptor& d) {
     return text + ")";
 }
 
-// The work of one call, its SQLCA and journal entry.
+// The work of one call, its SQLCA and journal entry.  A request started
+// without an SQLCA runs on one of the call's own, which the journal shows.
 class Call {
 public:
     Call(uint16_t type, uint16_t section, uint16_t input, uint16_t output)
         : type_(type), number_(section), input_(input), output_(output), request_(request()),
-          sqlca_(request_.sqlca) {
+          sqlca_(request_.sqlca ? request_.sqlca : &own_) {
         detail_ = request_.package + " s" + std::to_string(section);
     }
     ~Call() {
@@ -468,6 +469,7 @@ private:
 
     uint16_t type_, number_, input_, output_;
     Request& request_;
+    CaeSqlca own_{};
     CaeSqlca* sqlca_;
     std::string detail_;
     std::vector<sim::Input> inputs_;

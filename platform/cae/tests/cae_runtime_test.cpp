@@ -104,6 +104,21 @@ TEST_F(RuntimeTest, SettingsLeaveTheSqlcaAlone) {
     EXPECT_EQ(sqlca_.sqlerrd[2], 0);
 }
 
+TEST_F(RuntimeTest, RequestWithoutAnSqlcaStillRunsAndIsJournaled) {
+    ASSERT_EQ(sign_on(), 0);
+    sim::Reply reply;
+    reply.rows_affected = 4;
+    rule("DELETE FROM T", reply);
+    const CaeProgramId id = program_id(4);
+    for (uint16_t call : {CAE_CALL_PREPARE, CAE_CALL_EXECUTE}) {
+        cae_rt_start(reinterpret_cast<const char*>(&id), nullptr, nullptr);
+        cae_rt_set_text(13, "DELETE FROM T", nullptr);
+        cae_rt_call(call, 7, CAE_DESCRIPTOR_NONE, CAE_DESCRIPTOR_NONE, nullptr);
+        cae_rt_stop(nullptr);
+    }
+    EXPECT_EQ(calls("4 execute"), std::vector<std::string>{"QSIBM4 s7, text \"DELETE FROM T\" -> 00000, rows 4"});
+}
+
 TEST_F(RuntimeTest, ScriptedErrorsAtEachStep) {
     ASSERT_EQ(sign_on(), 0);
     const sim::Error refusal = error(-551, "42501", {"QSUSER", "SELECT", "T"});
