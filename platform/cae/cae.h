@@ -73,7 +73,8 @@
 // - A positioned UPDATE or DELETE (" WHERE CURRENT OF CurCursorN" in
 //   QSIBM4 section 1) works on the current row of QSIBM4 section N + 1,
 //   which the journal shows; CAE_ERR_CURSOR_NOT_OPEN when that cursor is
-//   not open, CAE_ERR_NOT_ON_ROW before its first row or after its last.
+//   not open or no section declares it (its name the token),
+//   CAE_ERR_NOT_ON_ROW before its first row or after its last.
 // - COMMIT closes the cursors of sections not marked "hold" in the package
 //   definition; by default QSIBM4 sections 2 to 11 hold.  ROLLBACK closes
 //   every cursor and undoes the statements' scripted effects.  Prepared

@@ -1,6 +1,7 @@
 // The runtime requests: start, the settings, the call of a section of a
 // package and stop, and the package definitions the server holds.
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "platform/cae/cae_internal.h"
@@ -392,23 +393,31 @@ private:
         if (!current_fidelity().lenient_close) fail(sqlca_, CAE_ERR_CURSOR_NOT_OPEN);
     }
 
-    // The section a "WHERE CURRENT OF CurCursorN" of the text names, or -1.
-    int positioned_section() const {
+    // The section a "WHERE CURRENT OF name" ending the text names: 0 when
+    // the text names no cursor, -1 when no section declares *name.
+    int positioned_section(std::string* name) const {
         const std::string text = lower(section_->text);
         const std::string key = "where current of ";
         const size_t at = text.rfind(key);
-        if (at == std::string::npos) return -1;
-        const std::string name = trimmed(section_->text.substr(at + key.size()));
+        if (at == std::string::npos) return 0;
+        *name = trimmed(section_->text.substr(at + key.size()));
+        const auto in_name = [](unsigned char ch) { return std::isalnum(ch) || ch == '_'; };
+        if (name->empty() || !std::all_of(name->begin(), name->end(), in_name)) return 0;
         for (int section = 2; section <= 6; ++section)
-            if (lower(section_definition("QSIBM4", section)->cursor) == lower(name)) return section;
+            if (lower(section_definition("QSIBM4", section)->cursor) == lower(*name)) return section;
         return -1;
     }
 
     // The row a positioned statement works on; false (SQLCODE set) when
     // its cursor is on none.
     bool positioned_row() {
-        const int target = positioned_section();
-        if (target < 0) return true;
+        std::string name;
+        const int target = positioned_section(&name);
+        if (target == 0) return true;
+        if (target < 0) {
+            fail(sqlca_, CAE_ERR_CURSOR_NOT_OPEN, {name});
+            return false;
+        }
         Section& cursor = connection_->sections["QSIBM4"][target];
         if (!cursor.open) {
             fail(sqlca_, CAE_ERR_CURSOR_NOT_OPEN);

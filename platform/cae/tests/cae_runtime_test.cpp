@@ -294,6 +294,11 @@ TEST_F(RuntimeTest, PositionedStatementWorksOnTheNamedCursorsRow) {
     EXPECT_EQ(executes.back(), "QSIBM4 s1, text \"" + std::string(update) + "\", on row 1 of section 4 -> 00000, rows 1");
     EXPECT_EQ(fetch(4, 4, out), CAE_NOT_FOUND);
     EXPECT_EQ(execute(4, 1), CAE_ERR_NOT_ON_ROW) << "after the last row";
+    const char* undeclared = "UPDATE T SET A = 2 WHERE CURRENT OF CurCursor9";
+    rule(undeclared, updated);
+    ASSERT_EQ(prepare(4, 1, undeclared), 0);
+    EXPECT_EQ(execute(4, 1), CAE_ERR_CURSOR_NOT_OPEN) << "a cursor no section declares";
+    EXPECT_EQ(sqlerrmc(sqlca_), "CurCursor9");
     EXPECT_EQ(close(4, 4), 0);
 }
 
