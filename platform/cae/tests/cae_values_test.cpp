@@ -222,6 +222,10 @@ TEST_F(ValuesTest, DescribeReportsTypesLengthsAndNames) {
     ASSERT_EQ(prepare(4, 7, "SELECT * FROM T"), 0);
     CaeSqlda sqlda{};
     sqlda.sqln = 12;
+    char data = 0;
+    int16_t indicator = 0;
+    sqlda.sqlvar[0].sqldata = &data;
+    sqlda.sqlvar[0].sqlind = &indicator;
     ASSERT_EQ(run(4, CAE_CALL_DESCRIBE, 7, nullptr, {}, nullptr, &sqlda), 0);
     ASSERT_EQ(sqlda.sqld, 12);
     for (size_t i = 0; i < expected.size(); ++i) {
@@ -231,7 +235,8 @@ TEST_F(ValuesTest, DescribeReportsTypesLengthsAndNames) {
         const std::string name = columns[i].name.substr(0, 30);
         EXPECT_EQ(std::string(sqlda.sqlvar[i].sqlname.data, static_cast<size_t>(sqlda.sqlvar[i].sqlname.length)), name);
     }
-    EXPECT_EQ(sqlda.sqlvar[0].sqldata, nullptr) << "DESCRIBE leaves SQLDATA alone";
+    EXPECT_EQ(sqlda.sqlvar[0].sqldata, &data) << "DESCRIBE leaves SQLDATA alone";
+    EXPECT_EQ(sqlda.sqlvar[0].sqlind, &indicator) << "and SQLIND";
     sqlda.sqln = 11;
     EXPECT_EQ(run(4, CAE_CALL_DESCRIBE, 7, nullptr, {}, nullptr, &sqlda), CAE_ERR_SQLDA_TOO_SMALL);
     EXPECT_EQ(sqlda.sqld, 12);
