@@ -49,7 +49,8 @@
 //   consistency token equal to the bound one (else -818), the section
 //   within the package (else CAE_ERR_SECTION), the descriptors it names
 //   allocated in this request (else CAE_ERR_DESCRIPTOR), then runs.  -805
-//   has the token "QSR500.<package>" and SQLSTATE 51002; -818 the tokens
+//   has the token "<creator>.<package>" of the program id (a creator other
+//   than QSR500 names no bound package) and SQLSTATE 51002; -818 the tokens
 //   package, the program's token and the bound one, and SQLSTATE 51003;
 //   -1024 SQLSTATE 08003.
 // - A section takes the call types of its kind: the transaction section

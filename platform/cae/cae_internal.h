@@ -56,6 +56,7 @@ struct Descriptor {
 struct Request {
     bool started = false;
     CaeSqlca* sqlca = nullptr;
+    std::string creator;  // blanks trimmed
     std::string package;  // blanks trimmed
     std::string token;
     std::string text;

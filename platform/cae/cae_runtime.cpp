@@ -169,12 +169,13 @@ private:
     bool package_bound() {
         const sim::ClientDatabase* database = client_database(connection_->database);
         const CaePackageToken* known = nullptr;
-        for (const CaePackageToken& p : cae_package_tokens)
-            if (trimmed(p.package) == request_.package) known = &p;
+        if (request_.creator == trimmed(CAE_PACKAGE_CREATOR))
+            for (const CaePackageToken& p : cae_package_tokens)
+                if (trimmed(p.package) == request_.package) known = &p;
         const bool unbound = !known || (database && std::find(database->unbound.begin(), database->unbound.end(),
                                                               request_.package) != database->unbound.end());
         if (unbound) {
-            fail(sqlca_, CAE_ERR_PACKAGE_NOT_FOUND, {trimmed(CAE_PACKAGE_CREATOR) + "." + request_.package}, "51002");
+            fail(sqlca_, CAE_ERR_PACKAGE_NOT_FOUND, {request_.creator + "." + request_.package}, "51002");
             return false;
         }
         std::string bound = known->token;
@@ -503,6 +504,7 @@ void cae_rt_start(const char* program_id, void*, CaeSqlca* sqlca) {
     r.started = true;
     r.sqlca = sqlca;
     if (program_id) {
+        r.creator = trimmed(std::string(program_id + offsetof(CaeProgramId, creator), sizeof CaeProgramId::creator));
         r.package = trimmed(std::string(program_id + offsetof(CaeProgramId, package), sizeof CaeProgramId::package));
         r.token = std::string(program_id + offsetof(CaeProgramId, token), sizeof CaeProgramId::token);
     }

@@ -53,6 +53,19 @@ TEST_F(RuntimeTest, CallChecksDatabasePackageTokenAndSection) {
     }
 }
 
+TEST_F(RuntimeTest, PackageOfAnotherCreatorIsNotFound) {
+    ASSERT_EQ(sign_on(), 0);
+    CaeProgramId id = program_id(2);
+    std::memcpy(id.creator, "OTHER   ", 8);
+    cae_rt_start(reinterpret_cast<const char*>(&id), nullptr, &sqlca_);
+    cae_rt_set_text(static_cast<uint16_t>(std::strlen(kTables)), kTables, nullptr);
+    cae_rt_call(CAE_CALL_PREPARE, 1, CAE_DESCRIPTOR_NONE, CAE_DESCRIPTOR_NONE, nullptr);
+    cae_rt_stop(nullptr);
+    EXPECT_EQ(sqlca_.sqlcode, CAE_ERR_PACKAGE_NOT_FOUND);
+    EXPECT_EQ(sqlerrmc(sqlca_), "OTHER.QSIBM2");
+    EXPECT_EQ(server_.statements(), std::vector<std::string>{});
+}
+
 TEST_F(RuntimeTest, CursorRunsThroughItsSection) {
     ASSERT_EQ(sign_on(), 0);
     query(kTables, name_column(), {{sim::Value::of_text("T1")}, {sim::Value::of_text("T2")}});
