@@ -319,9 +319,10 @@ std::string broken_into_lines(const std::string& text, size_t width) {
         if (end == std::string::npos || end <= at) end = at + width;
         std::string line = text.substr(at, end - at);
         while (!line.empty() && line.back() == ' ') line.pop_back();
-        out += line + "\r\n";
+        out += line;
         at = text.find_first_not_of(' ', end);
         if (at == std::string::npos) break;
+        out += "\r\n";
     }
     return out;
 }

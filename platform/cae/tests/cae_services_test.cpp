@@ -285,6 +285,7 @@ TEST_F(ServicesTest, MessageTextInsertsTokensAndBreaksLines) {
     };
     cae::set_message_text(-204, "SQL0204N  \"%1\" is an undefined name.  SQLSTATE=42704");
     cae::set_message_text(-965, "SQL0965  Untranslatable token %1 (%2) and %3.");
+    cae::set_message_text(-911, "Deadlock or timeout.   ");
     cae::set_no_message_text(-1013);
     const Case cases[] = {
         {"tokens and breaks", -204, {"QS.T"}, 2000, 20,
@@ -293,6 +294,7 @@ TEST_F(ServicesTest, MessageTextInsertsTokensAndBreaksLines) {
         {"cut to the buffer", -204, {"X"}, 9, 0, "SQL0204N"},
         {"word longer than the width", -204, {"ABCDEFGHIJKLMNOP"}, 2000, 10,
          "SQL0204N\r\n\"ABCDEFGHI\r\nJKLMNOP\"\r\nis an\r\nundefined\r\nname.\r\nSQLSTATE=4\r\n2704"},
+        {"blanks at the end", -911, {}, 2000, 10, "Deadlock\r\nor\r\ntimeout."},
         {"missing token", -965, {"162"}, 2000, 0, "SQL0965  Untranslatable token 162 () and ."},
         {"no text", -1013, {}, 2000, 50, nullptr},
         {"unknown code", -9999, {}, 2000, 50, nullptr},
