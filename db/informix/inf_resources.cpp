@@ -1,5 +1,6 @@
 // The driver's resources: its string table and its export table.
 #include "db/informix/inf_driver.h"
+#include "db/informix/inf_fetch.h"
 #include "db/informix/inf_types.h"
 #include "db/informix/inf_statements.h"
 #include "platform/win16/win16_resources.h"
@@ -45,9 +46,11 @@ const win16::StringResource inf_strings[] = {
     {INF_STR_SQL_ERROR, "SQL error %ld : %s has occurred. "},
     {INF_STR_STATEMENT_TOO_LONG, "SQL statement is too long. Please reduce it to 18000 bytes."},
     {INF_STR_ISAM_ERROR, "ISAM error %ld: %s "},
+    {INF_STR_ROW_TOO_LONG, "The row length has exceeded the maximum of 64000 bytes"},
     {INF_STR_EMPTY_STATEMENT, "Internal Error, Attempt to Parse an Empty SQL statement"},
     {INF_STR_GETCONNECT_FAILED, "The Informix GetConnect function Failed."},
     {INF_STR_SETCONNECT_FAILED, "The Informix SetConnect function Failed."},
+    {INF_STR_CURSOR_NOT_OPEN, "Cursor is not open."},
     {INF_STR_NOT_LOGGED_IN, "Not logged in: there is no connection to open the database on."},
     {INF_STR_DATABASE_TOO_LONG, "The database name is longer than 39 characters."},
     {INF_STR_SERVER_TOO_LONG, "The server name is longer than 19 characters."},
