@@ -14,6 +14,7 @@
 #include "db/common/drv_lists.h"
 #include "db/common/drv_text.h"
 #include "db/common/host_services.h"
+#include "db/informix/inf_fetch.h"
 #include "db/informix/inf_types.h"
 
 namespace {
@@ -201,7 +202,7 @@ void adjust_described_length(ColumnEntry* column) {
         case INF_HOST_CHAR:
         case INF_HOST_VARCHAR: column->length -= 1; return;
         case INF_HOST_DECIMAL:
-        case 17: column->length /= 2; return;
+        case INF_HOST_MONEY: column->length /= 2; return;
         default: return;
     }
 }

@@ -2,6 +2,7 @@
 // the exact statements with the host's names as values of their "?" marks,
 // records filled field by field from the server's rows, the cursor closed
 // and freed on every path, and every read ending with the commit step.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -243,6 +244,60 @@ TEST_F(InfCatalogTest, ColumnsFillOneRecordPerRow) {
         if (call.rfind("esql_select_into", 0) == 0) {
             EXPECT_EQ(call, "esql_select_into(" + quoted(kDefault) + ")");
         }
+}
+
+// A table the catalog holds no columns of (a synonym of a table of another
+// database) is described through its "select *", the owner quoted with its
+// quotes doubled and the name only when it is an identifier.
+TEST_F(InfCatalogTest, ColumnsOfASynonymByDescribingItsSelect) {
+    server_.add_rule(catalog_rule(kColumns, {"colname", "coltype", "collength", "colno"}, {}));
+    sim::Column code = sim::column("code", sim::Kind::FixedText, 10);
+    sim::Column amount = sim::column("amount", sim::Kind::Number, 0, 8, 2);
+    sim::Column id = sim::column("id", sim::Kind::Integer, 4);
+    server_.add_rule(sim::query_rule("select * from 'o''brien'.s_remote", {code, amount, id}, {}));
+    TableEntry table{};
+    std::strcpy(table.name, "s_remote");
+    char owner[] = "o'brien";
+    table.owner = owner;
+    table.table_id = 230;
+    ctx_->first_arg = u32_from_ptr(&table);
+    const std::string statement = conn().statement_name;
+    const Calls calls = read(CMD_LIST_COLUMNS);
+    EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
+    EXPECT_NE(std::find(calls.begin(), calls.end(),
+                        "esql_prepare(" + statement + ", \"select * from 'o''brien'.s_remote\")"),
+              calls.end());
+    EXPECT_EQ(calls.back(), "esql_commit_work()");
+    EXPECT_EQ(esql::inventory().statements_not_freed, 0);
+    EXPECT_EQ(esql::inventory().descriptors_not_released, 0);
+    EXPECT_EQ(+ctx_->column_list, nullptr);
+    EXPECT_EQ(+table.column_count, 3);
+    EXPECT_EQ(+table.is_synonym, 1);
+    const std::vector<ColumnEntry*> got = entries<ColumnEntry>();
+    ASSERT_EQ(got.size(), 3u);
+    const struct {
+        const char* name;
+        uint16_t host_type;
+        int32_t length;
+    } expected[] = {{"code", INF_HOST_CHAR, 10}, {"amount", INF_HOST_DECIMAL, 8}, {"id", INF_HOST_LONG, 4}};
+    for (size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_STREQ(got[i]->name, expected[i].name);
+        EXPECT_EQ(+got[i]->host_type, expected[i].host_type);
+        EXPECT_EQ(+got[i]->length, expected[i].length);
+        EXPECT_EQ(+got[i]->column_number, i + 1);
+        EXPECT_EQ(+got[i]->table, &table);
+        EXPECT_STREQ(got[i]->table_name, "s_remote");
+    }
+
+    // A name that is no identifier never reaches the SQL text.
+    give_back_result();
+    std::strcpy(table.name, "s x; drop table t");
+    const Calls refused = read(CMD_LIST_COLUMNS);
+    EXPECT_EQ(std::count_if(refused.begin(), refused.end(),
+                            [](const std::string& call) { return call.rfind("esql_prepare", 0) == 0; }),
+              0);
+    EXPECT_EQ(+ctx_->result, 0u);
 }
 
 // A synonym for a table in another database or on another server, or for
