@@ -102,15 +102,17 @@ struct ColumnRow {
     int16_t number;
 };
 
-void free_column(DriverContext* ctx, ColumnEntry* column) {
-    if (column->name) host_mem_free(ctx->pool, column->name);
-    if (column->default_value) host_mem_free(ctx->pool, column->default_value);
-    host_mem_free(ctx->pool, column);
+void free_column_texts(HostPool* pool, char* name, char* default_value) {
+    if (name) host_mem_free(pool, name);
+    if (default_value) host_mem_free(pool, default_value);
 }
 
-void free_column_list(DriverContext* ctx, HostList* list) {
-    for (HostListNode* node = list->head; node; node = node->next) free_column(ctx, static_cast<ColumnEntry*>(node->item));
-    host_list_destroy(list);
+void free_column_list(HostPool* pool, HostList* list) {
+    for (HostListNode* node = list->head; node; node = node->next) {
+        auto* column = static_cast<ColumnEntry*>(node->item);
+        free_column_texts(pool, column->name, column->default_value);
+    }
+    drv_list_free(pool, list);
 }
 
 // The text a stored default stands for: the literal itself, or the word
@@ -129,7 +131,9 @@ std::optional<std::string_view> default_text(std::string_view kind, std::string_
     return std::nullopt;
 }
 
-void read_default(DriverContext* ctx, ColumnEntry* column, int32_t table_id) {
+// The column's stored default, when it has one; false when the pool had
+// no room for its text.
+bool read_default(DriverContext* ctx, ColumnEntry* column, int32_t table_id) {
     int16_t number = static_cast<int16_t>(column->column_number);
     char kind[2] = {}, literal[kDefaultTextSize] = {};
     InfHostVariables input, output;
@@ -137,9 +141,11 @@ void read_default(DriverContext* ctx, ColumnEntry* column, int32_t table_id) {
     input.short_in(&number);
     output.text_out(kind, sizeof kind);
     output.text_out(literal, sizeof literal);
-    if (!inf_select_row(kColumnDefault, &input, output)) return;
+    if (!inf_select_row(kColumnDefault, &input, output)) return true;
     const std::optional<std::string_view> text = default_text(inf_fetched_text(kind), inf_fetched_text(literal));
-    if (text) column->default_value = owned_copy(ctx, *text, ctx->alloc_owner);
+    if (!text) return true;
+    column->default_value = owned_copy(ctx, *text, ctx->alloc_owner);
+    return column->default_value != nullptr;
 }
 
 // Length and scale by the column type: DECIMAL and MONEY hold precision and
@@ -168,7 +174,7 @@ ColumnEntry* column_entry(DriverContext* ctx, TableEntry* table, const ColumnRow
     if (!column) return nullptr;
     column->name = static_cast<char*>(inf_new_record(ctx, CATALOG_NAME_SIZE));
     if (!column->name) {
-        free_column(ctx, column);
+        host_mem_free(ctx->pool, column);
         return nullptr;
     }
     drv_copy_bounded(column->name, CATALOG_NAME_SIZE, inf_fetched_text(row.name));
@@ -191,8 +197,10 @@ ColumnEntry* column_entry(DriverContext* ctx, TableEntry* table, const ColumnRow
     column->column_number = static_cast<uint16_t>(row.number);
     drv_copy_bounded(column->table_name, sizeof column->table_name, table->name);
     column->is_catalog_column = is_catalog_column(ctx, column->name, column->table_name) ? 1 : 0;
-    read_default(ctx, column, table->table_id);
-    return column;
+    if (read_default(ctx, column, table->table_id)) return column;
+    free_column_texts(ctx->pool, column->name, nullptr);
+    host_mem_free(ctx->pool, column);
+    return nullptr;
 }
 
 // Host types whose described length counts a terminator, and those
@@ -361,8 +369,31 @@ void* inf_new_record(DriverContext* ctx, std::size_t size) {
 }
 
 bool inf_list_add(DriverContext* ctx, HostList** list, void* record) {
+    if (!record) return false;
     if (!*list) *list = host_list_create(ctx->pool, 0);
-    return *list && drv_list_append(*list, record);
+    if (*list && drv_list_append(*list, record)) return true;
+    host_mem_free(ctx->pool, record);
+    return false;
+}
+
+HostList* inf_read_list(DriverContext* ctx, const InfCursor& cursor, InfHostVariables* input, InfHostVariables& output,
+                        const InfRowAdder& add, InfListFree free_list, bool* opened, bool* ran_out) {
+    HostList* list = nullptr;
+    bool complete = true;
+    inf_read_cursor(
+        cursor, input, output,
+        [&] {
+            const InfRowStep step = add(&list);
+            complete = step != InfRowStep::out_of_memory;
+            return step == InfRowStep::next;
+        },
+        opened);
+    if (ran_out) *ran_out = !complete;
+    if (list && (!complete || esql_sqlca.sqlcode < 0)) {
+        free_list(ctx->pool, list);
+        list = nullptr;
+    }
+    return list;
 }
 
 void InfTableRow::bind(InfHostVariables& output) {
@@ -376,10 +407,14 @@ void InfTableRow::bind(InfHostVariables& output) {
 bool inf_add_table_entry(DriverContext* ctx, HostList** list, const InfTableRow& row) {
     auto* table = inf_new_record<TableEntry>(ctx);
     if (!table) return false;
-    table->owner = drv_pool_copy(ctx, inf_fetched_text(row.owner));
-    if (!table->owner || !inf_list_add(ctx, list, table)) {
-        if (table->owner) host_mem_free(ctx->pool, table->owner);
+    char* owner = drv_pool_copy(ctx, inf_fetched_text(row.owner));
+    if (!owner) {
         host_mem_free(ctx->pool, table);
+        return false;
+    }
+    table->owner = owner;
+    if (!inf_list_add(ctx, list, table)) {
+        host_mem_free(ctx->pool, owner);
         return false;
     }
     drv_copy_bounded(table->name, sizeof table->name, inf_fetched_text(row.name));
@@ -408,17 +443,10 @@ void inf_list_tables(DriverContext* ctx) {
     row.bind(output);
     input.text_in(ctx->owner);
     input.text_in(ctx->text);
-    HostList* list = nullptr;
-    bool complete = true;
-    inf_read_cursor({one_table ? "dbtinfocursor" : "dbinfocursor", one_table ? kOneTable : kAllTables},
-                    one_table ? &input : nullptr, output, [&] {
-                        complete = inf_add_table_entry(ctx, &list, row);
-                        return complete;
-                    });
-    if (list && (!complete || esql_sqlca.sqlcode < 0)) {
-        drv_table_list_free(ctx->pool, list);
-        list = nullptr;
-    }
+    HostList* list = inf_read_list(
+        ctx, {one_table ? "dbtinfocursor" : "dbinfocursor", one_table ? kOneTable : kAllTables},
+        one_table ? &input : nullptr, output, [&](HostList** tables) { return inf_added(inf_add_table_entry(ctx, tables, row)); },
+        drv_table_list_free);
     ctx->result = u32_from_ptr(list);
     inf_end_catalog_read(ctx);
 }
@@ -448,21 +476,21 @@ void inf_describe_columns(DriverContext* ctx) {
     output.short_out(&row.type);
     output.short_out(&row.length);
     output.short_out(&row.number);
-    HostList* list = nullptr;
-    bool complete = true, opened = false;
-    inf_read_cursor({"colinfocursor", kColumns}, &input, output, [&] {
-        ColumnEntry* column = column_entry(ctx, table, row);
-        complete = column && inf_list_add(ctx, &list, column);
-        if (column && !complete) free_column(ctx, column);
-        return complete;
-    }, &opened);
-    if (list && (!complete || esql_sqlca.sqlcode < 0)) {
-        free_column_list(ctx, list);
-        list = nullptr;
-    }
+    bool opened = false, ran_out = false;
+    HostList* list = inf_read_list(
+        ctx, {"colinfocursor", kColumns}, &input, output,
+        [&](HostList** columns) {
+            ColumnEntry* column = column_entry(ctx, table, row);
+            if (!column) return InfRowStep::out_of_memory;
+            char *name = column->name, *default_value = column->default_value;
+            if (inf_list_add(ctx, columns, column)) return InfRowStep::next;
+            free_column_texts(ctx->pool, name, default_value);
+            return InfRowStep::out_of_memory;
+        },
+        free_column_list, &opened, &ran_out);
     // A table the catalog holds no columns of is described instead, and
     // that outcome is the answer.
-    if (!list && complete && opened) {
+    if (!list && !ran_out && opened) {
         list = describe_by_select(ctx, table);
         ctx->result = u32_from_ptr(list);
         inf_commit(ctx);

@@ -81,9 +81,24 @@ Record* inf_new_record(DriverContext* ctx) {
     return static_cast<Record*>(inf_new_record(ctx, sizeof(Record)));
 }
 
-// Appends the record to the list, made at the first one; false when the
-// pool had no room, the record then still the caller's.
+// Appends the record to the list, made at the first one; false for no
+// record, or when the pool had no room, the record then freed (its own
+// texts stay the caller's).
 bool inf_list_add(DriverContext* ctx, HostList** list, void* record);
+
+// What a list read makes of the current row: its record appended to the
+// list (next), the reads ended here (stop), or no room in the pool.
+enum class InfRowStep { next, stop, out_of_memory };
+inline InfRowStep inf_added(bool added) { return added ? InfRowStep::next : InfRowStep::out_of_memory; }
+using InfRowAdder = std::function<InfRowStep(HostList** list)>;
+using InfListFree = void (*)(HostPool* pool, HostList* list);
+
+// The rows of a cursor as a list of records, freed by free_list and
+// answered as null when a failure remains in the communication area or the
+// pool ran out (*ran_out then set).  Null too when no row came.
+HostList* inf_read_list(DriverContext* ctx, const InfCursor& cursor, InfHostVariables* input, InfHostVariables& output,
+                        const InfRowAdder& add, InfListFree free_list, bool* opened = nullptr,
+                        bool* ran_out = nullptr);
 
 // One systables row: owner, tabname, ncols, tabtype, tabid, read by the
 // table lists and by the referencing-table look-up.

@@ -147,26 +147,20 @@ void inf_list_indexes(DriverContext* ctx) {
     output.text_out(row.type, sizeof row.type);
     output.text_out(row.clustered, sizeof row.clustered);
     bind_parts(output, row.key.parts, parts);
-    HostList* list = nullptr;
-    bool complete = true;
-    inf_read_cursor({online(ctx) ? "idxonlcursor" : "idxsecursor", online(ctx) ? kIndexesOnline : kIndexesSe}, &input,
-                    output, [&] {
-                        auto* index = inf_new_record<IndexEntry>(ctx);
-                        if (index) {
-                            index->ascending = 1;
-                            drv_copy_bounded(index->name, sizeof index->name, inf_fetched_text(row.name));
-                            index->is_unique = is_flag(row.type, "U") ? 1 : 0;
-                            index->is_clustered = is_flag(row.clustered, "C") ? 1 : 0;
-                            index->column_count = inf_key_columns(row.key.parts, parts, index->columns);
-                        }
-                        complete = index && inf_list_add(ctx, &list, index);
-                        if (index && !complete) host_mem_free(ctx->pool, index);
-                        return complete;
-                    });
-    if (list && (!complete || esql_sqlca.sqlcode < 0)) {
-        drv_list_free(ctx->pool, list);
-        list = nullptr;
-    }
+    HostList* list = inf_read_list(
+        ctx, {online(ctx) ? "idxonlcursor" : "idxsecursor", online(ctx) ? kIndexesOnline : kIndexesSe}, &input, output,
+        [&](HostList** indexes) {
+            auto* index = inf_new_record<IndexEntry>(ctx);
+            if (index) {
+                index->ascending = 1;
+                drv_copy_bounded(index->name, sizeof index->name, inf_fetched_text(row.name));
+                index->is_unique = is_flag(row.type, "U") ? 1 : 0;
+                index->is_clustered = is_flag(row.clustered, "C") ? 1 : 0;
+                index->column_count = inf_key_columns(row.key.parts, parts, index->columns);
+            }
+            return inf_added(inf_list_add(ctx, indexes, index));
+        },
+        drv_list_free);
     ctx->result = u32_from_ptr(list);
     inf_end_catalog_read(ctx);
 }
@@ -245,29 +239,22 @@ void inf_foreign_keys(DriverContext* ctx) {
     output.text_out(row.owner, sizeof row.owner);
     output.text_out(row.table, sizeof row.table);
     bind_parts(output, row.key.parts, parts);
-    HostList* list = nullptr;
-    bool complete = true;
-    inf_read_cursor({online(ctx) ? "sonfkret" : "ssefkret", online(ctx) ? kForeignKeysOnline : kForeignKeysSe},
-                    &input, output, [&] {
-                        auto* key = inf_new_record<ForeignKeyEntry>(ctx);
-                        if (key) {
-                            key->table = ptr_from_u32<void>(ctx->first_arg);
-                            drv_copy_bounded(key->owner, sizeof key->owner, drv_or_empty(owner));
-                            drv_copy_bounded(key->name, sizeof key->name, inf_fetched_text(row.name));
-                            drv_copy_bounded(key->referenced_owner, sizeof key->referenced_owner,
-                                             inf_fetched_text(row.owner));
-                            drv_copy_bounded(key->referenced_table, sizeof key->referenced_table,
-                                             inf_fetched_text(row.table));
-                            key->column_count = inf_key_columns(row.key.parts, parts, key->columns);
-                        }
-                        complete = key && inf_list_add(ctx, &list, key);
-                        if (key && !complete) host_mem_free(ctx->pool, key);
-                        return complete;
-                    });
-    if (list && (!complete || esql_sqlca.sqlcode < 0)) {
-        drv_list_free(ctx->pool, list);
-        list = nullptr;
-    }
+    HostList* list = inf_read_list(
+        ctx, {online(ctx) ? "sonfkret" : "ssefkret", online(ctx) ? kForeignKeysOnline : kForeignKeysSe}, &input,
+        output,
+        [&](HostList** keys) {
+            auto* key = inf_new_record<ForeignKeyEntry>(ctx);
+            if (key) {
+                key->table = ptr_from_u32<void>(ctx->first_arg);
+                drv_copy_bounded(key->owner, sizeof key->owner, drv_or_empty(owner));
+                drv_copy_bounded(key->name, sizeof key->name, inf_fetched_text(row.name));
+                drv_copy_bounded(key->referenced_owner, sizeof key->referenced_owner, inf_fetched_text(row.owner));
+                drv_copy_bounded(key->referenced_table, sizeof key->referenced_table, inf_fetched_text(row.table));
+                key->column_count = inf_key_columns(row.key.parts, parts, key->columns);
+            }
+            return inf_added(inf_list_add(ctx, keys, key));
+        },
+        drv_list_free);
     ctx->result = u32_from_ptr(list);
     inf_end_catalog_read(ctx);
 }
@@ -288,21 +275,19 @@ void inf_referencing_keys(DriverContext* ctx) {
     InfHostVariables input, output;
     input.long_in(&table_id);
     output.long_out(&constraint_id);
-    HostList* list = nullptr;
-    bool complete = true;
-    inf_read_cursor({"primkyrefcursor", kReferencingConstraints}, &input, output, [&] {
-        InfTableRow row{};
-        InfHostVariables look_up_input, look_up_output;
-        look_up_input.long_in(&constraint_id);
-        row.bind(look_up_output);
-        if (!inf_select_row(kReferencingTable, &look_up_input, look_up_output)) return false;
-        complete = inf_add_table_entry(ctx, &list, row);
-        return complete;
-    });
-    if (list && (!complete || esql_sqlca.sqlcode < 0)) {
-        drv_table_list_free(ctx->pool, list);
-        list = nullptr;
-    }
+    // A failing look-up of a referencing table ends the reads, and keeps
+    // what was read unless it failed with an error.
+    HostList* list = inf_read_list(
+        ctx, {"primkyrefcursor", kReferencingConstraints}, &input, output,
+        [&](HostList** tables) {
+            InfTableRow row{};
+            InfHostVariables look_up_input, look_up_output;
+            look_up_input.long_in(&constraint_id);
+            row.bind(look_up_output);
+            if (!inf_select_row(kReferencingTable, &look_up_input, look_up_output)) return InfRowStep::stop;
+            return inf_added(inf_add_table_entry(ctx, tables, row));
+        },
+        drv_table_list_free);
     ctx->result = u32_from_ptr(list);
     inf_end_catalog_read(ctx);
 }

@@ -320,4 +320,62 @@ TEST_F(InfCatalogTest, ReferencingTablesOfATable) {
     EXPECT_EQ(+ctx_->return_code, 0);
 }
 
+// Whichever allocation of a list read fails, the read answers no list and
+// leaves nothing allocated, and its cursor closed and freed.
+TEST_F(InfCatalogTest, ListReadsGiveBackEverythingWhenMemoryRunsOut) {
+    server_.add_rule(catalog_rule(" select idxname , idxtype , clustered ," + kParts16 + kIndexesFrom,
+                                  names_then_parts({"idxname", "idxtype", "clustered"}, 16),
+                                  {with_parts({T("ix_a"), T("U"), T("C")}, {1, 2}, 16),
+                                   with_parts({T("ix_b"), T("D"), T(" ")}, {3}, 16)}));
+    server_.add_rule(catalog_rule(" select tabid , idxname , idxtype ," + kParts16 + kByNameAndOwner,
+                                  names_then_parts({"tabid", "idxname", "idxtype"}, 16),
+                                  {with_parts({I(101), T("ix_a"), T("U")}, {1, 2, 3}, 16)}));
+    server_.add_rule(catalog_rule(
+        "select colname from 'informix'.syscolumns  where tabid = 101 and ( colno = 1 or colno = 2 or colno = 3)",
+        {"colname"}, {{T("a")}, {T("b")}, {T("c")}}));
+    server_.add_rule(catalog_rule(" SELECT scon . constrname , sref . owner , sref . tabname ," + kSiParts16 + kForeignFrom,
+                                  names_then_parts({"constrname", "owner", "tabname"}, 16),
+                                  {with_parts({T("fk_a"), T("ann"), T("t1")}, {2}, 16),
+                                   with_parts({T("fk_b"), T("ann"), T("t2")}, {3, 4, 5}, 16)}));
+    server_.add_rule(catalog_rule(
+        " select owner , tabname , ncols , tabtype , tabid from 'informix' . systables WHERE 'informix' . systables . "
+        "tabname <> ' VERSION'",
+        {"owner", "tabname", "ncols", "tabtype", "tabid"},
+        {{T("ann"), T("t1"), I(2), T("T"), I(5)}, {T("ann"), T("t2"), I(3), T("V"), I(6)}}));
+    server_.add_rule(catalog_rule(
+        " select colname , coltype , collength , colno from 'informix' . syscolumns where tabid = ? order by colno",
+        {"colname", "coltype", "collength", "colno"}, {{T("a"), I(0), I(10), I(1)}, {T("b"), I(7), I(4), I(2)}}));
+    server_.add_rule(catalog_rule(" select type , default from 'informix' . sysdefaults where tabid = ? and colno = ?",
+                                  {"type", "default"}, {{T("L"), T("x")}}));
+    TableEntry table{};
+    std::strcpy(table.name, "orders");
+    table.table_id = 101;
+    char owner[] = "ann";
+    table.owner = owner;
+    set(&ctx_->text, "orders");
+    set(&ctx_->owner, "ann");
+    std::vector<AllocationFailureCase> cases;
+    for (const uint16_t command :
+         {CMD_LIST_TABLES, CMD_LIST_COLUMNS, CMD_LIST_INDEXES, CMD_GET_UNIQUE_KEY, CMD_LIST_FOREIGN_KEYS}) {
+        AllocationFailureCase c;
+        c.what = "command " + std::to_string(command);
+        c.send = [this, command, &table] {
+            ctx_->first_arg = u32_from_ptr(&table);
+            read(command);
+            kind_ = command;
+        };
+        c.give_back = [this] {
+            give_back_result();
+            // The index list puts the table's owner in the owner field.
+            set(&ctx_->owner, "ann");
+        };
+        c.outcome = {0, ""};
+        c.ran_through = [](const DriverContext* ctx) { return ctx->result != 0; };
+        cases.push_back(c);
+    }
+    run_until_memory_suffices(cases);
+    EXPECT_EQ(esql::inventory().statements_not_freed, 0);
+    EXPECT_EQ(esql::inventory().open_cursors, 0);
+}
+
 }  // namespace
