@@ -249,14 +249,14 @@ HostList* describe_by_select(DriverContext* ctx, TableEntry* table) {
 
 bool is_line_end(char c) { return c == '\r' || c == '\n'; }
 
-// The first "select" of the text, case aside, whose letters may be split by
-// line ends where the catalog cut the text into pieces: where it starts and
-// where it ends.
-bool find_select(const std::string& text, std::size_t* start, std::size_t* end) {
-    static constexpr char kWord[] = "select";
+// Where the first "select" of the text ends, case aside, its letters
+// possibly split by line ends where the catalog cut the text into pieces;
+// npos when there is none.
+std::size_t select_end(const std::string& text) {
+    static constexpr std::string_view kWord = "select";
     for (std::size_t at = 0; at < text.size(); ++at) {
         std::size_t i = at, matched = 0;
-        while (i < text.size() && matched < sizeof kWord - 1) {
+        while (i < text.size() && matched < kWord.size()) {
             if (matched > 0 && is_line_end(text[i])) {
                 ++i;
                 continue;
@@ -265,20 +265,15 @@ bool find_select(const std::string& text, std::size_t* start, std::size_t* end) 
             ++matched;
             ++i;
         }
-        if (matched == sizeof kWord - 1) {
-            *start = at;
-            *end = i;
-            return true;
-        }
+        if (matched == kWord.size()) return i;
     }
-    return false;
+    return std::string::npos;
 }
 
 // From its query on, "select" written whole and in lower case; a ";" at the
 // end (before blanks and line ends) becomes a blank.
 void shape_view_text(std::string& text) {
-    std::size_t start = 0, end = 0;
-    if (find_select(text, &start, &end)) text = "select" + text.substr(end);
+    if (const std::size_t end = select_end(text); end != std::string::npos) text = "select" + text.substr(end);
     for (std::size_t i = text.size(); i-- > 0;) {
         const char c = text[i];
         if (c == ' ' || is_line_end(c) || c == '\0') continue;
