@@ -127,6 +127,7 @@ InfFetchLayout inf_fetch_layout(uint16_t host_type, uint16_t type_id, int32_t le
         case INF_HOST_DATE: return {ESQL_SQL_DATE, kDateLength, kDateLength};
         case INF_HOST_TIME:
         case INF_HOST_DATETIME: return {ESQL_SQL_DATETIME, qualifier, value_room};
+        case INF_HOST_LONG:
         case INF_HOST_LONG_19:
         case INF_HOST_LONG_20:
         case INF_HOST_LONG_22: return {ESQL_SQL_INTEGER, kNumberLength, kNumberLength};
