@@ -413,6 +413,14 @@ TEST_F(InfCatalogTest, DatabasesArePackedNames) {
     const Calls calls = read(CMD_LIST_DATABASES);
     EXPECT_EQ(calls, (Calls{"esql_database_names(maximum 100, area 1900, 5 names)", "esql_commit_work()"}));
     EXPECT_EQ(packed_names(), (Texts{"stores", "plain", "ansi_db", "local_db", "se_log"}));
+
+    // A refused listing is reported and answers no block.
+    server_.add_fault({"esql_database_names", 1, false, sim::Error{-29010, "no names"}});
+    esql::set_error_text(-29010, "No names to list.");
+    EXPECT_EQ(read(CMD_LIST_DATABASES).back(), "esql_commit_work()");
+    EXPECT_EQ(+ctx_->return_code, -29010);
+    EXPECT_STREQ(ctx_->message, "SQL error -29010 : No names to list. has occurred. ");
+    EXPECT_EQ(+ctx_->result, 0u);
 }
 
 }  // namespace
