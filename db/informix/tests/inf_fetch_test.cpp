@@ -84,7 +84,7 @@ TEST_F(InfFetchTest, EveryTypeDescribedOnBothPaths) {
     open_cursor(query);
     std::vector<HostColumnEntry> entries;
     send(CMD_GET_COLUMN_COUNT);
-    ASSERT_EQ(ctx_->result, cases.size());
+    ASSERT_EQ(+ctx_->result, cases.size());
     entries.assign(cases.size(), HostColumnEntry{});
     for (HostColumnEntry& e : entries) e.length = kUnchanged;
     ctx_->column_array = entries.data();
@@ -347,7 +347,7 @@ TEST_F(InfFetchTest, DescribeOnly) {
     ctx_->word_arg = 0;
     send(CMD_DESCRIBE_RESULT);
     EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
-    ASSERT_NE(ctx_->column_list, nullptr);
+    ASSERT_NE(+ctx_->column_list, nullptr);
     EXPECT_EQ(ctx_->column_list->count, 1);
     EXPECT_EQ(conn().column_descriptors, nullptr);
     send(CMD_FETCH);
@@ -372,10 +372,10 @@ TEST_F(InfFetchTest, PositionedProcedureCallIsDescribedAsOne) {
     const size_t from = mark();
     send(CMD_GET_COLUMN_COUNT);
     EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
-    EXPECT_EQ(ctx_->result, 0u);
+    EXPECT_EQ(+ctx_->result, 0u);
     EXPECT_EQ(conn().flags & (INF_RETURNS_ROWS | INF_PROCEDURE_STATEMENT), INF_PROCEDURE_STATEMENT);
     send(CMD_GET_COLUMN_COUNT);
-    EXPECT_EQ(ctx_->result, 0u);
+    EXPECT_EQ(+ctx_->result, 0u);
     send(CMD_CANCEL);
     EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
     EXPECT_EQ(client_calls(from),
