@@ -19,6 +19,7 @@
 #include "db/common/drv_text.h"
 #include "db/common/host_services.h"
 #include "db/common/sql_records.h"
+#include "db/informix/inf_catalog.h"
 #include "db/informix/inf_fetch.h"
 #include "db/informix/inf_statements.h"
 #include "db/informix/inf_types.h"
@@ -67,56 +68,6 @@ private:
     DriverContext* ctx_;
     bool any_ = false;
 };
-
-EsqlItem item_of(uint16_t type, uint16_t length, void* data) {
-    EsqlItem item{};
-    item.type = type;
-    item.length = length;
-    item.data = static_cast<char*>(data);
-    return item;
-}
-
-EsqlItem text_input(const char* text) {
-    return item_of(ESQL_C_VCHAR, static_cast<uint16_t>(std::min<std::size_t>(std::strlen(text), UINT16_MAX)),
-                   const_cast<char*>(text));
-}
-
-EsqlDescriptor descriptor_of(EsqlItem* items, int16_t count) {
-    EsqlDescriptor descriptor{};
-    descriptor.count = count;
-    descriptor.items = items;
-    return descriptor;
-}
-
-// One read of a static catalog cursor: DECLARE, OPEN with the inputs,
-// FETCH NEXT into the outputs for as long as rows come and `row` wants
-// more, CLOSE and FREE.  False when the cursor could not be opened.
-template <typename Row>
-bool read_cursor(DriverContext* ctx, const char* cursor, const char* text, const EsqlDescriptor* input,
-                 const EsqlDescriptor& output, Row row) {
-    Failures failures(ctx);
-    esql_declare_static(cursor, text);
-    if (failures.failed()) return false;
-    esql_open(cursor, input);
-    const bool opened = !failures.failed();
-    if (opened) {
-        for (;;) {
-            esql_fetch(cursor, ESQL_FETCH_NEXT, &output);
-            if (esql_sqlca.sqlcode != 0 || !row()) break;
-        }
-        failures.failed();
-        esql_close(cursor);
-        failures.failed();
-    }
-    esql_free(cursor);
-    failures.failed();
-    return opened;
-}
-
-// A catalog name as the client hands it over: blank-padded to its column.
-std::string_view fetched_name(const char* buffer, std::size_t size) {
-    return drv_trim_trailing_blanks(std::string_view(buffer, strnlen(buffer, size)));
-}
 
 // ---- The host's execute forms ----
 
@@ -296,16 +247,24 @@ struct ProcedureRow {
     int32_t id;
 };
 
-KeyEntry* procedure_entry(DriverContext* ctx, const ProcedureRow& row) {
-    auto* key = static_cast<KeyEntry*>(host_mem_alloc(ctx->pool, sizeof(KeyEntry), 0));
-    if (!key) return nullptr;
-    std::memset(static_cast<void*>(key), 0, sizeof *key);
-    drv_copy_bounded(key->name, sizeof key->name, fetched_name(row.name, sizeof row.name));
+// Appends the KeyEntry of a row, its owner a pool copy; false when the pool
+// had no room.
+bool add_procedure(DriverContext* ctx, HostList** list, const ProcedureRow& row) {
+    auto* key = inf_new_record<KeyEntry>(ctx);
+    if (!key) return false;
+    char* owner = drv_pool_copy(ctx, inf_fetched_text(row.owner));
+    if (!owner) {
+        host_mem_free(ctx->pool, key);
+        return false;
+    }
+    key->procedure_owner = owner;
+    if (!inf_list_add(ctx, list, key)) {
+        host_mem_free(ctx->pool, owner);
+        return false;
+    }
+    drv_copy_bounded(key->name, sizeof key->name, inf_fetched_text(row.name));
     key->procedure_id = row.id;
-    key->procedure_owner = drv_pool_copy(ctx, fetched_name(row.owner, sizeof row.owner));
-    if (key->procedure_owner) return key;
-    host_mem_free(ctx->pool, key);
-    return nullptr;
+    return true;
 }
 
 // A growing pool text of the procedure's chunks.
@@ -582,44 +541,33 @@ void inf_rpc_call(DriverContext* ctx) {
 
 void inf_list_procedures(DriverContext* ctx) {
     ctx->result = 0;
-    HostList* list = host_list_create(ctx->pool, 0);
-    if (!list) {
-        fail_memory(ctx);
-        return inf_commit(ctx);
-    }
     ProcedureRow row{};
-    EsqlItem items[] = {item_of(ESQL_C_CHAR, sizeof row.name, row.name),
-                        item_of(ESQL_C_CHAR, sizeof row.owner, row.owner),
-                        item_of(ESQL_C_LONG, sizeof row.id, &row.id)};
-    const EsqlDescriptor output = descriptor_of(items, 3);
-    read_cursor(ctx, kListCursor, kListSelect, nullptr, output, [&] {
-        KeyEntry* key = procedure_entry(ctx, row);
-        if (key && drv_list_append(list, key)) return true;
-        if (key) {
-            host_mem_free(ctx->pool, key->procedure_owner);
-            host_mem_free(ctx->pool, key);
-        }
-        fail_memory(ctx);
-        return false;
-    });
-    if (ctx->return_code == 0 && host_list_count(list) > 0) ctx->result = u32_from_ptr(list);
-    else drv_procedure_list_free(ctx->pool, list);
-    inf_commit(ctx);
+    InfHostVariables output;
+    output.text_out(row.name, sizeof row.name);
+    output.text_out(row.owner, sizeof row.owner);
+    output.long_out(&row.id);
+    bool ran_out = false;
+    HostList* list = inf_read_list(
+        ctx, {kListCursor, kListSelect}, nullptr, output,
+        [&](HostList** procedures) { return inf_added(add_procedure(ctx, procedures, row)); },
+        drv_procedure_list_free, nullptr, &ran_out);
+    ctx->result = u32_from_ptr(list);
+    if (ran_out) fail_memory(ctx);
+    inf_end_catalog_read(ctx);
 }
 
 void inf_procedure_id(DriverContext* ctx, KeyEntry* entry) {
     ctx->return_code = 0;
-    const char* owner = drv_or_empty(ctx->owner ? ctx->owner : ctx->user_id);
-    EsqlItem inputs[] = {text_input(entry->name), text_input(owner)};
-    const EsqlDescriptor input = descriptor_of(inputs, 2);
     int32_t id = 0;
-    EsqlItem output_item = item_of(ESQL_C_LONG, sizeof id, &id);
-    const EsqlDescriptor output = descriptor_of(&output_item, 1);
-    read_cursor(ctx, kIdCursor, kIdSelect, &input, output, [&] {
+    InfHostVariables input, output;
+    input.text_in(entry->name);
+    input.text_in(inf_request_owner(ctx));
+    output.long_out(&id);
+    inf_read_cursor({kIdCursor, kIdSelect}, &input, output, [&] {
         entry->procedure_id = id;
         return true;
     });
-    inf_commit(ctx);
+    inf_end_catalog_read(ctx);
 }
 
 void inf_procedure_text(DriverContext* ctx) {
@@ -640,16 +588,18 @@ void inf_procedure_text(DriverContext* ctx) {
         return inf_commit(ctx);
     }
     int32_t id = entry->procedure_id;
-    EsqlItem input_item = item_of(ESQL_C_LONG, sizeof id, &id);
-    const EsqlDescriptor input = descriptor_of(&input_item, 1);
     char chunk[kChunkSize] = {};
-    EsqlItem output_item = item_of(ESQL_C_CHAR, sizeof chunk, chunk);
-    const EsqlDescriptor output = descriptor_of(&output_item, 1);
-    bool short_of_memory = false;
-    const bool opened = read_cursor(ctx, kTextCursor, kTextSelect, &input, output, [&] {
-        short_of_memory = !text.append(chunk);
-        return !short_of_memory;
-    });
+    InfHostVariables input, output;
+    input.long_in(&id);
+    output.text_out(chunk, sizeof chunk);
+    bool short_of_memory = false, opened = false;
+    inf_read_cursor(
+        {kTextCursor, kTextSelect}, &input, output,
+        [&] {
+            short_of_memory = !text.append(chunk);
+            return !short_of_memory;
+        },
+        &opened);
     if (short_of_memory) fail_memory(ctx);
     if (opened && !short_of_memory) {
         drop_final_semicolon(text.text, text.length);
@@ -658,7 +608,7 @@ void inf_procedure_text(DriverContext* ctx) {
         else fail_memory(ctx);
     }
     host_mem_free(ctx->pool, text.text);
-    inf_commit(ctx);
+    inf_end_catalog_read(ctx);
 }
 
 void inf_procedure_parameters(DriverContext* ctx) {
