@@ -385,7 +385,8 @@ ProcCallArgument* make_arg_record(HostPool* pool, const ArgSpec& spec) {
         const std::vector<unsigned char> bytes =
             type.arg_size == ARG_TEXT_SIZE ? std::vector<unsigned char>(spec.text.begin(), spec.text.end())
                                            : bind_value_bytes(type, spec.text);
-        std::memcpy(block, bytes.data(), std::min<size_t>(bytes.size(), type.arg_size));
+        // An empty text has no bytes to copy: the block stays zero.
+        if (!bytes.empty()) std::memcpy(block, bytes.data(), std::min<size_t>(bytes.size(), type.arg_size));
     }
     a->value = block;
     a->indicator = spec.null ? -1 : 0;
