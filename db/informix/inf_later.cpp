@@ -31,8 +31,6 @@ void inf_outer_join_text(DriverContext*) {}
 void inf_check_outer_join(DriverContext*) {}
 void inf_view_text(DriverContext*) {}
 void inf_column_exists(DriverContext*) {}
-void inf_select_blob(DriverContext*) {}
-void inf_update_blob(DriverContext*) {}
 void inf_primary_key_columns(DriverContext*) {}
 void inf_foreign_keys(DriverContext*) {}
 void inf_referencing_keys(DriverContext*) {}

@@ -1,4 +1,5 @@
 // The driver's resources: its string table and its export table.
+#include "db/informix/inf_blob.h"
 #include "db/informix/inf_driver.h"
 #include "db/informix/inf_types.h"
 #include "db/informix/inf_statements.h"
@@ -56,6 +57,8 @@ const win16::StringResource inf_strings[] = {
     {INF_STR_NO_DATETIME_VALUE, "There is no date-time value to write as a literal."},
     {INF_STR_NO_SQL_BUFFER, "Not logged in: there is no SQL buffer to write the text into."},
     {INF_STR_BIND_VALUE_TOO_LONG, "A bind value is longer than 65535 bytes."},
+    {INF_STR_BLOB_NO_MEMORY, "Not Enough memory"},
+    {INF_STR_BLOB_NO_CONDITION, "WRITEBLOB needs a row condition beginning with WHERE; nothing was updated."},
     {0, nullptr},
 };
 
