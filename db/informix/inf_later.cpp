@@ -27,8 +27,6 @@ void inf_read_catalog(DriverContext*, uint16_t) {}
 void inf_admin_dialog(DriverContext*, uint16_t) {}
 void inf_table_id(DriverContext*) {}
 void inf_unique_keys(DriverContext*) {}
-void inf_outer_join_text(DriverContext*) {}
-void inf_check_outer_join(DriverContext*) {}
 void inf_view_text(DriverContext*) {}
 void inf_column_exists(DriverContext*) {}
 void inf_primary_key_columns(DriverContext*) {}
