@@ -156,6 +156,8 @@ void inf_bind_arguments(DriverContext* ctx, int keep) {
     if (!conn) return;
     inf_drop_bind_items(ctx);
     HostList* list = ptr_from_u32<HostList>(ctx->first_arg);
+    // One list is kept at a time: one kept before and not executed goes back.
+    if (keep && conn->kept_values != list) inf_release_kept_values(ctx);
     if (keep) conn->kept_values = list;
     if (ctx->return_code == STATUS_OK && list && list->count != 0) bind_list(ctx, conn, list);
     if (keep) conn->flags |= INF_KEPT_VALUES;

@@ -10,6 +10,7 @@
 #include "db/common/drv_text.h"
 #include "db/common/host_services.h"
 #include "db/informix/inf_driver.h"
+#include "db/informix/inf_statements.h"
 
 namespace {
 
@@ -285,6 +286,8 @@ void inf_disconnect(DriverContext* ctx) {
     InfConnection* conn = inf_connection(ctx);
     if (!conn) return;
     inf_close_connection(ctx);
+    inf_drop_bind_items(ctx);
+    inf_release_kept_values(ctx);
     if (conn->column_descriptors) host_mem_free(ctx->pool, conn->column_descriptors);
     if (conn->sql_buffer_memory) {
         GlobalUnlock(conn->sql_buffer_memory);

@@ -7,15 +7,6 @@ void inf_table_attributes(DriverContext*) {}
 void inf_describe_columns(DriverContext*) {}
 void inf_list_indexes(DriverContext*) {}
 void inf_list_databases(DriverContext*) {}
-void inf_describe_results(DriverContext*) {}
-void inf_fetch_row(DriverContext*) {}
-void inf_bind_results(DriverContext*) {}
-void inf_result_column_count(DriverContext*) {}
-void inf_describe_result_array(DriverContext*) {}
-void inf_bind_result_array(DriverContext*) {}
-void inf_fetch_result_array(DriverContext*) {}
-void inf_scroll_fetch(DriverContext*, uint16_t) {}
-void inf_close_cursor(DriverContext*) {}
 void inf_procedure_parameters(DriverContext*) {}
 void inf_list_procedures(DriverContext*) {}
 void inf_procedure_text(DriverContext*) {}

@@ -1,6 +1,7 @@
 // The driver's resources: its string table and its export table.
 #include "db/informix/inf_blob.h"
 #include "db/informix/inf_driver.h"
+#include "db/informix/inf_fetch.h"
 #include "db/informix/inf_joins.h"
 #include "db/informix/inf_types.h"
 #include "db/informix/inf_statements.h"
@@ -47,9 +48,11 @@ const win16::StringResource inf_strings[] = {
     {INF_STR_SQL_ERROR, "SQL error %ld : %s has occurred. "},
     {INF_STR_STATEMENT_TOO_LONG, "SQL statement is too long. Please reduce it to 18000 bytes."},
     {INF_STR_ISAM_ERROR, "ISAM error %ld: %s "},
+    {INF_STR_ROW_TOO_LONG, "The row length has exceeded the maximum of 64000 bytes"},
     {INF_STR_EMPTY_STATEMENT, "Internal Error, Attempt to Parse an Empty SQL statement"},
     {INF_STR_GETCONNECT_FAILED, "The Informix GetConnect function Failed."},
     {INF_STR_SETCONNECT_FAILED, "The Informix SetConnect function Failed."},
+    {INF_STR_CURSOR_NOT_OPEN, "Cursor is not open."},
     {INF_STR_OUTER_JOIN_QUESTION,
      "Cannot convert Outer Join syntax\nOuter Join will be converted to Inner Join\nDo you still want to convert?"},
     {INF_STR_NOT_LOGGED_IN, "Not logged in: there is no connection to open the database on."},

@@ -191,6 +191,9 @@ void inf_prepare(DriverContext* ctx) {
     const bool rows = returns_rows(drv_skip_blanks(conn->sql_buffer));
     if (rows) conn->flags |= INF_RETURNS_ROWS;
     else conn->flags &= static_cast<uint8_t>(~INF_RETURNS_ROWS);
+    // The procedure mark is the description's finding on the statement
+    // prepared before; a new one is described afresh.
+    conn->flags &= static_cast<uint8_t>(~INF_PROCEDURE_STATEMENT);
     const PreparedName name = prepared_name(conn, rows);
     esql_prepare(name.statement, conn->sql_buffer);
     if (report_failure(ctx)) {

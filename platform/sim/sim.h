@@ -425,6 +425,46 @@ struct NamedServer {
     std::map<std::string, DatabaseTraits> traits = {};  // by database name as listed; absent: all false
 };
 
+// What a client with a database directory signs on to (the pcdrdll face):
+// the directory's entries, the databases they name, and whether the
+// client's database manager runs.
+struct DirectoryEntry {
+    std::string alias;     // compared without regard to case
+    std::string database;  // a ClientDatabase's name
+    std::string node;      // the server the session is opened on; empty: the database's alias
+    std::string comment = {};
+    char type = '0';       // '1' remote, '0' local
+    char adapter = '0';    // '0' primary, '1' alternate
+};
+
+struct ClientDatabase {
+    std::string name;  // compared without regard to case
+    // One of client_platforms: the product signature and tokens the face
+    // answers when those below are not given; empty: the face's default.
+    std::string platform = {};
+    std::string product = {};                           // the signature a sign-on reports, 8 bytes at most
+    std::optional<std::vector<std::string>> tokens = {};  // the tokens a sign-on reports
+    std::string authorization_id = {};                  // in the platform's tokens; empty: the face's
+    // Set: the sign-on must come with this user and password (compared as
+    // a login's), else it is refused with login_refusal.
+    std::string user = {};
+    std::string password = {};
+    std::optional<Error> login_refusal = {};
+    std::vector<Error> sign_ons = {};  // answers of the first sign-ons, in turn; number 0: accepted
+    std::optional<Error> restart_error = {};
+    std::vector<std::string> unbound = {};  // packages not bound on it
+    std::map<std::string, std::string> package_tokens = {};  // packages bound with another token
+};
+
+// The platform names a ClientDatabase may give.
+inline const char* const client_platforms[] = {"os2_dbm", "db2_2", "db2_6000", "db2_400", "db2_mvs", "sqlds"};
+
+struct ClientDirectory {
+    std::vector<DirectoryEntry> entries;
+    std::vector<ClientDatabase> databases;
+    bool manager_started = false;
+};
+
 // A face call that fails on purpose: the nth use of the call (counted from
 // 1 once scripted), only then or from then on.
 struct Fault {
@@ -548,6 +588,13 @@ public:
     void add_fault(Fault fault);
     bool load_text(const std::string& json, const std::string& name, std::string* error);
 
+    // The client directory a face with one starts from; later entries and
+    // databases of the same name replace earlier ones.
+    void add_directory_entry(DirectoryEntry entry);
+    void add_client_database(ClientDatabase database);
+    void set_manager_started(bool started);
+    const ClientDirectory& client_directory() const;
+
     // Sessions.  logon answers a new session id (> 0), or 0 with the error:
     // the login's refusal, or face_refusal (the face's own "wrong login"
     // error) when no login matches.  *messages gets the matching login's
@@ -555,6 +602,9 @@ public:
     int logon(const std::string& face, const std::string& user, const std::string& password,
               const std::string& server, const Error& face_refusal, Error* error,
               std::vector<Message>* messages = nullptr);
+    // A session for a face whose client checked the sign-on itself: no
+    // login is looked up.  Recorded as a Logon entry.
+    int open_session(const std::string& face, const std::string& user, const std::string& server);
     void logoff(int session);
     bool session_open(int session) const;
     // The session's current database: the login's, else the named server's

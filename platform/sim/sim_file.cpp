@@ -59,7 +59,8 @@
 //   "times": 100} (Bytes) for long values, at most 16 MiB each.  A row holds
 //   one value per column.
 //
-// The keys the other client libraries need (servers, faults, long_values;
+// The keys the other client libraries need (servers, faults, long_values,
+// directory, client_databases, database_manager;
 // a login's messages; a rule's request, options, set_options, returned,
 // stores, input_stores, read_text, cancel_error and new_timestamp;
 // messages by phase; column flags; the value {"stored": name}) are
@@ -76,6 +77,7 @@
 #include <iterator>
 #include <limits>
 #include <sstream>
+#include <utility>
 
 #include "platform/sim/sim.h"
 
@@ -919,6 +921,9 @@ struct Script {
     std::vector<NamedServer> servers;
     std::vector<Fault> faults;
     std::vector<std::pair<std::string, Value>> long_values;
+    std::vector<DirectoryEntry> directory;
+    std::vector<ClientDatabase> client_databases;
+    std::optional<bool> manager_started;
 };
 
 // A database is its name, or an object with its name and traits.
@@ -1001,10 +1006,89 @@ std::pair<std::string, Value> read_long_value(const Node& node, const std::strin
     return {read_string(*name, where, "\"name\""), stored};
 }
 
+// A choice among names, given as text.
+std::string read_choice(const Node& node, const std::string& where, const char* key,
+                        std::initializer_list<const char*> choices) {
+    const std::string value = read_string(node, where, quoted(key));
+    std::string names;
+    for (const char* choice : choices) {
+        if (value == choice) return value;
+        names += (names.empty() ? "" : ", ") + quoted(choice);
+    }
+    fail(node, where, quoted(key) + " is one of " + names + ", not " + quoted(value));
+}
+
+DirectoryEntry read_directory_entry(const Node& node, const std::string& where) {
+    expect(node, Node::Type::Object, where, "a directory entry");
+    check_keys(node, where, {"alias", "database", "node", "comment", "type", "adapter"});
+    DirectoryEntry entry;
+    const Node* alias = find(node, "alias");
+    if (!alias) fail(node, where, "needs \"alias\"");
+    entry.alias = read_string(*alias, where, "\"alias\"");
+    entry.database = entry.alias;
+    if (const Node* n = find(node, "database")) entry.database = read_string(*n, where, "\"database\"");
+    if (const Node* n = find(node, "node")) entry.node = read_string(*n, where, "\"node\"");
+    if (const Node* n = find(node, "comment")) entry.comment = read_string(*n, where, "\"comment\"");
+    if (const Node* n = find(node, "type"))
+        entry.type = read_choice(*n, where, "type", {"local", "remote"}) == "remote" ? '1' : '0';
+    if (const Node* n = find(node, "adapter"))
+        entry.adapter = read_choice(*n, where, "adapter", {"primary", "alternate"}) == "alternate" ? '1' : '0';
+    return entry;
+}
+
+std::vector<std::string> read_strings(const Node& node, const std::string& where, const char* key) {
+    expect(node, Node::Type::Array, where, quoted(key));
+    std::vector<std::string> texts;
+    for (const Node& item : node.items) texts.push_back(read_string(item, where, "an element of " + quoted(key)));
+    return texts;
+}
+
+ClientDatabase read_client_database(const Node& node, const std::string& where) {
+    expect(node, Node::Type::Object, where, "a client database");
+    check_keys(node, where,
+               {"name", "platform", "product", "tokens", "authorization_id", "user", "password", "login_refusal",
+                "sign_ons", "restart_error", "unbound", "package_tokens"});
+    ClientDatabase database;
+    const Node* name = find(node, "name");
+    if (!name) fail(node, where, "needs \"name\"");
+    database.name = read_string(*name, where, "\"name\"");
+    if (const Node* n = find(node, "platform")) {
+        database.platform = read_string(*n, where, "\"platform\"");
+        bool known = false;
+        std::string names;
+        for (const char* platform : client_platforms) {
+            known = known || database.platform == platform;
+            names += (names.empty() ? "" : ", ") + quoted(platform);
+        }
+        if (!known) fail(*n, where, "\"platform\" is one of " + names + ", not " + quoted(std::as_const(database.platform)));
+    }
+    if (const Node* n = find(node, "product")) {
+        database.product = read_string(*n, where, "\"product\"");
+        if (database.product.size() > 8) fail(*n, where, "\"product\" has at most 8 characters");
+    }
+    if (const Node* n = find(node, "tokens")) database.tokens = read_strings(*n, where, "tokens");
+    if (const Node* n = find(node, "authorization_id"))
+        database.authorization_id = read_string(*n, where, "\"authorization_id\"");
+    if (const Node* n = find(node, "user")) database.user = read_string(*n, where, "\"user\"");
+    if (const Node* n = find(node, "password")) database.password = read_string(*n, where, "\"password\"");
+    if (const Node* n = find(node, "login_refusal")) database.login_refusal = read_error(*n, where, "\"login_refusal\"");
+    if (const Node* n = find(node, "sign_ons")) {
+        expect(*n, Node::Type::Array, where, "\"sign_ons\"");
+        for (size_t i = 0; i < n->items.size(); ++i)
+            database.sign_ons.push_back(
+                read_error(n->items[i], where + "sign-on " + std::to_string(i + 1) + ": ", "a sign-on"));
+    }
+    if (const Node* n = find(node, "restart_error")) database.restart_error = read_error(*n, where, "\"restart_error\"");
+    if (const Node* n = find(node, "unbound")) database.unbound = read_strings(*n, where, "unbound");
+    if (const Node* n = find(node, "package_tokens")) database.package_tokens = read_options(*n, where, "\"package_tokens\"");
+    return database;
+}
+
 Script read_script(const Node& root) {
     expect(root, Node::Type::Object, "", "the file");
     check_keys(root, "",
-               {"matching", "logins", "login_refusal", "rules", "procedures", "servers", "faults", "long_values"});
+               {"matching", "logins", "login_refusal", "rules", "procedures", "servers", "faults", "long_values", "directory",
+                "client_databases", "database_manager"});
     Script script;
     if (const Node* n = find(root, "matching")) {
         const std::string how = read_string(*n, "", "\"matching\"");
@@ -1046,6 +1130,20 @@ Script read_script(const Node& root) {
             script.procedures.push_back(
                 read_procedure(procedures->items[i], "procedure " + std::to_string(i + 1) + ": "));
     }
+    if (const Node* entries = find(root, "directory")) {
+        expect(*entries, Node::Type::Array, "", "\"directory\"");
+        for (size_t i = 0; i < entries->items.size(); ++i)
+            script.directory.push_back(
+                read_directory_entry(entries->items[i], "directory entry " + std::to_string(i + 1) + ": "));
+    }
+    if (const Node* databases = find(root, "client_databases")) {
+        expect(*databases, Node::Type::Array, "", "\"client_databases\"");
+        for (size_t i = 0; i < databases->items.size(); ++i)
+            script.client_databases.push_back(
+                read_client_database(databases->items[i], "client database " + std::to_string(i + 1) + ": "));
+    }
+    if (const Node* n = find(root, "database_manager"))
+        script.manager_started = read_choice(*n, "", "database_manager", {"started", "stopped"}) == "started";
     return script;
 }
 
@@ -1077,6 +1175,9 @@ bool Server::load_text(const std::string& json, const std::string& name, std::st
         for (NamedServer& named : script.servers) add_server(std::move(named));
         for (Fault& fault : script.faults) add_fault(std::move(fault));
         for (auto& [stored_name, value] : script.long_values) add_long_value(stored_name, std::move(value));
+        for (DirectoryEntry& entry : script.directory) add_directory_entry(std::move(entry));
+        for (ClientDatabase& database : script.client_databases) add_client_database(std::move(database));
+        if (script.manager_started) set_manager_started(*script.manager_started);
         if (error) error->clear();
         return true;
     } catch (const Failure& failure) {

@@ -173,6 +173,7 @@ struct Server::State {
     int last_seq = 0;
     bool lenient = false;
     std::vector<NamedServer> servers;
+    ClientDirectory client_directory;
     std::vector<ScriptedFault> faults;
     std::set<std::string> committed;  // folded texts that ran and were not rolled back
     std::map<std::string, LongValue> long_values;
@@ -464,6 +465,38 @@ const Procedure* Server::find_procedure(const std::string& name) const {
     for (const Procedure& known : state_->procedures)
         if (same_ignoring_case(trimmed(known.name), wanted)) return &known;
     return nullptr;
+}
+
+void Server::add_directory_entry(DirectoryEntry entry) {
+    auto& entries = state_->client_directory.entries;
+    for (DirectoryEntry& known : entries)
+        if (same_ignoring_case(known.alias, entry.alias)) {
+            known = std::move(entry);
+            return;
+        }
+    entries.push_back(std::move(entry));
+}
+
+void Server::add_client_database(ClientDatabase database) {
+    auto& databases = state_->client_directory.databases;
+    for (ClientDatabase& known : databases)
+        if (same_ignoring_case(known.name, database.name)) {
+            known = std::move(database);
+            return;
+        }
+    databases.push_back(std::move(database));
+}
+
+void Server::set_manager_started(bool started) { state_->client_directory.manager_started = started; }
+
+const ClientDirectory& Server::client_directory() const { return state_->client_directory; }
+
+int Server::open_session(const std::string& face, const std::string& user, const std::string& server) {
+    const int session = ++state_->last_session;
+    const std::string who = user + "@" + server;
+    state_->sessions[session] = State::Session{face, who, server, {}, {}};
+    state_->server_entry(JournalEntry::Kind::Logon, face, session, who);
+    return session;
 }
 
 int Server::logon(const std::string& face, const std::string& user, const std::string& password,

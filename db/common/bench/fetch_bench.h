@@ -2,6 +2,8 @@
 // the host's buffers and variables they read them into.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -34,6 +36,13 @@ inline std::vector<sim::Row> fetch_bench_rows(int row_count) {
                         Value::of_text(numbered("C", i % 10)), Value::of_int(i % 100),
                         i % 7 ? Value::of_text("note") : Value::null()});
     return rows;
+}
+
+// The rows a benchmark read as its rate; an error when any of the
+// state's range(0) rows per iteration were lost.
+inline void count_rows(benchmark::State& state, uint64_t rows) {
+    if (rows != static_cast<uint64_t>(state.range(0)) * state.iterations()) state.SkipWithError("rows were lost");
+    state.counters["rows_per_second"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
 }
 
 // The host's buffers of the column-list path, attached to the described

@@ -255,6 +255,59 @@ TEST_F(InfBindTest, PrepareAndBindKeepsTheListUntilTheExecute) {
     send(CMD_FREE_BINDS);
 }
 
+// A second CMD_PREPARE_AND_BIND before any execute gives the first list
+// back to the host: the driver keeps one list, and loses none.
+TEST_F(InfBindTest, PrepareAndBindAgainGivesTheEarlierListBack) {
+    server_.add_rule(rows_rule(kInsert, 1));
+    set(&ctx_->text, kInsert);
+    const int before = live_blocks(ctx_);
+    std::vector<void*> records;
+    HostList* lists[2] = {};
+    for (HostList*& list : lists) {
+        list = host_list_create(ctx_->pool, 1);
+        add_bind_value(ctx_, list, "", 2, "kept", 4);
+        records.push_back(list->head->item);
+        ctx_->first_arg = u32_from_ptr(list);
+        send(CMD_PREPARE_AND_BIND);
+        ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
+        EXPECT_EQ(conn().kept_values, list);
+    }
+    send(CMD_EXECUTE_BOUND);
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
+    send(CMD_FREE_BINDS);
+    EXPECT_EQ(conn().kept_values, nullptr);
+    for (void* record : records) {
+        host_mem_free(ctx_->pool, static_cast<BindValue*>(record)->value);
+        host_mem_free(ctx_->pool, record);
+    }
+    EXPECT_EQ(live_blocks(ctx_), before) << "a kept list was never given back";
+}
+
+// A disconnect with values still bound and kept gives them back: it frees
+// as much more than a disconnect with nothing bound as was added by the bind.
+TEST_F(InfBindTest, DisconnectGivesBackBoundAndKeptValues) {
+    const int plain = live_blocks(ctx_);
+    send(CMD_DISCONNECT);
+    const int freed_by_disconnect = plain - live_blocks(ctx_);
+    open("stores");
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
+
+    server_.add_rule(rows_rule(kInsert, 1));
+    set(&ctx_->text, kInsert);
+    const int connected = live_blocks(ctx_);
+    HostList* list = host_list_create(ctx_->pool, 1);
+    add_bind_value(ctx_, list, "", 2, "kept", 4);
+    auto* record = static_cast<BindValue*>(list->head->item);
+    ctx_->first_arg = u32_from_ptr(list);
+    send(CMD_PREPARE_AND_BIND);
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
+    ASSERT_NE(conn().bind_items, nullptr);
+    send(CMD_DISCONNECT);
+    host_mem_free(ctx_->pool, record->value);
+    host_mem_free(ctx_->pool, record);
+    EXPECT_EQ(live_blocks(ctx_), connected - freed_by_disconnect);
+}
+
 // The SERIAL value of an insert, bound (kept prepared) or not (freed).
 TEST_F(InfBindTest, SerialValueIsReadBack) {
     for (bool bound : {true, false}) {

@@ -2,6 +2,7 @@
 // which name, the declare and open of a query, the execute of the rest and
 // its free, the -685 fallback, positioned updates, the SERIAL value and the
 // rows affected, with the client's exact calls.
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -193,6 +194,25 @@ TEST_F(InfStatementTest, PositionedStatementsActOnTheOpenPositionedCursor) {
     EXPECT_EQ(esql::inventory().statements_not_freed, 0);
 }
 
+// The positioned suffix needs room in the SQL buffer too: a DELETE that
+// fills the buffer with it is sent whole, one character longer is refused.
+// With the longest cursor name a text within the length limit reaches it.
+TEST_F(InfStatementTest, PositionedSuffixMustFitTheSqlBuffer) {
+    send(CMD_SET_POSITIONED_MODE);
+    std::memset(conn().positioned_cursor_name, 'c', INF_NAME_SIZE - 1);
+    const std::string suffix = std::string(" where current of ") + conn().positioned_cursor_name;
+    const std::string fitting = "delete from t" + std::string(INF_SQL_BUFFER_SIZE - 1 - suffix.size() - 13, ' ');
+    server_.add_rule(rows_rule(fitting + suffix, 0));
+    EXPECT_EQ(run(CMD_PREPARE, fitting.c_str()).size(), 1u);
+    EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
+    EXPECT_EQ(server_.statements().back(), fitting + suffix);
+    esql_free(INF_POSITIONED_UPDATE_STATEMENT);
+
+    EXPECT_EQ(run(CMD_PREPARE, (fitting + " ").c_str()), Calls{});
+    EXPECT_EQ(+ctx_->return_code, 999);
+    EXPECT_STREQ(ctx_->message, "SQL statement is too long. Please reduce it to 18000 bytes.");
+}
+
 // A procedure call that the description found without rows runs as it was
 // prepared, without input values.
 TEST_F(InfStatementTest, PositionedProcedureCallRunsAsPrepared) {
@@ -209,6 +229,16 @@ TEST_F(InfStatementTest, PositionedProcedureCallRunsAsPrepared) {
     EXPECT_EQ(run(CMD_EXECUTE_SELECT), (Calls{"esql_execute(" + statement + ")", "esql_free(" + statement + ")"}));
     EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
     EXPECT_EQ(inputs_sent(from), std::vector<std::vector<std::string>>{});
+
+    // The mark belongs to that statement: a positioned UPDATE prepared next
+    // runs as itself, not as the procedure again (the client refuses it
+    // here, with no positioned cursor open).
+    server_.add_rule(rows_rule("update t set a = 1 where current of " + std::string(conn().positioned_cursor_name), 1));
+    run(CMD_PREPARE, "update t set a = 1");
+    const Calls calls = run(CMD_EXECUTE_SELECT);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(), "esql_execute(updstmtid2)");
+    esql_free(INF_POSITIONED_UPDATE_STATEMENT);
 }
 
 }  // namespace

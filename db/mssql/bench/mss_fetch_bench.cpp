@@ -78,11 +78,6 @@ struct Session : BenchDriverSession {
     DBPROC dbproc() const { return static_cast<DBPROC>(ctx->dbms_handle & 0xFFFFu); }
 };
 
-void count_rows(benchmark::State& state, uint64_t rows) {
-    if (rows != static_cast<uint64_t>(state.range(0)) * state.iterations()) state.SkipWithError("rows were lost");
-    state.counters["rows_per_second"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
-}
-
 // Rows per second through CMD_FETCH, the host's buffers attached to the
 // described columns as the painters do.
 void DriverPath(benchmark::State& state) {

@@ -12,6 +12,7 @@
 #include "platform/esql/esql.h"
 #include "platform/esql/esql_control.h"
 #include "platform/sim/sim.h"
+#include "platform/sim/tests/scripting_support.h"
 
 namespace esql_test {
 
@@ -99,27 +100,14 @@ protected:
         esql_sqlca = outcome;
     }
     void rule(const std::string& text, sim::Reply reply, int uses = -1) {
-        sim::Rule r;
-        r.match.text = text;
-        r.reply = std::move(reply);
-        r.uses = uses;
-        server_.add_rule(std::move(r));
+        sim_test::add_exact_rule(server_, text, std::move(reply), uses);
     }
     void query(const std::string& text, std::vector<sim::Column> columns, std::vector<sim::Row> rows) {
         server_.add_rule(sim::query_rule(text, std::move(columns), std::move(rows)));
     }
-    std::vector<std::string> calls(const std::string& name) const {
-        std::vector<std::string> out;
-        for (const auto& e : server_.journal())
-            if (e.kind == sim::JournalEntry::Kind::Call && e.name == name) out.push_back(e.detail);
-        return out;
-    }
+    std::vector<std::string> calls(const std::string& name) const { return sim_test::call_details(server_, name); }
     // Misuse a test causes on purpose: the violations since the last check.
-    std::vector<std::string> take_violations() {
-        std::vector<std::string> seen = server_.violations();
-        server_.forget_violations();
-        return seen;
-    }
+    std::vector<std::string> take_violations() { return sim_test::take_violations(server_); }
 
     sim::Server server_;
 };

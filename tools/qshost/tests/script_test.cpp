@@ -379,7 +379,7 @@ TEST(ScriptLines, MalformedLinesNameFileLineAndReason) {
         {"send LOGIN", "t.qs:1: no driver: a driver line must come before this one"},
         {"set log_id scott", "t.qs:1: no driver: a driver line must come before this one"},
         {"context other", "t.qs:1: no driver: a driver line must come before this one"},
-        {"driver ora99", "t.qs:1: unknown driver build \"ora99\" (known: ora73, ora72, ora71, mssql, ifx5, test)"},
+        {"driver ora99", "t.qs:1: unknown driver build \"ora99\" (known: ora73, ora72, ora71, mssql, ifx5, ibmdb2, test)"},
         {d + "driver ora73", "t.qs:2: a second driver line (the first is line 1)"},
         {d + "expect_sql \"SELECT 1\"", "t.qs:2: expect_sql before any command"},
         {d + "fetch FETCH limit 0", "t.qs:2: limit: 0 is out of range (1 to 2147483647)"},

@@ -1,0 +1,59 @@
+// The handlers of the commands whose work is not built yet: each accepts its
+// command and does nothing, and is replaced here by its real form.
+#include "db/ibmdb2/ibm_driver.h"
+
+// No dialog can be shown yet: the login is as good as cancelled.
+int ibm_login_dialog(DriverContext*, const ConnectRequest*, int) { return 2; }
+void ibm_close_cursor(DriverContext*) {}
+void ibm_prepare_statement(DriverContext*) {}
+void ibm_open_or_execute(DriverContext*) {}
+void ibm_execute_prepared(DriverContext*) {}
+void ibm_describe_statement(DriverContext*) {}
+void ibm_fetch_next(DriverContext*) {}
+void ibm_bind_output(DriverContext*) {}
+void ibm_get_column_count(DriverContext*) {}
+void ibm_describe_host_columns(DriverContext*) {}
+void ibm_bind_host_columns(DriverContext*) {}
+void ibm_fetch_host_columns(DriverContext*) {}
+void ibm_select_type_in_list_box(DriverContext*) {}
+void ibm_type_from_list_box(DriverContext*) {}
+void ibm_type_description(DriverContext*) {}
+void ibm_type_from_sql_type(DriverContext*) {}
+void ibm_fill_type_list_box(DriverContext*) {}
+void ibm_type_max_length(DriverContext*) {}
+void ibm_check_identifier(DriverContext*) {}
+void ibm_type_host_type(DriverContext*) {}
+void ibm_type_default_length(DriverContext*) {}
+void ibm_is_system_table(DriverContext*) {}
+void ibm_format_datetime_literal(DriverContext*) {}
+void ibm_quote_identifier(DriverContext*) {}
+void ibm_fix_integer_literal(DriverContext*) {}
+void ibm_build_type_list(DriverContext*) {}
+void ibm_format_decimal_literal(DriverContext*, char*, uint16_t) {}
+void ibm_list_tables(DriverContext*) {}
+void ibm_describe_table(DriverContext*) {}
+void ibm_get_table_attributes(DriverContext*) {}
+void ibm_list_columns(DriverContext*) {}
+void ibm_get_column_attributes(DriverContext*) {}
+void ibm_get_table_and_column_attributes(DriverContext*) {}
+void ibm_list_indexes(DriverContext*) {}
+void ibm_list_unique_keys(DriverContext*) {}
+void ibm_column_exists(DriverContext*) {}
+void ibm_get_primary_key(DriverContext*) {}
+void ibm_list_foreign_keys(DriverContext*) {}
+void ibm_list_referencing_tables(DriverContext*) {}
+void ibm_get_view_text(DriverContext*) {}
+void ibm_ensure_catalog_tables(DriverContext*) {}
+void ibm_is_catalog_column(DriverContext*) {}
+void ibm_read_catalog_list(DriverContext*, uint16_t) {}
+void ibm_read_column_attributes_list(DriverContext*) {}
+void ibm_primary_key_syntax(DriverContext*, uint32_t, uint32_t) {}
+void ibm_foreign_key_syntax(DriverContext*, uint32_t, uint32_t) {}
+void ibm_ddl_syntax(DriverContext*, uint16_t) {}
+void ibm_attribute_syntax(DriverContext*, uint16_t) {}
+void ibm_edit_style_syntax(DriverContext*) {}
+void ibm_delete_edit_style(DriverContext*) {}
+void ibm_clean_catalog_syntax(DriverContext*) {}
+void ibm_list_database_aliases(DriverContext*) {}
+void ibm_admin_dialog(DriverContext*) {}
+void ibm_insert_catalog_menu_item(DriverContext*) {}

@@ -1,0 +1,49 @@
+// The driver's resources: its string table and its export table.
+#include "db/ibmdb2/ibm_driver.h"
+#include "platform/win16/win16_resources.h"
+
+namespace {
+
+const win16::StringResource ibm_strings[] = {
+    {IBM_STR_SQL_ERROR, "SQL error %ld has occurred."},
+    {IBM_STR_SEE_MANUAL, "Please refer to your DB2 Error Messages Manual."},
+    {IBM_STR_BIND_PACKAGE, "You must bind the Quillstone package to this database."},
+    {IBM_STR_COMMUNICATIONS, "This indicates a communications error.  The reason code is: "},
+    {IBM_STR_TOKENS_ARE, "SQLERRMC tokens are (1) "},
+    {IBM_STR_SQL_ERROR_STATE, "SQL error %ld has occurred. SQLSTATE is: %s."},
+    {IBM_STR_NOT_CATALOGED, "This database is not Cataloged on your local workstation."},
+    {IBM_STR_NO_CATALOG_TABLES, "Catalog tables could not be created and are not available for use."},
+    {IBM_STR_ROWS_PENDING, "Only cancel command is allowed when the rows are pending."},
+    {IBM_STR_RESPONSE_PENDING, "Only cancel command is allowed when the response from the server is pending."},
+    {IBM_STR_SEE_MVS_MANUAL, "Please refer to DB2/MVS Messages and Codes."},
+    {IBM_STR_MVS_CHECK_PENDING, "DB2/MVS warning: %s.  Tablespace %s in Database %s has been put in Check Pending."},
+    {IBM_STR_MVS_WARNING, "DB2/MVS warning: %s.  Pgm: %s.  Arguments: %s  %s"},
+    {IBM_STR_MVS_ERROR, "DB2/MVS error: %s.  Pgm: %s.  Arguments: %s  %s"},
+    {IBM_STR_NOT_LOGGED_IN, "Not logged in: there is no connection record to connect."},
+    {IBM_STR_DATABASE_TOO_LONG, "The database name is longer than 19 characters."},
+    {IBM_STR_OTHER_CONNECTION,
+     "The database connection of this application is open to another database or for another user."},
+    {IBM_STR_CATALOG_OWNER_REFUSED,
+     "The catalog owner must be a name of at most 8 letters, digits, _, @, # or $: the DBParm value is not used."},
+    {IBM_STR_SYSTEM_OWNER_REFUSED,
+     "The system owner must be a name of at most 8 letters, digits, _, @, # or $: the DBParm value is not used."},
+    {0, nullptr},
+};
+
+// The dialog procedures and the profile callback are listed ahead of their
+// code, as the host binds them by these names and ordinals.
+const win16::ExportEntry ibm_exports[] = {
+    {"QS_IBM_ROUT", 1},
+    {"IBM5_CATDBPROC", 3},
+    {"IBM7_LOGINPROC", 4},
+    {"PROFILECONTROLINFO", 5},
+    {"WEP", 7},
+    {nullptr, 0},
+};
+
+}  // namespace
+
+// Read by the loader, as Windows reads a module's resource and export tables.
+extern "C" __attribute__((visibility("default"))) const win16::ModuleResources qs_module_resources = {
+    IBM_MODULE_NAME, ibm_strings, ibm_exports, 4096,
+};
