@@ -75,18 +75,20 @@ void fetch_value(DriverContext* ctx, EsqlDescriptor* description) {
     item.data = reinterpret_cast<char*>(&locator);
 
     esql_declare(INF_BLOB_READ_CURSOR, INF_BLOB_READ_STATEMENT, kSequential);
-    if (failed()) return report(ctx);
-    esql_open(INF_BLOB_READ_CURSOR, nullptr);
     if (!failed()) {
-        esql_fetch(INF_BLOB_READ_CURSOR, ESQL_FETCH_NEXT, description);
-        if (failed()) report(ctx);
-        else answer_value(ctx, locator);
-        if (locator.buffer) release_client_buffer(locator.buffer);
-        esql_close(INF_BLOB_READ_CURSOR);
+        esql_open(INF_BLOB_READ_CURSOR, nullptr);
+        if (!failed()) {
+            esql_fetch(INF_BLOB_READ_CURSOR, ESQL_FETCH_NEXT, description);
+            if (failed()) report(ctx);
+            else answer_value(ctx, locator);
+            if (locator.buffer) release_client_buffer(locator.buffer);
+            esql_close(INF_BLOB_READ_CURSOR);
+        }
+        report(ctx);
+        esql_free(INF_BLOB_READ_CURSOR);
     }
     report(ctx);
-    esql_free(INF_BLOB_READ_CURSOR);
-    report(ctx);
+    // The description goes back to the client without the locator.
     item.data = nullptr;
 }
 

@@ -284,14 +284,31 @@ TEST_F(InfBlobTest, TooLongTextsAndServerErrors) {
     EXPECT_NE(std::string(ctx_->message).find("-206"), std::string::npos) << ctx_->message;
 }
 
-// A select without a row answers "no more rows" and still closes and frees.
-TEST_F(InfBlobTest, AReadWithoutARowAnswersNoMoreRows) {
+// A select without a row answers "no more rows", one refused when its
+// cursor opens answers the server's error; both still close what they
+// opened and free what they declared and prepared.
+TEST_F(InfBlobTest, AReadWithoutARowOrRefusedStillClosesAndFrees) {
     server_.add_rule(sim::query_rule("select img from photos where id = 2", {sim::column("img", sim::Kind::Image)}, {}));
-    const Calls calls = read("from photos where id = 2");
+    const Calls start = {"esql_prepare(wbstmtid, \"select img from photos where id = 2\")",
+                         "esql_describe(wbstmtid, 1 columns)", "esql_declare(wbcursor, wbstmtid)", "esql_open(wbcursor)"};
+    Calls expected = start;
+    expected.insert(expected.end(), {"esql_fetch(wbcursor, next)", "esql_close(wbcursor)", "esql_free(wbcursor)",
+                                     "esql_free(wbstmtid)", "esql_release_memory(kind 3)"});
+    EXPECT_EQ(read("from photos where id = 2"), expected);
     EXPECT_EQ(+ctx_->return_code, STATUS_NO_MORE_ROWS);
     EXPECT_EQ(+ctx_->sql_code, 100);
     EXPECT_EQ(ctx_->result, 0u);
-    EXPECT_EQ(calls.back(), "esql_release_memory(kind 3)");
+
+    sim::Rule refused = sim::query_rule("select img from photos where id = 3", {sim::column("img", sim::Kind::Image)}, {});
+    refused.reply.error = sim::Error{-272, "img"};
+    server_.add_rule(refused);
+    expected = start;
+    expected[0] = "esql_prepare(wbstmtid, \"select img from photos where id = 3\")";
+    expected.insert(expected.end(), {"esql_error_text(-272)", "esql_free(wbcursor)", "esql_free(wbstmtid)",
+                                     "esql_release_memory(kind 3)"});
+    EXPECT_EQ(read("from photos where id = 3"), expected);
+    EXPECT_EQ(+ctx_->return_code, -272);
+    EXPECT_EQ(+ctx_->sql_code, -1);
 }
 
 // The host's pool refusing the value's block: the message, no block, and
