@@ -86,6 +86,12 @@ void drv_append_literal(std::string& sql, const char* text, char quote) {
     drv_append_literal(sql, std::string_view(drv_or_empty(text)), quote);
 }
 
+void drv_append_delimited_name(std::string& sql, std::string_view name) {
+    sql += '"';
+    drv_append_literal(sql, name, '"');
+    sql += '"';
+}
+
 const char* drv_row_condition(const char* text) {
     if (!text) return nullptr;
     auto word_char = [](char c) {

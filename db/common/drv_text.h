@@ -51,6 +51,10 @@ void drv_copy_bounded(char* field, std::size_t size, const char* text);
 void drv_append_literal(std::string& sql, std::string_view text, char quote = '\'');
 void drv_append_literal(std::string& sql, const char* text, char quote = '\'');
 
+// Appends a name as one delimited identifier: in double quotes, every double
+// quote inside doubled, so that no name can end the identifier early.
+void drv_append_delimited_name(std::string& sql, std::string_view name);
+
 // The row condition of a statement the driver completes for one row (the
 // blob write): the text from its WHERE keyword on, or NULL when it has
 // none.  WHERE counts as a word of its own followed by a blank, TAB, CR,

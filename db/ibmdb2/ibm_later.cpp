@@ -15,21 +15,6 @@ void ibm_get_column_count(DriverContext*) {}
 void ibm_describe_host_columns(DriverContext*) {}
 void ibm_bind_host_columns(DriverContext*) {}
 void ibm_fetch_host_columns(DriverContext*) {}
-void ibm_select_type_in_list_box(DriverContext*) {}
-void ibm_type_from_list_box(DriverContext*) {}
-void ibm_type_description(DriverContext*) {}
-void ibm_type_from_sql_type(DriverContext*) {}
-void ibm_fill_type_list_box(DriverContext*) {}
-void ibm_type_max_length(DriverContext*) {}
-void ibm_check_identifier(DriverContext*) {}
-void ibm_type_host_type(DriverContext*) {}
-void ibm_type_default_length(DriverContext*) {}
-void ibm_is_system_table(DriverContext*) {}
-void ibm_format_datetime_literal(DriverContext*) {}
-void ibm_quote_identifier(DriverContext*) {}
-void ibm_fix_integer_literal(DriverContext*) {}
-void ibm_build_type_list(DriverContext*) {}
-void ibm_format_decimal_literal(DriverContext*, char*, uint16_t) {}
 void ibm_list_tables(DriverContext*) {}
 void ibm_describe_table(DriverContext*) {}
 void ibm_get_table_attributes(DriverContext*) {}

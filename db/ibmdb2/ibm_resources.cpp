@@ -5,6 +5,28 @@
 namespace {
 
 const win16::StringResource ibm_strings[] = {
+    // The type names: a type id is the string id of its upper-case name,
+    // 20 more that of the lower-case name the painters' combo boxes list.
+    {1, "CHAR"},
+    {2, "DATE"},
+    {3, "DECIMAL"},
+    {4, "FLOAT"},
+    {5, "INTEGER"},
+    {6, "LONG VARCHAR"},
+    {7, "SMALLINT"},
+    {8, "TIME"},
+    {9, "TIMESTAMP"},
+    {10, "VARCHAR"},
+    {21, "character"},
+    {22, "date"},
+    {23, "decimal"},
+    {24, "float"},
+    {25, "integer"},
+    {26, "long varchar"},
+    {27, "smallint"},
+    {28, "time"},
+    {29, "timestamp"},
+    {30, "varchar"},
     {IBM_STR_SQL_ERROR, "SQL error %ld has occurred."},
     {IBM_STR_SEE_MANUAL, "Please refer to your DB2 Error Messages Manual."},
     {IBM_STR_BIND_PACKAGE, "You must bind the Quillstone package to this database."},

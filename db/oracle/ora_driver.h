@@ -114,14 +114,7 @@ enum OraString : UINT {
 // quote inside doubled.  The case is the caller's to choose.  Every name of
 // an administration statement (users, owners, tables, columns, passwords)
 // goes here.
-inline void ora_append_identifier(std::string& sql, std::string_view name) {
-    sql += '"';
-    for (char c : name) {
-        if (c == '"') sql += '"';
-        sql += c;
-    }
-    sql += '"';
-}
+inline void ora_append_identifier(std::string& sql, std::string_view name) { drv_append_delimited_name(sql, name); }
 
 // The dispatch entry: every command of the host arrives here.
 QS_EXPORT int16_t QS_ORACLE_ROUT(DriverContext* ctx) noexcept;

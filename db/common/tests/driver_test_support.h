@@ -15,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include "db/common/catalog_records.h"
 #include "db/common/context.h"
+#include "db/common/drv_lists.h"
+#include "db/common/host_services.h"
 #include "db/common/lib_entry.h"
 #include "platform/host/host_control.h"
 #include "platform/sim/sim.h"
@@ -24,6 +27,18 @@
 
 // Every driver library defines its resources under this name.
 extern "C" const win16::ModuleResources qs_module_resources;
+
+// The entries of a CMD_LIST_DATA_TYPES answer in list order, each as
+// "NAME type_id host_type has_length has_scale" (the last two run together).
+inline std::vector<std::string> data_type_rows(HostList* list) {
+    std::vector<std::string> rows;
+    for (void* item = host_list_first(list); item; item = host_list_next(list)) {
+        const auto* e = static_cast<const DataTypeEntry*>(item);
+        rows.push_back(std::string(e->name) + " " + std::to_string(e->type_id) + " " + std::to_string(e->host_type) +
+                       " " + std::to_string(e->has_length) + std::to_string(e->has_scale));
+    }
+    return rows;
+}
 
 // What a command must answer each time a host allocation fails.
 struct OutOfMemoryOutcome {
@@ -141,6 +156,18 @@ protected:
     // failing, until a run gets through.  Every failed run must answer the
     // case's outcome, and every run must leave the context's pool as it was
     // once what the command handed over is given back.
+    // CMD_LIST_DATA_TYPES, as send asks it, under every allocation failure:
+    // no list and nothing left behind, until the list is answered.
+    void run_type_list_until_memory_suffices(const std::function<void()>& send) {
+        run_until_memory_suffices(AllocationFailureCase{
+            .what = "type list",
+            .send = send,
+            .give_back = [this] { if (ctx_->result) drv_list_free(ctx_->pool, ptr_from_u32<HostList>(ctx_->result)); },
+            .outcome = {0, "", ""},
+            .ran_through = [](const DriverContext* ctx) { return ctx->result != 0; },
+        });
+    }
+
     void run_until_memory_suffices(const AllocationFailureCase& c, int limit = 100) {
         SCOPED_TRACE(c.what);
         std::vector<uint32_t> kept;

@@ -63,6 +63,26 @@ TEST(DrvText, AppendLiteralDoublesEverySingleQuoteAndNothingElse) {
     EXPECT_EQ(sql, "x");
 }
 
+TEST(DrvText, DelimitedNameDoublesEveryDoubleQuoteSoTheNameCannotEndEarly) {
+    const struct {
+        std::string_view name;
+        const char* delimited;
+    } cases[] = {
+        {"", "\"\""},
+        {"EMP", "\"EMP\""},
+        {"a.b", "\"a.b\""},
+        {"it's", "\"it's\""},
+        {"x\"y", "\"x\"\"y\""},
+        {"\"", "\"\"\"\""},
+        {"t\" ; DROP TABLE u --", "\"t\"\" ; DROP TABLE u --\""},
+    };
+    for (const auto& c : cases) {
+        std::string sql = "FROM ";
+        drv_append_delimited_name(sql, c.name);
+        EXPECT_EQ(sql, std::string("FROM ") + c.delimited) << c.name;
+    }
+}
+
 TEST(DrvText, EqualIgnoringCaseFoldsLettersOnlyAndNullEqualsNothing) {
     EXPECT_TRUE(drv_equal_ignoring_case("PUBLIC", "public"));
     EXPECT_TRUE(drv_equal_ignoring_case("Sys", "sYS"));

@@ -133,12 +133,7 @@ TEST_F(MssTypesTest, TheTypeListHasEveryRowInTableOrder) {
     const uint32_t result = ask(CMD_LIST_DATA_TYPES, 0);
     auto* list = ptr_from_u32<HostList>(result);
     ASSERT_NE(list, nullptr);
-    std::vector<std::string> rows;
-    for (void* item = host_list_first(list); item; item = host_list_next(list)) {
-        const auto* e = static_cast<const DataTypeEntry*>(item);
-        rows.push_back(std::string(e->name) + " " + std::to_string(e->type_id) + " " + std::to_string(e->host_type) +
-                       " " + std::to_string(e->has_length) + std::to_string(e->has_scale));
-    }
+    const std::vector<std::string> rows = data_type_rows(list);
     const std::vector<std::string> expected = {
         "char 1 1 10",        "varchar 2 2 10",         "int 3 5 00",           "int 3 5 00",
         "smallint 4 6 00",    "tinyint 5 11 00",        "float 6 3 00",         "float 6 3 00",
@@ -153,29 +148,11 @@ TEST_F(MssTypesTest, TheTypeListHasEveryRowInTableOrder) {
 }
 
 TEST_F(MssTypesTest, TheTypeListLeavesNothingBehindWhenMemoryRunsOut) {
-    run_until_memory_suffices(AllocationFailureCase{
-        .what = "type list",
-        .send = [this] { ask(CMD_LIST_DATA_TYPES, 0); },
-        .give_back = [this] { if (ctx_->result) drv_list_free(ctx_->pool, ptr_from_u32<HostList>(ctx_->result)); },
-        .outcome = {0, "", ""},
-        .ran_through = [](const DriverContext* ctx) { return ctx->result != 0; },
-    });
+    run_type_list_until_memory_suffices([this] { ask(CMD_LIST_DATA_TYPES, 0); });
 }
 
 // A painter dialog with the type combo box 6601.
-class MssTypeComboTest : public MssTypesTest, protected PainterDialog {
-protected:
-    void SetUp() override {
-        MssTypesTest::SetUp();
-        open_dialog();
-        combo_ = add_combo(6601, CBS_DROPDOWNLIST);
-    }
-    void fill(uint16_t control = 6601) { ask(CMD_TYPE_FILL_CONTROL, 0, painter(control)); }
-    void select(uint16_t type_id, uint16_t control = 6601) { ask(CMD_TYPE_SELECT_IN_CONTROL, type_id, painter(control)); }
-    uint32_t read(uint16_t control = 6601) { return ask(CMD_TYPE_READ_FROM_CONTROL, 0, painter(control)); }
-
-    HWND combo_ = 0;
-};
+using MssTypeComboTest = TypeComboTest<MssTypesTest>;
 
 TEST_F(MssTypeComboTest, EveryPainterComboGetsAllTwentyFourNamesWithoutBeingEmptied) {
     for (uint16_t control : {6601, 6606, 6611, 6616, 6621, 6626, 6631, 6636, 6641, 6646, 6651, 6656, 6661, 6666,
