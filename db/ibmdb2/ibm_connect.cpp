@@ -115,6 +115,7 @@ void keep_live_connection(const DriverContext* ctx) {
     std::memcpy(live.errmc, sqlca.sqlerrmc, sizeof live.errmc);
     live.authorization_id[0] = '\0';
     authorization_id(errmc_text(live.errmc, live.errml), live.authorization_id);
+    live.decimal_comma = false;
 }
 
 // The authorization id of the connection becomes the context's user id.
@@ -130,14 +131,19 @@ void take_authorization_id(DriverContext* ctx, const IbmLiveConnection& live) {
 
 // What the server is, from what the connection answered when it was opened;
 // a record that reuses the connection learns the same.
-void learn_server(DriverContext* ctx, IbmConnection* conn) {
+void learn_server(DriverContext* ctx, IbmConnection* conn, bool reused) {
     const IbmLiveConnection& live = ibm_state().live;
     std::memcpy(conn->product_signature, live.product_signature, sizeof conn->product_signature);
     conn->platform = ibm_detect_platform(live.product_signature, live.errmc, live.errml);
     if (conn->system_owner && conn->system_owner[0] == '\0')
         drv_copy_bounded(conn->system_owner, IBM_OWNER_SIZE, conn->platform == IBM_PLATFORM_SQLDS ? "SYSTEM" : "SYSIBM");
     take_authorization_id(ctx, live);
-    if (conn->platform == IBM_PLATFORM_DB2_MVS) ibm_check_decimal_comma(ctx);
+    if (conn->platform != IBM_PLATFORM_DB2_MVS) return;
+    // Asking a reused connection again would end with a commit of the work
+    // the other contexts have open: its answer at the opening is kept.
+    if (!reused) ibm_check_decimal_comma(ctx);
+    else if (live.decimal_comma && conn->numeric_format[0] == '\0')
+        drv_copy_bounded(conn->numeric_format, IBM_NUMERIC_FORMAT_SIZE, kDecimalCommaFormat);
 }
 
 bool count_connection(DriverContext* ctx, IbmConnection* conn) {
@@ -212,7 +218,7 @@ bool reuse_connection(DriverContext* ctx, IbmConnection* conn) {
         drv_fail_with(ctx, IBM_STR_OTHER_CONNECTION);
         return false;
     }
-    learn_server(ctx, conn);
+    learn_server(ctx, conn, true);
     return count_connection(ctx, conn);
 }
 
@@ -263,7 +269,7 @@ bool ibm_connect(DriverContext* ctx, const ConnectRequest* request) {
     }
     if (!login_loop(ctx, conn, request)) return false;
     keep_live_connection(ctx);
-    learn_server(ctx, conn);
+    learn_server(ctx, conn, false);
     return count_connection(ctx, conn);
 }
 
@@ -276,8 +282,10 @@ void ibm_check_decimal_comma(DriverContext* ctx) {
     if (sqlcode() != 0) return;
     char comma[2] = {};
     ibm_package1_fetch_text(kDecimalCommaSection, kDecimalCommaStatement, comma, sizeof comma);
-    if (sqlcode() == 0 && comma[0] == 'Y')
+    if (sqlcode() == 0 && comma[0] == 'Y') {
         drv_copy_bounded(conn->numeric_format, IBM_NUMERIC_FORMAT_SIZE, kDecimalCommaFormat);
+        ibm_state().live.decimal_comma = true;
+    }
     ibm_package1_close(kDecimalCommaSection);
     ibm_commit(ctx);
 }
@@ -286,7 +294,8 @@ void ibm_connect_command(DriverContext* ctx, const ConnectRequest* request) {
     ctx->return_code = STATUS_OK;
     if (!ibm_connection(ctx)) {
         ibm_init_connection_record(ctx);
-        if (!ibm_connection(ctx) || ctx->return_code != STATUS_OK) return;
+        // Without memory for the record, the connect below says so.
+        if (ctx->return_code != STATUS_OK) return;
     }
     SetCursor(LoadCursor(0, IDC_WAIT));
     // A connect that ended without a connection (a cancelled login) leaves

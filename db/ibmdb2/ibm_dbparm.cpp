@@ -154,16 +154,18 @@ void ibm_parse_dbparm(DriverContext* ctx, HostList* list) {
 
 void ibm_clone_connection_record(DriverContext* ctx) {
     const DriverContext* other = ptr_from_u32<const DriverContext>(ctx->first_arg);
-    const IbmConnection* shared = other ? ibm_connection(other) : nullptr;
+    const IbmConnection* shared_record = other ? ibm_connection(other) : nullptr;
+    // Taken before this context's record is given back: the host may name
+    // this very context as the one to share.
+    const IbmConnection shared = shared_record ? *shared_record : IbmConnection{};
     ibm_free_connection_record(ctx);
     IbmConnection* conn = new_record(ctx);
     ctx->connection = conn;
     if (!conn) return;
     conn->flags = IBM_SHARED;
-    if (!shared) return;
-    conn->platform = shared->platform;
-    conn->flags |= shared->flags & (IBM_DELIMIT | IBM_STATIC_BIND);
-    std::memcpy(conn->numeric_format, shared->numeric_format, IBM_NUMERIC_FORMAT_SIZE);
+    conn->platform = shared.platform;
+    conn->flags |= shared.flags & (IBM_DELIMIT | IBM_STATIC_BIND);
+    std::memcpy(conn->numeric_format, shared.numeric_format, IBM_NUMERIC_FORMAT_SIZE);
 }
 
 void ibm_free_connection_record(DriverContext* ctx) {

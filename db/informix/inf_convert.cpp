@@ -259,7 +259,9 @@ void inf_convert_value(const InfHostTarget& target, const InfFetched& fetched, b
     }
     const int32_t room = std::max(target.length, 0);
     std::memset(target.buffer, 0, static_cast<size_t>(room));
-    std::memcpy(target.buffer, fetched.data, static_cast<size_t>(std::clamp(fetched.copy_length, 0, room)));
+    // A host length beyond the column's room would copy the next column's bytes, or read past the buffer.
+    const int32_t copied = std::min({fetched.copy_length, room, fetched.space});
+    std::memcpy(target.buffer, fetched.data, static_cast<size_t>(std::max(copied, 0)));
     set_indicator(target, cut_row ? target.length : 0);
     if (cut_row) return;
     if (target.host_type == INF_HOST_DECIMAL) {

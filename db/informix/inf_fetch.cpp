@@ -211,7 +211,7 @@ const char* positioned_cursor(const InfConnection* conn) {
 }
 
 uint16_t array_columns(const DriverContext* ctx, const InfConnection* conn) {
-    return ctx->column_array ? std::min(ctx->column_count, conn->column_count) : 0;
+    return ctx->column_array ? std::min<uint16_t>(+ctx->column_count, +conn->column_count) : 0;
 }
 
 // CLOSE and FREE answer these for a cursor that is not open or a name not known.

@@ -30,7 +30,8 @@
 // - SQLWARN[0] is 'W' whenever another warning character is set; SQLWARN[1]
 //   'W' means FETCH cut a value.  A rule's warning characters are set at
 //   the OPEN, EXECUTE or EXECUTE IMMEDIATE it answers.
-// - The services answer the SQLCODE they wrote; the UPM calls answer 0, or
+// - The services answer the SQLCODE they wrote (the same when given no
+//   SQLCA to write it into); the UPM calls answer 0, or
 //   a scripted fault's number (they take no SQLCA).
 // - An error scripted without an SQLSTATE leaves five blanks there.
 // - The journal records every entry under its ordinal and role ("23
@@ -48,7 +49,8 @@
 //   consistency token equal to the bound one (else -818), the section
 //   within the package (else CAE_ERR_SECTION), the descriptors it names
 //   allocated in this request (else CAE_ERR_DESCRIPTOR), then runs.  -805
-//   has the token "QSR500.<package>" and SQLSTATE 51002; -818 the tokens
+//   has the token "<creator>.<package>" of the program id (a creator other
+//   than QSR500 names no bound package) and SQLSTATE 51002; -818 the tokens
 //   package, the program's token and the bound one, and SQLSTATE 51003;
 //   -1024 SQLSTATE 08003.
 // - A section takes the call types of its kind: the transaction section
@@ -72,7 +74,8 @@
 // - A positioned UPDATE or DELETE (" WHERE CURRENT OF CurCursorN" in
 //   QSIBM4 section 1) works on the current row of QSIBM4 section N + 1,
 //   which the journal shows; CAE_ERR_CURSOR_NOT_OPEN when that cursor is
-//   not open, CAE_ERR_NOT_ON_ROW before its first row or after its last.
+//   not open or no section declares it (its name the token),
+//   CAE_ERR_NOT_ON_ROW before its first row or after its last.
 // - COMMIT closes the cursors of sections not marked "hold" in the package
 //   definition; by default QSIBM4 sections 2 to 11 hold.  ROLLBACK closes
 //   every cursor and undoes the statements' scripted effects.  Prepared
@@ -88,7 +91,9 @@
 //   and the date forms as texts up to their NUL or their length, 448 and
 //   456 as texts of their length word, 496 and 500 as integers, 480 as a
 //   double, 484 as the decimal its packed bytes hold; NULL when the
-//   indicator is negative.
+//   indicator is negative.  Packed bytes that hold no decimal (a nibble
+//   above 9, a digit for the sign, a scale above the precision) fail the
+//   OPEN with CAE_ERR_CONVERSION and the marker (":1") as token.
 // - Under lenient matching a text no rule answers is answered as if
 //   scripted empty: a SELECT with no columns and no rows, anything else
 //   with 0 rows.

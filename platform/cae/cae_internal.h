@@ -56,6 +56,7 @@ struct Descriptor {
 struct Request {
     bool started = false;
     CaeSqlca* sqlca = nullptr;
+    std::string creator;  // blanks trimmed
     std::string package;  // blanks trimmed
     std::string token;
     std::string text;
@@ -111,10 +112,11 @@ void note_statement(const std::string& package, int section, uint16_t call_type,
 // Closes every cursor of the connection (all, or those not held).
 void close_cursors(Connection& c, bool keep_held);
 
-// Values.  read_input: a descriptor 1 variable's value.  write_output:
+// Values.  read_input: a descriptor 1 variable's value, nullopt when its
+// bytes hold none of its type.  write_output:
 // writes a value into a variable; answers 0, or the SQLCODE of a failed
 // conversion, with *cut set when the value was cut.
-sim::Value read_input(const Variable& variable);
+std::optional<sim::Value> read_input(const Variable& variable);
 int32_t write_output(const Variable& variable, const sim::Value& value, const sim::Column& column, bool* cut);
 // Characters into a fixed field, blank-padded; true when cut.
 bool put_fixed(char* out, size_t size, const std::string& text);

@@ -119,6 +119,7 @@ void begin_sqlca(CaeSqlca* sqlca) {
 }
 
 void set_tokens(CaeSqlca* sqlca, const std::vector<std::string>& tokens) {
+    if (!sqlca) return;
     std::string joined;
     for (size_t i = 0; i < tokens.size(); ++i) joined += (i ? std::string(1, CAE_TOKEN_SEPARATOR) : "") + tokens[i];
     const size_t n = std::min(joined.size(), sizeof sqlca->sqlerrmc);
@@ -209,19 +210,20 @@ using namespace cae::detail;
 namespace {
 
 // A service's frame: sets up the SQLCA, answers a scripted fault, and
-// journals the call with the SQLCODE it ends with.
+// journals the call with the SQLCODE it ends with.  A caller that gives no
+// SQLCA still gets that SQLCODE as the answer.
 class Service {
 public:
     Service(const char* name, std::string detail, CaeSqlca* sqlca)
-        : name_(name), detail_(std::move(detail)), sqlca_(sqlca) {
+        : name_(name), detail_(std::move(detail)), sqlca_(sqlca ? sqlca : &own_) {
         sim::Server* s = server();
-        begin_sqlca(sqlca);
+        begin_sqlca(sqlca_);
         if (!s) {
-            fail(sqlca, CAE_ERR_NO_SERVER);
+            fail(sqlca_, CAE_ERR_NO_SERVER);
             done_ = true;
         } else if (std::optional<sim::Error> error = fault(name)) {
             detail_ += ", fault";
-            fail(sqlca, *error);
+            fail(sqlca_, *error);
             done_ = true;
         }
     }
@@ -230,13 +232,14 @@ public:
     Service& operator=(const Service&) = delete;
     // Whether the frame already answered.
     bool done() const { return done_; }
-    int32_t code() const { return sqlca_ ? sqlca_->sqlcode : 0; }
+    int32_t code() const { return sqlca_->sqlcode; }
     void fail_with(int32_t sqlcode, const std::vector<std::string>& tokens = {}) { fail(sqlca_, sqlcode, tokens); }
     void fail_with(const sim::Error& error) { fail(sqlca_, error); }
 
 private:
     const char* name_;
     std::string detail_;
+    CaeSqlca own_{};
     CaeSqlca* sqlca_;
     bool done_ = false;
 };
@@ -316,9 +319,10 @@ std::string broken_into_lines(const std::string& text, size_t width) {
         if (end == std::string::npos || end <= at) end = at + width;
         std::string line = text.substr(at, end - at);
         while (!line.empty() && line.back() == ' ') line.pop_back();
-        out += line + "\r\n";
+        out += line;
         at = text.find_first_not_of(' ', end);
         if (at == std::string::npos) break;
+        out += "\r\n";
     }
     return out;
 }

@@ -1,6 +1,7 @@
 // The runtime requests: start, the settings, the call of a section of a
 // package and stop, and the package definitions the server holds.
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "platform/cae/cae_internal.h"
@@ -125,12 +126,13 @@ std::string shown_descriptor(uint16_t id, const Descriptor& d) {
     return text + ")";
 }
 
-// The work of one call, its SQLCA and journal entry.
+// The work of one call, its SQLCA and journal entry.  A request started
+// without an SQLCA runs on one of the call's own, which the journal shows.
 class Call {
 public:
     Call(uint16_t type, uint16_t section, uint16_t input, uint16_t output)
         : type_(type), number_(section), input_(input), output_(output), request_(request()),
-          sqlca_(request_.sqlca) {
+          sqlca_(request_.sqlca ? request_.sqlca : &own_) {
         detail_ = request_.package + " s" + std::to_string(section);
     }
     ~Call() {
@@ -167,12 +169,13 @@ private:
     bool package_bound() {
         const sim::ClientDatabase* database = client_database(connection_->database);
         const CaePackageToken* known = nullptr;
-        for (const CaePackageToken& p : cae_package_tokens)
-            if (trimmed(p.package) == request_.package) known = &p;
+        if (request_.creator == trimmed(CAE_PACKAGE_CREATOR))
+            for (const CaePackageToken& p : cae_package_tokens)
+                if (trimmed(p.package) == request_.package) known = &p;
         const bool unbound = !known || (database && std::find(database->unbound.begin(), database->unbound.end(),
                                                               request_.package) != database->unbound.end());
         if (unbound) {
-            fail(sqlca_, CAE_ERR_PACKAGE_NOT_FOUND, {trimmed(CAE_PACKAGE_CREATOR) + "." + request_.package}, "51002");
+            fail(sqlca_, CAE_ERR_PACKAGE_NOT_FOUND, {request_.creator + "." + request_.package}, "51002");
             return false;
         }
         std::string bound = known->token;
@@ -280,20 +283,28 @@ private:
         if (reply.statement_type && *reply.statement_type > 0) fail(sqlca_, *reply.statement_type);
     }
 
-    std::vector<sim::Input> inputs() {
-        std::vector<sim::Input> values;
+    // The values of descriptor 1 into inputs_; false (SQLCODE set) when a
+    // variable holds no value of its type.
+    bool read_inputs() {
         auto it = request_.descriptors.find(CAE_DESCRIPTOR_INPUT);
-        if (input_ != CAE_DESCRIPTOR_INPUT || it == request_.descriptors.end()) return values;
+        if (input_ != CAE_DESCRIPTOR_INPUT || it == request_.descriptors.end()) return true;
         note(shown_descriptor(CAE_DESCRIPTOR_INPUT, it->second));
-        for (size_t i = 0; i < it->second.variables.size(); ++i)
-            values.push_back({":" + std::to_string(i + 1), read_input(it->second.variables[i])});
-        return values;
+        for (size_t i = 0; i < it->second.variables.size(); ++i) {
+            const std::string marker = ":" + std::to_string(i + 1);
+            std::optional<sim::Value> value = read_input(it->second.variables[i]);
+            if (!value) {
+                fail(sqlca_, CAE_ERR_CONVERSION, {marker});
+                return false;
+            }
+            inputs_.push_back({marker, *value});
+        }
+        return true;
     }
 
     void open() {
         if (!kind_takes({SectionKind::Cursor}) || !prepared()) return;
         if (section_->open) return fail(sqlca_, CAE_ERR_CURSOR_OPEN);
-        inputs_ = inputs();
+        if (!read_inputs()) return;
         if (inputs_.size() != marker_count(section_->text))
             violation("OPEN of " + quoted(section_->text) + " with " + std::to_string(inputs_.size()) +
                       " input variables for " + std::to_string(marker_count(section_->text)) + " markers");
@@ -383,23 +394,31 @@ private:
         if (!current_fidelity().lenient_close) fail(sqlca_, CAE_ERR_CURSOR_NOT_OPEN);
     }
 
-    // The section a "WHERE CURRENT OF CurCursorN" of the text names, or -1.
-    int positioned_section() const {
+    // The section a "WHERE CURRENT OF name" ending the text names: 0 when
+    // the text names no cursor, -1 when no section declares *name.
+    int positioned_section(std::string* name) const {
         const std::string text = lower(section_->text);
         const std::string key = "where current of ";
         const size_t at = text.rfind(key);
-        if (at == std::string::npos) return -1;
-        const std::string name = trimmed(section_->text.substr(at + key.size()));
+        if (at == std::string::npos) return 0;
+        *name = trimmed(section_->text.substr(at + key.size()));
+        const auto in_name = [](unsigned char ch) { return std::isalnum(ch) || ch == '_'; };
+        if (name->empty() || !std::all_of(name->begin(), name->end(), in_name)) return 0;
         for (int section = 2; section <= 6; ++section)
-            if (lower(section_definition("QSIBM4", section)->cursor) == lower(name)) return section;
+            if (lower(section_definition("QSIBM4", section)->cursor) == lower(*name)) return section;
         return -1;
     }
 
     // The row a positioned statement works on; false (SQLCODE set) when
     // its cursor is on none.
     bool positioned_row() {
-        const int target = positioned_section();
-        if (target < 0) return true;
+        std::string name;
+        const int target = positioned_section(&name);
+        if (target == 0) return true;
+        if (target < 0) {
+            fail(sqlca_, CAE_ERR_CURSOR_NOT_OPEN, {name});
+            return false;
+        }
         Section& cursor = connection_->sections["QSIBM4"][target];
         if (!cursor.open) {
             fail(sqlca_, CAE_ERR_CURSOR_NOT_OPEN);
@@ -460,6 +479,7 @@ private:
 
     uint16_t type_, number_, input_, output_;
     Request& request_;
+    CaeSqlca own_{};
     CaeSqlca* sqlca_;
     std::string detail_;
     std::vector<sim::Input> inputs_;
@@ -484,6 +504,7 @@ void cae_rt_start(const char* program_id, void*, CaeSqlca* sqlca) {
     r.started = true;
     r.sqlca = sqlca;
     if (program_id) {
+        r.creator = trimmed(std::string(program_id + offsetof(CaeProgramId, creator), sizeof CaeProgramId::creator));
         r.package = trimmed(std::string(program_id + offsetof(CaeProgramId, package), sizeof CaeProgramId::package));
         r.token = std::string(program_id + offsetof(CaeProgramId, token), sizeof CaeProgramId::token);
     }
@@ -527,7 +548,10 @@ void cae_rt_set_variable(uint16_t descriptor_id, uint16_t index, int16_t sql_typ
             violation("set variable " + std::to_string(index) + " of a descriptor of " +
                       std::to_string(it->second.variables.size()));
         else it->second.variables[index] = variable;
-        if (descriptor_id == CAE_DESCRIPTOR_INPUT && address) detail += " " + shown_value(read_input(variable));
+        if (descriptor_id == CAE_DESCRIPTOR_INPUT && address) {
+            const std::optional<sim::Value> value = read_input(variable);
+            detail += " " + (value ? shown_value(*value) : "unreadable");
+        }
     }
     record("7 set_variable", std::move(detail), 0);
 }

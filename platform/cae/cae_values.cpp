@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "platform/cae/cae_internal.h"
 
@@ -110,12 +111,17 @@ bool pack(const Digits& digits, int precision, int scale, unsigned char* out) {
     return true;
 }
 
-std::string unpack(const unsigned char* in, int precision, int scale) {
+// The decimal packed bytes hold; nullopt when they hold none (a nibble
+// that is no digit, a sign that is a digit, a scale above the precision).
+std::optional<std::string> unpack(const unsigned char* in, int precision, int scale) {
+    if (precision == 0 || scale > precision) return std::nullopt;
     std::string digits;
     const int bytes = cae_packed_size(precision);
     for (int i = 0; i < bytes; ++i) {
-        digits += static_cast<char>('0' + (in[i] >> 4));
-        if (i + 1 < bytes) digits += static_cast<char>('0' + (in[i] & 0x0F));
+        const int high = in[i] >> 4, low = in[i] & 0x0F;
+        if (high > 9 || (i + 1 < bytes ? low > 9 : low < 0x0A)) return std::nullopt;
+        digits += static_cast<char>('0' + high);
+        if (i + 1 < bytes) digits += static_cast<char>('0' + low);
     }
     const bool negative = (in[bytes - 1] & 0x0F) == CAE_PACKED_NEGATIVE;
     digits = digits.substr(digits.size() - static_cast<size_t>(precision));
@@ -261,7 +267,7 @@ int16_t sql_length_of(const sim::Column& column) {
     }
 }
 
-sim::Value read_input(const Variable& variable) {
+std::optional<sim::Value> read_input(const Variable& variable) {
     if (variable.indicator && *variable.indicator < 0) return sim::Value::null();
     const char* data = static_cast<const char*>(variable.address);
     if (!data) return sim::Value::null();
@@ -288,10 +294,13 @@ sim::Value read_input(const Variable& variable) {
             std::memcpy(&real, data, sizeof real);
             return sim::Value::of_float(real);
         }
-        case CAE_SQL_DECIMAL:
-            return sim::Value::of_decimal(unpack(reinterpret_cast<const unsigned char*>(data),
-                                                 cae_decimal_precision(variable.length),
-                                                 cae_decimal_scale(variable.length)));
+        case CAE_SQL_DECIMAL: {
+            std::optional<std::string> number = unpack(reinterpret_cast<const unsigned char*>(data),
+                                                       cae_decimal_precision(variable.length),
+                                                       cae_decimal_scale(variable.length));
+            if (!number) return std::nullopt;
+            return sim::Value::of_decimal(*number);
+        }
         default: return sim::Value::of_text(std::string(data, strnlen(data, length)));
     }
 }

@@ -299,6 +299,23 @@ TEST_F(IbmConnectTest, TheConnectCommandMakesTheRecordItLacksAndConnects) {
     EXPECT_EQ(client_calls(), (Calls{kManagerStarted, kLogon, use("DB2TWO")}));
 }
 
+// A CMD_CONNECT that could not make its record has nothing to connect: it
+// says so instead of answering success.
+TEST_F(IbmConnectTest, TheConnectCommandWithoutMemoryForItsRecordFails) {
+    fields("DB2TWO");
+    ConnectRequest request{};
+    AllocationFailureCase connect_case;
+    connect_case.what = "CMD_CONNECT";
+    connect_case.send = [&] {
+        ctx_->first_arg = u32_from_ptr(&request);
+        send(CMD_CONNECT);
+    };
+    connect_case.give_back = [this] { send(CMD_DISCONNECT); };
+    connect_case.outcome = {STATUS_MESSAGE, "Not logged in: there is no connection record to connect."};
+    connect_case.ran_through = [](const DriverContext* ctx) { return ctx->connection && ctx->dbms_handle == 1; };
+    run_until_memory_suffices(connect_case);
+}
+
 TEST_F(IbmConnectTest, ThePlatformComesFromTheSignatureAndTheFifthToken) {
     struct Case {
         const char* signature;  // 8 bytes
@@ -434,6 +451,31 @@ TEST_F(IbmConnectTest, ASecondContextReusesTheConnectionOnlyForItsDatabaseAndUse
         end_context(other);
         EXPECT_EQ(client_calls(before_end), Calls{}) << "the first context still counts on the connection";
         EXPECT_EQ(count(), 1);
+    }
+}
+
+// A context reusing a DB2/MVS connection learns the decimal comma that the
+// connection's own test found and does not ask again: the question ends with
+// a commit of the one unit of work that the other contexts have open.
+TEST_F(IbmConnectTest, AReusedDb2MvsConnectionKeepsItsDecimalCommaAndItsOpenWork) {
+    const std::pair<const char*, const char*> cases[] = {{"Y", "%s,%s"}, {"N", ""}};
+    for (const auto& [comma, numeric_format] : cases) {
+        SCOPED_TRACE(comma);
+        decimal_comma_rule(comma);
+        login();
+        fields("MVSDB");
+        send(CMD_OPEN_DATABASE);
+        ASSERT_STREQ(conn().numeric_format, numeric_format);
+        connection_test_rule(-204);
+        DriverContext* other = second_context("MVSDB");
+        const size_t from = mark();
+        send_to(other, CMD_OPEN_DATABASE);
+        EXPECT_EQ(+other->return_code, 0);
+        EXPECT_EQ(client_calls(from), connection_test("42704 -> -204")) << "no commit";
+        EXPECT_EQ(conn(other).platform, IBM_PLATFORM_DB2_MVS);
+        EXPECT_STREQ(conn(other).numeric_format, numeric_format);
+        end_context(other);
+        send(CMD_DISCONNECT);
     }
 }
 

@@ -188,4 +188,18 @@ TEST_F(IbmDbParmTest, AShareCloneTakesThePlatformTheTwoBitsAndTheNumericFormat) 
     qshost::free_context(other);
 }
 
+// The host may name the context itself as the one to share: the clone still
+// takes what that context's record held.
+TEST_F(IbmDbParmTest, AContextSharingItsOwnRecordKeepsItsPlatformAndFormat) {
+    login("StaticBind='yes',NumericFormat='%s,%s'");
+    conn().platform = IBM_PLATFORM_DB2_MVS;
+    ctx_->first_arg = u32_from_ptr(ctx_);
+    send(CMD_SHARE_CONNECTION);
+    ASSERT_NE(+ctx_->connection, nullptr);
+    EXPECT_EQ(conn().flags, IBM_SHARED | IBM_DELIMIT | IBM_STATIC_BIND);
+    EXPECT_EQ(conn().platform, IBM_PLATFORM_DB2_MVS);
+    EXPECT_STREQ(conn().numeric_format, "%s,%s");
+    send(CMD_DISCONNECT);
+}
+
 }  // namespace

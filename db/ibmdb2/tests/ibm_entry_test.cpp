@@ -86,13 +86,20 @@ TEST_F(IbmEntryTest, ANullContextIsAnsweredWithNothingDone) {
 }
 
 TEST_F(IbmEntryTest, ConstantAnswers) {
-    const std::pair<uint16_t, uint32_t> cases[] = {
-        {77, 1}, {115, 1}, {132, 1}, {194, 1}, {221, 1}, {79, 0}, {137, 0}, {214, 0},
+    std::vector<std::pair<uint16_t, uint32_t>> cases;
+    for (uint16_t yes : {77, 78, 85, 87, 95, 103, 105, 109, 112, 115, 118, 132, 133, 174, 175, 187, 192, 194, 196, 197,
+                         198, 203, 221})
+        cases.emplace_back(yes, 1);
+    for (uint16_t no : {79, 80, 82, 83, 86, 100, 104, 108, 127, 128, 129, 130, 131, 135, 136, 137, 146, 156, 158, 159,
+                        163, 173, 181, 212, 213, 214})
+        cases.emplace_back(no, 0);
+    const std::pair<uint16_t, uint32_t> limits[] = {
         {CMD_FLAG_119, 30}, {CMD_MAX_NAME_LENGTH, 18}, {CMD_MAX_OWNER_LENGTH, 8}, {CMD_FLAG_211, 8},
         {CMD_DATA_TYPE_COUNT, 11}, {CMD_MAX_DECIMAL_PRECISION, 31}, {CMD_MAX_INDEX_COLUMNS, 16},
         // Codes that answer nothing, and codes of no table.
         {11, 0}, {171, 0}, {296, 0}, {999, 0},
     };
+    cases.insert(cases.end(), std::begin(limits), std::end(limits));
     for (const auto& [command, answer] : cases) {
         SCOPED_TRACE(command);
         ctx_->result = 99;

@@ -324,13 +324,13 @@ TEST_F(InfBindTest, SerialValueIsReadBack) {
         }
         send(CMD_EXECUTE_BOUND);
         ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
-        EXPECT_EQ(ctx_->serial_text, conn().serial_text);
+        EXPECT_EQ(+ctx_->serial_text, conn().serial_text);
         EXPECT_STREQ(ctx_->serial_text, bound ? "41" : "4000000000");
         uint32_t serial = 0;
         ctx_->first_arg = u32_from_ptr(&serial);
         send(CMD_GET_IDENTITY_VALUE);
         EXPECT_EQ(serial, bound ? 41u : 4000000000u);
-        EXPECT_EQ(ctx_->result, 1u);
+        EXPECT_EQ(+ctx_->result, 1u);
         send(CMD_FREE_BINDS);
     }
     EXPECT_EQ(esql::inventory().statements_not_freed, 0);

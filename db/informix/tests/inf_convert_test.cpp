@@ -55,6 +55,8 @@ const std::vector<ConversionCase>& conversion_cases() {
         {"SERIAL as a long", array, sim::column("v", Kind::Serial), Value::of_int(77), 22, 4, bytes_of(int32_t{77}),
          0, "", 4},
         {"FLOAT", array, sim::column("v", Kind::Float8), Value::of_float(2.5), 0, 8, bytes_of(2.5), 0, "", 8},
+        {"FLOAT into a longer buffer: its own bytes only", array, sim::column("v", Kind::Float8),
+         Value::of_float(2.5), 0, 60, bytes_of(2.5) + std::string(52, '\0'), 0, "", 60},
         {"SMALLFLOAT", array, sim::column("v", Kind::Float4), Value::of_float(1.5), 0, 4, bytes_of(1.5f), 0, "", 4},
         {"DECIMAL(12,2)", array, sim::column("v", Kind::Number, 0, 12, 2), Value::of_decimal("-1234.56"), 0, 0,
          host_decimal(1, 2, 123456), 0, "-1234.56 ", 44},

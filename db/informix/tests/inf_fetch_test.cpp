@@ -84,7 +84,7 @@ TEST_F(InfFetchTest, EveryTypeDescribedOnBothPaths) {
     open_cursor(query);
     std::vector<HostColumnEntry> entries;
     send(CMD_GET_COLUMN_COUNT);
-    ASSERT_EQ(ctx_->result, cases.size());
+    ASSERT_EQ(+ctx_->result, cases.size());
     entries.assign(cases.size(), HostColumnEntry{});
     for (HostColumnEntry& e : entries) e.length = kUnchanged;
     ctx_->column_array = entries.data();
@@ -347,7 +347,7 @@ TEST_F(InfFetchTest, DescribeOnly) {
     ctx_->word_arg = 0;
     send(CMD_DESCRIBE_RESULT);
     EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
-    ASSERT_NE(ctx_->column_list, nullptr);
+    ASSERT_NE(+ctx_->column_list, nullptr);
     EXPECT_EQ(ctx_->column_list->count, 1);
     EXPECT_EQ(conn().column_descriptors, nullptr);
     send(CMD_FETCH);
@@ -356,6 +356,48 @@ TEST_F(InfFetchTest, DescribeOnly) {
               (std::vector<std::string>{"esql_describe(" + statement + ", 1 columns)", "esql_release_memory(kind 3)",
                                         "esql_close(" + cursor + ")", "esql_free(" + statement + ")",
                                         "esql_free(" + cursor + ")"}));
+}
+
+// A cursor already closed (-259 on CLOSE) or never declared (-404 on CLOSE
+// and FREE) is no error of the close: the statement and the cursor are
+// still freed and the description let go.
+TEST_F(InfFetchTest, ClosesTolerateACursorNotOpenOrNotKnown) {
+    const std::string query = "select id from people";
+    server_.add_rule(sim::query_rule(query, {sim::column("id", sim::Kind::Int4)}, {{sim::Value::of_int(1)}}));
+    struct Case {
+        const char* what;
+        bool scroll;
+        bool open;  // else only prepared
+    };
+    for (const Case& c : {Case{"plain, closed behind the driver", false, true},
+                          Case{"positioned scroll, closed behind the driver", true, true},
+                          Case{"plain, never opened", false, false}}) {
+        SCOPED_TRACE(c.what);
+        if (c.open) {
+            open_cursor(query, c.scroll);
+        } else {
+            set(&ctx_->text, query.c_str());
+            send(CMD_PREPARE);
+            ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
+        }
+        const std::string statement = c.scroll ? conn().positioned_scroll_statement_name : conn().statement_name;
+        const std::string cursor = c.scroll ? conn().positioned_scroll_cursor_name : conn().cursor_name;
+        std::vector<HostColumnEntry> entries;
+        describe_array(entries);
+        if (c.open) esql_close(cursor.c_str());
+        const size_t from = mark();
+        send(CMD_CANCEL);
+        EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
+        EXPECT_EQ(client_calls(from), (std::vector<std::string>{"esql_close(" + cursor + ")",
+                                                                 "esql_free(" + statement + ")",
+                                                                 "esql_free(" + cursor + ")"}));
+        EXPECT_EQ(conn().column_descriptors, nullptr);
+        EXPECT_EQ(esql::inventory().statements_not_freed, 0);
+        ctx_->column_array = nullptr;
+        ctx_->column_count = 0;
+        conn().flags &= static_cast<uint8_t>(~INF_POSITIONED);
+        conn().scroll = 0;
+    }
 }
 
 // In positioned mode the DESCRIBE of a procedure call marks it: it returns
@@ -372,10 +414,10 @@ TEST_F(InfFetchTest, PositionedProcedureCallIsDescribedAsOne) {
     const size_t from = mark();
     send(CMD_GET_COLUMN_COUNT);
     EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
-    EXPECT_EQ(ctx_->result, 0u);
+    EXPECT_EQ(+ctx_->result, 0u);
     EXPECT_EQ(conn().flags & (INF_RETURNS_ROWS | INF_PROCEDURE_STATEMENT), INF_PROCEDURE_STATEMENT);
     send(CMD_GET_COLUMN_COUNT);
-    EXPECT_EQ(ctx_->result, 0u);
+    EXPECT_EQ(+ctx_->result, 0u);
     send(CMD_CANCEL);
     EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
     EXPECT_EQ(client_calls(from),

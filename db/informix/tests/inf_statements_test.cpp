@@ -67,7 +67,7 @@ TEST_F(InfStatementTest, StatementWithoutRowsIsExecutedFreedAndCounted) {
         EXPECT_FALSE(conn().flags & INF_RETURNS_ROWS);
         EXPECT_STREQ(conn().current_statement, conn().statement_name);
         send(CMD_ROWS_AFFECTED);
-        EXPECT_EQ(ctx_->result, 3u);
+        EXPECT_EQ(+ctx_->result, 3u);
     }
     EXPECT_EQ(esql::inventory().statements_not_freed, 0);
 }
@@ -184,7 +184,7 @@ TEST_F(InfStatementTest, PositionedStatementsActOnTheOpenPositionedCursor) {
             EXPECT_EQ(run(CMD_EXECUTE_SELECT), (Calls{"esql_execute(updstmtid2)", "esql_free(updstmtid2)"}));
             EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
             send(CMD_ROWS_AFFECTED);
-            EXPECT_EQ(ctx_->result, 1u);
+            EXPECT_EQ(+ctx_->result, 1u);
         }
         // What the host's cancel does with the positioned cursor.
         esql_close(cursor.c_str());

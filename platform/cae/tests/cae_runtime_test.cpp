@@ -53,6 +53,19 @@ TEST_F(RuntimeTest, CallChecksDatabasePackageTokenAndSection) {
     }
 }
 
+TEST_F(RuntimeTest, PackageOfAnotherCreatorIsNotFound) {
+    ASSERT_EQ(sign_on(), 0);
+    CaeProgramId id = program_id(2);
+    std::memcpy(id.creator, "OTHER   ", 8);
+    cae_rt_start(reinterpret_cast<const char*>(&id), nullptr, &sqlca_);
+    cae_rt_set_text(static_cast<uint16_t>(std::strlen(kTables)), kTables, nullptr);
+    cae_rt_call(CAE_CALL_PREPARE, 1, CAE_DESCRIPTOR_NONE, CAE_DESCRIPTOR_NONE, nullptr);
+    cae_rt_stop(nullptr);
+    EXPECT_EQ(sqlca_.sqlcode, CAE_ERR_PACKAGE_NOT_FOUND);
+    EXPECT_EQ(sqlerrmc(sqlca_), "OTHER.QSIBM2");
+    EXPECT_EQ(server_.statements(), std::vector<std::string>{});
+}
+
 TEST_F(RuntimeTest, CursorRunsThroughItsSection) {
     ASSERT_EQ(sign_on(), 0);
     query(kTables, name_column(), {{sim::Value::of_text("T1")}, {sim::Value::of_text("T2")}});
@@ -102,6 +115,21 @@ TEST_F(RuntimeTest, SettingsLeaveTheSqlcaAlone) {
     EXPECT_EQ(sqlca_.sqlerrd[2], 4) << "rows stay readable in a later command";
     EXPECT_EQ(commit(), 0);
     EXPECT_EQ(sqlca_.sqlerrd[2], 0);
+}
+
+TEST_F(RuntimeTest, RequestWithoutAnSqlcaStillRunsAndIsJournaled) {
+    ASSERT_EQ(sign_on(), 0);
+    sim::Reply reply;
+    reply.rows_affected = 4;
+    rule("DELETE FROM T", reply);
+    const CaeProgramId id = program_id(4);
+    for (uint16_t call : {CAE_CALL_PREPARE, CAE_CALL_EXECUTE}) {
+        cae_rt_start(reinterpret_cast<const char*>(&id), nullptr, nullptr);
+        cae_rt_set_text(13, "DELETE FROM T", nullptr);
+        cae_rt_call(call, 7, CAE_DESCRIPTOR_NONE, CAE_DESCRIPTOR_NONE, nullptr);
+        cae_rt_stop(nullptr);
+    }
+    EXPECT_EQ(calls("4 execute"), std::vector<std::string>{"QSIBM4 s7, text \"DELETE FROM T\" -> 00000, rows 4"});
 }
 
 TEST_F(RuntimeTest, ScriptedErrorsAtEachStep) {
@@ -279,6 +307,11 @@ TEST_F(RuntimeTest, PositionedStatementWorksOnTheNamedCursorsRow) {
     EXPECT_EQ(executes.back(), "QSIBM4 s1, text \"" + std::string(update) + "\", on row 1 of section 4 -> 00000, rows 1");
     EXPECT_EQ(fetch(4, 4, out), CAE_NOT_FOUND);
     EXPECT_EQ(execute(4, 1), CAE_ERR_NOT_ON_ROW) << "after the last row";
+    const char* undeclared = "UPDATE T SET A = 2 WHERE CURRENT OF CurCursor9";
+    rule(undeclared, updated);
+    ASSERT_EQ(prepare(4, 1, undeclared), 0);
+    EXPECT_EQ(execute(4, 1), CAE_ERR_CURSOR_NOT_OPEN) << "a cursor no section declares";
+    EXPECT_EQ(sqlerrmc(sqlca_), "CurCursor9");
     EXPECT_EQ(close(4, 4), 0);
 }
 

@@ -185,6 +185,29 @@ TEST_F(ServicesTest, StopUsingRollsBackAndClosesCursors) {
     EXPECT_TRUE(rolled_back);
 }
 
+TEST_F(ServicesTest, ServicesWithoutAnSqlcaAnswerTheirCode) {
+    struct Step {
+        const char* what;
+        int32_t (*service)();
+        int32_t answer;
+    };
+    const Step steps[] = {
+        {"manager", [] { return cae_start_database_manager(nullptr); }, 0},
+        {"manager again", [] { return cae_start_database_manager(nullptr); }, CAE_MANAGER_ACTIVE},
+        {"unknown alias", [] { return cae_start_using_database("NOWHERE", CAE_USE_SHARED, nullptr); },
+         CAE_ERR_NOT_CATALOGED},
+        {"sign-on", [] { return cae_start_using_database("SAMPLE", CAE_USE_SHARED, nullptr); }, 0},
+        {"stop", [] { return cae_stop_using_database(nullptr); }, 0},
+        {"stop again", [] { return cae_stop_using_database(nullptr); }, CAE_ERR_NO_DATABASE},
+        {"unknown scan", [] { return cae_close_directory_scan(77, nullptr); }, CAE_ERR_SCAN_HANDLE},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        EXPECT_EQ(s.service(), s.answer);
+    }
+    EXPECT_EQ(calls("23 start_using_database").size(), 2u);
+}
+
 TEST_F(ServicesTest, DirectoryScanDeliversEntryRecords) {
     server_.add_directory_entry({"LOCALDB", "LOCALDB", "", "", '0', '1'});
     cae::reset();
@@ -262,6 +285,7 @@ TEST_F(ServicesTest, MessageTextInsertsTokensAndBreaksLines) {
     };
     cae::set_message_text(-204, "SQL0204N  \"%1\" is an undefined name.  SQLSTATE=42704");
     cae::set_message_text(-965, "SQL0965  Untranslatable token %1 (%2) and %3.");
+    cae::set_message_text(-911, "Deadlock or timeout.   ");
     cae::set_no_message_text(-1013);
     const Case cases[] = {
         {"tokens and breaks", -204, {"QS.T"}, 2000, 20,
@@ -270,6 +294,7 @@ TEST_F(ServicesTest, MessageTextInsertsTokensAndBreaksLines) {
         {"cut to the buffer", -204, {"X"}, 9, 0, "SQL0204N"},
         {"word longer than the width", -204, {"ABCDEFGHIJKLMNOP"}, 2000, 10,
          "SQL0204N\r\n\"ABCDEFGHI\r\nJKLMNOP\"\r\nis an\r\nundefined\r\nname.\r\nSQLSTATE=4\r\n2704"},
+        {"blanks at the end", -911, {}, 2000, 10, "Deadlock\r\nor\r\ntimeout."},
         {"missing token", -965, {"162"}, 2000, 0, "SQL0965  Untranslatable token 162 () and ."},
         {"no text", -1013, {}, 2000, 50, nullptr},
         {"unknown code", -9999, {}, 2000, 50, nullptr},

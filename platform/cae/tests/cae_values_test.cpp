@@ -222,6 +222,10 @@ TEST_F(ValuesTest, DescribeReportsTypesLengthsAndNames) {
     ASSERT_EQ(prepare(4, 7, "SELECT * FROM T"), 0);
     CaeSqlda sqlda{};
     sqlda.sqln = 12;
+    char data = 0;
+    int16_t indicator = 0;
+    sqlda.sqlvar[0].sqldata = &data;
+    sqlda.sqlvar[0].sqlind = &indicator;
     ASSERT_EQ(run(4, CAE_CALL_DESCRIBE, 7, nullptr, {}, nullptr, &sqlda), 0);
     ASSERT_EQ(sqlda.sqld, 12);
     for (size_t i = 0; i < expected.size(); ++i) {
@@ -231,7 +235,8 @@ TEST_F(ValuesTest, DescribeReportsTypesLengthsAndNames) {
         const std::string name = columns[i].name.substr(0, 30);
         EXPECT_EQ(std::string(sqlda.sqlvar[i].sqlname.data, static_cast<size_t>(sqlda.sqlvar[i].sqlname.length)), name);
     }
-    EXPECT_EQ(sqlda.sqlvar[0].sqldata, nullptr) << "DESCRIBE leaves SQLDATA alone";
+    EXPECT_EQ(sqlda.sqlvar[0].sqldata, &data) << "DESCRIBE leaves SQLDATA alone";
+    EXPECT_EQ(sqlda.sqlvar[0].sqlind, &indicator) << "and SQLIND";
     sqlda.sqln = 11;
     EXPECT_EQ(run(4, CAE_CALL_DESCRIBE, 7, nullptr, {}, nullptr, &sqlda), CAE_ERR_SQLDA_TOO_SMALL);
     EXPECT_EQ(sqlda.sqld, 12);
@@ -293,6 +298,39 @@ TEST_F(ValuesTest, InputVariablesReachTheServer) {
     EXPECT_EQ(executions[0][2].value.integer, -3);
     EXPECT_EQ(executions[0][3].value.text, "-123.45");
     EXPECT_EQ(calls("7 set_variable")[0], "d1[0] 460/9 'QSUSER'");
+    EXPECT_EQ(close(2, 2), 0);
+}
+
+TEST_F(ValuesTest, PackedInputsThatAreNoDecimalAreRefused) {
+    ASSERT_EQ(sign_on(), 0);
+    const char* text = "SELECT N FROM T WHERE D = ?";
+    query(text, {sim::column("N", sim::Kind::Int2)}, {});
+    ASSERT_EQ(prepare(2, 2, text), 0);
+    struct Case {
+        const char* what;
+        int16_t length;
+        std::vector<unsigned char> packed;
+    };
+    const Case cases[] = {
+        {"a digit nibble above 9", cae_decimal_length(5, 2), {0x1A, 0x34, 0x5C}},
+        {"a filler nibble above 9", cae_decimal_length(4, 0), {0xF1, 0x23, 0x4C}},
+        {"a digit where the sign goes", cae_decimal_length(5, 2), {0x12, 0x34, 0x55}},
+        {"scale above precision", cae_decimal_length(2, 5), {0x12, 0x3C, 0x00}},
+        {"no digits", cae_decimal_length(0, 0), {0x0C}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<unsigned char> packed = c.packed;
+        EXPECT_EQ(open(2, 2, {{CAE_SQL_DECIMAL, c.length, packed.data()}}), CAE_ERR_CONVERSION);
+        EXPECT_EQ(sqlerrmc(sqlca_), ":1");
+        const std::string shown = calls("7 set_variable").back();
+        EXPECT_EQ(shown.substr(shown.rfind(' ') + 1), "unreadable");
+    }
+    EXPECT_EQ(server_.statements(), std::vector<std::string>{text}) << "no refused OPEN reached the server";
+    unsigned char limit[16] = {0x99, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99,
+                               0x99, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99, 0x9D};
+    ASSERT_EQ(open(2, 2, {{CAE_SQL_DECIMAL, cae_decimal_length(31, 31), limit}}), 0);
+    EXPECT_EQ(calls("7 set_variable").back(), "d1[0] 484/7967 -0." + std::string(31, '9'));
     EXPECT_EQ(close(2, 2), 0);
 }
 
