@@ -1,6 +1,8 @@
 // The driver's resources: its string table and its export table.
+#include "db/informix/inf_blob.h"
 #include "db/informix/inf_driver.h"
 #include "db/informix/inf_fetch.h"
+#include "db/informix/inf_joins.h"
 #include "db/informix/inf_types.h"
 #include "db/informix/inf_statements.h"
 #include "platform/win16/win16_resources.h"
@@ -51,6 +53,8 @@ const win16::StringResource inf_strings[] = {
     {INF_STR_GETCONNECT_FAILED, "The Informix GetConnect function Failed."},
     {INF_STR_SETCONNECT_FAILED, "The Informix SetConnect function Failed."},
     {INF_STR_CURSOR_NOT_OPEN, "Cursor is not open."},
+    {INF_STR_OUTER_JOIN_QUESTION,
+     "Cannot convert Outer Join syntax\nOuter Join will be converted to Inner Join\nDo you still want to convert?"},
     {INF_STR_NOT_LOGGED_IN, "Not logged in: there is no connection to open the database on."},
     {INF_STR_DATABASE_TOO_LONG, "The database name is longer than 39 characters."},
     {INF_STR_SERVER_TOO_LONG, "The server name is longer than 19 characters."},
@@ -59,6 +63,8 @@ const win16::StringResource inf_strings[] = {
     {INF_STR_NO_DATETIME_VALUE, "There is no date-time value to write as a literal."},
     {INF_STR_NO_SQL_BUFFER, "Not logged in: there is no SQL buffer to write the text into."},
     {INF_STR_BIND_VALUE_TOO_LONG, "A bind value is longer than 65535 bytes."},
+    {INF_STR_BLOB_NO_MEMORY, "Not Enough memory"},
+    {INF_STR_BLOB_NO_CONDITION, "WRITEBLOB needs a row condition beginning with WHERE; nothing was updated."},
     {0, nullptr},
 };
 
