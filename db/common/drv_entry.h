@@ -30,6 +30,10 @@ struct DriverEntryShape {
     // False for a driver that never runs asynchronously: it runs every
     // command whatever the host left in the asynchronous state.
     bool guards_async_state = true;
+    // Commands whose handler may answer SQL code 100 beside return code 0
+    // (a write that changed no row or several): that 100 stands; every
+    // other outcome takes the mapping.
+    std::span<const uint16_t> keeps_not_found_sql_code = {};
 };
 
 // What the shape's lists say of one command.
@@ -38,6 +42,7 @@ enum DriverCommandFlag : uint8_t {
     DRV_ADMITTED_ROWS_PENDING = 2,
     DRV_ADMITTED_RESPONSE_PENDING = 4,
     DRV_SETS_OWN_SQL_CODE = 8,
+    DRV_KEEPS_NOT_FOUND_SQL_CODE = 16,
 };
 
 // The flags of one command, from the shape's lists.
@@ -50,7 +55,8 @@ constexpr uint8_t drv_command_flags(const DriverEntryShape& shape, uint16_t comm
     return static_cast<uint8_t>((listed(shape.keeps_status) ? DRV_KEEPS_STATUS : 0) |
                                 (listed(shape.admitted_rows_pending) ? DRV_ADMITTED_ROWS_PENDING : 0) |
                                 (listed(shape.admitted_response_pending) ? DRV_ADMITTED_RESPONSE_PENDING : 0) |
-                                (listed(shape.sets_own_sql_code) ? DRV_SETS_OWN_SQL_CODE : 0));
+                                (listed(shape.sets_own_sql_code) ? DRV_SETS_OWN_SQL_CODE : 0) |
+                                (listed(shape.keeps_not_found_sql_code) ? DRV_KEEPS_NOT_FOUND_SQL_CODE : 0));
 }
 
 // A shape with the flags of every protocol command looked up once, at
@@ -92,6 +98,7 @@ inline void drv_run_command(DriverContext* ctx, const DriverEntryShape& shape, u
     dispatch(ctx, command);
     if (flags & DRV_SETS_OWN_SQL_CODE) return;
     if (shape.translate_status && shape.translate_status(ctx)) return;
+    if ((flags & DRV_KEEPS_NOT_FOUND_SQL_CODE) && ctx->return_code == STATUS_OK && ctx->sql_code == 100) return;
     ctx->sql_code = SQL_CODE(ctx->return_code);
 }
 

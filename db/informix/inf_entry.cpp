@@ -11,9 +11,11 @@
 namespace {
 
 constexpr uint16_t kKeepsStatus[] = {CMD_FREE_BINDS, CMD_FREE_CURSOR};
+// A blob write that did not change exactly one row answers SQL code 100.
+constexpr uint16_t kKeepsNotFoundSqlCode[] = {CMD_WRITE_BLOB};
 
 constexpr DriverEntryShape kInfShape = {
-    kKeepsStatus, {}, {}, 0, 0, {}, nullptr, false,
+    kKeepsStatus, {}, {}, 0, 0, {}, nullptr, false, kKeepsNotFoundSqlCode,
 };
 constexpr DriverEntryTable kInfTable(kInfShape);
 

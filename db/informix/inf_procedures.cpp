@@ -19,6 +19,7 @@
 #include "db/common/drv_text.h"
 #include "db/common/host_services.h"
 #include "db/common/sql_records.h"
+#include "db/informix/inf_blob.h"
 #include "db/informix/inf_catalog.h"
 #include "db/informix/inf_fetch.h"
 #include "db/informix/inf_statements.h"
@@ -46,7 +47,7 @@ constexpr std::size_t kDecimalTextSize = 45;
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-void fail_memory(DriverContext* ctx) { drv_fail_with(ctx, INF_STR_NOT_ENOUGH_MEMORY); }
+void fail_memory(DriverContext* ctx) { drv_fail_with(ctx, INF_STR_BLOB_NO_MEMORY); }
 
 // The client's failures of one command: the first is the command's answer,
 // the ones of the clean-up after it are not.  The end of the rows is none.

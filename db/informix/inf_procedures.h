@@ -13,10 +13,8 @@
 struct KeyEntry;
 struct ProcCallArgument;
 
-// The driver's refusals of a procedure call's name and of memory it could
-// not get.
-inline constexpr UINT INF_STR_BAD_PROCEDURE_NAME = 120;
-inline constexpr UINT INF_STR_NOT_ENOUGH_MEMORY = 121;
+// The driver's refusal of a procedure call's name.
+inline constexpr UINT INF_STR_BAD_PROCEDURE_NAME = 130;
 
 // A text of the host that starts with "execute" at `position` (inside the
 // SQL buffer), rewritten in the SQL buffer as an EXECUTE PROCEDURE statement

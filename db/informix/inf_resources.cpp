@@ -1,6 +1,8 @@
 // The driver's resources: its string table and its export table.
+#include "db/informix/inf_blob.h"
 #include "db/informix/inf_driver.h"
 #include "db/informix/inf_fetch.h"
+#include "db/informix/inf_joins.h"
 #include "db/informix/inf_procedures.h"
 #include "db/informix/inf_types.h"
 #include "db/informix/inf_statements.h"
@@ -52,6 +54,8 @@ const win16::StringResource inf_strings[] = {
     {INF_STR_GETCONNECT_FAILED, "The Informix GetConnect function Failed."},
     {INF_STR_SETCONNECT_FAILED, "The Informix SetConnect function Failed."},
     {INF_STR_CURSOR_NOT_OPEN, "Cursor is not open."},
+    {INF_STR_OUTER_JOIN_QUESTION,
+     "Cannot convert Outer Join syntax\nOuter Join will be converted to Inner Join\nDo you still want to convert?"},
     {INF_STR_NOT_LOGGED_IN, "Not logged in: there is no connection to open the database on."},
     {INF_STR_DATABASE_TOO_LONG, "The database name is longer than 39 characters."},
     {INF_STR_SERVER_TOO_LONG, "The server name is longer than 19 characters."},
@@ -60,9 +64,10 @@ const win16::StringResource inf_strings[] = {
     {INF_STR_NO_DATETIME_VALUE, "There is no date-time value to write as a literal."},
     {INF_STR_NO_SQL_BUFFER, "Not logged in: there is no SQL buffer to write the text into."},
     {INF_STR_BIND_VALUE_TOO_LONG, "A bind value is longer than 65535 bytes."},
+    {INF_STR_BLOB_NO_MEMORY, "Not Enough memory"},
+    {INF_STR_BLOB_NO_CONDITION, "WRITEBLOB needs a row condition beginning with WHERE; nothing was updated."},
     // Procedures.
     {INF_STR_BAD_PROCEDURE_NAME, "The procedure name is not a name of the form [owner.]name."},
-    {INF_STR_NOT_ENOUGH_MEMORY, "Not Enough memory"},
     {0, nullptr},
 };
 

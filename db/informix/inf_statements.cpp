@@ -98,13 +98,6 @@ void execute_statement(DriverContext* ctx, const char* statement, const EsqlDesc
     inf_drop_bind_items(ctx);
 }
 
-InfConnection* connection_with_buffer(DriverContext* ctx) {
-    InfConnection* conn = inf_connection(ctx);
-    if (conn && conn->sql_buffer) return conn;
-    drv_fail_with(ctx, INF_STR_NOT_LOGGED_IN);
-    return nullptr;
-}
-
 // One execute: the bound values as its input, and the cursor and the
 // statement it ends up using.  input may point at descriptor: never copied.
 struct Execution {
@@ -116,7 +109,7 @@ struct Execution {
 };
 
 bool start_execution(DriverContext* ctx, Execution& run) {
-    run.conn = connection_with_buffer(ctx);
+    run.conn = inf_connection_with_buffer(ctx);
     if (!run.conn) return false;
     run.input = inf_input_values(run.conn, &run.descriptor);
     run.cursor = run.conn->current_cursor;
@@ -149,7 +142,12 @@ void finish_execute(DriverContext* ctx, const Execution& run) {
 
 }  // namespace
 
-InfConnection* inf_connection_with_buffer(DriverContext* ctx) { return connection_with_buffer(ctx); }
+InfConnection* inf_connection_with_buffer(DriverContext* ctx) {
+    InfConnection* conn = inf_connection(ctx);
+    if (conn && conn->sql_buffer) return conn;
+    drv_fail_with(ctx, INF_STR_NOT_LOGGED_IN);
+    return nullptr;
+}
 
 const EsqlDescriptor* inf_input_values(InfConnection* conn, EsqlDescriptor* descriptor) {
     if (!(conn->flags & INF_BOUND)) return nullptr;
@@ -184,7 +182,7 @@ void inf_release_kept_values(DriverContext* ctx) {
 }
 
 void inf_prepare(DriverContext* ctx) {
-    InfConnection* conn = connection_with_buffer(ctx);
+    InfConnection* conn = inf_connection_with_buffer(ctx);
     if (!conn) return;
     if (!ctx->text) {
         drv_fail_with(ctx, INF_STR_EMPTY_STATEMENT);

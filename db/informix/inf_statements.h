@@ -15,6 +15,10 @@ inline constexpr UINT INF_STR_BIND_VALUE_TOO_LONG = 100;
 // additions: the longest host text is sql_buffer_size minus this.
 inline constexpr uint16_t INF_SQL_BUFFER_RESERVE = 31;
 
+// The context's connection record when it has its SQL buffer; otherwise
+// the refusal "not logged in" and null.
+InfConnection* inf_connection_with_buffer(DriverContext* ctx);
+
 // The SERIAL value (SQLERRD[1]) of the last EXECUTE as text into the
 // connection, and the context pointed at it.
 void inf_keep_serial_text(DriverContext* ctx);
@@ -24,10 +28,6 @@ void inf_release_kept_values(DriverContext* ctx);
 
 // The input descriptor of the bound values, or null when nothing is bound.
 const EsqlDescriptor* inf_input_values(InfConnection* conn, EsqlDescriptor* descriptor);
-
-// The context's connection record when it has its SQL buffer; else null,
-// with the refusal of a context that is not logged in.
-InfConnection* inf_connection_with_buffer(DriverContext* ctx);
 
 // Drops the bind items and their count.
 void inf_drop_bind_items(DriverContext* ctx);

@@ -13,6 +13,7 @@
 #include <string>
 #include <strings.h>
 
+#include "db/common/drv_outer_join.h"
 #include "db/common/drv_text.h"
 #include "db/common/drv_where.h"
 #include "db/common/host_services.h"
@@ -187,13 +188,10 @@ void WhereScan::finish() {
 }  // namespace
 
 void ora_outer_join_text(DriverContext* ctx) {
-    if (!ctx->text) return drv_fail_with(ctx, ORA_STR_ARGUMENT_MISSING);
     OuterJoinRequest request;
-    std::memcpy(&request, ctx->text, sizeof request);
-    if (!request.output) return drv_fail_with(ctx, ORA_STR_ARGUMENT_MISSING);
+    if (!drv_outer_join_request(ctx, &request)) return drv_fail_with(ctx, ORA_STR_ARGUMENT_MISSING);
     auto text = [](const char* p) { return p ? p : ""; };
-    const bool left_is_outer = std::strcmp(text(request.left), text(request.outer_column)) == 0;
-    const bool mark_left = left_is_outer != (request.join_kind > 300);
+    const bool mark_left = drv_outer_join_left_is_outer(request) != (request.join_kind > 300);
 
     std::string condition = text(request.left);
     if (mark_left) {
@@ -208,7 +206,7 @@ void ora_outer_join_text(DriverContext* ctx) {
         condition += text(request.right);
         condition += " (+)";
     }
-    std::memcpy(request.output, condition.c_str(), condition.size() + 1);
+    drv_outer_join_answer(request, condition);
 }
 
 void ora_scan_where_clause(DriverContext* ctx) {

@@ -39,6 +39,9 @@
 //   asks the server again.  A text the server does not know is an error
 //   (its number negated) and a violation; under lenient matching it is
 //   answered empty instead (a query without rows, 0 rows affected).
+// - An EXECUTE that succeeds hands its inputs to the server's store as its
+//   reply's input_stores ask, undone by a rollback while a transaction is
+//   open (so a locator written is read back by a later select).
 // - Input items reach the server as sent: a text item stays text (a date
 //   bound as "mm/dd/yyyy" text is that text), a set-null item is NULL, an
 //   empty text is an empty text.

@@ -330,9 +330,12 @@ void esql_execute(const char* statement, const EsqlDescriptor* input) {
     Statement* executing = find_statement(*c, text_of(statement));
     if (!executing) return unknown_name(text_of(statement));
     if (executing->database) return open_database(*c, input, op);
-    op.add_inputs(inputs_of(input));
+    std::vector<sim::Input> inputs = inputs_of(input);
+    op.add_inputs(inputs);
     if (!positioned_ready(*c, executing->text)) return;
-    executed(*execution_reply(*c, *executing));
+    const std::shared_ptr<const sim::Reply> reply = execution_reply(*c, *executing);
+    executed(*reply);
+    if (esql_sqlca.sqlcode == 0) server()->store_inputs(c->session, kFace, *reply, inputs, c->in_transaction);
 }
 
 void esql_execute_static(const char* text, const EsqlDescriptor* input) {

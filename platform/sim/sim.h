@@ -188,6 +188,10 @@ struct Reply {
     // error, each given a text pointer when it has none and a new timestamp
     // ("update t set c = null" makes the pointer of a NULL value).
     std::map<std::string, Value> stores = {};
+    // Long values an execution sets from its own input values: value name
+    // -> the input's name (":1").  The face hands over the inputs as the
+    // statement runs (store_inputs).
+    std::map<std::string, std::string> input_stores = {};
     // Set: the statement reads a slice of this stored value, its last two
     // numbers being the offset and the size.  The reply is one result of one
     // row holding the slice, or, when the slice reaches past the end, a
@@ -669,6 +673,13 @@ public:
     // decides first: its error refuses the write, and its messages come
     // either way.  Recorded as a LongWrite entry with the value as input.
     std::shared_ptr<const Reply> write_long_value(int session, const std::string& face, const LongWrite& write);
+    // Sets the long values that the reply's input_stores name from the
+    // execution's inputs; an input it names that the execution lacks is a
+    // violation.  Inside the session's transaction a rollback puts back
+    // what the store held before, and a commit (or the logoff) keeps it;
+    // outside one the value is kept at once.
+    void store_inputs(int session, const std::string& face, const Reply& reply, const std::vector<Input>& inputs,
+                      bool in_transaction);
 
     // The reply to a statement, recorded as a Statement entry.  An unmatched
     // statement answers an execution error (number unmatched_error_number)

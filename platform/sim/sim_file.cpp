@@ -62,9 +62,9 @@
 // The keys the other client libraries need (servers, faults, long_values,
 // directory, client_databases, database_manager;
 // a login's messages; a rule's request, options, set_options, returned,
-// stores, read_text, cancel_error and new_timestamp; messages by phase;
-// column flags; the value {"stored": name}) are described, with the rest,
-// in the README's section on the server file.
+// stores, input_stores, read_text, cancel_error and new_timestamp;
+// messages by phase; column flags; the value {"stored": name}) are
+// described, with the rest, in the README's section on the server file.
 //
 // A file that fails to load changes nothing; one that loads adds its logins
 // and rules after those already scripted (login_refusal replaces).  Errors
@@ -732,7 +732,7 @@ Rule read_rule(const Node& node, const std::string& where) {
     check_keys(node, where,
                {"request", "sql", "pattern", "uses", "parse_error", "error", "columns", "rows", "fetch_error_after",
                 "fetch_error", "can_return_rows", "results", "rows_affected", "messages", "outputs", "return_status",
-                "polls", "optional", "ready_at", "after", "cancel_error", "new_timestamp", "options", "set_options", "returned", "stores", "read_text",
+                "polls", "optional", "ready_at", "after", "cancel_error", "new_timestamp", "options", "set_options", "returned", "stores", "input_stores", "read_text",
                 "statement_type", "serial", "warnings", "no_rows_at_open"});
     Rule rule;
     if (const Node* n = find(node, "request")) rule.request = read_request(*n, where);
@@ -824,6 +824,12 @@ Rule read_rule(const Node& node, const std::string& where) {
         expect(*stores, Node::Type::Object, where, "\"stores\"");
         for (size_t i = 0; i < stores->keys.size(); ++i)
             reply.stores[stores->keys[i]] = read_value(stores->items[i], where + "store " + quoted(stores->keys[i]) + ": ");
+    }
+    if (const Node* stores = find(node, "input_stores")) {
+        expect(*stores, Node::Type::Object, where, "\"input_stores\"");
+        for (size_t i = 0; i < stores->keys.size(); ++i)
+            reply.input_stores[stores->keys[i]] =
+                read_string(stores->items[i], where + "input store " + quoted(stores->keys[i]) + ": ", "an input name");
     }
     if (const Node* n = find(node, "read_text")) reply.read_text = read_string(*n, where, "\"read_text\"");
     if (const Node* n = find(node, "options")) rule.options = read_options(*n, where, "\"options\"");

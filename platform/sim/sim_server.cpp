@@ -138,6 +138,9 @@ struct Server::State {
         std::string database;
         std::vector<std::string> uncommitted;  // folded texts that ran since the last commit
         std::map<std::string, std::string> options = {};
+        // What the store held before each value the open transaction set
+        // from an input, in order; none: the store had no such value.
+        std::vector<std::pair<std::string, std::optional<LongValue>>> store_undo = {};
     };
     struct ScriptedFault {
         Fault fault;
@@ -189,6 +192,15 @@ struct Server::State {
         stored.timestamp = text;
         value.stored.clear();
         stored.value = std::move(value);
+    }
+
+    // Puts back, latest first, what the session's transaction replaced.
+    void undo_stores(Session& session) {
+        for (auto it = session.store_undo.rbegin(); it != session.store_undo.rend(); ++it) {
+            if (it->second) long_values[it->first] = *it->second;
+            else long_values.erase(it->first);
+        }
+        session.store_undo.clear();
     }
 
     LongValue* by_pointer(const std::string& pointer) {
@@ -911,6 +923,30 @@ std::shared_ptr<const Reply> Server::write_long_value(int session, const std::st
     return reply;
 }
 
+void Server::store_inputs(int session, const std::string& face, const Reply& reply, const std::vector<Input>& inputs,
+                          bool in_transaction) {
+    if (reply.input_stores.empty()) return;
+    if (!session_open(session)) {
+        state_->violation(face, session, "input stored on session " + std::to_string(session) + ", which is not open");
+        return;
+    }
+    State::Session& storing = state_->sessions[session];
+    for (const auto& [name, input_name] : reply.input_stores) {
+        const Input* input = nullptr;
+        for (const Input& candidate : inputs)
+            if (candidate.name == input_name) input = &candidate;
+        if (!input) {
+            state_->violation(face, session, "no input " + input_name + " to store as " + name);
+            continue;
+        }
+        if (in_transaction) {
+            const LongValue* before = long_value(name);
+            storing.store_undo.emplace_back(name, before ? std::optional<LongValue>(*before) : std::nullopt);
+        }
+        state_->store(name, input->value);
+    }
+}
+
 std::shared_ptr<const Reply> Server::open_cursor(int session, const std::string& face, const std::string& text) {
     return answer_request(Request::Cursor, JournalEntry(JournalEntry::Kind::CursorOpen, face, session, {}, text), text);
 }
@@ -972,6 +1008,8 @@ std::optional<Error> Server::end_transaction(int session, const std::string& fac
     if (kind == JournalEntry::Kind::Commit)
         state_->committed.insert(ending.uncommitted.begin(), ending.uncommitted.end());
     ending.uncommitted.clear();
+    if (kind == JournalEntry::Kind::Rollback) state_->undo_stores(ending);
+    ending.store_undo.clear();
     if (const State::ScriptedRule* scripted = state_->answer(Request::Statement, text, face, session))
         return scripted->reply->error;
     return std::nullopt;

@@ -152,10 +152,6 @@ protected:
     // The statements exactly as they reached the server.
     std::vector<std::string> statements() const { return server_.statements(); }
 
-    // Sends the case's command with the first, second, ... host allocation
-    // failing, until a run gets through.  Every failed run must answer the
-    // case's outcome, and every run must leave the context's pool as it was
-    // once what the command handed over is given back.
     // CMD_LIST_DATA_TYPES, as send asks it, under every allocation failure:
     // no list and nothing left behind, until the list is answered.
     void run_type_list_until_memory_suffices(const std::function<void()>& send) {
@@ -168,6 +164,10 @@ protected:
         });
     }
 
+    // Sends the case's command with the first, second, ... host allocation
+    // failing, until a run gets through.  Every failed run must answer the
+    // case's outcome, and every run must leave the context's pool as it was
+    // once what the command handed over is given back.
     void run_until_memory_suffices(const AllocationFailureCase& c, int limit = 100) {
         SCOPED_TRACE(c.what);
         std::vector<uint32_t> kept;

@@ -166,6 +166,42 @@ TEST_F(DrvEntryTest, SqlCodeFollowsTheReturnCodeUnlessTheHandlerOrTheDriverSetsI
     EXPECT_EQ(+ctx_.sql_code, -7);
 }
 
+// A driver that lists a command keeps the 100 its handler answers beside
+// return code 0; any other outcome of it, and the same answer of a
+// command it does not list, take the mapping.
+TEST(DrvEntryNotFoundSqlCode, StandsOnlyForTheListedCommandWithReturnCodeZero) {
+    static constexpr uint16_t kKeepsNotFound[] = {CMD_WRITE_BLOB};
+    static constexpr DriverEntryShape shape = {{}, {}, {}, 0, 0, {}, nullptr, false, kKeepsNotFound};
+    static int32_t handler_return_code = 0;
+    static int32_t handler_sql_code = 0;
+    const DriverDispatch handler = [](DriverContext* ctx, uint16_t) {
+        ctx->return_code = handler_return_code;
+        ctx->sql_code = handler_sql_code;
+    };
+    const struct {
+        uint16_t command;
+        int32_t return_code, handler_sql_code, sql_code;
+    } cases[] = {
+        {CMD_WRITE_BLOB, 0, 100, 100}, {CMD_WRITE_BLOB, 0, 0, 0},     {CMD_WRITE_BLOB, 999, 100, -1},
+        {CMD_WRITE_BLOB, 1, 100, 100}, {CMD_WRITE_BLOB, 0, -1, 0},    {CMD_READ_BLOB, 0, 100, 0},
+    };
+    for (const auto& c : cases) {
+        DriverContext ctx{};
+        ctx.command = c.command;
+        handler_return_code = c.return_code;
+        handler_sql_code = c.handler_sql_code;
+        drv_entry(&ctx, shape, handler);
+        EXPECT_EQ(+ctx.sql_code, c.sql_code) << c.command << " " << c.return_code << " " << c.handler_sql_code;
+    }
+    static constexpr DriverEntryShape unlisted = {{}, {}, {}, 0, 0, {}, nullptr, false};
+    DriverContext ctx{};
+    ctx.command = CMD_WRITE_BLOB;
+    handler_return_code = 0;
+    handler_sql_code = 100;
+    drv_entry(&ctx, unlisted, handler);
+    EXPECT_EQ(+ctx.sql_code, 0) << "off unless a driver lists the command";
+}
+
 TEST_F(DrvEntryTest, MessagesComeFromTheModulesStringTableBounded) {
     DriverContext ctx{};
     drv_load_message(&ctx, kRowsPending, 5);

@@ -88,7 +88,7 @@ std::vector<std::string> read_back(const std::string& text) {
 void check_delimited(DriverContext* ctx, IbmConnection* conn, bool record, const std::string& name) {
     ctx->connection = record ? conn : nullptr;
     std::size_t room = name.size() + 3;
-    for (char c : name) room += c == '.' || c == '"' ? 2 : 0;
+    for (char c : name) room += c == '.' ? 2 : c == '"' ? 1 : 0;
     char* out = static_cast<char*>(std::malloc(room));
     qshost::set_text(ctx, &ctx->text, name.c_str());
     ctx->first_arg = u32_from_ptr(out);

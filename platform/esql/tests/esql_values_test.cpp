@@ -127,6 +127,56 @@ TEST_F(FetchInto, LocatorGetsAGlobalBuffer) {
     EXPECT_EQ(esql::inventory().locator_buffers, 0);
 }
 
+// A locator written through EXECUTE is what a later select reads, in a
+// database without logging at once, in an ANSI one (always in a
+// transaction) only until the rollback.
+TEST_F(ValuesTest, ALocatorWrittenIsReadBack) {
+    sim::Reply update;
+    update.rows_affected = 1;
+    update.input_stores = {{"photos.img:1", ":1"}};
+    rule("update photos set img = ? where id = 1", update);
+    query("select img from photos where id = 1", {column("img", Kind::Image)}, {{Value::of_stored("photos.img:1")}});
+    const auto write = [](std::string bytes) {
+        EsqlLocator locator{ESQL_LOCATOR_MEMORY, bytes.data(), static_cast<int32_t>(bytes.size()),
+                            static_cast<int32_t>(bytes.size()), 0, {}};
+        std::vector<EsqlItem> items{item(ESQL_C_LOCATOR, sizeof locator, &locator)};
+        const EsqlDescriptor input = descriptor(items);
+        esql_prepare("qblob", "update photos set img = ? where id = 1");
+        esql_execute("qblob", &input);
+        EXPECT_EQ(esql_sqlca.sqlcode, 0);
+        esql_free("qblob");
+    };
+    const auto read = [] {
+        EsqlLocator locator{};
+        locator.kind = ESQL_LOCATOR_MEMORY;
+        locator.buffer_size = locator.value_size = -1;
+        std::vector<EsqlItem> items{item(ESQL_C_LOCATOR, sizeof locator, &locator)};
+        const EsqlDescriptor out = descriptor(items);
+        esql_select_into("select img from photos where id = 1", nullptr, &out);
+        if (locator.value_size < 0) return std::string("NULL");
+        std::string bytes(locator.buffer, static_cast<size_t>(locator.value_size));
+        const HGLOBAL handle = static_cast<HGLOBAL>(GlobalHandleFromPointer(locator.buffer));
+        GlobalUnlock(handle);
+        GlobalFree(handle);
+        return bytes;
+    };
+
+    connect_to("plain");
+    EXPECT_EQ(read(), "NULL");
+    const std::string big(200 * 1024, '\x5a');
+    write(big);
+    EXPECT_EQ(read(), big);
+
+    esql::reset();
+    connect_to("ansidb");
+    write(std::string("\0\1\2", 3));
+    EXPECT_EQ(read(), std::string("\0\1\2", 3));
+    esql_rollback_work();
+    EXPECT_EQ(esql_sqlca.sqlcode, 0);
+    EXPECT_EQ(read(), big) << "the rollback put the earlier value back";
+    EXPECT_EQ(esql::inventory().locator_buffers, 0);
+}
+
 TEST_F(ValuesTest, InputItemsAsTheServerReceivesThem) {
     rule("insert into t values (?, ?, ?, ?, ?, ?)", {});
     connect_to("stores");

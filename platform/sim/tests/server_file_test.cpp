@@ -689,7 +689,8 @@ const char* const embedded_file = R"json({
   "logins": [{"user": "informix", "password": "pw"}],
   "rules": [
     {"sql": "insert into t values (0)", "serial": 41, "rows_affected": 1, "warnings": "3"},
-    {"sql": "execute procedure p()", "statement_type": 56, "no_rows_at_open": true}
+    {"sql": "execute procedure p()", "statement_type": 56, "no_rows_at_open": true},
+    {"sql": "update photos set img = ? where id = 1", "rows_affected": 1, "input_stores": {"photos.img:1": ":1"}}
   ]
 })json";
 
@@ -729,7 +730,17 @@ TEST(ServerFileEmbedded, DatabaseTraitsAndEmbeddedOutcomes) {
     const Reply call = server.respond(id, "isqli501", "execute procedure p()");
     EXPECT_EQ(call.statement_type.value_or(0), 56);
     EXPECT_TRUE(call.no_rows_at_open);
+    const Reply update = server.respond(id, "isqli501", "update photos set img = ? where id = 1");
+    EXPECT_EQ(update.input_stores, (std::map<std::string, std::string>{{"photos.img:1", ":1"}}));
     EXPECT_TRUE(server.violations().empty());
+}
+
+TEST(ServerFileEmbedded, AnInputStoreNamesItsInputByText) {
+    Server server;
+    std::string error;
+    EXPECT_FALSE(server.load_text(R"json({"rules": [{"sql": "x", "input_stores": {"t.c:1": 1}}]})json", "bad.json",
+                                  &error));
+    EXPECT_EQ(error.substr(0, error.find(':', 9)), "bad.json:1") << error;
 }
 
 }  // namespace

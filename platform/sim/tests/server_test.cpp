@@ -794,6 +794,42 @@ TEST_F(LongValues, NoPointerThenANullValueThenAWrite) {
     EXPECT_EQ(server.long_value("notes.body:1")->value.text.size(), 64000u) << "the store keeps it whole";
 }
 
+// An execution's input kept as a long value: at once outside a
+// transaction; inside one put back by a rollback and kept by a commit.  A
+// later select reads what was kept.
+TEST_F(LongValues, AnInputStoredInsideAndOutsideATransaction) {
+    sim::Reply update;
+    update.input_stores = {{"notes.body:1", ":1"}};
+    const auto input = [](const std::string& text) { return std::vector<sim::Input>{{":1", Value::of_bytes(text)}}; };
+
+    server.store_inputs(session, "isqli501", update, input("first"), false);
+    EXPECT_EQ(select().rows[0][0].text, "first");
+    const std::string pointer = server.long_value("notes.body:1")->pointer;
+
+    server.store_inputs(session, "isqli501", update, input("second"), true);
+    EXPECT_EQ(select().rows[0][0].text, "second");
+    server.store_inputs(session, "isqli501", update, input("third"), true);
+    EXPECT_FALSE(server.rollback(session, "isqli501"));
+    EXPECT_EQ(select().rows[0][0].text, "first") << "both writes of the transaction undone";
+    EXPECT_EQ(server.long_value("notes.body:1")->pointer, pointer);
+
+    server.store_inputs(session, "isqli501", update, input("kept"), true);
+    EXPECT_FALSE(server.commit(session, "isqli501"));
+    EXPECT_FALSE(server.rollback(session, "isqli501"));
+    EXPECT_EQ(select().rows[0][0].text, "kept") << "a rollback after the commit undoes nothing";
+
+    sim::Reply fresh;
+    fresh.input_stores = {{"notes.body:9", ":1"}};
+    server.store_inputs(session, "isqli501", fresh, input("new"), true);
+    EXPECT_FALSE(server.rollback(session, "isqli501"));
+    EXPECT_EQ(server.long_value("notes.body:9"), nullptr) << "a value the store did not have is gone again";
+
+    EXPECT_TRUE(server.violations().empty());
+    server.store_inputs(session, "isqli501", update, {}, false);
+    EXPECT_EQ(server.violations().size(), 1u) << "an input the execution does not have";
+    EXPECT_EQ(select().rows[0][0].text, "kept");
+}
+
 // READTEXT slices: within the value a row, past its end a failing result
 // whose text ends in a blank, the value's length and one character.
 TEST_F(LongValues, ReadTextSlicesAndReportsTheLengthPastTheEnd) {
