@@ -4,10 +4,6 @@
 
 // No dialog can be shown yet: the login is as good as cancelled.
 int ibm_login_dialog(DriverContext*, const ConnectRequest*, int) { return 2; }
-void ibm_close_cursor(DriverContext*) {}
-void ibm_prepare_statement(DriverContext*) {}
-void ibm_open_or_execute(DriverContext*) {}
-void ibm_execute_prepared(DriverContext*) {}
 void ibm_describe_statement(DriverContext*) {}
 void ibm_fetch_next(DriverContext*) {}
 void ibm_bind_output(DriverContext*) {}
