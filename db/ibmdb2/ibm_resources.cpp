@@ -1,5 +1,6 @@
 // The driver's resources: its string table and its export table.
 #include "db/ibmdb2/ibm_driver.h"
+#include "db/ibmdb2/ibm_fetch.h"
 #include "db/ibmdb2/ibm_statements.h"
 #include "platform/win16/win16_resources.h"
 
@@ -53,6 +54,8 @@ const win16::StringResource ibm_strings[] = {
      "The catalog owner must be a name of at most 8 letters, digits, _, @, # or $: the DBParm value is not used."},
     {IBM_STR_SYSTEM_OWNER_REFUSED,
      "The system owner must be a name of at most 8 letters, digits, _, @, # or $: the DBParm value is not used."},
+    {IBM_STR_TOO_MANY_COLUMNS, "The result has more columns than the 255 the driver can describe and fetch."},
+    {IBM_STR_TOO_MANY_TIMESTAMPS, "The result has more TIMESTAMP columns than the 100 the driver can fetch."},
     {0, nullptr},
 };
 
