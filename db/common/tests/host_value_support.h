@@ -38,6 +38,10 @@ std::string bytes_of(const T& value) {
 inline std::string host_decimal(uint16_t sign, uint16_t scale, uint32_t magnitude) {
     return bytes_of(HostDecimal{sign, scale, {magnitude, 0, 0}});
 }
+// A magnitude of up to 96 bits, least significant word first.
+inline std::string host_wide_decimal(uint16_t sign, uint16_t scale, uint64_t low, uint32_t high = 0) {
+    return bytes_of(HostDecimal{sign, scale, {static_cast<uint32_t>(low), static_cast<uint32_t>(low >> 32), high}});
+}
 inline std::string host_date(int16_t year, uint8_t month, uint8_t day, uint8_t hour, uint8_t minute = 0,
                              uint8_t second = 0, int32_t microseconds = 0) {
     return bytes_of(HostDateTime{microseconds, year, month, day, hour, minute, second, 0});

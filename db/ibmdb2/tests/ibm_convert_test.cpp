@@ -16,6 +16,7 @@ namespace {
 
 using host_value_test::bytes_of;
 using host_value_test::host_date;
+using host_value_test::host_wide_decimal;
 using host_value_test::HostBuffer;
 using host_value_test::kIndicatorUnset;
 using host_value_test::kUnset;
@@ -34,11 +35,6 @@ std::string packed(const std::string& digits, int precision) {
     return out;
 }
 
-// The host decimal of a sign, a scale and a magnitude, least significant word first.
-std::string host_decimal(bool negative, uint16_t scale, uint64_t low, uint32_t high = 0) {
-    return bytes_of(HostDecimal{static_cast<uint16_t>(negative ? 1 : 0), scale,
-                                {static_cast<uint32_t>(low), static_cast<uint32_t>(low >> 32), high}});
-}
 // 28 nines, the host decimal's most digits; 1234567890123456789012345678.
 constexpr uint64_t k28NinesLow = 0x3E2502610FFFFFFFull;
 constexpr uint32_t k28NinesHigh = 0x204FCE5E;
@@ -69,21 +65,21 @@ const std::vector<ConversionCase> kCases = {
     {"INTEGER in its own form", 496, 4, bytes_of(int32_t{2000000000}), 5, 5, 4, bytes_of(int32_t{2000000000})},
     {"INTEGER as a long", 496, 4, bytes_of(int32_t{-7}), 22, 5, 4, bytes_of(int32_t{-7})},
     {"FLOAT", 480, 8, bytes_of(2.5), 3, 4, 44, bytes_of(2.5)},
-    {"DECIMAL(5,2) -123.45", 484, k52, packed("-12345", 5), 4, 3, 44, host_decimal(true, 2, 12345)},
-    {"DECIMAL(5,2) 123.45", 484, k52, packed("+12345", 5), 4, 3, 44, host_decimal(false, 2, 12345)},
+    {"DECIMAL(5,2) -123.45", 484, k52, packed("-12345", 5), 4, 3, 44, host_wide_decimal(1, 2, 12345)},
+    {"DECIMAL(5,2) 123.45", 484, k52, packed("+12345", 5), 4, 3, 44, host_wide_decimal(0, 2, 12345)},
     {"DECIMAL(4,0) 1234 has no point", 484, cae_decimal_length(4, 0), packed("+1234", 4), 4, 3, 44,
-     host_decimal(false, 0, 1234)},
-    {"DECIMAL(2,2) 0.12", 484, cae_decimal_length(2, 2), packed("+12", 2), 4, 3, 44, host_decimal(false, 2, 12)},
-    {"DECIMAL(1,0) -5", 484, cae_decimal_length(1, 0), packed("-5", 1), 4, 3, 44, host_decimal(true, 0, 5)},
+     host_wide_decimal(0, 0, 1234)},
+    {"DECIMAL(2,2) 0.12", 484, cae_decimal_length(2, 2), packed("+12", 2), 4, 3, 44, host_wide_decimal(0, 2, 12)},
+    {"DECIMAL(1,0) -5", 484, cae_decimal_length(1, 0), packed("-5", 1), 4, 3, 44, host_wide_decimal(1, 0, 5)},
     {"DECIMAL(31,0) of 28 nines", 484, cae_decimal_length(31, 0), packed("+" + std::string(28, '9'), 31), 4, 3, 44,
-     host_decimal(false, 0, k28NinesLow, k28NinesHigh)},
+     host_wide_decimal(0, 0, k28NinesLow, k28NinesHigh)},
     {"DECIMAL(31,0) of 31 nines: the host decimal's most", 484, cae_decimal_length(31, 0),
-     packed("+" + std::string(31, '9'), 31), 4, 3, 44, host_decimal(false, 0, k28NinesLow, k28NinesHigh)},
+     packed("+" + std::string(31, '9'), 31), 4, 3, 44, host_wide_decimal(0, 0, k28NinesLow, k28NinesHigh)},
     {"DECIMAL(31,31): the fraction cut to the host decimal's 28 digits", 484, cae_decimal_length(31, 31),
      packed("-1234567890123456789012345678901", 31), 4, 3, 44,
-     host_decimal(true, 28, k28DigitsLow, k28DigitsHigh)},
+     host_wide_decimal(1, 28, k28DigitsLow, k28DigitsHigh)},
     {"DECIMAL(30,10) negative, even precision", 484, cae_decimal_length(30, 10),
-     packed("-12345678901234567890", 30), 4, 3, 44, host_decimal(true, 10, 12345678901234567890ull)},
+     packed("-12345678901234567890", 30), 4, 3, 44, host_wide_decimal(1, 10, 12345678901234567890ull)},
     {"DATE", 384, 10, "1997-03-05", 7, 2, 20, host_date(97, 2, 5, HOST_DATE_NO_TIME)},
     {"DATE with other separators", 384, 10, "2001/12/31", 7, 2, 20, host_date(101, 11, 31, HOST_DATE_NO_TIME)},
     {"TIME", 388, 8, "10.30.15", 8, 8, 20, host_date(HOST_DATE_NO_DATE, 0, 0, 10, 30, 15)},
