@@ -52,7 +52,8 @@ bool store_converted(uint16_t host_type, const CaeSqlvar& variable, void* buffer
     switch (host_type) {
         case IBM_HOST_DECIMAL: {
             // The packed bytes were fetched into the buffer: never read past it.
-            if (cae_packed_size(cae_decimal_precision(variable.sqllen)) > room_of(length)) return true;
+            const int32_t packed = cae_packed_size(cae_decimal_precision(variable.sqllen));
+            if (std::max(packed, IBM_HOST_DECIMAL_SIZE) > room_of(length)) return true;
             char text[IBM_PACKED_TEXT_SIZE];
             ibm_packed_decimal_to_text(text, reinterpret_cast<const uint8_t*>(variable.sqldata), variable.sqllen);
             HostDecimal value{};
@@ -60,8 +61,14 @@ bool store_converted(uint16_t host_type, const CaeSqlvar& variable, void* buffer
             store(buffer, length, &value, IBM_HOST_DECIMAL_SIZE);
             return true;
         }
-        case IBM_HOST_DATE: ibm_parse_date(&record, variable.sqldata, IBM_KIND_DATE); break;
-        case IBM_HOST_TIME: ibm_parse_time(&record, variable.sqldata, IBM_KIND_TIME); break;
+        // A buffer that cannot take the record is left as fetched, its text unread.
+        case IBM_HOST_DATE:
+            if (room_of(length) < IBM_HOST_DATETIME_SIZE) return true;
+            ibm_parse_date(&record, variable.sqldata, IBM_KIND_DATE); break;
+        case IBM_HOST_TIME:
+            if (room_of(length) < IBM_HOST_DATETIME_SIZE) return true;
+            ibm_parse_time(&record, variable.sqldata, IBM_KIND_TIME);
+            break;
         case IBM_HOST_TIMESTAMP:
             ibm_parse_date(&record, variable.sqldata, IBM_KIND_TIMESTAMP);
             ibm_parse_time(&record, variable.sqldata + 11, IBM_KIND_TIMESTAMP);
@@ -140,7 +147,9 @@ void ibm_convert_list_value(ColumnEntry& entry, const CaeSqlvar& variable, bool 
         host_type = IBM_HOST_VARCHAR;
     if (host_type == IBM_HOST_CHAR) return terminate(variable.sqldata, entry.length, variable.sqllen);
     if (host_type == IBM_HOST_VARCHAR || host_type == IBM_HOST_LONG_VARCHAR) {
-        // The host reads the characters where they are, after the length.
+        // The host reads the characters where they are, after the length;
+        // a buffer without room for the length and a NUL is left alone.
+        if (entry.length < 3) return;
         const int32_t count = varying_count(variable, entry.length - 3);
         entry.buffer = variable.sqldata + sizeof(uint16_t);
         return terminate(variable.sqldata, entry.length, count + static_cast<int32_t>(sizeof(uint16_t)));
@@ -164,6 +173,7 @@ void ibm_convert_host_value(HostColumnEntry& entry, const CaeSqlvar& variable, b
     }
     if (host_type == IBM_HOST_VARCHAR || host_type == IBM_HOST_LONG_VARCHAR) {
         // The characters move over the length, to the start of the host's variable.
+        if (entry.length < 2) return;
         const int32_t count = varying_count(variable, entry.length - 2);
         std::memmove(variable.sqldata, variable.sqldata + sizeof(uint16_t), static_cast<size_t>(count));
         return terminate(variable.sqldata, entry.length, count);

@@ -208,6 +208,28 @@ TEST(IbmConvertTest, CharacterValuesAreTerminatedWhereTheHostReadsThem) {
     }
 }
 
+// The host chose a buffer too short for the record or the text's frame:
+// the fetched bytes stay as they are and nothing is read or written past it.
+TEST(IbmConvertTest, BuffersTooShortForTheirValueAreLeftAsFetched) {
+    const std::vector<ConversionCase> cases = {
+        {"DECIMAL(5,2) into 8 bytes", 484, k52, packed("-12345", 5), 4, 3, 8, packed("-12345", 5)},
+        {"DECIMAL(31,0) into 15 bytes", 484, cae_decimal_length(31, 0), packed("+1", 31).substr(0, 15), 4, 3, 15,
+         packed("+1", 31).substr(0, 15)},
+        {"DATE into 10 bytes", 384, 10, "1997-03-05", 7, 2, 10, "1997-03-05"},
+        {"TIME into 8 bytes", 388, 8, "10.30.15", 8, 8, 8, "10.30.15"},
+        {"TIMESTAMP into 11 bytes", 392, 26, "1996-02-29-13.45.07.000123", 9, 9, 11, std::string(11, kUnset)},
+        {"VARCHAR into 2 bytes", 448, 0, varying(""), 2, 10, 2, varying("")},
+    };
+    for (const ConversionCase& c : cases)
+        for (Path path : {Path::list, Path::array}) {
+            if (path == Path::array && c.host_type == IBM_HOST_VARCHAR) continue;
+            SCOPED_TRACE(std::string(c.what) + (path == Path::list ? " (column list)" : " (host variables)"));
+            const HostSees seen = convert(c, path, 0, false);
+            EXPECT_EQ(seen.bytes, c.host);
+            EXPECT_TRUE(seen.guard_intact);
+        }
+}
+
 TEST(IbmConvertTest, PackedDecimalTexts) {
     struct TextCase {
         int precision, scale;
