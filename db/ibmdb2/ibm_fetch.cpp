@@ -67,8 +67,16 @@ bool described(DriverContext* ctx) {
     return false;
 }
 
-void set_rows_flag(IbmConnection* conn) {
+// The DESCRIBE of the context's statement into the SQLDA, its failure
+// reported; the record when the result is described.
+IbmConnection* describe_statement(DriverContext* ctx) {
+    IbmConnection* conn = ibm_connection(ctx);
+    if (!conn) return nullptr;
+    host_reset_statement(ctx);
+    describe_own_slot(ctx);
+    if (!described(ctx)) return nullptr;
     if (ibm_sqlda().sqld != 0) conn->flags |= IBM_RETURNS_ROWS;
+    return conn;
 }
 
 void forget_kept(DriverContext* ctx, IbmConnection* conn) {
@@ -287,12 +295,8 @@ IbmFetchAreas& ibm_fetch_areas() {
 }
 
 void ibm_describe_statement(DriverContext* ctx) {
-    IbmConnection* conn = ibm_connection(ctx);
+    IbmConnection* conn = describe_statement(ctx);
     if (!conn) return;
-    host_reset_statement(ctx);
-    describe_own_slot(ctx);
-    if (!described(ctx)) return;
-    set_rows_flag(conn);
     if (ctx->word_arg != 0) keep_sqlda(ctx, conn);
     list_described_columns(ctx);
 }
@@ -319,12 +323,8 @@ void ibm_fetch_next(DriverContext* ctx) {
 }
 
 void ibm_get_column_count(DriverContext* ctx) {
-    IbmConnection* conn = ibm_connection(ctx);
+    IbmConnection* conn = describe_statement(ctx);
     if (!conn) return;
-    host_reset_statement(ctx);
-    describe_own_slot(ctx);
-    if (!described(ctx)) return;
-    set_rows_flag(conn);
     keep_sqlda(ctx, conn);
     ctx->result = conn->column_count;
 }

@@ -75,17 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char* buffer = static_cast<char*>(std::malloc(static_cast<size_t>(std::max(length, 1))));
     std::memcpy(buffer, packed, std::min<size_t>(bytes, static_cast<size_t>(length)));
     int16_t indicator = 0;
-    CaeSqlvar variable{};
-    variable.sqltype = CAE_SQL_DECIMAL;
-    variable.sqllen = sqllen;
-    variable.sqldata = buffer;
-    variable.sqlind = &indicator;
+    const CaeSqlvar variable{CAE_SQL_DECIMAL, sqllen, buffer, &indicator, {}};
     int32_t host_indicator = 77;
-    HostColumnEntry entry{};
-    entry.value = buffer;
-    entry.indicator = &host_indicator;
-    entry.length = length;
-    entry.host_type = IBM_HOST_DECIMAL;
+    HostColumnEntry entry{buffer, &host_indicator, length, IBM_HOST_DECIMAL, CAE_SQL_DECIMAL, {}, 0, 0, 0, {}};
     ibm_convert_host_value(entry, variable, false);
     fuzz::check(host_indicator == 0, "a value's indicator is 0");
 
