@@ -32,6 +32,13 @@ Calls call(const std::string& call_type, int section, const std::string& outcome
     return {kStart, "4 " + call_type + " QSIBM4 s" + std::to_string(section) + " -> " + outcome, kEnd};
 }
 
+Calls execute(int section, const std::string& text, int rows) {
+    return {kStart,
+            "4 execute QSIBM4 s" + std::to_string(section) + ", text " + quoted(text) + " -> 00000, rows " +
+                std::to_string(rows) + " -> 0",
+            kEnd};
+}
+
 Calls operator+(Calls a, const Calls& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -62,6 +69,7 @@ protected:
     DriverContext* other_context() {
         DriverContext* other = qshost::new_context(QS_IBM_ROUT);
         others_.push_back(other);
+        connection_test_rule();
         connect(other);
         return other;
     }
@@ -96,7 +104,29 @@ protected:
         send_to(ctx, command);
     }
 
+    // What a describe leaves for the close: a kept descriptor.
+    void described(DriverContext* ctx) {
+        conn(ctx).kept_descriptor = host_mem_alloc(ctx->pool, 16, 0);
+        conn(ctx).column_count = 1;
+    }
+    // One row of the section's cursor into a text variable, as the fetch
+    // path reads it.
+    void fetch_row(uint16_t section) {
+        CaeSqlda& sqlda = ibm_sqlda();
+        std::memset(&sqlda, 0, cae_sqlda_size(1));
+        sqlda.sqln = 1;
+        sqlda.sqld = 1;
+        sqlda.sqlvar[0].sqltype = CAE_SQL_NTS + 1;
+        sqlda.sqlvar[0].sqllen = sizeof row_;
+        sqlda.sqlvar[0].sqldata = row_;
+        sqlda.sqlvar[0].sqlind = &indicator_;
+        ibm_call_into_sqlda(CAE_CALL_FETCH, section);
+        ASSERT_EQ(ibm_sqlca().sqlcode, 0);
+    }
+
     std::vector<DriverContext*> others_;
+    char row_[21] = {};
+    int16_t indicator_ = 0;
 };
 
 TEST_F(IbmStatementsTest, AQueryIsPreparedAndOpenedInItsNormalSlot) {
@@ -112,6 +142,134 @@ TEST_F(IbmStatementsTest, AQueryIsPreparedAndOpenedInItsNormalSlot) {
     EXPECT_EQ(ibm_slot_section(IbmSlotTable::normal, 0), 7);
     // The fetch path closes the cursor; here the test does.
     ibm_request_call(IBM_STATEMENTS_PACKAGE, CAE_CALL_CLOSE, 7);
+}
+
+// Each command's requests: which call runs on which section, and the text
+// exactly as the server receives it.
+TEST_F(IbmStatementsTest, TheRequestsOfAStatementWithoutRowsAndItsRowCount) {
+    const char update[] = "UPDATE QS.PEOPLE SET NAME = 'x' WHERE ID > 3";
+    statement_rule(update, 4);
+    const size_t from = mark();
+    run(ctx_, CMD_PREPARE, update);
+    EXPECT_FALSE(conn().flags & IBM_RETURNS_ROWS);
+    send(CMD_EXECUTE);
+    EXPECT_EQ(+ctx_->return_code, 0);
+    EXPECT_EQ(client_calls(from), prepare(7, update) + execute(7, update, 4));
+    send(CMD_ROWS_AFFECTED);
+    EXPECT_EQ(+ctx_->result, 4u);
+    // Execute immediate is the same prepare and execute in one command.
+    const size_t again = mark();
+    run(ctx_, CMD_EXECUTE_IMMEDIATE, update);
+    EXPECT_EQ(+ctx_->return_code, 0);
+    EXPECT_EQ(client_calls(again), prepare(7, update) + execute(7, update, 4));
+    EXPECT_EQ(statements(), (std::vector<std::string>{update, update}));
+}
+
+// Whether a statement returns rows decides OPEN or EXECUTE; the text the
+// server receives has its tabs and a final ';' blanked, nothing else.
+TEST_F(IbmStatementsTest, TheRowsFlagAndTheTextThatReachesTheServer) {
+    struct Case {
+        const char* text;
+        const char* sent;
+        bool rows;
+    };
+    const Case cases[] = {
+        {"  \r\n\tSELECT NAME FROM QS.PEOPLE ;  ", "  \r\n SELECT NAME FROM QS.PEOPLE    ", true},
+        {"select\tname from qs.people", "select name from qs.people", true},
+        {"Execute QS.REPORT", "Execute QS.REPORT", true},
+        {"UPDATE QS.PEOPLE SET NAME = 'a;b';\r\n", "UPDATE QS.PEOPLE SET NAME = 'a;b' \r\n", false},
+        {"DELETE FROM QS.PEOPLE; DELETE FROM QS.OTHERS", "DELETE FROM QS.PEOPLE; DELETE FROM QS.OTHERS", false},
+        {"WITH X AS (SELECT 1 FROM QS.ONE) SELECT * FROM X", "WITH X AS (SELECT 1 FROM QS.ONE) SELECT * FROM X",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        if (c.rows) query_rule(c.sent, 0);
+        else statement_rule(c.sent, 0);
+        const size_t from = mark();
+        const size_t statements_before = statements().size();
+        run(ctx_, CMD_PREPARE, c.text);
+        send(CMD_EXECUTE);
+        EXPECT_EQ(+ctx_->return_code, 0);
+        ASSERT_EQ(statements().size(), statements_before + 1);
+        EXPECT_EQ(statements().back(), c.sent);
+        EXPECT_EQ(client_calls(from).at(5), "4 " + std::string(c.rows ? "open" : "execute") + " QSIBM4 s7" +
+                                                 (c.rows ? "" : ", text " + quoted(c.sent)) + " -> 00000 -> 0");
+        if (c.rows) ibm_request_call(IBM_STATEMENTS_PACKAGE, CAE_CALL_CLOSE, 7);
+    }
+}
+
+TEST_F(IbmStatementsTest, ATrailingSemicolonIsBlankedOnlyAtTheEnd) {
+    struct Case {
+        const char* text;
+        const char* after;
+        int blanked;
+    };
+    const Case cases[] = {
+        {"a;", "a ", 1},         {"a; \t\r\n", "a   \r\n", 1}, {";", " ", 1},
+        {"a;b", "a;b", 0},       {"a; b", "a; b", 0},           {"", "", 0},
+        {"  ", "  ", 0},         {"a;;", "a; ", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string text = c.text;
+        EXPECT_EQ(ibm_normalize_statement_text(text.data()), c.blanked);
+        EXPECT_EQ(text, c.after);
+    }
+}
+
+// Five contexts hold the five normal slots; a sixth is refused without a
+// request until one of them closes its cursor, and a holder keeps its slot
+// for its next statement.
+TEST_F(IbmStatementsTest, NormalSlotsRunOutAndAreReused) {
+    query_rule(kQuery);
+    std::vector<DriverContext*> holders = {ctx_};
+    for (int i = 1; i < IBM_MAX_CURSORS; ++i) holders.push_back(other_context());
+    for (size_t i = 0; i < holders.size(); ++i) {
+        const size_t from = mark();
+        run(holders[i], CMD_PREPARE_SELECT, kQuery);
+        EXPECT_EQ(+holders[i]->return_code, 0);
+        EXPECT_EQ(client_calls(from), prepare(7 + static_cast<int>(i), kQuery));
+    }
+    DriverContext* sixth = other_context();
+    size_t from = mark();
+    run(sixth, CMD_PREPARE_SELECT, kQuery);
+    EXPECT_EQ(+sixth->return_code, 999);
+    EXPECT_STREQ(sixth->message, "Cursor limit is reached - maximum number is 5");
+    EXPECT_EQ(client_calls(from), Calls{});
+    // Its execute runs nothing: it holds no slot.
+    send_to(sixth, CMD_EXECUTE);
+    EXPECT_EQ(client_calls(from), Calls{});
+
+    // The third context's next statement goes to its own section again.
+    sim::Rule refused;
+    refused.match.text = "DELETE FROM QS.PEOPLE";
+    refused.reply.parse_error = sim::Error{-204, "QS.PEOPLE is an undefined name.", 0, 0, sim::Origin::Server, "42704"};
+    server_.add_rule(refused);
+    from = mark();
+    run(holders[2], CMD_PREPARE, "DELETE FROM QS.PEOPLE");
+    EXPECT_EQ(client_calls(from).at(2), "4 prepare QSIBM4 s9, text \"DELETE FROM QS.PEOPLE\" -> 42704 -> -204");
+    EXPECT_EQ(+holders[2]->return_code, -204);
+    EXPECT_EQ(+holders[2]->sql_code, -1);
+    EXPECT_STREQ(holders[2]->message, "QS.PEOPLE is an undefined name.");
+
+    // The second one's cursor is opened and closed: its slot is free for the sixth.
+    send_to(holders[1], CMD_EXECUTE_SELECT);
+    described(holders[1]);
+    from = mark();
+    send_to(holders[1], CMD_CANCEL);
+    EXPECT_EQ(+holders[1]->return_code, 0);
+    EXPECT_EQ(client_calls(from), call("close", 8));
+    EXPECT_EQ(+conn(holders[1]).kept_descriptor, nullptr);
+    EXPECT_EQ(ibm_context_slot(holders[1], IbmSlotTable::normal), -1);
+    from = mark();
+    run(sixth, CMD_PREPARE_SELECT, kQuery);
+    EXPECT_EQ(+sixth->return_code, 0);
+    EXPECT_EQ(client_calls(from), prepare(8, kQuery));
+    // A close without a described statement sends nothing.
+    from = mark();
+    send_to(sixth, CMD_CANCEL);
+    EXPECT_EQ(client_calls(from), Calls{});
 }
 
 }  // namespace
