@@ -272,4 +272,208 @@ TEST_F(IbmStatementsTest, NormalSlotsRunOutAndAreReused) {
     EXPECT_EQ(client_calls(from), Calls{});
 }
 
+// A shared connection's queries take the positioned slots; an UPDATE or
+// DELETE naming the cursor of one of them works on its current row from
+// section 1, and any other statement without rows runs there too.
+TEST_F(IbmStatementsTest, PositionedStatementsWorkOnTheNamedCursorsRow) {
+    query_rule(kQuery);
+    const char* const names[] = {"first", "second", "third"};
+    std::vector<DriverContext*> sharers;
+    for (int k = 0; k < 3; ++k) {
+        DriverContext* sharer = sharing_context();
+        sharers.push_back(sharer);
+        set_to(sharer, &sharer->cursor_name, names[k]);
+        const size_t from = mark();
+        run(sharer, CMD_PREPARE_SELECT, kQuery);
+        send_to(sharer, CMD_EXECUTE_SELECT);
+        EXPECT_EQ(+sharer->return_code, 0);
+        EXPECT_EQ(client_calls(from), prepare(2 + k, kQuery) + call("open", 2 + k));
+    }
+    EXPECT_EQ(ibm_find_cursor_slot("THIRD"), 2);
+    EXPECT_EQ(ibm_find_cursor_slot("fourth"), -1);
+    fetch_row(4);
+    EXPECT_STREQ(row_, "row0");
+
+    struct Case {
+        const char* what;
+        const char* cursor_name;
+        const char* text;
+        const char* sent;
+        const char* row;  // the cursor row it worked on, as the client reports it
+    };
+    const Case cases[] = {
+        {"an UPDATE of the third slot's cursor, case aside", "THIRD", "update QS.PEOPLE SET NAME = 'z';",
+         "update QS.PEOPLE SET NAME = 'z'  WHERE CURRENT OF CurCursor3", ", on row 1 of section 4"},
+        {"a DELETE of the first one's", "first", "  DELETE FROM QS.PEOPLE",
+         "  DELETE FROM QS.PEOPLE WHERE CURRENT OF CurCursor1", ", on row 1 of section 2"},
+        {"a DELETE naming no open cursor", "other", "DELETE FROM QS.OLD WHERE ID = 1",
+         "DELETE FROM QS.OLD WHERE ID = 1", ""},
+        {"an INSERT", "third", "INSERT INTO QS.PEOPLE VALUES ('n')", "INSERT INTO QS.PEOPLE VALUES ('n')", ""},
+    };
+    fetch_row(2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        statement_rule(c.sent, 1);
+        DriverContext* sharer = sharers[0];
+        set_to(sharer, &sharer->cursor_name, c.cursor_name);
+        const size_t from = mark();
+        run(sharer, CMD_PREPARE, c.text);
+        send_to(sharer, CMD_EXECUTE_SELECT);
+        EXPECT_EQ(+sharer->return_code, 0);
+        EXPECT_EQ(statements().back(), c.sent);
+        const Calls calls = client_calls(from);
+        ASSERT_EQ(calls.size(), 7u);
+        EXPECT_EQ(calls[2], "4 prepare QSIBM4 s1, text " + quoted(c.sent) + " -> 00000 -> 0");
+        EXPECT_EQ(calls[5],
+                  "4 execute QSIBM4 s1, text " + quoted(c.sent) + c.row + " -> 00000, rows 1 -> 0");
+        send_to(sharer, CMD_ROWS_AFFECTED);
+        EXPECT_EQ(+sharer->result, 1u);
+    }
+    // The first sharer's cursor is still its own, in section 2.
+    EXPECT_EQ(ibm_context_slot(sharers[0], IbmSlotTable::positioned), 0);
+
+    // The close gives the slot and its name back: the name no longer
+    // makes an UPDATE positioned.
+    described(sharers[2]);
+    size_t from = mark();
+    send_to(sharers[2], CMD_CANCEL);
+    EXPECT_EQ(client_calls(from), call("close", 4));
+    EXPECT_EQ(ibm_find_cursor_slot("third"), -1);
+    EXPECT_EQ(ibm_context_slot(sharers[2], IbmSlotTable::positioned), -1);
+    for (int k = 0; k < 2; ++k) {
+        described(sharers[k]);
+        send_to(sharers[k], CMD_CANCEL);
+    }
+}
+
+TEST_F(IbmStatementsTest, PositionedSlotsRunOutApartFromTheNormalOnes) {
+    query_rule(kQuery);
+    run(ctx_, CMD_PREPARE_SELECT, kQuery);
+    for (int k = 0; k < IBM_MAX_CURSORS; ++k) {
+        DriverContext* sharer = sharing_context();
+        const size_t from = mark();
+        run(sharer, CMD_PREPARE_SELECT, kQuery);
+        EXPECT_EQ(client_calls(from), prepare(2 + k, kQuery));
+    }
+    DriverContext* sixth = sharing_context();
+    const size_t from = mark();
+    run(sixth, CMD_PREPARE_SELECT, kQuery);
+    EXPECT_EQ(+sixth->return_code, 999);
+    EXPECT_STREQ(sixth->message, "Cursor limit is reached - maximum number is 5");
+    EXPECT_EQ(client_calls(from), Calls{});
+    // Without a slot its open runs nothing; a statement without rows still
+    // runs in section 1.
+    send_to(sixth, CMD_EXECUTE_SELECT);
+    EXPECT_EQ(client_calls(from), Calls{});
+    statement_rule("DELETE FROM QS.OLD", 2);
+    run(sixth, CMD_EXECUTE_IMMEDIATE, "DELETE FROM QS.OLD");
+    EXPECT_EQ(+sixth->return_code, 0);
+    EXPECT_EQ(client_calls(from), prepare(1, "DELETE FROM QS.OLD") + execute(1, "DELETE FROM QS.OLD", 2));
+}
+
+// A text the driver cannot send is refused before any request; a long
+// one is sent from a block of its own, whole.
+TEST_F(IbmStatementsTest, StatementsRefusedBeforeAnyRequest) {
+    const std::string too_long(0xFFFF - 27, 'x');
+    struct Case {
+        const char* what;
+        uint16_t command;
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no text", CMD_PREPARE, nullptr, "Null string passed to Execute request"},
+        {"no text to execute immediately", CMD_EXECUTE_IMMEDIATE, nullptr, "Null string passed to Execute request"},
+        {"more than one request carries", CMD_PREPARE, too_long.c_str(),
+         "SQL statement is too long. Please reduce it to 10000 bytes."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        set(&ctx_->text, c.text);
+        const size_t from = mark();
+        send(c.command);
+        EXPECT_EQ(+ctx_->return_code, 999);
+        EXPECT_STREQ(ctx_->message, c.message);
+        EXPECT_EQ(client_calls(from), Calls{});
+        EXPECT_EQ(ibm_context_slot(ctx_, IbmSlotTable::normal), -1);
+    }
+}
+
+// The driver's buffer holds a text and the positioned suffix up to 3469
+// characters; a longer text needs a block of the context's pool, and
+// without one it is refused.
+TEST_F(IbmStatementsTest, TheStatementBufferAndTheLongerTexts) {
+    const std::string prefix = "SELECT ";
+    struct Case {
+        size_t length;
+        bool needs_block;
+    };
+    const Case cases[] = {{3469 - 28, false}, {3469 - 27, true}, {20000, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        const std::string text = prefix + std::string(c.length - prefix.size(), 'A');
+        query_rule(text.c_str(), 0);
+        set(&ctx_->text, text.c_str());
+        const int blocks = live_blocks(ctx_);
+        qshost::fail_allocation(1);
+        send(CMD_PREPARE);
+        qshost::fail_allocation(0);
+        if (c.needs_block) {
+            EXPECT_EQ(+ctx_->return_code, 999);
+            EXPECT_STREQ(ctx_->message, "SQL statement is too long. Please reduce it to 10000 bytes.");
+            send(CMD_PREPARE);
+        }
+        EXPECT_EQ(+ctx_->return_code, 0);
+        EXPECT_EQ(statements().back(), text);
+        EXPECT_EQ(live_blocks(ctx_), blocks) << "the block is given back";
+    }
+}
+
+// The positioned suffix fits behind the longest text the buffer takes.
+TEST_F(IbmStatementsTest, TheLongestPositionedUpdateKeepsItsSuffix) {
+    query_rule(kQuery);
+    DriverContext* sharer = sharing_context();
+    set_to(sharer, &sharer->cursor_name, "c");
+    run(sharer, CMD_PREPARE_SELECT, kQuery);
+    send_to(sharer, CMD_EXECUTE_SELECT);
+    const std::string prefix = "UPDATE QS.PEOPLE SET NAME = '";
+    const std::string text = prefix + std::string(3469 - 28 - prefix.size() - 1, 'n') + "'";
+    const std::string sent = text + " WHERE CURRENT OF CurCursor1";
+    statement_rule(sent.c_str(), 0);
+    qshost::fail_allocation(1);
+    run(sharer, CMD_PREPARE, text.c_str());
+    qshost::fail_allocation(0);
+    EXPECT_EQ(+sharer->return_code, 0);
+    EXPECT_EQ(statements().back(), sent);
+    described(sharer);
+    send_to(sharer, CMD_CANCEL);
+}
+
+// The server's refusal of an open or execute is the command's error, and
+// an execute immediate whose prepare fails executes nothing.
+TEST_F(IbmStatementsTest, ServerErrorsOfTheStatementSteps) {
+    sim::Rule refused;
+    refused.match.text = "DROP TABLE QS.GONE";
+    refused.reply.parse_error = sim::Error{-204, "QS.GONE is an undefined name.", 0, 0, sim::Origin::Server, "42704"};
+    server_.add_rule(refused);
+    size_t from = mark();
+    run(ctx_, CMD_EXECUTE_IMMEDIATE, "DROP TABLE QS.GONE");
+    EXPECT_EQ(+ctx_->return_code, -204);
+    EXPECT_STREQ(ctx_->message, "QS.GONE is an undefined name.");
+    Calls calls = client_calls(from);
+    ASSERT_EQ(calls.size(), 5u);
+    EXPECT_EQ(calls[4].rfind("1 message_text sqlcode -204", 0), 0u) << "no execute after the prepare: " << calls[4];
+
+    sim::Rule locked;
+    locked.match.text = "UPDATE QS.PEOPLE SET NAME = 'y'";
+    locked.reply.error = sim::Error{-911, "The current unit of work was rolled back.", 0, 0, sim::Origin::Server, "40001"};
+    server_.add_rule(locked);
+    run(ctx_, CMD_PREPARE, "UPDATE QS.PEOPLE SET NAME = 'y'");
+    ASSERT_EQ(+ctx_->return_code, 0);
+    send(CMD_EXECUTE);
+    EXPECT_EQ(+ctx_->return_code, -911);
+    EXPECT_EQ(+ctx_->sql_code, -1);
+    EXPECT_STREQ(ctx_->message, "The current unit of work was rolled back.");
+}
+
 }  // namespace
