@@ -139,9 +139,12 @@ TEST_F(IbmStatementsTest, AQueryIsPreparedAndOpenedInItsNormalSlot) {
     EXPECT_EQ(+ctx_->return_code, 0);
     EXPECT_EQ(client_calls(from), prepare(7, kQuery) + call("open", 7));
     EXPECT_EQ(ibm_context_slot(ctx_, IbmSlotTable::normal), 0);
-    EXPECT_EQ(ibm_slot_section(IbmSlotTable::normal, 0), 7);
-    // The fetch path closes the cursor; here the test does.
-    ibm_request_call(IBM_STATEMENTS_PACKAGE, CAE_CALL_CLOSE, 7);
+    // The open cursor is closed and its slot given back, described or not.
+    const size_t close = mark();
+    send(CMD_CANCEL);
+    EXPECT_EQ(+ctx_->return_code, 0);
+    EXPECT_EQ(client_calls(close), call("close", 7));
+    EXPECT_EQ(ibm_context_slot(ctx_, IbmSlotTable::normal), -1);
 }
 
 // Each command's requests: which call runs on which section, and the text
@@ -195,7 +198,7 @@ TEST_F(IbmStatementsTest, TheRowsFlagAndTheTextThatReachesTheServer) {
         EXPECT_EQ(statements().back(), c.sent);
         EXPECT_EQ(client_calls(from).at(5), "4 " + std::string(c.rows ? "open" : "execute") + " QSIBM4 s7" +
                                                  (c.rows ? "" : ", text " + quoted(c.sent)) + " -> 00000 -> 0");
-        if (c.rows) ibm_request_call(IBM_STATEMENTS_PACKAGE, CAE_CALL_CLOSE, 7);
+        send(CMD_CANCEL);
     }
 }
 
@@ -255,7 +258,6 @@ TEST_F(IbmStatementsTest, NormalSlotsRunOutAndAreReused) {
 
     // The second one's cursor is opened and closed: its slot is free for the sixth.
     send_to(holders[1], CMD_EXECUTE_SELECT);
-    described(holders[1]);
     from = mark();
     send_to(holders[1], CMD_CANCEL);
     EXPECT_EQ(+holders[1]->return_code, 0);
@@ -266,10 +268,17 @@ TEST_F(IbmStatementsTest, NormalSlotsRunOutAndAreReused) {
     run(sixth, CMD_PREPARE_SELECT, kQuery);
     EXPECT_EQ(+sixth->return_code, 0);
     EXPECT_EQ(client_calls(from), prepare(8, kQuery));
-    // A close without a described statement sends nothing.
+    // A close of a prepared statement that was never opened sends nothing;
+    // one that was described gives its description and slot back.
     from = mark();
     send_to(sixth, CMD_CANCEL);
+    EXPECT_EQ(ibm_context_slot(sixth, IbmSlotTable::normal), 1);
+    described(sixth);
+    send_to(sixth, CMD_CANCEL);
+    EXPECT_EQ(+sixth->return_code, 0);
     EXPECT_EQ(client_calls(from), Calls{});
+    EXPECT_EQ(+conn(sixth).kept_descriptor, nullptr);
+    EXPECT_EQ(ibm_context_slot(sixth, IbmSlotTable::normal), -1);
 }
 
 // A shared connection's queries take the positioned slots; an UPDATE or
@@ -334,16 +343,12 @@ TEST_F(IbmStatementsTest, PositionedStatementsWorkOnTheNamedCursorsRow) {
 
     // The close gives the slot and its name back: the name no longer
     // makes an UPDATE positioned.
-    described(sharers[2]);
     size_t from = mark();
     send_to(sharers[2], CMD_CANCEL);
     EXPECT_EQ(client_calls(from), call("close", 4));
     EXPECT_EQ(ibm_find_cursor_slot("third"), -1);
     EXPECT_EQ(ibm_context_slot(sharers[2], IbmSlotTable::positioned), -1);
-    for (int k = 0; k < 2; ++k) {
-        described(sharers[k]);
-        send_to(sharers[k], CMD_CANCEL);
-    }
+    for (int k = 0; k < 2; ++k) send_to(sharers[k], CMD_CANCEL);
 }
 
 TEST_F(IbmStatementsTest, PositionedSlotsRunOutApartFromTheNormalOnes) {
@@ -445,7 +450,6 @@ TEST_F(IbmStatementsTest, TheLongestPositionedUpdateKeepsItsSuffix) {
     qshost::fail_allocation(0);
     EXPECT_EQ(+sharer->return_code, 0);
     EXPECT_EQ(statements().back(), sent);
-    described(sharer);
     send_to(sharer, CMD_CANCEL);
 }
 
@@ -474,6 +478,20 @@ TEST_F(IbmStatementsTest, ServerErrorsOfTheStatementSteps) {
     EXPECT_EQ(+ctx_->return_code, -911);
     EXPECT_EQ(+ctx_->sql_code, -1);
     EXPECT_STREQ(ctx_->message, "The current unit of work was rolled back.");
+
+    // A cursor whose OPEN failed is not closed again.
+    locked.match.text = "SELECT NAME FROM QS.LOCKED";
+    sim::ResultSet columns;
+    columns.columns.push_back({"NAME", sim::Kind::Text, 20});
+    locked.reply.results.push_back(columns);
+    server_.add_rule(locked);
+    run(ctx_, CMD_PREPARE_SELECT, "SELECT NAME FROM QS.LOCKED");
+    send(CMD_EXECUTE_SELECT);
+    EXPECT_EQ(+ctx_->return_code, -911);
+    from = mark();
+    send(CMD_CANCEL);
+    EXPECT_EQ(+ctx_->return_code, 0);
+    EXPECT_EQ(client_calls(from), Calls{});
 }
 
 }  // namespace
