@@ -35,7 +35,7 @@ struct FontAttributes {
 // One table, view or synonym.
 struct TableEntry {
     char name[CATALOG_NAME_SIZE];  // 0x000
-    uint8_t host_0x081[4];         // 0x081
+    int32_t table_id;              // 0x081 the server's id of the table, where the driver keeps one
     char* owner;                   // 0x085 pool copy
     uint8_t host_0x089[2];         // 0x089
     char* comment;                 // 0x08B NULL when none
@@ -198,6 +198,7 @@ static_assert(offsetof(FontAttributes, face) == 0x0A);
 static_assert(sizeof(FontAttributes) == 110);
 
 static_assert(offsetof(TableEntry, name) == 0x000);
+static_assert(offsetof(TableEntry, table_id) == 0x081);
 static_assert(offsetof(TableEntry, owner) == 0x085);
 static_assert(offsetof(TableEntry, comment) == 0x08B);
 static_assert(offsetof(TableEntry, column_count) == 0x08F);

@@ -26,3 +26,14 @@ inline void drv_procedure_list_free(HostPool* pool, HostList* list) {
     }
     drv_list_free(pool, list);
 }
+
+// The same for a list of tables (TableEntry), with each one's owner and
+// comment texts.
+inline void drv_table_list_free(HostPool* pool, HostList* list) {
+    for (HostListNode* node = list->head; node; node = node->next) {
+        auto* table = static_cast<TableEntry*>(node->item);
+        if (table->owner) host_mem_free(pool, table->owner);
+        if (table->comment) host_mem_free(pool, table->comment);
+    }
+    drv_list_free(pool, list);
+}

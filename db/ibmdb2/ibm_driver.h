@@ -108,8 +108,12 @@ struct IbmLiveConnection {
 
 // One cursor slot of package 4: a context's sections while it holds it.
 struct IbmCursorSlot {
-    uint16_t key;                  // the holder's DriverContext.dbms_handle, 0 when free
-    char* cursor_name;             // positioned slots: pool copy of the host's cursor name, or NULL
+    uint16_t key = 0;              // the holder's DriverContext.dbms_handle, 0 when free
+    bool open = false;             // its cursor was opened and not closed since
+    // Positioned slots: the host's cursor name at the OPEN, empty when none.
+    // The driver's own copy: it outlives the pool of a context that goes
+    // away without closing, where another context may still look it up.
+    std::string cursor_name;
 };
 
 // Driver-wide state: one copy for every task that loads the library.

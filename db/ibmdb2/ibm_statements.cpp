@@ -6,6 +6,7 @@
 #include "db/ibmdb2/ibm_statements.h"
 
 #include <cstring>
+#include <string>
 
 #include "db/common/drv_messages.h"
 #include "db/common/drv_text.h"
@@ -73,6 +74,7 @@ void call_slot(DriverContext* ctx, IbmSlotTable table, uint16_t call_type) {
     const int slot = ibm_context_slot(ctx, table);
     if (slot < 0) return;
     ibm_request_call(IBM_STATEMENTS_PACKAGE, call_type, ibm_slot_section(table, slot));
+    if (call_type == CAE_CALL_OPEN && ibm_sqlca().sqlcode == 0) ibm_slot(table, slot).open = true;
 }
 
 // The slot the context prepares in, taken for it; -1 with the refusal given.
@@ -112,10 +114,8 @@ void open_positioned(DriverContext* ctx) {
         ibm_report_sqlca_error(ctx);
         return;
     }
-    ibm_request_call(IBM_STATEMENTS_PACKAGE, CAE_CALL_OPEN, ibm_slot_section(IbmSlotTable::positioned, slot));
-    IbmCursorSlot& s = ibm_slot(IbmSlotTable::positioned, slot);
-    if (s.cursor_name) host_mem_free(ctx->pool, s.cursor_name);
-    s.cursor_name = ctx->cursor_name ? host_mem_strdup(ctx->pool, ctx->cursor_name, 0) : nullptr;
+    call_slot(ctx, IbmSlotTable::positioned, CAE_CALL_OPEN);
+    ibm_slot(IbmSlotTable::positioned, slot).cursor_name = drv_or_empty(ctx->cursor_name);
 }
 
 void open_or_execute_normal(DriverContext* ctx) {
@@ -123,13 +123,23 @@ void open_or_execute_normal(DriverContext* ctx) {
     else ibm_execute_slot(ctx);
 }
 
+// Only a cursor the driver opened is closed: a described statement that was
+// never opened, or whose OPEN failed, has nothing for the client to close.
 void release_slot(DriverContext* ctx, IbmSlotTable table) {
     const int slot = ibm_context_slot(ctx, table);
     if (slot < 0) return;
-    IbmCursorSlot& s = ibm_slot(table, slot);
-    if (s.cursor_name) host_mem_free(ctx->pool, s.cursor_name);
-    s = IbmCursorSlot{};
-    ibm_request_call(IBM_STATEMENTS_PACKAGE, CAE_CALL_CLOSE, ibm_slot_section(table, slot));
+    const bool open = ibm_slot(table, slot).open;
+    ibm_slot(table, slot) = IbmCursorSlot{};
+    if (open) ibm_request_call(IBM_STATEMENTS_PACKAGE, CAE_CALL_CLOSE, ibm_slot_section(table, slot));
+}
+
+IbmSlotTable table_of(const DriverContext* ctx) {
+    return ibm_positioned_mode(ctx) ? IbmSlotTable::positioned : IbmSlotTable::normal;
+}
+
+bool cursor_open(const DriverContext* ctx) {
+    const int slot = ibm_context_slot(ctx, table_of(ctx));
+    return slot >= 0 && ibm_slot(table_of(ctx), slot).open;
 }
 
 }  // namespace
@@ -166,8 +176,8 @@ int ibm_cursor_slot(uint16_t key, IbmSlotTable table) {
 int ibm_find_cursor_slot(const char* name) {
     if (!name) return -1;
     for (int i = 0; i < IBM_MAX_CURSORS; ++i) {
-        const char* slot_name = ibm_slot(IbmSlotTable::positioned, i).cursor_name;
-        if (slot_name && drv_equal_ignoring_case(slot_name, name)) return i;
+        const std::string& slot_name = ibm_slot(IbmSlotTable::positioned, i).cursor_name;
+        if (!slot_name.empty() && drv_equal_ignoring_case(slot_name.c_str(), name)) return i;
     }
     return -1;
 }
@@ -253,13 +263,15 @@ void ibm_execute_prepared(DriverContext* ctx) {
     report_failure(ctx);
 }
 
+// The open cursor closes whether or not its description was kept, so that
+// the next statement of the context finds its section free.
 void ibm_close_cursor(DriverContext* ctx) {
     IbmConnection* conn = ibm_connection(ctx);
-    if (!conn || !conn->kept_descriptor) return;
+    if (!conn || (!conn->kept_descriptor && !cursor_open(ctx))) return;
     if (ibm_positioned_mode(ctx)) ibm_close_positioned_slot(ctx);
     else ibm_close_slot(ctx);
     if (ibm_sqlca().sqlcode != 0) ibm_report_sqlca_error(ctx);
-    host_mem_free(ctx->pool, conn->kept_descriptor);
+    if (conn->kept_descriptor) host_mem_free(ctx->pool, conn->kept_descriptor);
     conn->kept_descriptor = nullptr;
     conn->column_count = 0;
 }

@@ -2,11 +2,7 @@
 // command and does nothing, and is replaced here by its real form.
 #include "db/informix/inf_driver.h"
 
-void inf_list_tables(DriverContext*) {}
 void inf_table_attributes(DriverContext*) {}
-void inf_describe_columns(DriverContext*) {}
-void inf_list_indexes(DriverContext*) {}
-void inf_list_databases(DriverContext*) {}
 void inf_procedure_parameters(DriverContext*) {}
 void inf_list_procedures(DriverContext*) {}
 void inf_procedure_text(DriverContext*) {}
@@ -16,18 +12,10 @@ void inf_create_catalog(DriverContext*) {}
 void inf_is_catalog_column(DriverContext*) {}
 void inf_read_catalog(DriverContext*, uint16_t) {}
 void inf_admin_dialog(DriverContext*, uint16_t) {}
-void inf_table_id(DriverContext*) {}
-void inf_unique_keys(DriverContext*) {}
 void inf_outer_join_text(DriverContext*) {}
 void inf_check_outer_join(DriverContext*) {}
-void inf_view_text(DriverContext*) {}
-void inf_column_exists(DriverContext*) {}
 void inf_select_blob(DriverContext*) {}
 void inf_update_blob(DriverContext*) {}
-void inf_primary_key_columns(DriverContext*) {}
-void inf_foreign_keys(DriverContext*) {}
-void inf_referencing_keys(DriverContext*) {}
-void inf_synonym_text(DriverContext*) {}
 void inf_primary_key_text(DriverContext*, uint16_t) {}
 void inf_foreign_key_text(DriverContext*, uint16_t) {}
 void inf_edit_style(DriverContext*, uint16_t) {}

@@ -93,18 +93,14 @@ void inf_type_text(DriverContext* ctx) {
     ctx->result = u32_from_ptr(buffer);
 }
 
-void inf_type_from_coltype(DriverContext* ctx) {
-    ctx->result = 0;
-    if (ctx->word_arg == ESQL_SQL_INTERVAL) {
-        ctx->result = INF_TYPE_INTERVAL;
-        return;
-    }
+uint16_t inf_type_of_column_type(uint16_t column_type) {
+    if (column_type == ESQL_SQL_INTERVAL) return INF_TYPE_INTERVAL;
     for (const InfTypeInfo& row : INF_TYPE_TABLE)
-        if (row.column_type == ctx->word_arg) {
-            ctx->result = row.type_id;
-            return;
-        }
+        if (row.column_type == column_type) return row.type_id;
+    return 0;
 }
+
+void inf_type_from_coltype(DriverContext* ctx) { ctx->result = inf_type_of_column_type(ctx->word_arg); }
 
 // The three per-type questions take the type id in word_arg, as the type
 // text and the combo selection do.
@@ -113,14 +109,16 @@ void inf_type_max_length(DriverContext* ctx) {
     ctx->result = row ? row->max_length : 0;
 }
 
-void inf_type_host_code(DriverContext* ctx) {
-    const InfTypeInfo* row = inf_type_row(ctx->word_arg);
-    switch (ctx->word_arg) {
-        case INF_TYPE_TIME: ctx->result = INF_HOST_TIME; return;
-        case INF_TYPE_INTERVAL: ctx->result = INF_HOST_CHAR; return;
-        default: ctx->result = row ? row->host_type : 0; return;
+uint16_t inf_host_type_of(uint16_t type_id) {
+    const InfTypeInfo* row = inf_type_row(type_id);
+    switch (type_id) {
+        case INF_TYPE_TIME: return INF_HOST_TIME;
+        case INF_TYPE_INTERVAL: return INF_HOST_CHAR;
+        default: return row ? row->host_type : 0;
     }
 }
+
+void inf_type_host_code(DriverContext* ctx) { ctx->result = inf_host_type_of(ctx->word_arg); }
 
 void inf_type_default_length(DriverContext* ctx) {
     const InfTypeInfo* row = inf_type_row(ctx->word_arg);
@@ -166,6 +164,15 @@ bool inf_is_identifier(const char* text) {
     if (!p || !is_letter(*p)) return false;
     for (++p; *p; ++p)
         if (!is_letter(*p) && !is_digit(*p) && *p != '_') return false;
+    return true;
+}
+
+bool inf_append_qualified_name(std::string& sql, const char* owner, const char* name) {
+    if (!inf_is_identifier(name)) return false;
+    sql += '\'';
+    drv_append_literal(sql, owner);
+    sql += "'.";
+    sql += name;
     return true;
 }
 

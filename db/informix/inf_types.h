@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "db/common/drv_types.h"
@@ -145,6 +146,11 @@ inline constexpr std::size_t INF_DATETIME_LITERAL_SIZE = 80;
 // The host type of a type name (case aside), its default length in
 // *default_length; -1 for a name without a row.
 int inf_type_from_name(std::string_view name, uint16_t* default_length);
+// The type id of an Informix column type (ESQL_SQL_*, without the NOT NULL
+// flag), else 0: the answer of CMD_TYPE_FROM_NATIVE.
+uint16_t inf_type_of_column_type(uint16_t column_type);
+// The host type of a type id, else 0: the answer of CMD_TYPE_HOST_TYPE.
+uint16_t inf_host_type_of(uint16_t type_id);
 // The type id of the first row of a host type, else 0.
 uint16_t inf_type_from_host(uint16_t host_type);
 // The type id of a DATETIME column by its qualifier: TIME when it starts at
@@ -153,6 +159,11 @@ uint16_t inf_datetime_type_id(uint16_t qualifier);
 // Whether the text is an identifier by the rule of CMD_VALIDATE_NAME: an
 // ASCII letter, then ASCII letters, digits and "_".  NULL is none.
 bool inf_is_identifier(const char* text);
+// Appends 'owner'.name: the owner between quotes with its quotes doubled,
+// the name bare once it passed the identifier rule.  False, and nothing
+// appended, for a name that fails it.  Every owner-qualified name the
+// driver writes into SQL text goes through here.
+bool inf_append_qualified_name(std::string& sql, const char* owner, const char* name);
 // The DATETIME literal of a host date-time value into out (size bytes, at
 // least INF_DATETIME_LITERAL_SIZE for the whole text; never written past).
 void inf_datetime_text(const HostDateTime& value, char* out, std::size_t size);

@@ -2,6 +2,7 @@
 // the SQL type a column is described with, locators, the null marks, and
 // the date, datetime and interval services.
 #include <algorithm>
+#include <charconv>
 #include <strings.h>
 #include <cstdio>
 #include <cstring>
@@ -517,6 +518,17 @@ const char* const kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"
 
 bool mask_has(const char* at, const char* token) { return strncasecmp(at, token, std::strlen(token)) == 0; }
 
+// The number as "%0*d" writes it: zero-padded to width, a "-" counted in it.
+// The date service runs once a fetched date, so it stays off printf.
+void append_padded(std::string& text, int value, int width) {
+    if (value < 0) text += '-', --width, value = -value;
+    char digits[12];
+    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    const int length = static_cast<int>(end - digits);
+    if (width > length) text.append(static_cast<size_t>(width - length), '0');
+    text.append(digits, static_cast<size_t>(length));
+}
+
 }  // namespace
 
 // Mask tokens: yyyy, yy, mmm (month name), mm, ddd (weekday), dd; any other
@@ -528,16 +540,14 @@ int32_t esql_date_to_text(int32_t date, const char* mask, char* buffer) {
     civil_date(date, &year, &month, &day);
     const int weekday = static_cast<int>(((date % 7) + 7) % 7);  // day 0, 1899-12-31, was a Sunday
     std::string text;
-    char part[8];
     for (const char* p = mask && *mask ? mask : "mm/dd/yyyy"; *p;) {
-        if (mask_has(p, "yyyy")) std::snprintf(part, sizeof part, "%04d", year), p += 4;
-        else if (mask_has(p, "yy")) std::snprintf(part, sizeof part, "%02d", year % 100), p += 2;
-        else if (mask_has(p, "mmm")) std::snprintf(part, sizeof part, "%s", kMonths[month - 1]), p += 3;
-        else if (mask_has(p, "mm")) std::snprintf(part, sizeof part, "%02d", month), p += 2;
-        else if (mask_has(p, "ddd")) std::snprintf(part, sizeof part, "%s", kWeekdays[weekday]), p += 3;
-        else if (mask_has(p, "dd")) std::snprintf(part, sizeof part, "%02d", day), p += 2;
-        else part[0] = *p++, part[1] = '\0';
-        text += part;
+        if (mask_has(p, "yyyy")) append_padded(text, year, 4), p += 4;
+        else if (mask_has(p, "yy")) append_padded(text, year % 100, 2), p += 2;
+        else if (mask_has(p, "mmm")) text += kMonths[month - 1], p += 3;
+        else if (mask_has(p, "mm")) append_padded(text, month, 2), p += 2;
+        else if (mask_has(p, "ddd")) text += kWeekdays[weekday], p += 3;
+        else if (mask_has(p, "dd")) append_padded(text, day, 2), p += 2;
+        else text += *p++;
     }
     std::memcpy(buffer, text.c_str(), text.size() + 1);
     return 0;

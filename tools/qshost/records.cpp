@@ -59,6 +59,7 @@ constexpr FieldDesc table_entry_fields[] = {
     QS_RECORD_FIELD(TableEntry, is_system, Unsigned),
     QS_RECORD_FIELD(TableEntry, attributes_read, Unsigned),
     QS_RECORD_FIELD(TableEntry, is_synonym, Unsigned),
+    QS_RECORD_FIELD(TableEntry, table_id, Signed),
 };
 
 constexpr FieldDesc column_entry_fields[] = {

@@ -37,6 +37,7 @@ TEST(CatalogRecords, TableEntry) {
     using R = TableEntry;
     expect_layout<R>({
         AT(0x000, 1, 'e', r.name[0]),
+        AT(0x081, 4, 0x7FFFFFF0, r.table_id),
         AT(0x085, 4, 0x10203040, addr(r.owner)),
         AT(0x08B, 4, 0x11223344, addr(r.comment)),
         AT(0x08F, 2, 0xFFFE, r.column_count),
