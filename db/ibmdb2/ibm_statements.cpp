@@ -245,7 +245,13 @@ void ibm_prepare_statement(DriverContext* ctx) {
     if (ctx->return_code == STATUS_OK && ibm_sqlca().sqlcode != 0) ibm_report_sqlca_error(ctx);
 }
 
+// A shared connection's statement runs where it was prepared, as its
+// describe and fetch do, not in a normal slot it does not hold.
 void ibm_open_or_execute(DriverContext* ctx) {
+    if (ibm_positioned_mode(ctx)) {
+        ibm_execute_prepared(ctx);
+        return;
+    }
     open_or_execute_normal(ctx);
     report_failure(ctx);
 }
