@@ -200,7 +200,7 @@ int ibm_normalize_statement_text(char* text) {
     return 1;
 }
 
-void ibm_prepare_in_slot(DriverContext*, int slot, char* text) {
+void ibm_prepare_in_slot(int slot, char* text) {
     ibm_normalize_statement_text(text);
     prepare_text(ibm_slot_section(IbmSlotTable::normal, slot), text);
 }
@@ -235,7 +235,7 @@ void ibm_prepare_statement(DriverContext* ctx) {
     set_rows_flag(ctx, rows);
     if (!ibm_positioned_mode(ctx)) {
         const int slot = take_slot(ctx, IbmSlotTable::normal);
-        if (slot >= 0) ibm_prepare_in_slot(ctx, slot, text);
+        if (slot >= 0) ibm_prepare_in_slot(slot, text);
     } else if (rows) {
         prepare_in_table(ctx, IbmSlotTable::positioned, text);
     } else {
@@ -245,7 +245,13 @@ void ibm_prepare_statement(DriverContext* ctx) {
     if (ctx->return_code == STATUS_OK && ibm_sqlca().sqlcode != 0) ibm_report_sqlca_error(ctx);
 }
 
+// A shared connection's statement runs where it was prepared, as its
+// describe and fetch do, not in a normal slot it does not hold.
 void ibm_open_or_execute(DriverContext* ctx) {
+    if (ibm_positioned_mode(ctx)) {
+        ibm_execute_prepared(ctx);
+        return;
+    }
     open_or_execute_normal(ctx);
     report_failure(ctx);
 }

@@ -49,12 +49,14 @@ uint16_t ibm_slot_section(IbmSlotTable table, int slot);
 // LFs): 1 when a ';' was blanked, else 0.
 int ibm_normalize_statement_text(char* text);
 
+// The text normalized and PREPAREd in normal slot `slot`.
+void ibm_prepare_in_slot(int slot, char* text);
 // One request on the context's normal slot; each does nothing when the
 // context holds none.  The open also does nothing after an earlier
 // failure of the same command.
-void ibm_prepare_in_slot(DriverContext* ctx, int slot, char* text);
 void ibm_open_slot(DriverContext* ctx);
 void ibm_execute_slot(DriverContext* ctx);
+// The slot given back, and its cursor CLOSEd when the driver opened it.
 void ibm_close_slot(DriverContext* ctx);
 void ibm_close_positioned_slot(DriverContext* ctx);
 // A DESCRIBE or FETCH of the section into the SQLDA as descriptor 3.

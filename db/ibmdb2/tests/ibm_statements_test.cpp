@@ -351,6 +351,27 @@ TEST_F(IbmStatementsTest, PositionedStatementsWorkOnTheNamedCursorsRow) {
     for (int k = 0; k < 2; ++k) send_to(sharers[k], CMD_CANCEL);
 }
 
+// CMD_EXECUTE of a shared connection runs the statement where it was
+// prepared, like CMD_EXECUTE_SELECT.
+TEST_F(IbmStatementsTest, ASharedConnectionsExecuteRunsWhereItPrepared) {
+    query_rule(kQuery);
+    statement_rule("DELETE FROM QS.OLD", 3);
+    DriverContext* sharer = sharing_context();
+    set_to(sharer, &sharer->cursor_name, "c");
+    size_t from = mark();
+    run(sharer, CMD_PREPARE_SELECT, kQuery);
+    send_to(sharer, CMD_EXECUTE);
+    EXPECT_EQ(+sharer->return_code, 0);
+    EXPECT_EQ(client_calls(from), prepare(2, kQuery) + call("open", 2));
+    from = mark();
+    set_to(sharer, &sharer->cursor_name, nullptr);
+    run(sharer, CMD_PREPARE, "DELETE FROM QS.OLD");
+    send_to(sharer, CMD_EXECUTE);
+    EXPECT_EQ(+sharer->return_code, 0);
+    EXPECT_EQ(client_calls(from), prepare(1, "DELETE FROM QS.OLD") + execute(1, "DELETE FROM QS.OLD", 3));
+    send_to(sharer, CMD_CANCEL);
+}
+
 TEST_F(IbmStatementsTest, PositionedSlotsRunOutApartFromTheNormalOnes) {
     query_rule(kQuery);
     run(ctx_, CMD_PREPARE_SELECT, kQuery);
