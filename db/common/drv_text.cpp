@@ -32,6 +32,12 @@ std::string_view drv_trim_trailing_blanks(std::string_view text) {
     return text;
 }
 
+int drv_digits_value(const char* text, std::size_t at, std::size_t count) {
+    int value = 0;
+    for (std::size_t i = at; i < at + count && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + (text[i] - '0');
+    return value;
+}
+
 bool drv_starts_with_ignoring_case(std::string_view text, std::string_view word) {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     if (text.size() < word.size()) return false;

@@ -20,6 +20,10 @@ void drv_trim_line_end(char* text);
 // The text without its trailing blanks.
 std::string_view drv_trim_trailing_blanks(std::string_view text);
 
+// The number that the decimal digits of text[at, at + count) give, read
+// from the left; the first other character ends it (0 when there is none).
+int drv_digits_value(const char* text, std::size_t at, std::size_t count);
+
 // NULL read as the empty text.
 inline const char* drv_or_empty(const char* text) { return text ? text : ""; }
 

@@ -67,6 +67,7 @@ inline constexpr int IBM_NUMERIC_FORMAT_SIZE = 32;
 inline constexpr int IBM_DATABASE_NAME_SIZE = 20;    // 19 characters and the NUL
 inline constexpr int16_t IBM_DEFAULT_LOGIN_ATTEMPTS = 999;
 inline constexpr uint32_t IBM_FATAL = 999;           // DriverContext.fifth_arg of a fatal error
+inline constexpr int IBM_MAX_CURSORS = 5;            // slots in each cursor-slot table
 
 // The driver's record of one host transaction's connection, on
 // DriverContext.connection.
@@ -105,6 +106,16 @@ struct IbmLiveConnection {
     bool decimal_comma;            // the packages were bound with the comma as decimal point
 };
 
+// One cursor slot of package 4: a context's sections while it holds it.
+struct IbmCursorSlot {
+    uint16_t key = 0;              // the holder's DriverContext.dbms_handle, 0 when free
+    bool open = false;             // its cursor was opened and not closed since
+    // Positioned slots: the host's cursor name at the OPEN, empty when none.
+    // The driver's own copy: it outlives the pool of a context that goes
+    // away without closing, where another context may still look it up.
+    std::string cursor_name;
+};
+
 // Driver-wide state: one copy for every task that loads the library.
 struct IbmDriverState {
     IbmSqlca sqlca;
@@ -112,6 +123,8 @@ struct IbmDriverState {
     uint16_t cataloging_refused;
     char database_name[IBM_DATABASE_NAME_SIZE];  // handed to the client's database services
     IbmLiveConnection live;
+    IbmCursorSlot normal_slots[IBM_MAX_CURSORS];
+    IbmCursorSlot positioned_slots[IBM_MAX_CURSORS];
 };
 IbmDriverState& ibm_state();
 inline IbmSqlca& ibm_sqlca() { return ibm_state().sqlca; }
@@ -156,6 +169,13 @@ void ibm_package1_open(uint16_t section);
 void ibm_package1_fetch_text(uint16_t section, uint16_t statement, char* buffer, uint16_t size);
 void ibm_package1_close(uint16_t section);
 void ibm_package1_transaction(uint16_t call_type);
+
+// The request shapes of every package: PREPARE of a text, a call without
+// descriptors (OPEN, EXECUTE, CLOSE, COMMIT, ROLLBACK), and a call whose
+// output is the caller's SQLDA as descriptor 3 (DESCRIBE, FETCH).
+void ibm_request_prepare(int package, uint16_t section, const char* text, uint16_t length);
+void ibm_request_call(int package, uint16_t call_type, uint16_t section);
+void ibm_request_into_sqlda(int package, uint16_t call_type, uint16_t section, CaeSqlda* sqlda);
 
 // ---- SQLCA errors and messages (ibm_errors.cpp) ----
 

@@ -4,17 +4,6 @@
 
 // No dialog can be shown yet: the login is as good as cancelled.
 int ibm_login_dialog(DriverContext*, const ConnectRequest*, int) { return 2; }
-void ibm_close_cursor(DriverContext*) {}
-void ibm_prepare_statement(DriverContext*) {}
-void ibm_open_or_execute(DriverContext*) {}
-void ibm_execute_prepared(DriverContext*) {}
-void ibm_describe_statement(DriverContext*) {}
-void ibm_fetch_next(DriverContext*) {}
-void ibm_bind_output(DriverContext*) {}
-void ibm_get_column_count(DriverContext*) {}
-void ibm_describe_host_columns(DriverContext*) {}
-void ibm_bind_host_columns(DriverContext*) {}
-void ibm_fetch_host_columns(DriverContext*) {}
 void ibm_list_tables(DriverContext*) {}
 void ibm_describe_table(DriverContext*) {}
 void ibm_get_table_attributes(DriverContext*) {}

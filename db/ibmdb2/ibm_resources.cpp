@@ -1,5 +1,7 @@
 // The driver's resources: its string table and its export table.
 #include "db/ibmdb2/ibm_driver.h"
+#include "db/ibmdb2/ibm_fetch.h"
+#include "db/ibmdb2/ibm_statements.h"
 #include "platform/win16/win16_resources.h"
 
 namespace {
@@ -28,7 +30,9 @@ const win16::StringResource ibm_strings[] = {
     {29, "timestamp"},
     {30, "varchar"},
     {IBM_STR_SQL_ERROR, "SQL error %ld has occurred."},
+    {IBM_STR_STATEMENT_TOO_LONG, "SQL statement is too long. Please reduce it to 10000 bytes."},
     {IBM_STR_SEE_MANUAL, "Please refer to your DB2 Error Messages Manual."},
+    {IBM_STR_CURSOR_LIMIT, "Cursor limit is reached - maximum number is 5"},
     {IBM_STR_BIND_PACKAGE, "You must bind the Quillstone package to this database."},
     {IBM_STR_COMMUNICATIONS, "This indicates a communications error.  The reason code is: "},
     {IBM_STR_TOKENS_ARE, "SQLERRMC tokens are (1) "},
@@ -41,6 +45,7 @@ const win16::StringResource ibm_strings[] = {
     {IBM_STR_MVS_CHECK_PENDING, "DB2/MVS warning: %s.  Tablespace %s in Database %s has been put in Check Pending."},
     {IBM_STR_MVS_WARNING, "DB2/MVS warning: %s.  Pgm: %s.  Arguments: %s  %s"},
     {IBM_STR_MVS_ERROR, "DB2/MVS error: %s.  Pgm: %s.  Arguments: %s  %s"},
+    {IBM_STR_NULL_STATEMENT, "Null string passed to Execute request"},
     {IBM_STR_NOT_LOGGED_IN, "Not logged in: there is no connection record to connect."},
     {IBM_STR_DATABASE_TOO_LONG, "The database name is longer than 19 characters."},
     {IBM_STR_OTHER_CONNECTION,
@@ -49,6 +54,8 @@ const win16::StringResource ibm_strings[] = {
      "The catalog owner must be a name of at most 8 letters, digits, _, @, # or $: the DBParm value is not used."},
     {IBM_STR_SYSTEM_OWNER_REFUSED,
      "The system owner must be a name of at most 8 letters, digits, _, @, # or $: the DBParm value is not used."},
+    {IBM_STR_TOO_MANY_COLUMNS, "The result has more columns than the 255 the driver can describe and fetch."},
+    {IBM_STR_TOO_MANY_TIMESTAMPS, "The result has more TIMESTAMP columns than the 100 the driver can fetch."},
     {0, nullptr},
 };
 

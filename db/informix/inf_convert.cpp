@@ -169,31 +169,25 @@ void store_decimal(const InfHostTarget& target, const std::string& text) {
     store_record(target, &value, INF_HOST_DECIMAL_SIZE);
 }
 
-int field(const char* text, size_t at, size_t count) {
-    int value = 0;
-    for (size_t i = at; i < at + count && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + (text[i] - '0');
-    return value;
-}
-
 void store_date(const InfHostTarget& target, const char* fetched) {
     int32_t day_number;
     std::memcpy(&day_number, fetched, sizeof day_number);
     char text[32] = {};
     esql_date_to_text(day_number, "yyyy dd mm", text);
     HostDateTime value{};
-    value.year = static_cast<int16_t>(field(text, 0, 4) - 1900);
-    value.day = static_cast<uint8_t>(field(text, 5, 2));
-    value.month = static_cast<uint8_t>(field(text, 8, 2) - 1);
+    value.year = static_cast<int16_t>(drv_digits_value(text, 0, 4) - 1900);
+    value.day = static_cast<uint8_t>(drv_digits_value(text, 5, 2));
+    value.month = static_cast<uint8_t>(drv_digits_value(text, 8, 2) - 1);
     value.hour = HOST_DATE_NO_TIME;
     store_record(target, &value, INF_HOST_DATETIME_SIZE);
 }
 
 // The time fields of "HH:MM:SS.FFFFF" at `at`.
 void read_time(HostDateTime* value, const char* text, size_t at) {
-    value->hour = static_cast<uint8_t>(field(text, at, 2));
-    value->minute = static_cast<uint8_t>(field(text, at + 3, 2));
-    value->second = static_cast<uint8_t>(field(text, at + 6, 2));
-    value->microseconds = field(text, at + 9, 5) * 10;
+    value->hour = static_cast<uint8_t>(drv_digits_value(text, at, 2));
+    value->minute = static_cast<uint8_t>(drv_digits_value(text, at + 3, 2));
+    value->second = static_cast<uint8_t>(drv_digits_value(text, at + 6, 2));
+    value->microseconds = drv_digits_value(text, at + 9, 5) * 10;
 }
 
 void store_datetime(const InfHostTarget& target, const char* fetched) {
@@ -210,9 +204,9 @@ void store_datetime(const InfHostTarget& target, const char* fetched) {
         out.year = HOST_DATE_NO_DATE;
         read_time(&out, text, 0);
     } else {
-        out.year = static_cast<int16_t>(field(text, 0, 4) - 1900);
-        out.month = static_cast<uint8_t>(field(text, 5, 2) - 1);
-        out.day = static_cast<uint8_t>(field(text, 8, 2));
+        out.year = static_cast<int16_t>(drv_digits_value(text, 0, 4) - 1900);
+        out.month = static_cast<uint8_t>(drv_digits_value(text, 5, 2) - 1);
+        out.day = static_cast<uint8_t>(drv_digits_value(text, 8, 2));
         read_time(&out, text, 11);
     }
     store_record(target, &out, INF_HOST_DATETIME_SIZE);

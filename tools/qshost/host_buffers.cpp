@@ -89,13 +89,16 @@ void Runner::expect_column(const Line& line) {
 
 // As a host does after a describe of its variables: every entry without
 // storage gets length + 16 zero bytes and an i32 indicator, owned by
-// qshost; so does one whose storage from qshost is now too small.
+// qshost; so does one whose storage from qshost is now too small.  An
+// entry of a fixed-size host type that the describe left without a length
+// gets its type's size first.
 void Runner::attach_variables(DriverContext* ctx) {
     const auto found = variables_.find(ctx);
     if (found == variables_.end() || ctx->column_array != found->second.back()->entries.data()) return;
     HostVariables& v = *found->second.back();
     for (size_t i = 0; i < v.entries.size(); ++i) {
         HostColumnEntry& entry = v.entries[i];
+        if (entry.length == 0) entry.length = fixed_host_size(entry.host_type);
         const int32_t length = entry.length;
         const void* value = entry.value;
         if (length <= 0 || static_cast<uint32_t>(length) > MAX_BUFFER_SIZE) continue;

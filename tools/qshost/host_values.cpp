@@ -109,8 +109,9 @@ struct HostTypePrinter {
 };
 
 constexpr HostTypePrinter printer_table[] = {
-    {1, true, print_text},      {3, false, print_double},  {4, false, print_decimal},
-    {5, false, print_long},     {6, false, print_short},   {9, false, print_datetime},
+    {1, true, print_text},      {2, true, print_text},     {3, false, print_double},
+    {4, false, print_decimal},  {5, false, print_long},    {6, false, print_short},
+    {7, false, print_datetime}, {8, false, print_datetime}, {9, false, print_datetime},
     {11, false, print_byte},    {14, false, print_bytes},  {15, false, print_bytes},
     {16, false, print_text},    {17, false, print_decimal}, {18, false, print_text},
     {19, false, print_short},   {20, false, print_long},   {21, false, print_float},
@@ -253,6 +254,20 @@ ColumnText host_value_text(uint16_t host_type, const unsigned char* buffer, size
     return column_text(printed_as, buffer, size, null ? -1 : 0);
 }
 
+int32_t fixed_host_size(uint16_t host_type) {
+    switch (host_type) {
+        case 3: return 8;
+        case 5:
+        case 20:
+        case 21:
+        case 22: return 4;
+        case 6:
+        case 19: return 2;
+        case 11: return 1;
+        default: return 0;
+    }
+}
+
 std::string column_shown(const ColumnText& column) {
     if (column.null) return "NULL";
     std::string text = column.quoted ? "\"" + escape(column.value, true) + "\"" : column.value;
@@ -355,7 +370,9 @@ HostList* make_bind_list(HostPool* pool, std::span<const BindSpec> binds) {
         std::memset(v, 0, sizeof *v);
         std::memcpy(block, bytes.data(), bytes.size());
         v->value = block;
+        // The host's 32-bit indicator: both halves are negative for a NULL.
         v->indicator = spec.null ? -1 : 0;
+        v->null_mark = spec.null ? -1 : 0;
         v->length = type.size ? static_cast<int32_t>(type.size) : static_cast<int32_t>(spec.null ? 0 : spec.text.size());
         v->host_type = type.host_type;
         std::memcpy(v->name, spec.name.data(), std::min(spec.name.size(), sizeof v->name));

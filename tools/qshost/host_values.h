@@ -38,6 +38,11 @@ std::string column_shown(const ColumnText& column);
 // indicator says NULL.
 ColumnText host_value_text(uint16_t host_type, const unsigned char* buffer, size_t size, bool null);
 
+// The bytes a host variable of a fixed-size host type takes (a number of
+// 1, 2, 4 or 8 bytes), which the host knows without the driver; 0 for
+// the others.
+int32_t fixed_host_size(uint16_t host_type);
+
 // A TYPE of `values NAME:TYPE=VALUE` and of `args NAME:TYPE=VALUE`.
 struct BindType {
     std::string_view name;

@@ -180,6 +180,12 @@ constexpr FieldDesc host_date_time_fields[] = {
     QS_RECORD_FIELD(HostDateTime, second, Unsigned),
 };
 
+// A host value of host type 20 on its own: the record CMD_GET_IDENTITY_VALUE
+// writes the last generated number into.
+constexpr FieldDesc host_long_fields[] = {
+    {"value", 0, FieldKind::Signed, sizeof(int32_t)},
+};
+
 // The output is a buffer of the host's, given as "buffer N".
 constexpr FieldDesc outer_join_request_fields[] = {
     QS_RECORD_FIELD(OuterJoinRequest, left, Text),
@@ -245,6 +251,7 @@ constexpr RecordType record_type_table[] = {
     {"CatalogStyleEntry", sizeof(CatalogStyleEntry), catalog_style_entry_fields},
     {"HostColumnEntry", sizeof(HostColumnEntry), host_column_entry_fields},
     {"HostDateTime", sizeof(HostDateTime), host_date_time_fields},
+    {"HostLong", sizeof(int32_t), host_long_fields},
     {"OuterJoinRequest", sizeof(OuterJoinRequest), outer_join_request_fields},
     {"WherePredicate", sizeof(WherePredicate), where_predicate_fields},
     {"ProfileControlInfo", sizeof(ProfileControlInfo), profile_control_info_fields},

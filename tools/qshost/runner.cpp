@@ -277,6 +277,7 @@ bool Runner::run_line(const Line& line) {
         case Line::Kind::ExpectArg: expect_arg(line); return true;
         case Line::Kind::ExpectBlob: expect_blob(line); return true;
         case Line::Kind::ShowCalls: show_calls(); return true;
+        case Line::Kind::ShowInputs: show_inputs(); return true;
         case Line::Kind::ExpectCall:
         case Line::Kind::ExpectNoCalls: expect_call(line); return true;
         case Line::Kind::ExpectCallsFile: calls_file_line_ = line.number; return true;

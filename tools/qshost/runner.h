@@ -122,6 +122,7 @@ private:
     std::string masked_difference(const std::string& wanted, const std::string& got) const;
     std::vector<std::string> call_lines(const std::vector<sim::JournalEntry>& entries) const;
     void show_calls();
+    void show_inputs();
     void expect_call(const Line& line);
     void expect_calls_file(int line);
     void show_syntax();

@@ -1072,8 +1072,10 @@ bool Parser::show_line(Line* out) {
                                                   : Line::Kind::ShowTexts;
         return end(2);
     }
-    if (tokens_.size() >= 2 && (tokens_[1].raw == "calls" || tokens_[1].raw == "syntax" || tokens_[1].raw == "queue")) {
+    if (tokens_.size() >= 2 && (tokens_[1].raw == "calls" || tokens_[1].raw == "inputs" ||
+                                tokens_[1].raw == "syntax" || tokens_[1].raw == "queue")) {
         out->kind = tokens_[1].raw == "calls"    ? Line::Kind::ShowCalls
+                    : tokens_[1].raw == "inputs" ? Line::Kind::ShowInputs
                     : tokens_[1].raw == "syntax" ? Line::Kind::ShowSyntax
                                                  : Line::Kind::ShowQueue;
         return end(2);
@@ -1088,7 +1090,7 @@ bool Parser::show_line(Line* out) {
     const size_t type_at = out->show_list || out->show_key_table ? 3 : 2;
     if (tokens_.size() <= type_at || tokens_[1].raw != "result")
         return fail("expected \"show result RECORD\", \"show result list RECORD\", \"show row\", "
-                    "\"show variables\", \"show args FIELD\", \"show calls\", \"show syntax\", \"show queue\", \"show menus\", \"show windows\", \"show texts\" or "
+                    "\"show variables\", \"show args FIELD\", \"show calls\", \"show inputs\", \"show syntax\", \"show queue\", \"show menus\", \"show windows\", \"show texts\" or "
                     "\"show dialogs\"");
     out->record = find_record_type(tokens_[type_at].raw);
     if (!out->record)

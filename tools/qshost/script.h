@@ -91,7 +91,7 @@ struct Line {
         Driver, Server, Context, Task, Set, Send, Fetch, Expect, ExpectColumn, ExpectSql, Show, ShowRow,
         Dialog, User, Box, ShowDialogs, ExpectDialog, ExpectBox, ExpectBoxes,
         ShowVariables, ExpectVariable, ShowArgs, ExpectArg, ExpectBlob,
-        ShowCalls, ExpectCall, ExpectNoCalls, ExpectCallsFile, ShowSyntax, ExpectSyntax,
+        ShowCalls, ShowInputs, ExpectCall, ExpectNoCalls, ExpectCallsFile, ShowSyntax, ExpectSyntax,
         Ini, ExpectTrace, ExpectRecord, ShowMenus, ShowWindows, ShowTexts, ShowQueue, ExpectQueueLength
     };
     Kind kind = Kind::Driver;

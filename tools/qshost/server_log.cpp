@@ -36,6 +36,42 @@ void Runner::show_calls() {
     for (const std::string& text : lines) out_ << "  call " << text << "\n";
 }
 
+namespace {
+
+std::string input_text(const sim::Value& value) {
+    switch (value.type) {
+        case sim::Value::Type::Null: return "NULL";
+        case sim::Value::Type::Text: return quoted_text(value.text);
+        case sim::Value::Type::Bytes: {
+            std::string hex = "0x";
+            for (unsigned char byte : value.text) {
+                static constexpr char digits[] = "0123456789ABCDEF";
+                hex += digits[byte >> 4];
+                hex += digits[byte & 0xF];
+            }
+            return hex;
+        }
+        default: return value.as_text();
+    }
+}
+
+}  // namespace
+
+// The values each call of the last command handed the server, numbered as
+// show calls numbers the calls.
+void Runner::show_inputs() {
+    bool any = false;
+    for (size_t i = 0; i < last_calls_.size(); ++i) {
+        if (last_calls_[i].inputs.empty()) continue;
+        any = true;
+        out_ << "  inputs of call " << i + 1 << ":";
+        for (const sim::Input& input : last_calls_[i].inputs)
+            out_ << " " << escape(input.name, false) << "=" << input_text(input.value);
+        out_ << "\n";
+    }
+    if (!any) out_ << "  inputs: none\n";
+}
+
 // Compared as printed, so that a line of show calls can be copied.
 void Runner::expect_call(const Line& line) {
     const std::vector<std::string> lines = call_lines(last_calls_);

@@ -141,4 +141,15 @@ TEST(DrvText, TrimTrailingBlanksLeavesOtherWhiteSpace) {
     EXPECT_EQ(drv_trim_trailing_blanks("   "), "");
 }
 
+// A field of a fixed-width text ends at its width or at its first non-digit.
+TEST(DrvText, DigitsValueReadsOneFieldOfItsWidth) {
+    const char text[] = "1996-02-29 7x";
+    EXPECT_EQ(drv_digits_value(text, 0, 4), 1996);
+    EXPECT_EQ(drv_digits_value(text, 0, 2), 19);
+    EXPECT_EQ(drv_digits_value(text, 5, 2), 2);
+    EXPECT_EQ(drv_digits_value(text, 4, 3), 0);
+    EXPECT_EQ(drv_digits_value(text, 11, 2), 7);
+    EXPECT_EQ(drv_digits_value(text, 13, 5), 0);
+}
+
 }  // namespace

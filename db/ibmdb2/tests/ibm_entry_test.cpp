@@ -51,13 +51,14 @@ TEST_F(IbmEntryTest, TheAsynchronousGuardLetsOnlyCancelAndTheFetchesThrough) {
         uint16_t command;
         bool runs;
         const char* message;
+        int32_t answer = 0;  // of a command that runs: a fetch with nothing described finds no rows
     };
     const char* rows = "Only cancel command is allowed when the rows are pending.";
     const char* response = "Only cancel command is allowed when the response from the server is pending.";
     const Case cases[] = {
         {ASYNC_ROWS_PENDING, CMD_CANCEL, true, ""},
-        {ASYNC_ROWS_PENDING, CMD_FETCH, true, ""},
-        {ASYNC_ROWS_PENDING, CMD_FETCH_NEXT, true, ""},
+        {ASYNC_ROWS_PENDING, CMD_FETCH, true, "", STATUS_NO_MORE_ROWS},
+        {ASYNC_ROWS_PENDING, CMD_FETCH_NEXT, true, "", STATUS_NO_MORE_ROWS},
         {ASYNC_ROWS_PENDING, CMD_MAX_NAME_LENGTH, false, rows},
         {ASYNC_RESPONSE_PENDING, CMD_CANCEL, true, ""},
         {ASYNC_RESPONSE_PENDING, CMD_FETCH, false, response},
@@ -71,9 +72,9 @@ TEST_F(IbmEntryTest, TheAsynchronousGuardLetsOnlyCancelAndTheFetchesThrough) {
         ibm_sqlca().sqlcode = -204;
         send(c.command);
         EXPECT_STREQ(ctx_->message, c.message);
-        EXPECT_EQ(+ctx_->return_code, c.runs || c.message[0] == '\0' ? 0 : 999);
+        EXPECT_EQ(+ctx_->return_code, c.runs ? c.answer : c.message[0] == '\0' ? 0 : 999);
         // A refused command leaves the SQL code alone; the SQLCODE is cleared even so.
-        EXPECT_EQ(+ctx_->sql_code, c.runs ? 0 : 55);
+        EXPECT_EQ(+ctx_->sql_code, c.runs ? (c.answer ? 100 : 0) : 55);
         EXPECT_EQ(ibm_sqlca().sqlcode, 0);
     }
     ctx_->async_state = ASYNC_IDLE;

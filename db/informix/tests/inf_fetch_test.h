@@ -1,6 +1,6 @@
 // The fixture of the result tests: the statement tests' open database, a
-// query's cursor opened by the statement commands, and host value buffers
-// with guard bytes that show any write past their end.
+// query's cursor opened by the statement commands, and the host value
+// buffers of every driver's result tests.
 #pragma once
 
 #include <algorithm>
@@ -10,41 +10,19 @@
 
 #include "db/common/catalog_records.h"
 #include "db/common/host_services.h"
+#include "db/common/tests/host_value_support.h"
 #include "db/informix/inf_fetch.h"
 #include "db/informix/tests/inf_statement_test.h"
 
 namespace inf_test {
 
-inline constexpr char kUnset = '\xEE';
-inline constexpr int32_t kIndicatorUnset = 0x7777;
-inline constexpr size_t kGuard = 8;
-
-// A host value buffer: `length` bytes and the guard after them.
-struct HostBuffer {
-    std::vector<char> bytes;
-    int32_t indicator = kIndicatorUnset;
-    explicit HostBuffer(int32_t length = 0) : bytes(static_cast<size_t>(length) + kGuard, kUnset) {}
-    void refill() {
-        std::fill(bytes.begin(), bytes.end(), kUnset);
-        indicator = kIndicatorUnset;
-    }
-    bool guard_intact() const {
-        return std::all_of(bytes.end() - kGuard, bytes.end(), [](char c) { return c == kUnset; });
-    }
-    std::string prefix(size_t n) const { return std::string(bytes.data(), std::min(n, bytes.size() - kGuard)); }
-};
-
-template <typename T>
-std::string bytes_of(const T& value) {
-    return std::string(reinterpret_cast<const char*>(&value), sizeof value);
-}
-inline std::string host_decimal(uint16_t sign, uint16_t scale, uint32_t magnitude) {
-    return bytes_of(HostDecimal{sign, scale, {magnitude, 0, 0}});
-}
-inline std::string host_date(int16_t year, uint8_t month, uint8_t day, uint8_t hour, uint8_t minute = 0,
-                             uint8_t second = 0, int32_t microseconds = 0) {
-    return bytes_of(HostDateTime{microseconds, year, month, day, hour, minute, second, 0});
-}
+using host_value_test::bytes_of;
+using host_value_test::host_date;
+using host_value_test::host_decimal;
+using host_value_test::HostBuffer;
+using host_value_test::kGuard;
+using host_value_test::kIndicatorUnset;
+using host_value_test::kUnset;
 
 class InfFetchTest : public InfStatementTest {
 protected:

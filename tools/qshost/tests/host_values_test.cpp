@@ -85,7 +85,10 @@ TEST(ColumnText, EachHostTypePrintsFromItsBuffer) {
         {"NULL decimal", 4, Bytes(16, 0), -1, "NULL"},
         {"cut text", 1, Bytes{'t', 'o', 'o', 'l', 'o', 0}, 7, "\"toolo\" (cut, 7)"},
         {"cut long text", 14, counted(2, "ab"), 5000, "2:0x6162 (cut, 5000)"},
-        {"unknown host type", 2, Bytes(8, 0), 0, "<host type 2>"},
+        {"varying text", 2, Bytes{'b', 'a', 't', 0}, 0, "\"bat\""},
+        {"date", 7, bytes_of(datetime(97, 2, 5, HOST_DATE_NO_TIME, 0, 0)), 0, "1997-03-05"},
+        {"time", 8, bytes_of(datetime(HOST_DATE_NO_DATE, 0, 0, 10, 20, 30)), 0, "10:20:30"},
+        {"unknown host type", 12, Bytes(8, 0), 0, "<host type 12>"},
     };
     for (const PrintCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -219,6 +222,7 @@ TEST(BindList, RecordsHoldWhatTheDriverReads) {
         const auto* v = static_cast<const BindValue*>(node->item);
         EXPECT_EQ(v->host_type, expected[i].host_type);
         EXPECT_EQ(v->indicator, expected[i].indicator);
+        EXPECT_EQ(v->null_mark, expected[i].indicator) << "the high half of the host's 32-bit indicator";
         EXPECT_EQ(v->length, expected[i].length);
         EXPECT_EQ(v->declared_length, expected[i].declared_length);
         EXPECT_EQ(std::string(v->name, strnlen(v->name, sizeof v->name)), specs[i].name);

@@ -173,6 +173,22 @@ TEST_F(RunnerTest, AListHoldsTheArgumentValuesInOrderAsTheLineFindsThem) {
     EXPECT_EQ(empty->head, nullptr);
 }
 
+// A bare 32-bit host value (the record of the last generated number): its
+// four bytes as the script wrote them, then as the driver left them.
+TEST_F(RunnerTest, AHostLongIsFourBytesReadAsASignedValue) {
+    ASSERT_EQ(execute("set first_arg record HostLong value=-5"), 0) << err.str();
+    auto* value = ptr_from_u32<int32_t>(main()->first_arg);
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(*value, -5);
+    *value = 1004;
+    out.str("");
+    ASSERT_EQ(execute("set result first_arg\nshow result HostLong\nexpect result HostLong value 1004\n"
+                      "expect result HostLong value 1"),
+              0);
+    EXPECT_EQ(out.str(), "  HostLong: value=1004\nt.qs:5: expect HostLong.value: wanted 1, got 1004\n");
+    EXPECT_EQ(runner.failures(), 1);
+}
+
 TEST_F(RunnerTest, ATextFieldMayHoldARecordThatALaterTextReplaces) {
     ASSERT_EQ(execute("set text old\nset text record TableEntry name=emp owner=scott"), 0) << err.str();
     const auto* table = reinterpret_cast<const TableEntry*>(main()->text);
@@ -547,6 +563,25 @@ TEST_F(OracleRun, BoundValuesReachTheServerAsWritten) {
     EXPECT_EQ(runner.finish(), 0) << out.str();
 }
 
+// show inputs prints each value as the server took it, by the number show
+// calls gives the call; a command that sent none says so.
+TEST_F(OracleRun, ShowInputsPrintsTheValuesEachCallHandedTheServer) {
+    ASSERT_EQ(execute("set text \"INSERT INTO T VALUES (:1, :2, :3, :4, :5, :6, :7, :8)\"\nsend PREPARE\nshow inputs\n"
+                      "set first_arg values :1:long=-7 :2:text=\"a \\\"b\\\"\" :3:decimal=1.50 :4:short=2 "
+                      ":5:double=0.5 :6:date=1982-01-23 :7:date=null :8:text=null\n"
+                      "send BIND_VALUES\nsend EXECUTE\nshow inputs"),
+              0)
+        << err.str();
+    const std::vector<std::string> lines = lines_of_output();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "  inputs: none"), lines.end()) << out.str();
+    EXPECT_EQ(lines.back(),
+              "  inputs of call 1: :1=-7 :2=\"a \\\"b\\\"\" :3=\"1.50\" :4=2 :5=0.5 :6=1982-01-23 00:00:00 :7=NULL :8=NULL")
+        << out.str();
+    EXPECT_EQ(runner.failures(), 0) << out.str();
+    EXPECT_EQ(runner.finish(), 0) << out.str();
+}
+
 // The describe's answer in each entry: its type, kind and lengths.
 TEST_F(OracleRun, TheEntriesOfHostVariablesAreCheckedByField) {
     ASSERT_EQ(execute("set text \"SELECT N, S FROM W\"\nset word_arg 1\nsend PREPARE_SELECT\nsend GET_COLUMN_COUNT\n"
@@ -667,6 +702,40 @@ TEST_F(OracleRun, ArgumentsOfACallShowWhatTheDriverWroteBack) {
         EXPECT_EQ(runner.failures() - failures, *c.failure ? 1 : 0);
         EXPECT_EQ(out.str(), *c.failure ? std::string(c.failure) + "\n" : "");
         failures = runner.failures();
+    }
+    runner.finish();
+    EXPECT_EQ(qshost::misuse_count(), 0);
+}
+
+// A describe may leave the length of a number to the host, which knows the
+// size of its own fixed-size types: such a variable is sized by its type and
+// given storage; a length the driver wrote, and a text's, are left alone.
+TEST_F(RunnerTest, VariablesOfFixedSizeHostTypesAreSizedByTheHost) {
+    ASSERT_EQ(execute("set column_array variables 6"), 0) << err.str();
+    struct Case {
+        uint16_t host_type;
+        int32_t described, sized;
+    };
+    const Case cases[] = {{6, 0, 2}, {20, 0, 4}, {3, 0, 8}, {21, 0, 4}, {6, 44, 44}, {1, 0, 0}};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        main()->column_array[i].host_type = cases[i].host_type;
+        main()->column_array[i].length = cases[i].described;
+    }
+    ASSERT_EQ(execute("send MAX_NAME_LENGTH"), 0) << err.str();
+    const Runner::HostVariables* v = runner.variables(main());
+    ASSERT_NE(v, nullptr);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const HostColumnEntry& entry = v->entries[i];
+        EXPECT_EQ(+entry.length, cases[i].sized);
+        const void* value = entry.value;
+        if (cases[i].sized == 0) {
+            EXPECT_EQ(value, nullptr);
+            continue;
+        }
+        ASSERT_GE(v->block[i], 0);
+        EXPECT_EQ(value, v->blocks[static_cast<size_t>(v->block[i])].data());
+        EXPECT_EQ(v->blocks[static_cast<size_t>(v->block[i])].size(), static_cast<size_t>(cases[i].sized) + 16);
     }
     runner.finish();
     EXPECT_EQ(qshost::misuse_count(), 0);
