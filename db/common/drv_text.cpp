@@ -33,6 +33,8 @@ std::string_view drv_trim_trailing_blanks(std::string_view text) {
 }
 
 int drv_digits_value(const char* text, std::size_t at, std::size_t count) {
+    for (std::size_t i = 0; i < at; ++i)
+        if (text[i] == '\0') return 0;  // the text ends before the field
     int value = 0;
     for (std::size_t i = at; i < at + count && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + (text[i] - '0');
     return value;

@@ -104,6 +104,10 @@ protected:
         return text;
     }
 
+    // A text field of the context set as the host sets it (a pool copy).
+    void set(char** field, const char* value) { qshost::set_text(ctx_, field, value); }
+    void set_to(DriverContext* ctx, char** field, const char* value) { qshost::set_text(ctx, field, value); }
+
     // Sends one command as the host does.
     DriverContext* send(uint16_t command) {
         send_to(ctx_, command);

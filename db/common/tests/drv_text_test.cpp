@@ -2,6 +2,7 @@
 // string literals.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,9 @@ TEST(DrvText, DigitsValueReadsOneFieldOfItsWidth) {
     EXPECT_EQ(drv_digits_value(text, 4, 3), 0);
     EXPECT_EQ(drv_digits_value(text, 11, 2), 7);
     EXPECT_EQ(drv_digits_value(text, 13, 5), 0);
+    // A field past the text's end reads nothing beyond it.
+    const std::vector<char> short_text = {'1', '2', '\0'};
+    EXPECT_EQ(drv_digits_value(short_text.data(), 5, 2), 0);
 }
 
 }  // namespace

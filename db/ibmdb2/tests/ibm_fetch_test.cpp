@@ -113,7 +113,7 @@ protected:
         buffers.clear();
         buffers.reserve(entries.size());
         for (ColumnEntry* e : entries) {
-            buffers.emplace_back(e->length);
+            buffers.emplace_back(+e->length);
             e->buffer = buffers.back().bytes.data();
             e->indicator = &buffers.back().indicator;
         }
@@ -136,7 +136,7 @@ protected:
         buffers.clear();
         buffers.reserve(entries.size());
         for (HostColumnEntry& e : entries) {
-            buffers.emplace_back(e.length);
+            buffers.emplace_back(+e.length);
             e.value = buffers.back().bytes.data();
             e.indicator = &buffers.back().indicator;
         }
@@ -157,16 +157,16 @@ TEST_F(IbmFetchTest, AColumnListCycleDescribesBindsAndFetchesInItsSlotAndClosesA
     const std::vector<ColumnEntry*> entries = describe_and_bind_list(buffers);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_STREQ(entries[0]->name, "ID");
-    EXPECT_EQ(entries[0]->type_id, IBM_TYPE_INTEGER);
-    EXPECT_EQ(entries[0]->host_type, IBM_HOST_INTEGER);
-    EXPECT_EQ(entries[0]->length, 4);
-    EXPECT_EQ(entries[0]->precision, 10);
-    EXPECT_EQ(entries[0]->nullable, 21);
-    EXPECT_EQ(entries[1]->type_id, IBM_TYPE_VARCHAR);
-    EXPECT_EQ(entries[1]->length, 43);
-    EXPECT_EQ(entries[1]->nullable, 20);
-    EXPECT_EQ(entries[1]->display_words[0], 2);
-    EXPECT_EQ(entries[1]->display_words[1], 6);
+    EXPECT_EQ(+entries[0]->type_id, IBM_TYPE_INTEGER);
+    EXPECT_EQ(+entries[0]->host_type, IBM_HOST_INTEGER);
+    EXPECT_EQ(+entries[0]->length, 4);
+    EXPECT_EQ(+entries[0]->precision, 10);
+    EXPECT_EQ(+entries[0]->nullable, 21);
+    EXPECT_EQ(+entries[1]->type_id, IBM_TYPE_VARCHAR);
+    EXPECT_EQ(+entries[1]->length, 43);
+    EXPECT_EQ(+entries[1]->nullable, 20);
+    EXPECT_EQ(+entries[1]->display_words[0], 2);
+    EXPECT_EQ(+entries[1]->display_words[1], 6);
     EXPECT_EQ(conn().column_count, 2);
     // INTEGER's host type 5 is bound as an integer, VARCHAR(40) with its own length.
     EXPECT_EQ(kept(0).sqltype, 496);
@@ -202,13 +202,13 @@ TEST_F(IbmFetchTest, AHostVariableCycleDescribesIntoTheArrayAndFetchesUntilTheEn
     std::vector<HostBuffer> buffers;
     describe_and_bind_array(entries, buffers);
     ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[0].host_type, IBM_HOST_INTEGER);
-    EXPECT_EQ(entries[0].kind, 496);
-    EXPECT_EQ(entries[0].length, 8);  // the host's own
-    EXPECT_EQ(entries[1].host_type, IBM_HOST_VARCHAR);
-    EXPECT_EQ(entries[1].kind, 449);
-    EXPECT_EQ(entries[1].length, 43);
-    EXPECT_EQ(entries[1].returned_length, 40);
+    EXPECT_EQ(+entries[0].host_type, IBM_HOST_INTEGER);
+    EXPECT_EQ(+entries[0].kind, 496);
+    EXPECT_EQ(+entries[0].length, 8);  // the host's own
+    EXPECT_EQ(+entries[1].host_type, IBM_HOST_VARCHAR);
+    EXPECT_EQ(+entries[1].kind, 449);
+    EXPECT_EQ(+entries[1].length, 43);
+    EXPECT_EQ(+entries[1].returned_length, 40);
     EXPECT_EQ(kept(0).sqltype, 496);
     EXPECT_EQ(kept(1).sqltype, 449);
     EXPECT_EQ(kept(1).sqllen, 40);
@@ -419,7 +419,7 @@ TEST_F(IbmFetchTest, ResultsWiderThanTheDriversAreasAreRefusedWithAMessage) {
     send(CMD_DESCRIBE_RESULT);
     EXPECT_EQ(+ctx_->return_code, 999);
     EXPECT_STREQ(ctx_->message, "The result has more columns than the 255 the driver can describe and fetch.");
-    EXPECT_EQ(ctx_->column_list, nullptr);
+    EXPECT_EQ(+ctx_->column_list, nullptr);
     send(CMD_GET_COLUMN_COUNT);
     EXPECT_EQ(+ctx_->return_code, 999);
     EXPECT_EQ(conn().kept_descriptor, nullptr);

@@ -15,9 +15,6 @@ class IbmTest : public DriverTest {
 protected:
     IbmTest() : DriverTest(QS_IBM_ROUT) {}
 
-    void set(char** field, const char* value) { qshost::set_text(ctx_, field, value); }
-    void set_to(DriverContext* ctx, char** field, const char* value) { qshost::set_text(ctx, field, value); }
-
     // CMD_LOGIN with these DBParm options: the record, no client call.
     void login(const char* dbparm = nullptr, DriverContext* ctx = nullptr) {
         ctx = ctx ? ctx : ctx_;

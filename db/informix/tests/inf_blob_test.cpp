@@ -116,7 +116,7 @@ TEST_F(InfBlobTest, WrittenValuesReadBackWholeAroundThe64KiBBoundaries) {
         read();
         ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
         EXPECT_EQ(+ctx_->sql_code, 0);
-        ASSERT_NE(ctx_->result, 0u);
+        ASSERT_NE(+ctx_->result, 0u);
         EXPECT_EQ(qshost::pool_stats(ctx_->pool).live_blocks, live_blocks(ctx_));
         const std::string back = answered();
         EXPECT_EQ(back.size(), size);
@@ -297,7 +297,7 @@ TEST_F(InfBlobTest, AReadWithoutARowOrRefusedStillClosesAndFrees) {
     EXPECT_EQ(read("from photos where id = 2"), expected);
     EXPECT_EQ(+ctx_->return_code, STATUS_NO_MORE_ROWS);
     EXPECT_EQ(+ctx_->sql_code, 100);
-    EXPECT_EQ(ctx_->result, 0u);
+    EXPECT_EQ(+ctx_->result, 0u);
 
     sim::Rule refused = sim::query_rule("select img from photos where id = 3", {sim::column("img", sim::Kind::Image)}, {});
     refused.reply.error = sim::Error{-272, "img"};

@@ -95,7 +95,7 @@ TEST_F(InfJoins, TheWordOuterWithABlankOnEachSideAsks) {
         SCOPED_TRACE(c.statement ? c.statement : "NULL");
         std::strcpy(conn().sql_buffer, "left from before");
         check(c.statement);
-        EXPECT_EQ(ctx_->result, u32_from_ptr(conn().sql_buffer));
+        EXPECT_EQ(+ctx_->result, u32_from_ptr(conn().sql_buffer));
         EXPECT_EQ(+ctx_->return_code, c.asks ? 1 : 0);
         EXPECT_EQ(+ctx_->sql_code, c.asks ? 100 : 0);
         EXPECT_EQ(std::string(conn().sql_buffer), c.asks ? question : "");
@@ -105,7 +105,7 @@ TEST_F(InfJoins, TheWordOuterWithABlankOnEachSideAsks) {
 TEST_F(InfJoins, WithoutALoginThereIsNoBufferToAnswerIn) {
     check("select * from a, outer b");
     EXPECT_EQ(+ctx_->return_code, STATUS_MESSAGE);
-    EXPECT_EQ(ctx_->result, 0u);
+    EXPECT_EQ(+ctx_->result, 0u);
     EXPECT_EQ(std::string(ctx_->message), load(INF_STR_NOT_LOGGED_IN));
 }
 

@@ -15,9 +15,6 @@ class InfTest : public DriverTest {
 protected:
     InfTest() : DriverTest(QS_INF_ROUT) {}
 
-    void set(char** field, const char* value) { qshost::set_text(ctx_, field, value); }
-    void set_to(DriverContext* ctx, char** field, const char* value) { qshost::set_text(ctx, field, value); }
-
     // CMD_LOGIN with these DBParm options: the record, no client call.
     void login(const char* dbparm = nullptr, DriverContext* ctx = nullptr) {
         ctx = ctx ? ctx : ctx_;

@@ -95,7 +95,6 @@ protected:
         server_.add_rule(dateformat);
     }
 
-    void set(char** field, const char* value) { qshost::set_text(ctx_, field, value); }
     DriverContext* login(const char* dbparm = nullptr, const char* user = "bob", const char* password = "pw") {
         set(&ctx_->log_id, user);
         set(&ctx_->log_pass, password);
