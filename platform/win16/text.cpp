@@ -32,7 +32,7 @@ private:
     int count_ = 0;
 };
 
-struct Spec {
+struct Conversion {
     bool left = false;
     bool zero = false;
     int width = 0;
@@ -41,12 +41,12 @@ struct Spec {
 
 // Text padded to the width: blanks, or zeros when asked for and nothing
 // else (left alignment, a precision) rules them out.
-void put_padded(Output& out, const Spec& spec, const char* sign, const char* text, int length, bool numeric) {
+void put_padded(Output& out, const Conversion& conversion, const char* sign, const char* text, int length, bool numeric) {
     int sign_length = static_cast<int>(std::strlen(sign));
-    int pad = spec.width - sign_length - length;
+    int pad = conversion.width - sign_length - length;
     if (pad < 0) pad = 0;
-    bool zeros = spec.zero && !spec.left && (!numeric || spec.precision < 0);
-    if (spec.left) {
+    bool zeros = conversion.zero && !conversion.left && (!numeric || conversion.precision < 0);
+    if (conversion.left) {
         out.put(sign, sign_length);
         out.put(text, length);
         out.repeat(' ', pad);
@@ -61,7 +61,7 @@ void put_padded(Output& out, const Spec& spec, const char* sign, const char* tex
     }
 }
 
-void put_number(Output& out, const Spec& spec, uint32_t magnitude, bool negative, unsigned base, bool upper) {
+void put_number(Output& out, const Conversion& conversion, uint32_t magnitude, bool negative, unsigned base, bool upper) {
     const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
     char reversed[16];
     int n = 0;
@@ -72,10 +72,10 @@ void put_number(Output& out, const Spec& spec, uint32_t magnitude, bool negative
     // Precision is the minimum number of digits.
     char text[kMaxOutput + 16];
     int length = 0;
-    int precision = spec.precision > kMaxOutput ? kMaxOutput : spec.precision;
+    int precision = conversion.precision > kMaxOutput ? kMaxOutput : conversion.precision;
     for (int i = n; i < precision; ++i) text[length++] = '0';
     while (n) text[length++] = reversed[--n];
-    put_padded(out, spec, negative ? "-" : "", text, length, true);
+    put_padded(out, conversion, negative ? "-" : "", text, length, true);
 }
 
 int parse_count(const char*& f) {
@@ -95,19 +95,19 @@ int format(char* buffer, const char* f, std::va_list args) {
             continue;
         }
         ++f;
-        Spec spec;
+        Conversion conversion;
         for (;; ++f) {
             if (*f == '-')
-                spec.left = true;
+                conversion.left = true;
             else if (*f == '0')
-                spec.zero = true;
+                conversion.zero = true;
             else
                 break;
         }
-        spec.width = parse_count(f);
+        conversion.width = parse_count(f);
         if (*f == '.') {
             ++f;
-            spec.precision = parse_count(f);
+            conversion.precision = parse_count(f);
         }
         bool is_long = false;
         if (*f == 'l') {
@@ -122,13 +122,13 @@ int format(char* buffer, const char* f, std::va_list args) {
                 const char* text = va_arg(args, const char*);
                 if (!text) text = "(null)";
                 int length = 0;
-                while (text[length] && (spec.precision < 0 || length < spec.precision) && length < kMaxOutput) ++length;
-                put_padded(out, spec, "", text, length, false);
+                while (text[length] && (conversion.precision < 0 || length < conversion.precision) && length < kMaxOutput) ++length;
+                put_padded(out, conversion, "", text, length, false);
                 break;
             }
             case 'c': {
                 char c = static_cast<char>(va_arg(args, int) & 0xFF);
-                put_padded(out, spec, "", &c, 1, false);
+                put_padded(out, conversion, "", &c, 1, false);
                 break;
             }
             case 'd':
@@ -137,14 +137,14 @@ int format(char* buffer, const char* f, std::va_list args) {
                 int32_t value = is_long ? va_arg(args, int32_t) : static_cast<int16_t>(va_arg(args, int) & 0xFFFF);
                 bool negative = value < 0;
                 uint32_t magnitude = negative ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-                put_number(out, spec, magnitude, negative, 10, false);
+                put_number(out, conversion, magnitude, negative, 10, false);
                 break;
             }
             case 'u':
             case 'x':
             case 'X': {
                 uint32_t value = is_long ? va_arg(args, uint32_t) : static_cast<uint16_t>(va_arg(args, int) & 0xFFFF);
-                put_number(out, spec, value, false, type == 'u' ? 10 : 16, type == 'X');
+                put_number(out, conversion, value, false, type == 'u' ? 10 : 16, type == 'X');
                 break;
             }
             default:  // "%%" and anything Windows does not know: the character itself

@@ -357,13 +357,13 @@ std::vector<unsigned char> bind_value_bytes(const BindType& type, const std::str
     }
 }
 
-HostList* make_bind_list(HostPool* pool, std::span<const BindSpec> binds) {
+HostList* make_bind_list(HostPool* pool, std::span<const BindRequest> binds) {
     HostList* list = host_list_create(pool, 0);
     if (!list) return nullptr;
-    for (const BindSpec& spec : binds) {
-        const BindType& type = *spec.type;
+    for (const BindRequest& asked : binds) {
+        const BindType& type = *asked.type;
         const std::vector<unsigned char> bytes =
-            spec.null ? std::vector<unsigned char>(type.size ? type.size : 1, 0) : bind_value_bytes(type, spec.text);
+            asked.null ? std::vector<unsigned char>(type.size ? type.size : 1, 0) : bind_value_bytes(type, asked.text);
         auto* v = static_cast<BindValue*>(host_mem_alloc(pool, sizeof(BindValue), 0));
         void* block = host_mem_alloc(pool, static_cast<uint32_t>(bytes.size()), 0);
         if (!v || !block) return nullptr;  // what was made goes with the pool
@@ -371,11 +371,11 @@ HostList* make_bind_list(HostPool* pool, std::span<const BindSpec> binds) {
         std::memcpy(block, bytes.data(), bytes.size());
         v->value = block;
         // The host's 32-bit indicator: both halves are negative for a NULL.
-        v->indicator = spec.null ? -1 : 0;
-        v->null_mark = spec.null ? -1 : 0;
-        v->length = type.size ? static_cast<int32_t>(type.size) : static_cast<int32_t>(spec.null ? 0 : spec.text.size());
+        v->indicator = asked.null ? -1 : 0;
+        v->null_mark = asked.null ? -1 : 0;
+        v->length = type.size ? static_cast<int32_t>(type.size) : static_cast<int32_t>(asked.null ? 0 : asked.text.size());
         v->host_type = type.host_type;
-        std::memcpy(v->name, spec.name.data(), std::min(spec.name.size(), sizeof v->name));
+        std::memcpy(v->name, asked.name.data(), std::min(asked.name.size(), sizeof v->name));
         v->declared_length = type.declared_length;
         host_list_append(list, v);
     }
@@ -390,26 +390,26 @@ bool check_arg_value(const BindType& type, const std::string& text, std::string*
     return check_bind_value(type, text, error);
 }
 
-ProcCallArgument* make_arg_record(HostPool* pool, const ArgSpec& spec) {
-    const BindType& type = *spec.type;
+ProcCallArgument* make_arg_record(HostPool* pool, const ArgumentRequest& asked) {
+    const BindType& type = *asked.type;
     auto* a = static_cast<ProcCallArgument*>(host_mem_alloc(pool, sizeof(ProcCallArgument), 0));
     auto* block = static_cast<unsigned char*>(host_mem_alloc(pool, type.arg_size, 0));
     if (!a || !block) return nullptr;  // what was made goes with the pool
     std::memset(a, 0, sizeof *a);
     std::memset(block, 0, type.arg_size);
-    if (!spec.null) {
+    if (!asked.null) {
         // Texts and decimals travel as their text; the others as the bind value does.
         const std::vector<unsigned char> bytes =
-            type.arg_size == ARG_TEXT_SIZE ? std::vector<unsigned char>(spec.text.begin(), spec.text.end())
-                                           : bind_value_bytes(type, spec.text);
+            type.arg_size == ARG_TEXT_SIZE ? std::vector<unsigned char>(asked.text.begin(), asked.text.end())
+                                           : bind_value_bytes(type, asked.text);
         // An empty text has no bytes to copy: the block stays zero.
         if (!bytes.empty()) std::memcpy(block, bytes.data(), std::min<size_t>(bytes.size(), type.arg_size));
     }
     a->value = block;
-    a->indicator = spec.null ? -1 : 0;
+    a->indicator = asked.null ? -1 : 0;
     a->length = static_cast<int32_t>(type.arg_size);
     a->host_type = type.arg_host_type;
-    a->is_output = spec.out ? 1 : 0;
+    a->is_output = asked.out ? 1 : 0;
     a->decimal_as_text = type.host_type == 4 ? 1 : 0;
     return a;
 }

@@ -60,7 +60,7 @@ std::span<const BindType> bind_types();
 inline constexpr size_t BIND_NAME_SIZE = 50;
 
 // One value of `values NAME:TYPE=VALUE ...`.
-struct BindSpec {
+struct BindRequest {
     std::string name;  // the placeholder as written, with its colon
     const BindType* type = nullptr;
     bool null = false;
@@ -75,14 +75,14 @@ std::vector<unsigned char> bind_value_bytes(const BindType& type, const std::str
 // a value block of its own, all from the pool (the driver may free a value
 // block and put one of its own in its place).  NULL when the pool has no
 // memory left.
-HostList* make_bind_list(HostPool* pool, std::span<const BindSpec> binds);
+HostList* make_bind_list(HostPool* pool, std::span<const BindRequest> binds);
 
 // A text or decimal argument has a buffer of this many bytes, so that an
 // output value has room: 255 characters and the NUL.
 inline constexpr uint32_t ARG_TEXT_SIZE = 256;
 
 // One argument of `args NAME:TYPE[:out]=VALUE ...` (CMD_CALL_PROCEDURE).
-struct ArgSpec {
+struct ArgumentRequest {
     std::string name;  // a label for show and expect lines only; the record has no name
     const BindType* type = nullptr;
     bool out = false;  // ProcCallArgument.is_output
@@ -97,6 +97,6 @@ bool check_arg_value(const BindType& type, const std::string& text, std::string*
 // arg_size bytes (zeroed, then the value): indicator -1 for a NULL, else 0;
 // length the block's size; host_type; is_output; decimal_as_text for a
 // decimal.  NULL when the pool has no memory left.
-ProcCallArgument* make_arg_record(HostPool* pool, const ArgSpec& spec);
+ProcCallArgument* make_arg_record(HostPool* pool, const ArgumentRequest& asked);
 
 }  // namespace qshost_tool

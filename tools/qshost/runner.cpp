@@ -642,11 +642,11 @@ bool Runner::make_args(const Value& value, DriverContext* ctx, uint32_t* word) {
         list = host_list_create(ctx->pool, 0);
         if (!list) return false;
     }
-    for (const ArgSpec& spec : value.args) {
-        ProcCallArgument* record = make_arg_record(ctx->pool, spec);
+    for (const ArgumentRequest& asked : value.args) {
+        ProcCallArgument* record = make_arg_record(ctx->pool, asked);
         if (!record) return false;
         if (list) host_list_append(list, record);
-        made.args.push_back({spec.name, record, spec.type->arg_size});
+        made.args.push_back({asked.name, record, asked.type->arg_size});
     }
     made.address = list ? u32_from_ptr(list) : u32_from_ptr(made.args.front().record);
     *word = made.address;

@@ -676,27 +676,27 @@ bool Parser::values_value(size_t* at, Value* value) {
         const size_t colon = eq == std::string::npos ? std::string::npos : raw.rfind(':', eq);
         if (eq == std::string::npos || raw.find('"') < eq || colon == std::string::npos || colon == 0)
             return fail("values: expected NAME:TYPE=VALUE, got " + quoted(raw));
-        BindSpec spec;
-        spec.name = raw.substr(0, colon);
-        if (spec.name.size() > BIND_NAME_SIZE)
-            return fail("values: the name " + quoted(spec.name) + " is longer than " +
+        BindRequest asked;
+        asked.name = raw.substr(0, colon);
+        if (asked.name.size() > BIND_NAME_SIZE)
+            return fail("values: the name " + quoted(asked.name) + " is longer than " +
                         std::to_string(BIND_NAME_SIZE) + " characters");
         const std::string type_name = raw.substr(colon + 1, eq - colon - 1);
-        spec.type = find_bind_type(type_name);
-        if (!spec.type) {
+        asked.type = find_bind_type(type_name);
+        if (!asked.type) {
             std::string known;
             for (const BindType& t : bind_types()) known += (known.empty() ? "" : ", ") + std::string(t.name);
             return fail("values: unknown type " + quoted(type_name) + " (known: " + known + ")");
         }
         const std::string value_raw = raw.substr(eq + 1);
         if (value_raw == "null") {
-            spec.null = true;
+            asked.null = true;
         } else {
-            if (!decode(value_raw, &spec.text, &error_)) return false;
+            if (!decode(value_raw, &asked.text, &error_)) return false;
             std::string why;
-            if (!check_bind_value(*spec.type, spec.text, &why)) return fail("values: " + spec.name + ": " + why);
+            if (!check_bind_value(*asked.type, asked.text, &why)) return fail("values: " + asked.name + ": " + why);
         }
-        value->binds.push_back(std::move(spec));
+        value->binds.push_back(std::move(asked));
     }
     return true;
 }
@@ -723,28 +723,28 @@ bool Parser::args_value(size_t* at, Value* value, bool single) {
             parts.push_back(raw.substr(start, colon - start));
             start = colon + 1;
         }
-        ArgSpec spec;
+        ArgumentRequest asked;
         if (parts.size() < 2 || parts.size() > 3 || parts[0].empty() || (parts.size() == 3 && parts[2] != "out"))
             return fail(std::string(form) + ": expected NAME:TYPE=VALUE or NAME:TYPE:out=VALUE, got " + quoted(raw));
-        spec.name = parts[0];
-        spec.out = parts.size() == 3;
-        for (const ArgSpec& given : value->args)
-            if (given.name == spec.name) return fail(std::string(form) + ": " + spec.name + " given twice");
-        spec.type = find_bind_type(parts[1]);
-        if (!spec.type) {
+        asked.name = parts[0];
+        asked.out = parts.size() == 3;
+        for (const ArgumentRequest& given : value->args)
+            if (given.name == asked.name) return fail(std::string(form) + ": " + asked.name + " given twice");
+        asked.type = find_bind_type(parts[1]);
+        if (!asked.type) {
             std::string known;
             for (const BindType& t : bind_types()) known += (known.empty() ? "" : ", ") + std::string(t.name);
             return fail(std::string(form) + ": unknown type " + quoted(parts[1]) + " (known: " + known + ")");
         }
         const std::string value_raw = raw.substr(eq + 1);
         if (value_raw == "null") {
-            spec.null = true;
+            asked.null = true;
         } else {
-            if (!decode(value_raw, &spec.text, &error_)) return false;
+            if (!decode(value_raw, &asked.text, &error_)) return false;
             std::string why;
-            if (!check_arg_value(*spec.type, spec.text, &why)) return fail(std::string(form) + ": " + spec.name + ": " + why);
+            if (!check_arg_value(*asked.type, asked.text, &why)) return fail(std::string(form) + ": " + asked.name + ": " + why);
         }
-        value->args.push_back(std::move(spec));
+        value->args.push_back(std::move(asked));
     }
     return true;
 }

@@ -62,9 +62,9 @@ struct Value {
     std::string text;
     const RecordType* record = nullptr;
     std::vector<RecordValue> fields;
-    std::vector<BindSpec> binds;
+    std::vector<BindRequest> binds;
     std::vector<uint32_t> items;
-    std::vector<ArgSpec> args;
+    std::vector<ArgumentRequest> args;
     std::vector<WindowControl> controls;
 };
 

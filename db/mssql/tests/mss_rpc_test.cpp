@@ -38,7 +38,7 @@ sim::DateTime sim_date(int year, int month, int day, int hour = 0, int minute = 
 }
 
 // An argument as the host gives it: its buffer holds `bytes` at the start.
-struct ArgSpec {
+struct ArgumentRequest {
     uint16_t host_type;
     int32_t length;
     std::string bytes;
@@ -58,7 +58,7 @@ protected:
         login();
         ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     }
-    ProcCallArgument* add(const ArgSpec& wanted) {
+    ProcCallArgument* add(const ArgumentRequest& wanted) {
         buffers_.emplace_back(static_cast<size_t>(std::max(wanted.length, 16)), '\x5A');
         std::string& buffer = buffers_.back();
         buffer.replace(0, wanted.bytes.size(), wanted.bytes);
@@ -139,7 +139,7 @@ sim::ReturnedValue value(sim::Value v, int native_type = -1) { return {std::move
 // name is no SQL text.
 TEST_F(MssRpcTest, ParametersAsTheServerReceivesThem) {
     struct Case {
-        ArgSpec arg;
+        ArgumentRequest arg;
         uint16_t external_type;
         DBINT max_length, data_length;
     };
@@ -187,7 +187,7 @@ TEST_F(MssRpcTest, ParametersAsTheServerReceivesThem) {
 TEST_F(MssRpcTest, OutputValuesWrittenBackWithinTheBuffer) {
     struct Case {
         const char* what;
-        ArgSpec arg;
+        ArgumentRequest arg;
         sim::ReturnedValue returned;
         std::string expected;  // the buffer's first bytes afterwards
         int32_t indicator;

@@ -197,17 +197,17 @@ TEST(BindValueText, EachTypeReadsItsFormAndRefusesOthers) {
 TEST(BindList, RecordsHoldWhatTheDriverReads) {
     qshost::reset();
     HostPool* pool = host_pool_create(0);
-    auto spec = [](const char* name, const char* type, const char* text, bool null = false) {
-        return qshost_tool::BindSpec{name, qshost_tool::find_bind_type(type), null, text};
+    auto asked = [](const char* name, const char* type, const char* text, bool null = false) {
+        return qshost_tool::BindRequest{name, qshost_tool::find_bind_type(type), null, text};
     };
-    const qshost_tool::BindSpec specs[] = {
-        spec(":1", "long", "7934"),
-        spec(":name", "text", "MILLER"),
-        spec(":3", "decimal", "", true),
-        spec(":4", "text", "", true),
-        spec(std::string(50, 'n').c_str(), "date", "1982-01-23"),
+    const qshost_tool::BindRequest requests[] = {
+        asked(":1", "long", "7934"),
+        asked(":name", "text", "MILLER"),
+        asked(":3", "decimal", "", true),
+        asked(":4", "text", "", true),
+        asked(std::string(50, 'n').c_str(), "date", "1982-01-23"),
     };
-    HostList* list = qshost_tool::make_bind_list(pool, specs);
+    HostList* list = qshost_tool::make_bind_list(pool, requests);
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(host_list_count(list), 5);
     struct Expected {
@@ -225,7 +225,7 @@ TEST(BindList, RecordsHoldWhatTheDriverReads) {
         EXPECT_EQ(v->null_mark, expected[i].indicator) << "the high half of the host's 32-bit indicator";
         EXPECT_EQ(v->length, expected[i].length);
         EXPECT_EQ(v->declared_length, expected[i].declared_length);
-        EXPECT_EQ(std::string(v->name, strnlen(v->name, sizeof v->name)), specs[i].name);
+        EXPECT_EQ(std::string(v->name, strnlen(v->name, sizeof v->name)), requests[i].name);
         EXPECT_EQ(v->copied, 0);
         EXPECT_EQ(v->external_type, 0);
         ASSERT_NE(v->value, nullptr) << "a NULL has a value block too";
@@ -241,33 +241,33 @@ TEST(BindList, RecordsHoldWhatTheDriverReads) {
 TEST(ArgRecord, RecordsHoldWhatTheProcedureCallReads) {
     qshost::reset();
     HostPool* pool = host_pool_create(0);
-    auto spec = [](const char* type, const char* text, bool out = false, bool null = false) {
-        return qshost_tool::ArgSpec{"a", qshost_tool::find_bind_type(type), out, null, text};
+    auto asked = [](const char* type, const char* text, bool out = false, bool null = false) {
+        return qshost_tool::ArgumentRequest{"a", qshost_tool::find_bind_type(type), out, null, text};
     };
     const struct {
-        qshost_tool::ArgSpec spec;
+        qshost_tool::ArgumentRequest asked;
         uint16_t host_type;
         int32_t indicator, length;
         uint16_t decimal_as_text;
         Bytes value;  // the first bytes of the block; the rest is zero
     } cases[] = {
-        {spec("long", "7934"), 20, 0, 4, 0, bytes_of(int32_t{7934})},
-        {spec("short", "-2", true), 6, 0, 2, 0, bytes_of(int16_t{-2})},
-        {spec("double", "2.5"), 3, 0, 8, 0, bytes_of(2.5)},
-        {spec("text", "KING", true), 2, 0, 256, 0, Bytes{'K', 'I', 'N', 'G'}},
-        {spec("decimal", "-12.50"), 2, 0, 256, 1, Bytes{'-', '1', '2', '.', '5', '0'}},
-        {spec("datetime", "1996-03-05 14:07:09"), 9, 0, 12, 0, bytes_of(datetime(96, 2, 5, 14, 7, 9))},
-        {spec("text", "", true, true), 2, -1, 256, 0, Bytes{}},
-        {spec("long", "", false, true), 20, -1, 4, 0, Bytes{}},
+        {asked("long", "7934"), 20, 0, 4, 0, bytes_of(int32_t{7934})},
+        {asked("short", "-2", true), 6, 0, 2, 0, bytes_of(int16_t{-2})},
+        {asked("double", "2.5"), 3, 0, 8, 0, bytes_of(2.5)},
+        {asked("text", "KING", true), 2, 0, 256, 0, Bytes{'K', 'I', 'N', 'G'}},
+        {asked("decimal", "-12.50"), 2, 0, 256, 1, Bytes{'-', '1', '2', '.', '5', '0'}},
+        {asked("datetime", "1996-03-05 14:07:09"), 9, 0, 12, 0, bytes_of(datetime(96, 2, 5, 14, 7, 9))},
+        {asked("text", "", true, true), 2, -1, 256, 0, Bytes{}},
+        {asked("long", "", false, true), 20, -1, 4, 0, Bytes{}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.spec.type->name) + " " + c.spec.text);
-        const ProcCallArgument* a = qshost_tool::make_arg_record(pool, c.spec);
+        SCOPED_TRACE(std::string(c.asked.type->name) + " " + c.asked.text);
+        const ProcCallArgument* a = qshost_tool::make_arg_record(pool, c.asked);
         ASSERT_NE(a, nullptr);
         EXPECT_EQ(a->host_type, c.host_type);
         EXPECT_EQ(a->indicator, c.indicator);
         EXPECT_EQ(a->length, c.length);
-        EXPECT_EQ(a->is_output, c.spec.out ? 1 : 0);
+        EXPECT_EQ(a->is_output, c.asked.out ? 1 : 0);
         EXPECT_EQ(a->decimal_as_text, c.decimal_as_text);
         EXPECT_EQ(a->external_type, 0) << "the driver chooses it";
         EXPECT_EQ(a->is_array, 0);
