@@ -227,7 +227,7 @@ void inf_connect(DriverContext* ctx) {
     // A record opened again (a retry after a failed open) lets its earlier
     // connection go first, so that none is left open and counted; releasing
     // it closes its database.
-    close_connection(ctx, false);
+    if (conn->client_handle) close_connection(ctx, false);
     esql_sqlca.sqlcode = 0;
     conn->client_handle = parent ? parent->client_handle : open_own_connection(ctx, conn);
     if (!conn->thread_safe) {
