@@ -48,9 +48,12 @@ bool call_own_slot(const DriverContext* ctx, uint16_t call_type) {
     return true;
 }
 
-// A positive SQLCODE of DESCRIBE is a statement type, not a failure.
+// A positive SQLCODE of DESCRIBE is a statement type, not a failure.  A
+// shared record's statement without rows was prepared in section 1 and has
+// no columns: its slot's section may still hold the query before it.
 void describe_own_slot(const DriverContext* ctx) {
     clear_sqlda();
+    if (ibm_positioned_mode(ctx) && !(ibm_connection(ctx)->flags & IBM_RETURNS_ROWS)) return;
     call_own_slot(ctx, CAE_CALL_DESCRIBE);
     if (ibm_sqlca().sqlcode > 0) ibm_sqlca().sqlcode = 0;
 }

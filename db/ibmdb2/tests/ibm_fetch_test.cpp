@@ -256,6 +256,41 @@ TEST_F(IbmFetchTest, ASharedRecordDescribesAndFetchesItsPositionedSlot) {
                                       close_call(2));
 }
 
+// A shared record's UPDATE on the current row of its own open cursor goes
+// through the host-variable cycle: prepared in section 1, it answers no
+// columns and is executed there, not taken for the query whose cursor its
+// slot holds.
+TEST_F(IbmFetchTest, ASharedRecordsUpdateIsNotTakenForTheQueryItsSlotHolds) {
+    result_rule(kQuery, people(2));
+    DriverContext* sharer = sharing_context();
+    set_to(sharer, &sharer->cursor_name, "c");
+    open(kQuery, sharer);
+    std::vector<HostColumnEntry> entries;
+    std::vector<HostBuffer> buffers;
+    describe_and_bind_array(entries, buffers, sharer);
+    send_to(sharer, CMD_FETCH_NEXT);
+    ASSERT_EQ(+sharer->return_code, 0) << sharer->message;
+
+    const std::string update = "UPDATE QS.PEOPLE SET NAME = 'z' WHERE CURRENT OF CurCursor1";
+    sim::Rule rule;
+    rule.match.text = update;
+    rule.reply.rows_affected = 1;
+    server_.add_rule(rule);
+    set_to(sharer, &sharer->text, "UPDATE QS.PEOPLE SET NAME = 'z'");
+    send_to(sharer, CMD_PREPARE);
+    ASSERT_EQ(+sharer->return_code, 0) << sharer->message;
+    const size_t from = mark();
+    send_to(sharer, CMD_GET_COLUMN_COUNT);
+    EXPECT_EQ(+sharer->return_code, 0) << sharer->message;
+    EXPECT_EQ(+sharer->result, 0u);
+    send_to(sharer, CMD_EXECUTE);
+    EXPECT_EQ(+sharer->return_code, 0) << sharer->message;
+    const Calls execute = {kStart,
+                           "4 execute QSIBM4 s1, text \"" + update + "\", on row 1 of section 2 -> 00000, rows 1 -> 0",
+                           kStop};
+    EXPECT_EQ(client_calls(from), execute);
+}
+
 struct ServerValue {
     const char* what;
     sim::Column column;
