@@ -412,6 +412,46 @@ TEST_F(IbmFetchTest, ACutValueMarksTheWholeRow) {
     EXPECT_STREQ(static_cast<const char*>(entries[1]->buffer), "an");
 }
 
+// Host character variables shorter than the described columns: the client
+// is given no more than each variable holds, and the value is cut to it.
+TEST_F(IbmFetchTest, HostCharacterVariablesShorterThanTheirColumnsAreNotOverrun) {
+    const char query[] = "SELECT CODE, NAME FROM QS.CODES";
+    sim::ResultSet result;
+    result.columns.push_back({"CODE", sim::Kind::FixedText, 10});
+    result.columns.push_back({"NAME", sim::Kind::Text, 12});
+    result.rows.push_back({sim::Value::of_text("abcdefghij"), sim::Value::of_text("hello world")});
+    result_rule(query, result);
+    open(query);
+    send(CMD_GET_COLUMN_COUNT);
+    std::vector<HostColumnEntry> entries(ctx_->result);
+    ASSERT_EQ(entries.size(), 2u);
+    ctx_->column_array = entries.data();
+    ctx_->column_count = 2;
+    send(CMD_DESCRIBE_COLUMNS);
+    ASSERT_EQ(+entries[0].returned_length, 10);
+    ASSERT_EQ(+entries[1].returned_length, 12);
+    const int32_t lengths[] = {5, 8};
+    std::vector<HostBuffer> buffers;
+    buffers.reserve(2);
+    for (size_t i = 0; i < 2; ++i) {
+        entries[i].host_type = IBM_HOST_CHAR;
+        entries[i].length = lengths[i];
+        buffers.emplace_back(lengths[i]);
+        entries[i].value = buffers[i].bytes.data();
+        entries[i].indicator = &buffers[i].indicator;
+    }
+    send(CMD_BIND_COLUMNS);
+    EXPECT_EQ(kept(0).sqltype, 453);
+    EXPECT_EQ(kept(0).sqllen, 4);
+    EXPECT_EQ(kept(1).sqltype, 449);
+    EXPECT_EQ(kept(1).sqllen, 5);
+    send(CMD_FETCH_NEXT);
+    EXPECT_EQ(+ctx_->return_code, 2) << ctx_->message;
+    EXPECT_EQ(buffers[0].prefix(5), std::string("abcd", 5));
+    EXPECT_EQ(buffers[1].prefix(6), std::string("hello", 6));
+    for (const HostBuffer& b : buffers) EXPECT_TRUE(b.guard_intact());
+}
+
 sim::ResultSet wide(int columns, sim::Kind kind) {
     sim::ResultSet result;
     std::vector<sim::Value> row;
