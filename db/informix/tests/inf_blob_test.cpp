@@ -113,11 +113,12 @@ TEST_F(InfBlobTest, WrittenValuesReadBackWholeAroundThe64KiBBoundaries) {
         EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
         EXPECT_EQ(+ctx_->sql_code, 0);
         ASSERT_EQ(server_.executions().back().at(0).value.text.size(), size) << "the bytes the server received";
+        const int blocks_before = live_blocks(ctx_);
         read();
         ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
         EXPECT_EQ(+ctx_->sql_code, 0);
         ASSERT_NE(+ctx_->result, 0u);
-        EXPECT_EQ(qshost::pool_stats(ctx_->pool).live_blocks, live_blocks(ctx_));
+        EXPECT_EQ(live_blocks(ctx_), blocks_before + 1) << "the answer is the read's one block of the pool";
         const std::string back = answered();
         EXPECT_EQ(back.size(), size);
         EXPECT_TRUE(back == value) << "the bytes differ";
