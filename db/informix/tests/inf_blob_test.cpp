@@ -3,11 +3,13 @@
 // at sizes around the 64 KiB boundaries, NULL, the row count's SQL code
 // and its undo, the refused update without a row condition, and the
 // client's exact calls.
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "db/common/host_services.h"
 #include "db/informix/inf_blob.h"
+#include "db/informix/inf_statements.h"
 #include "db/informix/tests/inf_statement_test.h"
 
 namespace {
@@ -283,6 +285,39 @@ TEST_F(InfBlobTest, TooLongTextsAndServerErrors) {
     EXPECT_EQ(+ctx_->return_code, -206);
     EXPECT_EQ(+ctx_->sql_code, -1);
     EXPECT_NE(std::string(ctx_->message).find("-206"), std::string::npos) << ctx_->message;
+}
+
+// The longest statement the buffer takes with its reserve reaches the
+// client whole; one character more is refused before anything is sent.
+TEST_F(InfBlobTest, TheLongestStatementsAreSentAndOneMoreCharacterIsRefused) {
+    const std::string value = "x";
+    const size_t longest = INF_SQL_BUFFER_SIZE - INF_SQL_BUFFER_RESERVE;
+    const std::string update_start = "update photos set img = ? ", select_start = "select img ";
+    const std::string condition = "where id = 1" + std::string(longest - update_start.size() - 12, ' ');
+    const std::string rest = "from photos where id = 1" + std::string(longest - select_start.size() - 24, ' ');
+    ASSERT_EQ((update_start + condition).size(), longest);
+    ASSERT_EQ((select_start + rest).size(), longest);
+    update_rule(1, (update_start + condition).c_str());
+    server_.add_rule(sim::query_rule(select_start + rest, {sim::column("img", sim::Kind::Image)}, {{sim::Value::null()}}));
+    const struct {
+        std::string sent;
+        std::function<Calls(const std::string&)> command;
+        std::string text;
+    } cases[] = {
+        {update_start + condition, [&](const std::string& text) { return write(&value, text.c_str()); },
+         "from photos " + condition},
+        {select_start + rest, [&](const std::string& text) { return read(text.c_str()); }, rest},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sent.substr(0, 6));
+        const size_t from = mark();
+        c.command(c.text);
+        EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
+        EXPECT_EQ(statements_since(from), std::vector<std::string>{c.sent});
+        EXPECT_EQ(c.command(c.text + " "), Calls{});
+        EXPECT_EQ(+ctx_->return_code, STATUS_MESSAGE);
+        EXPECT_EQ(std::string(ctx_->message), load(INF_STR_STATEMENT_TOO_LONG));
+    }
 }
 
 // A select without a row answers "no more rows", one refused when its
