@@ -347,6 +347,22 @@ TEST_F(InfBlobTest, AReadWithoutARowOrRefusedStillClosesAndFrees) {
     EXPECT_EQ(+ctx_->sql_code, -1);
 }
 
+// A read that fails after its value was fetched, at the free of its
+// statement, answers the error and no block: the value is given back to
+// the pool, not left where the host, seeing the error, never looks.
+TEST_F(InfBlobTest, AReadFailingAfterItsFetchAnswersNoBlock) {
+    server_.add_long_value(kStored, sim::Value::of_bytes(pattern(65537)));
+    select_rule();
+    set(&ctx_->text, "from photos where id = 1");
+    const int blocks_before = live_blocks(ctx_);
+    server_.add_fault({"esql_free", 2, false, sim::Error{-211, "wbstmtid"}});
+    EXPECT_EQ(read().back(), "esql_release_memory(kind 3)");
+    EXPECT_EQ(+ctx_->return_code, -211);
+    EXPECT_EQ(+ctx_->result, 0u);
+    EXPECT_EQ(live_blocks(ctx_), blocks_before);
+    esql_free(INF_BLOB_READ_STATEMENT);
+}
+
 // The host's pool refusing the value's block: the message, no block, and
 // the client's buffer freed all the same.
 TEST_F(InfBlobTest, APoolThatCannotTakeTheValue) {
