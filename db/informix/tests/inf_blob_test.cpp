@@ -245,6 +245,48 @@ TEST_F(InfBlobTest, InsideTheHostsTransactionTheWriteEndsIt) {
     EXPECT_EQ(esql::inventory().open_transactions, 0) << "rolled back";
 }
 
+// The write of three rows by the kind of database: a transaction of its
+// own only where the database logs without being ANSI, outside positioned
+// mode (where the commit step would not end it); the undo wherever the
+// database logs, restoring the value where a transaction was open.
+TEST_F(InfBlobTest, TheUndoOfAThreeRowWriteByKindOfDatabase) {
+    const char* three = "update photos set img = ? where id > 0";
+    const struct {
+        const char* database;
+        bool positioned, begins, rolls_back, always_in_transaction;
+    } cases[] = {
+        {"se_log", false, true, true, false},
+        {"ansi_db", false, false, true, true},
+        {"plain", false, false, false, false},
+        {"stores", true, false, true, false},
+    };
+    update_rule(3, three);
+    select_rule();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.database) + (c.positioned ? " positioned" : ""));
+        send(CMD_DISCONNECT);
+        open(c.database);
+        ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
+        if (c.positioned) send(CMD_SET_POSITIONED_MODE);
+        read();
+        const std::string before = answered();
+        const std::string value = "three rows";
+        Calls expected = {"esql_prepare(qblob, \"" + std::string(three) + "\")", "esql_execute(qblob)",
+                          "esql_free(qblob)"};
+        if (c.begins) expected.insert(expected.begin(), "esql_begin_work()");
+        if (c.rolls_back) expected.push_back("esql_rollback_work()");
+        EXPECT_EQ(write(&value, "from photos where id > 0"), expected);
+        EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
+        EXPECT_EQ(+ctx_->sql_code, 100);
+        EXPECT_EQ(esql::inventory().open_transactions, 0);
+        read();
+        const std::string after = answered();
+        if (c.begins || c.always_in_transaction) {
+            EXPECT_EQ(after, before) << "the write was undone";
+        }
+    }
+}
+
 // A statement text without a row condition is refused before anything
 // reaches the client, however WHERE appears in it.
 TEST_F(InfBlobTest, AWriteWithoutARowConditionIsRefused) {
