@@ -30,7 +30,6 @@ const char kQuery[] = "SELECT ID, NAME, SAL, RATE, HIRED, CODE, QTY, NOTE FROM Q
 constexpr int kColumns = 8;
 
 std::unique_ptr<sim::Server> make_server(int row_count) {
-    using sim::Kind;
     auto server = std::make_unique<sim::Server>();
     server->add_directory_entry({"BENCH", "BENCH", "node1"});
     sim::ClientDatabase database;
@@ -39,10 +38,7 @@ std::unique_ptr<sim::Server> make_server(int row_count) {
     database.authorization_id = "BOB";
     server->add_client_database(database);
     server->add_rule(sim::query_rule(
-        kQuery,
-        {sim::column("ID", Kind::Int4), sim::column("NAME", Kind::Text, 20), sim::column("SAL", Kind::Number, 0, 7, 2),
-         sim::column("RATE", Kind::Float8), sim::column("HIRED", Kind::Date), sim::column("CODE", Kind::FixedText, 3),
-         sim::column("QTY", Kind::Int2), sim::column("NOTE", Kind::Text, 30)},
+        kQuery, fetch_bench_columns({"ID", "NAME", "SAL", "RATE", "HIRED", "CODE", "QTY", "NOTE"}),
         fetch_bench_rows(row_count)));
     return server;
 }
@@ -50,26 +46,13 @@ std::unique_ptr<sim::Server> make_server(int row_count) {
 struct Session : BenchDriverSession {
     explicit Session(int row_count) : BenchDriverSession(make_server(row_count), qs_module_resources, QS_IBM_ROUT) {
         send(CMD_LOGIN);
-        qshost::set_text(ctx, &ctx->user_id, "bob");
-        qshost::set_text(ctx, &ctx->db_pass, "pw");
-        qshost::set_text(ctx, &ctx->database, "BENCH");
-        send(CMD_OPEN_DATABASE);
+        open_database("bob", "pw", "BENCH");
     }
     // The query prepared and opened in the context's cursor slot.
     void open() {
         qshost::set_text(ctx, &ctx->text, kQuery);
         send(CMD_PREPARE_SELECT);
         send(CMD_EXECUTE_SELECT);
-    }
-    // The rows the fetch command read until the end.
-    uint64_t fetch_until_end(uint16_t fetch) {
-        uint64_t rows = 0;
-        for (;; ++rows) {
-            send(fetch);
-            if (ctx->return_code != STATUS_OK && ctx->return_code != STATUS_ROW_WARNING) break;
-        }
-        server->clear_journal();
-        return rows;
     }
 };
 
@@ -165,17 +148,23 @@ uint64_t fetch_all(DirectRow& row, Convert convert) {
     return rows;
 }
 
-// The same rows through the client straight into the variables: no
-// dispatch, no conversion into host values.
-void DirectPath(benchmark::State& state) {
+// Rows per second of fetch_all, the journal given back after each pass.
+template <typename Convert>
+void fetch_directly(benchmark::State& state, Convert convert) {
     Session s(static_cast<int>(state.range(0)));
     DirectRow row;
     uint64_t rows = 0;
     for (auto _ : state) {
-        rows += fetch_all(row, [](const DirectRow&) {});
+        rows += fetch_all(row, convert);
         s.server->clear_journal();
     }
     count_rows(state, rows);
+}
+
+// The same rows through the client straight into the variables: no
+// dispatch, no conversion into host values.
+void DirectPath(benchmark::State& state) {
+    fetch_directly(state, [](const DirectRow&) {});
 }
 
 // One row as a host holds it.
@@ -203,11 +192,8 @@ void copy_varying(char* out, const char* value, size_t room) {
 // date text into a host date, texts copied with their NUL, a status per
 // value.
 void ConversionPath(benchmark::State& state) {
-    Session s(static_cast<int>(state.range(0)));
-    DirectRow row;
     HostRow host{};
-    uint64_t rows = 0;
-    auto convert = [&host](const DirectRow& r) {
+    fetch_directly(state, [&host](const DirectRow& r) {
         for (int j = 0; j < kColumns; ++j) host.status[j] = r.indicators[j] == CAE_INDICATOR_NULL ? -1 : 0;
         std::memcpy(&host.id, r.data[0], sizeof host.id);
         copy_varying(host.name, r.data[1], sizeof host.name);
@@ -221,12 +207,7 @@ void ConversionPath(benchmark::State& state) {
         std::memcpy(&host.qty, r.data[6], sizeof host.qty);
         if (host.status[7] == 0) copy_varying(host.note, r.data[7], sizeof host.note);
         benchmark::DoNotOptimize(host);
-    };
-    for (auto _ : state) {
-        rows += fetch_all(row, convert);
-        s.server->clear_journal();
-    }
-    count_rows(state, rows);
+    });
 }
 
 // 100,000 rows is the figure the README quotes; 10,000 shows the cost per row stays the same.
