@@ -2,6 +2,7 @@
 // column-list path and the host variables of the host-variable path, given
 // storage as a host does after a describe, and printed and compared by value.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "db/common/catalog_records.h"
@@ -18,9 +19,10 @@ constexpr size_t VARIABLE_MARGIN = 16;       // bytes past a variable's length, 
 // gave it: a driver may move it there, past a length word before the
 // characters.  False when it points elsewhere.
 bool value_offset(const Runner::HostColumn& column, const void* buffer, size_t* offset) {
-    const auto* at = static_cast<const unsigned char*>(buffer);
-    const unsigned char* start = column.buffer.data();
-    if (at < start || at >= start + column.buffer.size()) return false;
+    // As addresses: a pointer elsewhere is no part of the buffer to compare with.
+    const auto at = reinterpret_cast<std::uintptr_t>(buffer);
+    const auto start = reinterpret_cast<std::uintptr_t>(column.buffer.data());
+    if (at < start || at - start >= column.buffer.size()) return false;
     *offset = static_cast<size_t>(at - start);
     return true;
 }
