@@ -9,11 +9,8 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <string>
-#include <vector>
 
 #include "db/common/bench/fetch_bench.h"
-#include "db/common/catalog_records.h"
 #include "db/common/commands.h"
 #include "db/common/host_services.h"
 #include "db/ibmdb2/ibm_driver.h"
