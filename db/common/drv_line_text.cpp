@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "db/common/drv_lists.h"
+#include "db/common/drv_text.h"
 #include "db/common/host_services.h"
 
 namespace drv {
@@ -18,12 +20,14 @@ int16_t extent_width(HDC dc, const char* text, int count) {
 }
 
 void LineSeed::apply(DriverContext* ctx) const {
+    if (!held) return;
     ctx->word_arg = window;
     ctx->fourth_arg = static_cast<uint32_t>(static_cast<int32_t>(widest));
 }
 
 LineText::LineText(DriverContext* ctx, uint16_t lines, TextWidth measure, LineSeed& seed)
     : ctx_(ctx), measure_(measure), seed_(seed) {
+    seed_.held = true;
     seed_.window = ctx->word_arg;
     seed_.widest = static_cast<int16_t>(ctx->fourth_arg & 0xFFFF);
     // One byte more than the lines, for the NUL after the last one.
@@ -66,6 +70,7 @@ void LineText::measure(uint32_t from, uint32_t count) {
 }
 
 void LineText::append(std::string_view text) {
+    ended_ = false;
     if (!reserve(cursor_ + static_cast<uint32_t>(text.size()) + 1)) return;
     std::memcpy(buffer_ + cursor_, text.data(), text.size());
     cursor_ += static_cast<uint32_t>(text.size());
@@ -73,7 +78,8 @@ void LineText::append(std::string_view text) {
 }
 
 void LineText::break_line(bool end_of_statement) {
-    if (failed_) return;
+    // A statement that has ended stays as it is until text follows.
+    if (failed_ || ended_) return;
     // A text that ran past its line continues on whole lines of its own.
     while (cursor_ - line_start_ > kLineWidth) {
         measure(line_start_, kLineWidth);
@@ -89,6 +95,7 @@ void LineText::break_line(bool end_of_statement) {
         host_pad_text(buffer_ + cursor_, kLineIndent);
         cursor_ += kLineIndent;
     }
+    ended_ = end_of_statement;
     terminate();
 }
 
@@ -105,28 +112,17 @@ void LineText::break_line_unless_compact(bool end_of_statement) {
 void LineText::emit() {
     if (failed_) return;
     auto* item = static_cast<char**>(host_mem_alloc(ctx_->pool, sizeof(char*), 0));
-    char* copy = host_mem_strdup(ctx_->pool, buffer_, 0);
-    if (!item || !copy) {
-        if (item) host_mem_free(ctx_->pool, item);
-        if (copy) host_mem_free(ctx_->pool, copy);
-        return;
-    }
-    if (!ctx_->syntax_list) ctx_->syntax_list = host_list_create(ctx_->pool, 0);
-    if (!ctx_->syntax_list) {
-        host_mem_free(ctx_->pool, item);
+    char* copy = item ? drv_pool_copy(ctx_, buffer_) : nullptr;
+    if (copy && !ctx_->syntax_list) ctx_->syntax_list = host_list_create(ctx_->pool, 0);
+    if (item) *item = copy;
+    if (!copy || !ctx_->syntax_list || !drv_list_append(ctx_->syntax_list, item)) {
         host_mem_free(ctx_->pool, copy);
-        return;
-    }
-    *item = copy;
-    const uint16_t before = host_list_count(ctx_->syntax_list);
-    host_list_append(ctx_->syntax_list, item);
-    if (host_list_count(ctx_->syntax_list) == before) {  // the host ran out of memory
         host_mem_free(ctx_->pool, item);
-        host_mem_free(ctx_->pool, copy);
     }
 }
 
 void LineText::restart() {
+    ended_ = false;
     cursor_ = line_start_ = 0;
     line_limit_ = kLineWidth;
     terminate();

@@ -25,9 +25,11 @@ int16_t extent_width(HDC dc, const char* text, int count);        // GetTextExte
 // The painter window and widest width that one generator leaves to the next
 // key generator of the same painter.
 struct LineSeed {
+    bool held = false;  // a generator ran
     uint16_t window = 0;
     int16_t widest = 0;
-    // word_arg = the window, fourth_arg = the widest width.
+    // word_arg = the window, fourth_arg = the widest width, once a
+    // generator ran; before that the host's values stay.
     void apply(DriverContext* ctx) const;
 };
 
@@ -46,8 +48,9 @@ public:
     void append(std::string_view text);
     // Ends the line: blanks up to its 120th character, every line since the
     // last break measured.  The end of a statement leaves a NUL after the
-    // line (text appended later starts the next line unindented); otherwise
-    // the next line starts with the indent.
+    // line (text appended later starts the next line unindented, and a
+    // second end with nothing appended changes nothing); otherwise the next
+    // line starts with the indent.
     void break_line(bool end_of_statement);
     // The compact form (syntax_compact set) keeps the statement on one line:
     // no break inside it, and its end is a NUL at the cursor after the text
@@ -76,6 +79,7 @@ private:
     uint32_t line_start_ = 0;
     uint32_t line_limit_ = kLineWidth;
     bool failed_ = false;
+    bool ended_ = false;
 };
 
 }  // namespace drv

@@ -106,6 +106,20 @@ TEST_F(LineTextTest, StatementsAreBlocksOfPaddedLinesOrOneCompactLine) {
              t.break_line(true);
          },
          line("(a int)") + line(" IN SPACE")},
+        {"a second end with nothing between adds no line", false,
+         [](drv::LineText& t) {
+             t.append("(a int)");
+             t.break_line(true);
+             t.break_line(true);
+         },
+         line("(a int)")},
+        {"an empty continuation line ends as blanks", false,
+         [](drv::LineText& t) {
+             t.append("DROP CONSTRAINT k");
+             t.break_line(false);
+             t.break_line(true);
+         },
+         line("DROP CONSTRAINT k") + std::string(120, ' ')},
         {"compact: one line, breaks inside left out", true,
          [](drv::LineText& t) {
              t.append("CREATE TABLE t");
@@ -244,6 +258,10 @@ TEST_F(LineTextTest, TheSeedCarriesWindowAndWidestToTheNextGenerator) {
     });
     EXPECT_EQ(seed_.window, painter_);
     EXPECT_EQ(seed_.widest, 63);
+    drv::LineSeed unused;
+    ctx_->word_arg = 9;
+    unused.apply(ctx_);
+    EXPECT_EQ(ctx_->word_arg, 9) << "no generator ran: the host's window stays";
     ctx_->word_arg = 0;
     ctx_->fourth_arg = 0x12345678;
     seed_.apply(ctx_);
