@@ -64,6 +64,7 @@ void reset(void) noexcept {
     reset_menus();
     reset_cursors();
     reset_text_metrics();
+    reset_files();
 }
 
 }  // namespace win16

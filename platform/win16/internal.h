@@ -46,6 +46,7 @@ struct Window {
     int invalidations = 0;
     std::vector<std::pair<std::string, HANDLE>> properties;
     UINT template_id = 0;         // dialogs made from a template
+    HMODULE class_module = 0;     // GetClassWord(GCW_HMODULE)
     static constexpr UINT EDIT_DEFAULT_LIMIT = 30000;
 };
 // Class name of dialog windows, as Windows names its dialog class.
@@ -96,6 +97,7 @@ void reset_dialogs();
 void reset_menus();
 void reset_cursors();
 void reset_text_metrics();
+void reset_files();
 int held_dc_count();
 bool running_modal(HWND dialog);
 

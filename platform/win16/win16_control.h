@@ -232,6 +232,14 @@ struct HeldDC {
 };
 WIN16_CONTROL std::vector<HeldDC> held_dcs(void);
 
+// What the file calls read.  A window's class module is 0 until set; a
+// module has no file name until set; an initialization file is its text
+// ("[section]" lines, "key=value" lines, ";" comments), found by path
+// without regard to case.  reset forgets all three.
+WIN16_CONTROL void set_window_module(HWND window, HMODULE module) noexcept;
+WIN16_CONTROL void set_module_file_name(HMODULE module, const std::string& path) noexcept;
+WIN16_CONTROL void set_ini_file(const std::string& path, const std::string& contents) noexcept;
+
 // Fault injection: the n-th call from now (1 = the next) fails, once;
 // n <= 0 cancels it.
 WIN16_CONTROL void fail_global_alloc(int nth) noexcept;
@@ -263,8 +271,9 @@ WIN16_CONTROL MSG dispatched_message(int index) noexcept;
 // (handles and timer ids numbered from 1 again), no dialog scripts,
 // records, box answers or cursor history (the arrow showing), no held
 // DCs, every character kDefaultCharWidth wide again, no focus,
-// tick 0, peek quantum 0, task 1, fault injection off, counters cleared.
-// Modules and memory blocks stay.
+// tick 0, peek quantum 0, task 1, fault injection off, counters cleared,
+// no initialization files or module file names.  Modules and memory blocks
+// stay.
 WIN16_CONTROL void reset(void) noexcept;
 
 }  // namespace win16

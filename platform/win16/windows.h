@@ -470,3 +470,17 @@ WIN16_API HDC GetDC(HWND window) noexcept;
 WIN16_API int ReleaseDC(HWND window, HDC dc) noexcept;
 WIN16_API BOOL GetTextExtentPoint(HDC dc, LPCSTR text, int count, SIZE* size) noexcept;
 WIN16_API DWORD GetTextExtent(HDC dc, LPCSTR text, int count) noexcept;
+
+// Files: the module of a window's class, a module's file name and the
+// initialization files, as the test set them (win16::set_window_module,
+// set_module_file_name, set_ini_file).  GetClassWord knows GCW_HMODULE
+// only.  GetModuleFileName copies at most size - 1 characters and answers
+// their count, 0 for a module without a name.  GetPrivateProfileString
+// finds section and key without regard to case and copies the value (or the
+// default, "" for NULL) cut to size - 1 characters, answering its length; a
+// NULL section or key is misuse.
+#define GCW_HMODULE (-16)
+WIN16_API WORD GetClassWord(HWND window, int index) noexcept;
+WIN16_API int GetModuleFileName(HINSTANCE module, LPSTR buffer, int size) noexcept;
+WIN16_API int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR default_text, LPSTR buffer, int size,
+                                      LPCSTR file) noexcept;
