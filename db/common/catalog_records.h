@@ -158,7 +158,8 @@ struct ForeignKeyEntry {
     char referenced_owner[CATALOG_NAME_SIZE];  // 0x1B1
     uint8_t delete_restrict;                   // 0x232
     uint8_t delete_cascade;                    // 0x233
-    uint8_t host_0x234[2];                     // 0x234
+    uint8_t delete_set_null;                   // 0x234
+    uint8_t host_0x235;                        // 0x235
     uint8_t changed;                           // 0x236 set by the host
     ForeignKeyEntry* partner;                  // 0x237 scratch of drv_reconcile_foreign_keys
     uint8_t host_0x23b[27];                    // 0x23B
@@ -289,6 +290,7 @@ static_assert(offsetof(ForeignKeyEntry, referenced_table) == 0x130);
 static_assert(offsetof(ForeignKeyEntry, referenced_owner) == 0x1B1);
 static_assert(offsetof(ForeignKeyEntry, delete_restrict) == 0x232);
 static_assert(offsetof(ForeignKeyEntry, delete_cascade) == 0x233);
+static_assert(offsetof(ForeignKeyEntry, delete_set_null) == 0x234);
 static_assert(offsetof(ForeignKeyEntry, changed) == 0x236);
 static_assert(offsetof(ForeignKeyEntry, partner) == 0x237);
 static_assert(sizeof(ForeignKeyEntry) == 598);

@@ -104,7 +104,11 @@ void LineText::break_line_unless_compact(bool end_of_statement) {
         break_line(end_of_statement);
         return;
     }
-    if (!end_of_statement || failed_) return;
+    if (end_of_statement) end_unpadded();
+}
+
+void LineText::end_unpadded() {
+    if (failed_) return;
     measure(line_start_, cursor_ - line_start_);
     terminate();
 }

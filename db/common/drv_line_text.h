@@ -58,6 +58,9 @@ public:
     // since the last break has been measured.  Without syntax_compact it is
     // break_line.
     void break_line_unless_compact(bool end_of_statement);
+    // Ends the statement as one unpadded line, whatever syntax_compact says:
+    // the text since the last break measured and a NUL at the cursor.
+    void end_unpadded();
     bool compact() const { return ctx_->syntax_compact != 0; }
     // Appends a pool copy of the text up to its first NUL to the syntax list.
     void emit();

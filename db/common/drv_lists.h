@@ -4,12 +4,23 @@
 #include "db/common/catalog_records.h"
 #include "db/common/host_services.h"
 
+#include <vector>
+
 // Appends the item; false when the host had no memory for its node, in
 // which case the item is not in the list and is still the caller's.
 inline bool drv_list_append(HostList* list, void* item) {
     const uint16_t count = host_list_count(list);
     host_list_append(list, item);
     return host_list_count(list) != count;
+}
+
+// The list's items in order, NULL items left out; none for a NULL list.
+template <typename T>
+std::vector<T*> drv_list_items(const HostList* list) {
+    std::vector<T*> items;
+    for (const HostListNode* node = list ? list->head : nullptr; node; node = node->next)
+        if (node->item) items.push_back(static_cast<T*>(node->item));
+    return items;
 }
 
 // Frees every item of the list (each a block of the pool) and the list.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "db/common/context.h"
+#include "db/common/drv_line_text.h"
 #include "db/common/lib_entry.h"
 #include "platform/cae/cae.h"
 #include "platform/win16/windows.h"
@@ -125,6 +126,7 @@ struct IbmDriverState {
     IbmLiveConnection live;
     IbmCursorSlot normal_slots[IBM_MAX_CURSORS];
     IbmCursorSlot positioned_slots[IBM_MAX_CURSORS];
+    drv::LineSeed line_seed;       // the painter window and widest width the last DDL block left
 };
 IbmDriverState& ibm_state();
 inline IbmSqlca& ibm_sqlca() { return ibm_state().sqlca; }

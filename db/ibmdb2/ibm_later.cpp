@@ -21,13 +21,7 @@ void ibm_ensure_catalog_tables(DriverContext*) {}
 void ibm_is_catalog_column(DriverContext*) {}
 void ibm_read_catalog_list(DriverContext*, uint16_t) {}
 void ibm_read_column_attributes_list(DriverContext*) {}
-void ibm_primary_key_syntax(DriverContext*, uint32_t, uint32_t) {}
-void ibm_foreign_key_syntax(DriverContext*, uint32_t, uint32_t) {}
-void ibm_ddl_syntax(DriverContext*, uint16_t) {}
 void ibm_attribute_syntax(DriverContext*, uint16_t) {}
-void ibm_edit_style_syntax(DriverContext*) {}
-void ibm_delete_edit_style(DriverContext*) {}
-void ibm_clean_catalog_syntax(DriverContext*) {}
 void ibm_list_database_aliases(DriverContext*) {}
 void ibm_admin_dialog(DriverContext*) {}
 void ibm_insert_catalog_menu_item(DriverContext*) {}
