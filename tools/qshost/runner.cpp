@@ -283,7 +283,7 @@ bool Runner::run_line(const Line& line) {
         case Line::Kind::ExpectCallsFile: calls_file_line_ = line.number; return true;
         case Line::Kind::ShowSyntax: show_syntax(); return true;
         case Line::Kind::ExpectSyntax: expect_syntax(line); return true;
-        case Line::Kind::Ini: qshost::set_ini(line.name.c_str(), line.sql.c_str(), line.value.text.c_str()); return true;
+        case Line::Kind::Ini: set_setting(line); return true;
         case Line::Kind::Width:
             win16::set_char_width(0, static_cast<unsigned char>(line.sql[0]), static_cast<int16_t>(line.value.bits));
             return true;
@@ -881,6 +881,17 @@ void Runner::collect_server_misuse() {
     server_violations_.insert(server_violations_.end(), violations.begin(), violations.end());
     const std::vector<std::string> unused = server_->unused_rules();
     unused_rules_.insert(unused_rules_.end(), unused.begin(), unused.end());
+}
+
+void Runner::set_setting(const Line& line) {
+    qshost::set_ini(line.name.c_str(), line.sql.c_str(), line.value.text.c_str());
+    settings_[line.name][line.sql] = line.value.text;
+    std::string file;
+    for (const auto& [section, keys] : settings_) {
+        file += "[" + section + "]\n";
+        for (const auto& [key, value] : keys) file += key + "=" + value + "\n";
+    }
+    win16::set_ini_file("qs.ini", file);
 }
 
 // A page window with its controls; a list or combo box gets its items.

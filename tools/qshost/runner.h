@@ -135,6 +135,7 @@ private:
     void expect_record(const Line& line);
     uint32_t list_item(uint32_t address, uint32_t n) const;
     bool make_window(const Value& value, uint32_t* word);
+    void set_setting(const Line& line);
     void show_menus();
     void show_windows();
     void show_texts();
@@ -203,6 +204,10 @@ private:
     std::vector<KeyTable*> key_tables_;
     std::vector<HMENU> menus_;
     std::vector<HWND> windows_;
+    // The ini lines so far by section and key, also written as qs.ini: the
+    // host's settings file as a driver finds it beside a module without a
+    // directory.
+    std::map<std::string, std::map<std::string, std::string>> settings_;
     std::vector<std::vector<WindowControl>> window_controls_;
     int calls_file_line_ = 0;  // an expect calls file line, checked at the end
     std::string build_name_;

@@ -214,6 +214,10 @@ TEST_F(RunnerTest, SetUpLinesGiveTheHostsPartsToTheDriver) {
     char value[32] = {};
     EXPECT_EQ(host_ini_get_string("PROFILE TEST", "dbparm", "", value, sizeof value), 7);
     EXPECT_STREQ(value, "Block=5");
+    // The same settings are the host's qs.ini, as a driver reads it itself.
+    std::memset(value, 0, sizeof value);
+    EXPECT_EQ(GetPrivateProfileString("profile test", "DBPARM", "", value, sizeof value, "qs.ini"), 7);
+    EXPECT_STREQ(value, "Block=5");
     const DriverContext* ctx = main();
     EXPECT_NE(+ctx->stmt_cache, nullptr);
     EXPECT_EQ(+ctx->parent, runner.context("other"));
