@@ -2,8 +2,8 @@
 // clean-up of attribute rows whose table or column is gone, the save of an
 // edit style as the host's rows against the stored ones, and the delete of
 // an edit style, run at once.
-#include <cstring>
 #include <string>
+#include <vector>
 
 #include "db/common/drv_edit_styles.h"
 #include "db/common/drv_messages.h"
@@ -95,51 +95,46 @@ std::string delete_row(DriverContext* ctx, drv::SyntaxWriter& w, const CatalogSt
 
 constexpr DrvEditRowBuilders kEditRowBuilders = {insert_row, update_row, delete_row};
 
+// A piece of a statement and the break after it: [b0] a line end, [b1]
+// the end of the statement (inside one the text goes on unindented).
+struct Piece {
+    std::string text;
+    bool end_of_statement;
+};
+
+void write_statement(IbmLineText& out, const std::vector<Piece>& pieces) {
+    out.restart();
+    for (const Piece& p : pieces) {
+        out.append(p.text);
+        if (p.end_of_statement) out.end_statement();
+        else out.end_line();
+    }
+    out.emit();
+}
+
 }  // namespace
 
-// [b0] is end_line, [b1] end_statement: inside a statement the text goes on
-// unindented on the next line.
 void ibm_clean_catalog_syntax(DriverContext* ctx) {
     const IbmConnection* conn = ibm_connection(ctx);
     const CatalogViews& v = conn && conn->platform == IBM_PLATFORM_SQLDS ? kSqlDsViews : kSysIbmViews;
     const std::string o = bare_owner_prefix(ctx);
     IbmLineText out(ctx, 30);
-    out.append("DELETE FROM " + o + "QSCATTBL ");
-    out.end_line();
-    out.append("WHERE NOT EXISTS ");
-    out.end_statement();
-    out.append(v.tables_select);
-    out.end_statement();
-    out.append("WHERE " + o + "QSCATTBL.QST_TNAM = ");
-    out.end_line();
-    out.append(v.table_name);
-    out.end_line();
-    out.append("AND " + o + "QSCATTBL.QST_OWNR = ");
-    out.end_line();
-    out.append(v.table_creator);
-    out.end_statement();
-    out.emit();
-
-    out.restart();
-    out.append("DELETE FROM  " + o + "QSCATCOL ");
-    out.end_line();
-    out.append("WHERE NOT EXISTS ");
-    out.end_statement();
-    out.append(v.columns_select);
-    out.end_statement();
-    out.append("WHERE " + o + "QSCATCOL.QSC_CNAM = ");
-    out.end_line();
-    out.append(v.column_name);
-    out.end_line();
-    out.append("AND " + o + "QSCATCOL.QSC_TNAM = ");
-    out.end_line();
-    out.append(v.column_table);
-    out.end_line();
-    out.append("AND " + o + "QSCATCOL.QSC_OWNR = ");
-    out.end_line();
-    out.append(v.column_creator);
-    out.end_statement();
-    out.emit();
+    write_statement(out, {{"DELETE FROM " + o + "QSCATTBL ", false},
+                          {"WHERE NOT EXISTS ", true},
+                          {v.tables_select, true},
+                          {"WHERE " + o + "QSCATTBL.QST_TNAM = ", false},
+                          {v.table_name, false},
+                          {"AND " + o + "QSCATTBL.QST_OWNR = ", false},
+                          {v.table_creator, true}});
+    write_statement(out, {{"DELETE FROM  " + o + "QSCATCOL ", false},
+                          {"WHERE NOT EXISTS ", true},
+                          {v.columns_select, true},
+                          {"WHERE " + o + "QSCATCOL.QSC_CNAM = ", false},
+                          {v.column_name, false},
+                          {"AND " + o + "QSCATCOL.QSC_TNAM = ", false},
+                          {v.column_table, false},
+                          {"AND " + o + "QSCATCOL.QSC_OWNR = ", false},
+                          {v.column_creator, true}});
 }
 
 // Each row statement is one unpadded line from the start of the buffer,

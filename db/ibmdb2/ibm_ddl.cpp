@@ -5,6 +5,7 @@
 #include "db/ibmdb2/ibm_ddl.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -65,6 +66,19 @@ uint16_t type_of_host_type(DriverContext* ctx, uint16_t host_type) {
     return static_cast<uint16_t>(ctx->result);
 }
 
+// The items with the separator and a line end after each but the last of
+// the first `separated` (all of them by default).
+void append_list(IbmLineText& out, const std::vector<std::string>& items, const char* separator,
+                 std::size_t separated = SIZE_MAX) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        out.append(items[i]);
+        if (i + 1 < items.size() && i + 1 < separated) {
+            out.append(separator);
+            out.end_line();
+        }
+    }
+}
+
 // "SQL" and 15 digits: the index the server made for a primary key.
 bool is_primary_key_index_name(const std::string& name) {
     if (name.size() != 18 || name.compare(0, 3, "SQL") != 0) return false;
@@ -90,13 +104,7 @@ void create_table(DriverContext* ctx, TableEntry* t) {
     out.append("CREATE TABLE " + table + " ");
     out.end_line();
     out.append("(");
-    for (std::size_t i = 0; i < definitions.size(); ++i) {
-        out.append(definitions[i]);
-        if (i + 1 < t->column_count) {
-            out.append(", ");
-            out.end_line();
-        }
-    }
+    append_list(out, definitions, ", ", t->column_count);
     out.append(")");
     out.end_statement();
     if (!space.empty()) {
@@ -122,13 +130,7 @@ void add_columns(DriverContext* ctx, TableEntry* t) {
     IbmLineText out(ctx, lines_for(t));
     out.append("ALTER TABLE " + table);
     out.end_line();
-    for (std::size_t i = 0; i < additions.size(); ++i) {
-        if (i > 0) {
-            out.append(" ");
-            out.end_line();
-        }
-        out.append(additions[i]);
-    }
+    append_list(out, additions, " ");
     out.end_statement();
     out.emit();
 }
@@ -165,13 +167,7 @@ void create_index(DriverContext* ctx, const TableEntry* t) {
     out.append("ON " + table + " ");
     out.end_line();
     out.append("(");
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        out.append(keys[i]);
-        if (i + 1 < keys.size()) {
-            out.append(", ");
-            out.end_line();
-        }
-    }
+    append_list(out, keys, ", ");
     out.append(index->is_clustered ? ") CLUSTER" : ")");
     out.end_statement();
     out.emit();
@@ -343,13 +339,7 @@ void ibm_foreign_key_sql(DriverContext* ctx, ForeignKeyEntry* key) {
     out.end_line();
     out.append(" FOREIGN KEY " + name + " (");
     out.end_line();
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (i > 0) {
-            out.append(", ");
-            out.end_line();
-        }
-        out.append(keys[i]);
-    }
+    append_list(out, keys, ", ");
     out.append(") REFERENCES " + referenced);
     out.end_line();
     out.append(delete_rule(key));

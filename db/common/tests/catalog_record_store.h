@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -61,6 +62,23 @@ public:
         c->name = text(name);
         return c;
     }
+    // An index of a table: its name and the count of its key columns.
+    IndexEntry* index(const char* name, uint16_t key_columns) {
+        indexes_.push_back(std::make_unique<IndexEntry>());
+        IndexEntry* index = indexes_.back().get();
+        *index = IndexEntry{};
+        std::strcpy(index->name, name);
+        index->column_count = key_columns;
+        return index;
+    }
+    // A primary or foreign key of the painter: its name, its table and the
+    // 1-based positions of its columns in the table's column list.
+    KeyEntry* key(const char* name, TableEntry* table, const std::vector<uint16_t>& positions) {
+        return key_record(keys_, name, table, positions);
+    }
+    ForeignKeyEntry* foreign_key(const char* name, TableEntry* table, const std::vector<uint16_t>& positions) {
+        return key_record(foreign_keys_, name, table, positions);
+    }
     // An edit-style row of type 90 and flag 32.
     CatalogStyleEntry* style_row(const char* name, const char* mask, int32_t counter, int16_t sequence,
                                  const char* work) {
@@ -93,11 +111,27 @@ public:
     }
 
 private:
+    template <typename Key>
+    static Key* key_record(std::vector<std::unique_ptr<Key>>& keys, const char* name, TableEntry* table,
+                           const std::vector<uint16_t>& positions) {
+        keys.push_back(std::make_unique<Key>());
+        Key* k = keys.back().get();
+        *k = Key{};
+        std::strcpy(k->name, name);
+        k->table = table;
+        k->column_count = static_cast<uint16_t>(positions.size());
+        for (std::size_t i = 0; i < positions.size() && i < KEY_COLUMN_SLOTS; ++i) k->columns[i] = positions[i];
+        return k;
+    }
+
     DriverContext* const& ctx_;
     std::vector<std::unique_ptr<char[]>> texts_;
     std::vector<std::unique_ptr<TableEntry>> tables_;
     std::vector<std::unique_ptr<ColumnEntry>> columns_;
     std::vector<std::unique_ptr<CatalogStyleEntry>> rows_;
+    std::vector<std::unique_ptr<IndexEntry>> indexes_;
+    std::vector<std::unique_ptr<KeyEntry>> keys_;
+    std::vector<std::unique_ptr<ForeignKeyEntry>> foreign_keys_;
     std::vector<HostList*> lists_;
     KeyTable* stored_ = nullptr;
 };

@@ -3,7 +3,6 @@
 // form, the widths measured in the painter window, the table space from
 // qs.ini beside the host's module and the names that refuse a statement.
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -93,34 +92,16 @@ protected:
     }
     TableEntry* emp(const char* owner = "hr") { return table("emp", owner, {{"a"}, {"b"}, {"dept"}}); }
     void add_index(TableEntry* t, const Index& wanted) {
-        indexes_.push_back(std::make_unique<IndexEntry>());
-        IndexEntry* index = indexes_.back().get();
-        *index = IndexEntry{};
-        std::strcpy(index->name, wanted.name);
-        index->column_count = wanted.key_columns;
+        IndexEntry* index = store_.index(wanted.name, wanted.key_columns);
         index->is_unique = wanted.unique;
         index->is_clustered = wanted.clustered;
         index->ascending = wanted.ascending;
         t->indexes = store_.list_of({index});
     }
-    template <typename Key>
-    Key* key_record(std::vector<std::unique_ptr<Key>>& keys, const char* name, TableEntry* t,
-                    const std::vector<uint16_t>& positions) {
-        keys.push_back(std::make_unique<Key>());
-        Key* k = keys.back().get();
-        *k = Key{};
-        std::strcpy(k->name, name);
-        k->table = t;
-        k->column_count = static_cast<uint16_t>(positions.size());
-        for (std::size_t i = 0; i < positions.size(); ++i) k->columns[i] = positions[i];
-        return k;
-    }
-    KeyEntry* key(TableEntry* t, const std::vector<uint16_t>& positions) {
-        return key_record(keys_, "", t, positions);
-    }
+    KeyEntry* key(TableEntry* t, const std::vector<uint16_t>& positions) { return store_.key("", t, positions); }
     ForeignKeyEntry* foreign_key(const char* name, TableEntry* t, const std::vector<uint16_t>& positions,
                                  const char* referenced_owner, const char* referenced_table) {
-        ForeignKeyEntry* k = key_record(foreign_keys_, name, t, positions);
+        ForeignKeyEntry* k = store_.foreign_key(name, t, positions);
         std::strcpy(k->referenced_owner, referenced_owner);
         std::strcpy(k->referenced_table, referenced_table);
         return k;
@@ -139,9 +120,6 @@ protected:
     int32_t result() const { return static_cast<int32_t>(ctx_->result); }
 
     CatalogRecordStore store_{ctx_};
-    std::vector<std::unique_ptr<IndexEntry>> indexes_;
-    std::vector<std::unique_ptr<KeyEntry>> keys_;
-    std::vector<std::unique_ptr<ForeignKeyEntry>> foreign_keys_;
     HWND painter_ = 0;
 };
 
