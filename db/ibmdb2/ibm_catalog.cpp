@@ -96,9 +96,11 @@ int ibm_read_catalog(DriverContext* ctx, const IbmCatalogQuery& query, const std
         ++rows;
         if (!row()) break;
     }
-    report_if(ctx, query, sqlcode() != 0 && sqlcode() != CAE_NOT_FOUND);
+    const int32_t end_of_reads = sqlcode();
+    report_if(ctx, query, end_of_reads != 0 && end_of_reads != CAE_NOT_FOUND);
     request(query, CAE_CALL_CLOSE, nullptr, nullptr);
-    report_if(ctx, query, sqlcode() != 0);
+    if (sqlcode() != 0) report_if(ctx, query, true);
+    else ibm_sqlca().sqlcode = end_of_reads;
     return rows;
 }
 

@@ -84,7 +84,9 @@ struct IbmCatalogQuery {
 // is 0, `row` after each fetched row (false ends the reads), CLOSE when the
 // OPEN succeeded.  A failing PREPARE or OPEN, an SQLCODE other than 0 and
 // 100 after the reads and a failing CLOSE are reported (unless
-// query.report is off).  Answers the rows fetched; *opened tells whether
+// query.report is off).  The SQLCODE left is that of the failing step, or
+// after a good CLOSE the one that ended the reads (0 when `row` stopped
+// them, 100 at the end).  Answers the rows fetched; *opened tells whether
 // the OPEN succeeded.  No commit: the caller ends the unit of work.
 int ibm_read_catalog(DriverContext* ctx, const IbmCatalogQuery& query, const std::function<bool()>& row,
                      bool* opened = nullptr);
