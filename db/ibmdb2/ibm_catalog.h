@@ -135,6 +135,8 @@ inline IbmColumnCache* ibm_column_cache(const DriverContext* ctx) {
     const IbmConnection* conn = ibm_connection(ctx);
     return conn ? static_cast<IbmColumnCache*>(conn->column_name_cache) : nullptr;
 }
+// Gives back the connection's cache and its names, when it has one.
+void ibm_free_column_cache(DriverContext* ctx);
 // Whether the connection's cache exists and holds exactly this creator and
 // table (the cache flag of the key readers).
 bool ibm_cache_holds(const DriverContext* ctx, const char* creator, const char* table);
