@@ -5,10 +5,14 @@
 
 #include <cstring>
 
+#include "db/common/drv_messages.h"
 #include "db/common/drv_text.h"
 #include "db/common/host_services.h"
 
 namespace {
+
+// The set-text request carries a 16-bit length.
+constexpr std::size_t kLongestText = 0xFFFF;
 
 void define(uint16_t descriptor, uint16_t section, const IbmCatalogVariables& variables) {
     cae_rt_alloc_descriptor(descriptor, variables.count, section, nullptr);
@@ -75,8 +79,13 @@ IbmCatalogVariables ibm_creator_and_table_input() {
 int ibm_read_catalog(DriverContext* ctx, const IbmCatalogQuery& query, const std::function<bool()>& row,
                      bool* opened) {
     if (opened) *opened = false;
+    const std::size_t length = std::strlen(query.text);
+    if (length > kLongestText) {
+        drv_fail_with(ctx, IBM_STR_CATALOG_STATEMENT_TOO_LONG);
+        return 0;
+    }
     cae_rt_start(ibm_program_id(query.package), nullptr, &ibm_sqlca());
-    cae_rt_set_text(static_cast<uint16_t>(std::strlen(query.text)), query.text, nullptr);
+    cae_rt_set_text(static_cast<uint16_t>(length), query.text, nullptr);
     cae_rt_call(CAE_CALL_PREPARE, query.section, CAE_DESCRIPTOR_NONE, CAE_DESCRIPTOR_NONE, nullptr);
     cae_rt_stop(nullptr);
     if (sqlcode() != 0) {

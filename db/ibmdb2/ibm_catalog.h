@@ -22,6 +22,8 @@ inline constexpr int IBM_NAME_SIZE = 19;
 
 // The refusal of a host name longer than the catalog's names.
 inline constexpr UINT IBM_STR_NAME_TOO_LONG = 120;
+// The refusal of a statement longer than a request carries.
+inline constexpr UINT IBM_STR_CATALOG_STATEMENT_TOO_LONG = 121;
 
 // The driver-wide buffers the markers of a catalog statement are bound to.
 struct IbmCatalogNames {
@@ -82,7 +84,8 @@ struct IbmCatalogQuery {
 
 // The query cycle: PREPARE, OPEN, FETCH into the outputs while the SQLCODE
 // is 0, `row` after each fetched row (false ends the reads), CLOSE when the
-// OPEN succeeded.  A failing PREPARE or OPEN, an SQLCODE other than 0 and
+// OPEN succeeded.  A text longer than a request carries is refused
+// before any request.  A failing PREPARE or OPEN, an SQLCODE other than 0 and
 // 100 after the reads and a failing CLOSE are reported (unless
 // query.report is off).  The SQLCODE left is that of the failing step, or
 // after a good CLOSE the one that ended the reads (0 when `row` stopped

@@ -620,6 +620,18 @@ TEST_F(IbmCatalogTest, FailuresEndTheReadAndAreReported) {
     EXPECT_EQ(cae::inventory().open_cursors, 0);
 }
 
+// Criteria longer than a request carries stop the list before any request.
+TEST_F(IbmCatalogTest, OverlongCatalogStatementIsRefused) {
+    connect("DB2TWO");
+    conn().table_criteria = drv_pool_copy(ctx_, std::string(70000, ' ') + "1 = 1");
+    read(CMD_LIST_TABLES);
+    EXPECT_EQ(+ctx_->return_code, 999);
+    EXPECT_STREQ(ctx_->message, "The catalog statement is longer than 65535 bytes: shorten the table criteria or the "
+                                "group id.");
+    EXPECT_EQ(+ctx_->result, 0u);
+    EXPECT_EQ(seen(), std::vector<Seen>{});
+}
+
 // ---- View text ----
 
 const char kViewText[] = "SELECT SEQNO, TEXT FROM SYSIBM.SYSVIEWS WHERE NAME = ?  AND CREATOR = ? ORDER BY SEQNO";
