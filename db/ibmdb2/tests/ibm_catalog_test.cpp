@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "db/common/catalog_records.h"
-#include "db/common/drv_lists.h"
 #include "db/common/drv_text.h"
+#include "db/common/tests/catalog_result_support.h"
 #include "db/ibmdb2/ibm_catalog.h"
 #include "db/ibmdb2/ibm_fetch.h"
 #include "db/ibmdb2/tests/ibm_server_test.h"
@@ -76,23 +76,9 @@ protected:
         send(CMD_DISCONNECT);
     }
     void give_back_result() {
-        HostPool* pool = ctx_->pool;
         void* result = ptr_from_u32<void>(ctx_->result);
         ctx_->result = 0;
-        if (!result) return;
-        switch (kind_) {
-            case CMD_LIST_TABLES:
-            case CMD_GET_TABLE: drv_table_list_free(pool, static_cast<HostList*>(result)); break;
-            case CMD_LIST_COLUMNS:
-            case CMD_GET_COLUMN_ATTRIBUTES: {
-                auto* list = static_cast<HostList*>(result);
-                for (HostListNode* node = list->head; node; node = node->next)
-                    host_mem_free(pool, static_cast<ColumnEntry*>(node->item)->name);
-                drv_list_free(pool, list);
-                break;
-            }
-            default: host_mem_free(pool, result); break;
-        }
+        give_back_catalog_result(ctx_->pool, kind_, result);
     }
 
     void connect(const char* alias, const char* dbparm = nullptr) {
