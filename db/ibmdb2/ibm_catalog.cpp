@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "db/common/drv_lists.h"
 #include "db/common/drv_messages.h"
 #include "db/common/drv_text.h"
 #include "db/common/host_services.h"
@@ -132,6 +133,15 @@ void* ibm_new_record(DriverContext* ctx, std::size_t size) {
     void* record = host_mem_alloc(ctx->pool, static_cast<uint32_t>(size), 0);
     if (record) std::memset(record, 0, size);
     return record;
+}
+
+bool ibm_append_record(DriverContext* ctx, HostList* list, void* record, char* owned_text) {
+    if (record && drv_list_append(list, record)) return true;
+    if (record) {
+        if (owned_text) host_mem_free(ctx->pool, owned_text);
+        host_mem_free(ctx->pool, record);
+    }
+    return false;
 }
 
 void IbmTableRow::bind(IbmCatalogVariables& output) {

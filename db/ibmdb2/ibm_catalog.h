@@ -104,6 +104,10 @@ Record* ibm_new_record(DriverContext* ctx) {
     return static_cast<Record*>(ibm_new_record(ctx, sizeof(Record)));
 }
 
+// Appends the record to the list; when there is no record, or no room for
+// it in the list, false, with the record and the one text it owns freed.
+bool ibm_append_record(DriverContext* ctx, HostList* list, void* record, char* owned_text);
+
 // One row of a table read: creator, name, column count and type code.
 struct IbmTableRow {
     char creator[IBM_CREATOR_SIZE];

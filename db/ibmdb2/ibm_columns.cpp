@@ -126,12 +126,7 @@ ColumnEntry* new_column(DriverContext* ctx, TableEntry* table, ColumnRow& row, u
 }
 
 bool append_or_free(DriverContext* ctx, HostList* list, ColumnEntry* column) {
-    if (column && drv_list_append(list, column)) return true;
-    if (column) {
-        host_mem_free(ctx->pool, column->name);
-        host_mem_free(ctx->pool, column);
-    }
-    return false;
+    return ibm_append_record(ctx, list, column, column ? column->name : nullptr);
 }
 
 KeyTable* new_key_table(DriverContext* ctx) {
