@@ -187,6 +187,18 @@ struct CatalogStyleEntry {
     uint8_t reserved[32];   // 0x18 zero
 };
 
+// The look-up record that ties repository rows to ColumnEntry records.  The
+// host builds it too (repository attribute reads), so its offsets are part of
+// the host contract.  Key tables of these are keyed by the record itself
+// (drv_key_self).
+struct ColumnAttributeKey {
+    char column_name[CATALOG_NAME_SIZE];  // 0 the look-up key, in the driver's case
+    char table_name[CATALOG_NAME_SIZE];   // 129 without owner; empty matches any table
+    char owner[CATALOG_NAME_SIZE];        // 258
+    ColumnEntry* column;                  // 387 receives the attributes
+    uint8_t host_391[63];                 // 391
+};
+
 #pragma pack(pop)
 
 static_assert(offsetof(FontAttributes, height) == 0x00);
@@ -309,3 +321,9 @@ static_assert(offsetof(CatalogStyleEntry, sequence) == 0x12);
 static_assert(offsetof(CatalogStyleEntry, extra) == 0x14);
 static_assert(offsetof(CatalogStyleEntry, reserved) == 0x18);
 static_assert(sizeof(CatalogStyleEntry) == 56);
+
+static_assert(offsetof(ColumnAttributeKey, column_name) == 0);
+static_assert(offsetof(ColumnAttributeKey, table_name) == 129);
+static_assert(offsetof(ColumnAttributeKey, owner) == 258);
+static_assert(offsetof(ColumnAttributeKey, column) == 387);
+static_assert(sizeof(ColumnAttributeKey) == 454);
