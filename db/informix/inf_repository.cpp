@@ -203,10 +203,9 @@ bool add_key(DriverContext* ctx, KeyTable* keys, ColumnEntry* column, const char
     return true;
 }
 
-std::string table_condition(const char* column_prefix, const char* table, const char* owner) {
-    std::string text = std::string(column_prefix) + "tnam = '" + inf_literal(drv_or_empty(table)) + "' and " +
-                       column_prefix + "ownr = '" + inf_literal(drv_or_empty(owner)) + "'";
-    return text;
+std::string table_condition(const char* table, const char* owner) {
+    return "qsc_tnam = '" + inf_literal(drv_or_empty(table)) + "' and qsc_ownr = '" + inf_literal(drv_or_empty(owner)) +
+           "'";
 }
 
 // The columns of one table, or one of its columns, read through the keys,
@@ -217,7 +216,7 @@ void read_column_attributes(DriverContext* ctx, const char* table, const char* o
         free_keys(ctx, keys);
         return;
     }
-    std::string select = kColumnSelect + table_condition("qsc_", table, owner);
+    std::string select = kColumnSelect + table_condition(table, owner);
     if (column) select += " and qsc_cnam = '" + inf_literal(column) + "'";
     fetch_column_attributes(ctx, select, keys, false);
     free_keys(ctx, keys);
@@ -233,7 +232,8 @@ void read_table_attributes(DriverContext* ctx, TableEntry* entry) {
     for (FontRow& font : fonts) font.bind(output);
     output.text_out(comment, sizeof comment);
     output.long_out(&table_id);
-    const std::string select = kTableSelect + table_condition("qst_", entry->name, entry->owner);
+    const std::string select = std::string(kTableSelect) + "qst_ownr = '" + inf_literal(drv_or_empty(entry->owner)) +
+                               "' and qst_tnam = '" + inf_literal(entry->name) + "'";
     inf_read_cursor({"tbldict_cursor", select.c_str(), "tbldict_id"}, nullptr, output, [&] {
         fonts[0].store(output, 0, entry->data_font);
         fonts[1].store(output, 7, entry->heading_font);
@@ -300,7 +300,7 @@ void column_attributes_list(DriverContext* ctx) {
     for (HostListNode* node = tables ? tables->head : nullptr; node; node = node->next) {
         const char* item = static_cast<const char*>(node->item);
         if (!condition.empty()) condition += " or ";
-        condition += " (" + table_condition("qsc_", item, item + kItemOwnerAt) + ")";
+        condition += " (" + table_condition(item, item + kItemOwnerAt) + ")";
     }
     if (!ctx->catalog_off && !condition.empty()) fetch_column_attributes(ctx, kColumnSelect + condition, keys, true);
     free_keys(ctx, keys);
