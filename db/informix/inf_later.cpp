@@ -5,8 +5,5 @@
 void inf_admin_dialog(DriverContext*, uint16_t) {}
 void inf_primary_key_text(DriverContext*, uint16_t) {}
 void inf_foreign_key_text(DriverContext*, uint16_t) {}
-void inf_edit_style(DriverContext*, uint16_t) {}
-void inf_attribute_text(DriverContext*, uint16_t) {}
 void inf_ddl_text(DriverContext*, uint16_t) {}
-void inf_clean_catalog_text(DriverContext*) {}
 void inf_default_keywords(DriverContext*) {}
