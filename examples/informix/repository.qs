@@ -1,0 +1,76 @@
+# The extended-attribute repository in the database stores on an OnLine
+# server.  qscattbl and qscatcol exist (repository.json); the other three
+# tables are created with CREATE_CATALOG, the older dictionary tables being
+# missing, and seeded.  Then the display formats and the attributes of
+# bob's customers and of its columns are read, and the statements that save
+# and delete those attributes and clean the repository are generated as
+# blocks of 120-character lines in the syntax list for the host to run.
+server repository.json
+driver ifx5
+
+send LOGIN
+set server_name ol_srv
+set user_id bob
+set db_pass secret
+set database stores
+send OPEN_DATABASE
+expect return_code 0
+
+# Each missing table is created, indexed and granted to PUBLIC; the
+# formats and edit masks are seeded; the copies from the older tables fail
+# and are skipped.  Every statement shows as a sql> line below.
+send CREATE_CATALOG
+expect return_code 0
+
+send LIST_DISPLAY_FORMATS
+expect return_code 0
+
+# The table with its fonts and comment from qscattbl; the NULL label font
+# is left as the list made it.
+set owner bob
+set text customers
+send GET_TABLE_ATTRIBUTES
+expect return_code 0
+show result list TableEntry
+
+# The columns, then the attributes of the table and of those columns:
+# cust_id has a row in qscatcol, name none.
+set first_arg record TableEntry name=customers owner=bob table_id=101
+send LIST_COLUMNS
+expect return_code 0
+set second_arg result
+set first_arg record TableEntry name=customers owner=bob columns=second_arg
+send GET_TABLE_AND_COLUMN_ATTRIBUTES
+expect return_code 0
+set result second_arg
+show result list ColumnEntry
+
+# Saving: the driver asks which rows exist; qscattbl's and cust_id's are
+# updated, name's inserted (label and heading take the column name), the
+# quotes in the texts doubled.
+set third_arg list first_arg
+set first_arg third_arg
+send SYNTAX_SAVE_ATTRIBUTES
+expect return_code 0
+show inputs
+
+# Deleting the table's attributes and cleaning the repository: two
+# statements each, nothing runs now.
+set first_arg third_arg
+send SYNTAX_DELETE_ATTRIBUTES
+expect return_code 0
+send SYNTAX_CLEAN_CATALOG
+expect return_code 0
+
+# The statements wait in the syntax list in the order they were made.
+set result syntax_list
+show result list SyntaxListItem
+
+# Deleting an edit style is the one change the driver runs itself.
+set text "Bob's phone"
+send DELETE_EDIT_STYLE
+expect return_code 0
+expect_sql "DELETE FROM 'informix'.qscatedt where qse_name = 'Bob''s phone'"
+
+send DISCONNECT
+expect return_code 0
