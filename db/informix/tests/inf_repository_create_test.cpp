@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "db/common/repository_schema.h"
@@ -202,14 +203,24 @@ TEST_F(InfRepositoryCreateTest, AllTablesPresentAreOnlyProbed) {
     EXPECT_EQ(+ctx_->catalog_off, 0);
 }
 
-// Both dialects, every statement in its place: the OnLine one here, the
-// other on se_log below.
+// Both dialects, every statement in its place: OnLine on stores, the
+// fixed texts of the other servers on se_log.
 TEST_F(InfRepositoryCreateTest, MissingTablesAreCreatedIndexedGrantedCopiedAndSeeded) {
     probes({});
     creation_rules(true);
-    EXPECT_EQ(create(), all_created(true));
-    EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
-    EXPECT_EQ(+ctx_->catalog_off, 0);
+    creation_rules(false);
+    for (const auto& [database, online] : {std::pair{"stores", true}, std::pair{"se_log", false}}) {
+        SCOPED_TRACE(database);
+        if (!online) {
+            send(CMD_DISCONNECT);
+            open(database);
+            ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
+            ASSERT_EQ(conn().online, 0);
+        }
+        EXPECT_EQ(create(), all_created(online));
+        EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
+        EXPECT_EQ(+ctx_->catalog_off, 0);
+    }
 }
 
 TEST_F(InfRepositoryCreateTest, LocalEngineGetsNoGrants) {
@@ -304,25 +315,6 @@ TEST_F(InfRepositoryCreateTest, NeverCreateStopsAtTheFirstMissingTable) {
     EXPECT_EQ(+ctx_->catalog_off, 1);
     // The repository stays off: a second run sends nothing.
     EXPECT_EQ(create(), Calls{});
-}
-
-class InfSeRepositoryCreateTest : public InfRepositoryCreateTest {
-protected:
-    void SetUp() override {
-        InfServerTest::SetUp();
-        version_row();
-        open("se_log");
-        ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
-        ASSERT_EQ(conn().online, 0);
-    }
-};
-
-TEST_F(InfSeRepositoryCreateTest, OtherServersGetFixedTexts) {
-    probes({});
-    creation_rules(false);
-    EXPECT_EQ(create(), all_created(false));
-    EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
-    EXPECT_EQ(+ctx_->catalog_off, 0);
 }
 
 // Code 47: the repository's attribute columns, by exact name and table.
