@@ -20,8 +20,7 @@ int16_t extent_width(HDC dc, const char* text, int count) {
 }
 
 void LineSeed::apply(DriverContext* ctx) const {
-    if (!held) return;
-    ctx->word_arg = window;
+    if (held) ctx->word_arg = window;
     ctx->fourth_arg = static_cast<uint32_t>(static_cast<int32_t>(widest));
 }
 
@@ -70,6 +69,7 @@ void LineText::measure(uint32_t from, uint32_t count) {
 }
 
 void LineText::append(std::string_view text) {
+    if (text.empty()) return;
     ended_ = false;
     if (!reserve(cursor_ + static_cast<uint32_t>(text.size()) + 1)) return;
     std::memcpy(buffer_ + cursor_, text.data(), text.size());

@@ -28,8 +28,9 @@ struct LineSeed {
     bool held = false;  // a generator ran
     uint16_t window = 0;
     int16_t widest = 0;
-    // word_arg = the window, fourth_arg = the widest width, once a
-    // generator ran; before that the host's values stay.
+    // word_arg = the window (the host's stays until a generator ran) and
+    // fourth_arg = the widest width (0 until then: a key command's
+    // fourth_arg is the old key, no width).
     void apply(DriverContext* ctx) const;
 };
 

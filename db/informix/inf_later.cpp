@@ -3,7 +3,3 @@
 #include "db/informix/inf_driver.h"
 
 void inf_admin_dialog(DriverContext*, uint16_t) {}
-void inf_primary_key_text(DriverContext*, uint16_t) {}
-void inf_foreign_key_text(DriverContext*, uint16_t) {}
-void inf_ddl_text(DriverContext*, uint16_t) {}
-void inf_default_keywords(DriverContext*) {}

@@ -284,6 +284,10 @@ bool Runner::run_line(const Line& line) {
         case Line::Kind::ShowSyntax: show_syntax(); return true;
         case Line::Kind::ExpectSyntax: expect_syntax(line); return true;
         case Line::Kind::Ini: qshost::set_ini(line.name.c_str(), line.sql.c_str(), line.value.text.c_str()); return true;
+        case Line::Kind::Width:
+            win16::set_char_width(0, static_cast<unsigned char>(line.sql[0]), static_cast<int16_t>(line.value.bits));
+            return true;
+        case Line::Kind::ExpectList: expect_list(line); return true;
         case Line::Kind::ExpectTrace: expect_trace(line); return true;
         case Line::Kind::ExpectRecord: expect_record(line); return true;
         case Line::Kind::ShowMenus: show_menus(); return true;
@@ -545,6 +549,7 @@ void Runner::begin_command() {
     last_sql_.clear();
     last_calls_.clear();
     syntax_mark_ = qshost::syntax_statements().size();
+    last_list_.clear();
     trace_mark_ = qshost::trace().size();
     sql_checked_ = 0;
     last_expect_sql_line_ = 0;
@@ -606,6 +611,7 @@ void Runner::send(uint16_t command) {
     const std::vector<qshost::SyntaxStatement>& syntax = qshost::syntax_statements();
     for (size_t i = syntax_before; i < syntax.size(); ++i)
         out_ << "    syntax> " << escape(mask_passwords(syntax[i].text, masking_), false) << "\n";
+    take_syntax_list(ctx);
     report_dialogs(records_before, boxes_before);
 }
 

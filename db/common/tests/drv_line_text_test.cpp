@@ -260,8 +260,10 @@ TEST_F(LineTextTest, TheSeedCarriesWindowAndWidestToTheNextGenerator) {
     EXPECT_EQ(seed_.widest, 63);
     drv::LineSeed unused;
     ctx_->word_arg = 9;
+    ctx_->fourth_arg = 0x0804A000;  // an old key's address
     unused.apply(ctx_);
     EXPECT_EQ(ctx_->word_arg, 9) << "no generator ran: the host's window stays";
+    EXPECT_EQ(ctx_->fourth_arg, 0u) << "and the widest starts at 0";
     ctx_->word_arg = 0;
     ctx_->fourth_arg = 0x12345678;
     seed_.apply(ctx_);
