@@ -12,12 +12,12 @@
 #include "db/common/catalog_records.h"
 #include "db/common/commands.h"
 #include "db/common/drv_edit_styles.h"
-#include "db/common/drv_line_text.h"
 #include "db/common/drv_messages.h"
 #include "db/common/drv_syntax.h"
 #include "db/common/drv_text.h"
 #include "db/common/host_services.h"
 #include "db/informix/inf_catalog.h"
+#include "db/informix/inf_ddl.h"
 #include "db/informix/inf_repository.h"
 
 namespace {
@@ -36,17 +36,6 @@ constexpr std::size_t kOwnerLength = 8;
 constexpr uint16_t kSaveLines = 60;
 constexpr uint16_t kDeleteLines = 30;
 constexpr uint16_t kEditStyleLines = 6;
-
-// The line buffer that every generator here writes with.
-drv::LineSeed& line_seed() {
-    static drv::LineSeed seed;
-    return seed;
-}
-class RepositoryText : public drv::LineText {
-public:
-    RepositoryText(DriverContext* ctx, uint16_t lines)
-        : drv::LineText(ctx, lines, drv::extent_point_width, line_seed()) {}
-};
 
 template <typename... Args>
 std::string formatted(const char* format, Args... args) {
@@ -226,7 +215,7 @@ void write_attributes(DriverContext* ctx) {
     const TableEntry* table = first_table(ctx);
     if (!table) return;
     const bool test = ctx->dbms_handle != 0 && ctx->fifth_arg != kNothingStored;
-    RepositoryText out(ctx, kSaveLines);
+    InfLineText out(ctx, kSaveLines);
     if (test && table_row_exists(ctx, table))
         update_table(ctx, out, table);
     else
@@ -243,7 +232,7 @@ void write_attributes(DriverContext* ctx) {
 void delete_attributes(DriverContext* ctx) {
     const TableEntry* table = first_table(ctx);
     if (!table) return;
-    RepositoryText out(ctx, kDeleteLines);
+    InfLineText out(ctx, kDeleteLines);
     const std::string name = name_literal(table->name), owner = name_literal(drv_or_empty(table->owner));
     write_lines(out, {"DELETE FROM 'informix'.qscattbl WHERE ", " qst_tnam = " + name + " ", " AND qst_ownr = " + owner});
     out.emit();
@@ -286,7 +275,7 @@ std::string delete_edit_row(DriverContext*, drv::SyntaxWriter& w, const CatalogS
 constexpr DrvEditRowBuilders kEditRowBuilders = {insert_edit_row, update_edit_row, delete_edit_row};
 
 void write_edit_styles(DriverContext* ctx) {
-    RepositoryText out(ctx, kEditStyleLines);
+    InfLineText out(ctx, kEditStyleLines);
     drv::SyntaxWriter quoting(ctx, nullptr);
     drv_walk_edit_styles(ctx, quoting, kEditRowBuilders, [&out](const std::string& statement) {
         out.restart();
@@ -323,7 +312,7 @@ void inf_attribute_text(DriverContext* ctx, uint16_t command) {
 }
 
 void inf_clean_catalog_text(DriverContext* ctx) {
-    RepositoryText out(ctx, kDeleteLines);
+    InfLineText out(ctx, kDeleteLines);
     const auto piece = [&out](const char* text, bool end) {
         out.append(text);
         out.break_line(end);
