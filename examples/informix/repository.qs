@@ -4,7 +4,8 @@
 # missing, and seeded.  Then the display formats and the attributes of
 # bob's customers and of its columns are read, and the statements that save
 # and delete those attributes and clean the repository are generated as
-# blocks of 120-character lines in the syntax list for the host to run.
+# blocks of 120-character lines in the syntax list for the host to run (the
+# host takes them after each command and prints them line by line).
 server repository.json
 driver ifx5
 
@@ -61,10 +62,6 @@ send SYNTAX_DELETE_ATTRIBUTES
 expect return_code 0
 send SYNTAX_CLEAN_CATALOG
 expect return_code 0
-
-# The statements wait in the syntax list in the order they were made.
-set result syntax_list
-show result list SyntaxListItem
 
 # Deleting an edit style is the one change the driver runs itself.
 set text "Bob's phone"

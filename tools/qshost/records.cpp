@@ -160,14 +160,6 @@ constexpr FieldDesc catalog_style_entry_fields[] = {
     QS_RECORD_FIELD(CatalogStyleEntry, extra, Text),
 };
 
-// An item of the syntax list: a statement a driver generated for the host.
-struct SyntaxListItem {
-    char* text;
-};
-constexpr FieldDesc syntax_list_item_fields[] = {
-    QS_RECORD_FIELD(SyntaxListItem, text, Text),
-};
-
 // A host variable as the describe left it (expect variable N FIELD VALUE).
 constexpr FieldDesc host_column_entry_fields[] = {
     QS_RECORD_FIELD(HostColumnEntry, length, Signed),
@@ -257,7 +249,6 @@ constexpr RecordType record_type_table[] = {
     {"ForeignKeyEntry", sizeof(ForeignKeyEntry), foreign_key_entry_fields},
     {"DataTypeEntry", sizeof(DataTypeEntry), data_type_entry_fields},
     {"CatalogStyleEntry", sizeof(CatalogStyleEntry), catalog_style_entry_fields},
-    {"SyntaxListItem", sizeof(SyntaxListItem), syntax_list_item_fields},
     {"HostColumnEntry", sizeof(HostColumnEntry), host_column_entry_fields},
     {"HostDateTime", sizeof(HostDateTime), host_date_time_fields},
     {"HostLong", sizeof(int32_t), host_long_fields},

@@ -189,21 +189,6 @@ TEST_F(RunnerTest, AHostLongIsFourBytesReadAsASignedValue) {
     EXPECT_EQ(runner.failures(), 1);
 }
 
-// The statements a driver left in the syntax list, read through result.
-TEST_F(RunnerTest, TheSyntaxListShowsItsStatements) {
-    ASSERT_EQ(execute("set text t"), 0) << err.str();
-    DriverContext* ctx = main();
-    ctx->syntax_list = host_list_create(ctx->pool, 0);
-    for (const char* text : {"DELETE FROM t", "DROP TABLE t"}) {
-        auto* item = static_cast<char**>(host_mem_alloc(ctx->pool, sizeof(char*), 0));
-        *item = host_mem_strdup(ctx->pool, text, 0);
-        host_list_append(ctx->syntax_list, item);
-    }
-    out.str("");
-    ASSERT_EQ(execute("set result syntax_list\nshow result list SyntaxListItem"), 0) << err.str();
-    EXPECT_EQ(out.str(), "  SyntaxListItem: text=\"DELETE FROM t\"\n  SyntaxListItem: text=\"DROP TABLE t\"\n");
-}
-
 TEST_F(RunnerTest, ATextFieldMayHoldARecordThatALaterTextReplaces) {
     ASSERT_EQ(execute("set text old\nset text record TableEntry name=emp owner=scott"), 0) << err.str();
     const auto* table = reinterpret_cast<const TableEntry*>(main()->text);
