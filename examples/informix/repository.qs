@@ -63,6 +63,19 @@ expect return_code 0
 send SYNTAX_CLEAN_CATALOG
 expect return_code 0
 
+# Saving an edit style of three rows over the two stored under its name:
+# the first two update them (their counters one on), the third is
+# inserted, its empty work text written as NULL.
+set first_arg record CatalogStyleEntry name="Bob's phone" text=old1 type=90 counter=4 flag=32 sequence=1 extra=00
+set second_arg record CatalogStyleEntry name="Bob's phone" text=old2 type=90 counter=4 flag=32 sequence=2 extra=00
+set edit_style_table keytable first_arg second_arg
+set first_arg record CatalogStyleEntry name="Bob's phone" text="(###) ###-####" type=90 counter=0 flag=32 sequence=1 extra=00
+set second_arg record CatalogStyleEntry name="Bob's phone" text="x'###" type=90 counter=0 flag=32 sequence=2 extra=00
+set third_arg record CatalogStyleEntry name="Bob's phone" text="###" type=90 counter=0 flag=32 sequence=3
+set first_arg list first_arg second_arg third_arg
+send SYNTAX_SAVE_EDIT_STYLE
+expect return_code 0
+
 # Deleting an edit style is the one change the driver runs itself.
 set text "Bob's phone"
 send DELETE_EDIT_STYLE
