@@ -23,7 +23,6 @@ constexpr uint16_t kNotNull = 21;
 constexpr std::size_t kSpaceNameMax = 18;
 constexpr const char* kDefaultKeywords[] = {"CURRENT", "DBSERVERNAME", "NULL", "SITENAME", "TODAY", "USER", ""};
 
-std::string field_text(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
 bool has_text(const char* text) { return text && *text; }
 
 std::vector<ColumnEntry*> columns_of(const TableEntry* t) {
@@ -139,7 +138,7 @@ std::string database_space() {
 void create_table(DriverContext* ctx, TableEntry* t) {
     InfLineText out(ctx, lines_for(t));
     Statement s;
-    s.text("CREATE TABLE ").quoted_owner(t->owner, field_text(t->name, sizeof t->name)).then(Statement::c_b0);
+    s.text("CREATE TABLE ").quoted_owner(t->owner, drv_field_text(t->name, sizeof t->name)).then(Statement::c_b0);
     s.text("(");
     const bool map_host_types = ctx->dbms_handle == 0 && ctx->types_are_native == 0;
     uint16_t number = 0;
@@ -162,7 +161,7 @@ void create_table(DriverContext* ctx, TableEntry* t) {
 void alter_columns(DriverContext* ctx, TableEntry* t, const char* clause, bool not_null) {
     InfLineText out(ctx, lines_for(t));
     Statement s;
-    s.text("ALTER TABLE ").quoted_owner(t->owner, field_text(t->name, sizeof t->name)).then(Statement::b0);
+    s.text("ALTER TABLE ").quoted_owner(t->owner, drv_field_text(t->name, sizeof t->name)).then(Statement::b0);
     s.text(clause);
     const std::vector<ColumnEntry*> columns = columns_of(t);
     for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -179,7 +178,7 @@ void alter_columns(DriverContext* ctx, TableEntry* t, const char* clause, bool n
 void drop_columns(DriverContext* ctx, TableEntry* t) {
     InfLineText out(ctx, lines_for(t));
     Statement s;
-    s.text("ALTER TABLE ").quoted_owner(t->owner, field_text(t->name, sizeof t->name)).then(Statement::b0);
+    s.text("ALTER TABLE ").quoted_owner(t->owner, drv_field_text(t->name, sizeof t->name)).then(Statement::b0);
     s.text("DROP (");
     const std::vector<ColumnEntry*> columns = columns_of(t);
     for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -194,14 +193,14 @@ void rename_table(DriverContext* ctx, TableEntry* t) {
     InfLineText out(ctx, 10);
     Statement s;
     s.text("RENAME TABLE ").quoted_owner(t->owner, t->old_name ? t->old_name : "").then(Statement::b0);
-    s.text("TO ").name(field_text(t->name, sizeof t->name)).then(Statement::b1);
+    s.text("TO ").name(drv_field_text(t->name, sizeof t->name)).then(Statement::b1);
     s.write_to(out);
 }
 
 // One statement per column, each on its own.
 void rename_columns(DriverContext* ctx, TableEntry* t) {
     InfLineText out(ctx, lines_for(t));
-    const std::string table = field_text(t->name, sizeof t->name);
+    const std::string table = drv_field_text(t->name, sizeof t->name);
     for (const ColumnEntry* c : columns_of(t)) {
         Statement s;
         s.text("RENAME COLUMN ").quoted_owner(t->owner, table).text(".").name(c->old_name);
@@ -215,7 +214,7 @@ void drop_table(DriverContext* ctx, TableEntry* t) {
     InfLineText out(ctx, 10);
     Statement s;
     s.text(t->is_view ? "DROP VIEW " : "DROP TABLE ");
-    s.quoted_owner(t->owner, field_text(t->name, sizeof t->name)).then(Statement::b1);
+    s.quoted_owner(t->owner, drv_field_text(t->name, sizeof t->name)).then(Statement::b1);
     s.write_to(out);
 }
 
@@ -229,8 +228,8 @@ void create_index(DriverContext* ctx, TableEntry* t) {
     if (columns.empty()) return;
     Statement s;
     s.text("CREATE ").text(index->is_unique ? "UNIQUE " : "").text(index->is_clustered ? " CLUSTER " : "");
-    s.text("INDEX ").name(field_text(index->name, sizeof index->name)).then(Statement::c_b0);
-    s.text(" ON ").quoted_owner(t->owner, field_text(t->name, sizeof t->name)).then(Statement::c_b0);
+    s.text("INDEX ").name(drv_field_text(index->name, sizeof index->name)).then(Statement::c_b0);
+    s.text(" ON ").quoted_owner(t->owner, drv_field_text(t->name, sizeof t->name)).then(Statement::c_b0);
     s.text("(");
     for (std::size_t i = 0; i < columns.size(); ++i) {
         s.name(columns[i]->name).text(" ");
@@ -245,28 +244,41 @@ void drop_index(DriverContext* ctx, TableEntry* t) {
     if (!index) return;
     InfLineText out(ctx, 10);
     Statement s;
-    s.text("DROP INDEX ").name(field_text(index->name, sizeof index->name)).then(Statement::b1);
+    s.text("DROP INDEX ").name(drv_field_text(index->name, sizeof index->name)).then(Statement::b1);
     s.write_to(out);
 }
 
 // The key's columns by their 1-based positions in the table's column list;
-// a position outside it names no column and refuses the statement.
-void key_columns(Statement& s, const TableEntry* t, const uint16_t* positions, uint16_t count,
-                 Statement::Break after_each) {
+// a position outside it names no column and refuses the statement.  The
+// records are packed: each position is read as a field, never through a
+// pointer.
+template <typename Key>
+void key_columns(Statement& s, const TableEntry* t, const Key* key, Statement::Break after_each) {
     const std::vector<ColumnEntry*> columns = columns_of(t);
+    const uint16_t count = key->column_count;
     for (uint16_t i = 0; i < count && i < KEY_COLUMN_SLOTS; ++i) {
-        const uint16_t position = positions[i];
+        const uint16_t position = key->columns[i];
         s.name(position >= 1 && position <= columns.size() ? columns[position - 1]->name : nullptr);
         if (i + 1 < count) s.text(",");
         s.then(after_each);
     }
 }
 
+// "ALTER TABLE " and the table of a key statement, its owner written only
+// when it has one: quoted, or bare as the drops and foreign keys write it.
+Statement alter_table(const TableEntry* t, bool quoted_owner) {
+    Statement s;
+    s.text("ALTER TABLE ");
+    const std::string name = drv_field_text(t->name, sizeof t->name);
+    if (quoted_owner) s.quoted_owner_if_any(t->owner, name);
+    else s.bare_owner_if_any(t->owner, name);
+    return s;
+}
+
 void drop_constraint(DriverContext* ctx, const TableEntry* t, const std::string& name, bool compact_form) {
     inf_state().line_seed.apply(ctx);
     InfLineText out(ctx, 3);
-    Statement s;
-    s.text("ALTER TABLE ").bare_owner_if_any(t->owner, field_text(t->name, sizeof t->name));
+    Statement s = alter_table(t, false);
     s.text(" DROP CONSTRAINT ").name(name);
     if (compact_form && ctx->syntax_compact) s.then(Statement::c_b1);
     else s.then(Statement::b0).then(Statement::b1);
@@ -276,12 +288,11 @@ void drop_constraint(DriverContext* ctx, const TableEntry* t, const std::string&
 void add_primary_key(DriverContext* ctx, const KeyEntry* key, const TableEntry* t) {
     inf_state().line_seed.apply(ctx);
     InfLineText out(ctx, static_cast<uint16_t>(key->column_count + 4));
-    Statement s;
-    s.text("ALTER TABLE ").quoted_owner_if_any(t->owner, field_text(t->name, sizeof t->name));
+    Statement s = alter_table(t, true);
     s.text(" ADD CONSTRAINT ( PRIMARY KEY (").then(Statement::c_b0);
-    key_columns(s, t, key->columns, key->column_count, Statement::c_b0);
+    key_columns(s, t, key, Statement::c_b0);
     s.text(")");
-    const std::string name = field_text(key->name, sizeof key->name);
+    const std::string name = drv_field_text(key->name, sizeof key->name);
     if (!name.empty()) s.text(" CONSTRAINT ").name(name);
     s.text(" ) ").then(Statement::c_b1);
     s.write_to(out);
@@ -323,7 +334,7 @@ void inf_primary_key_text(DriverContext* ctx, uint16_t command) {
     ctx->result = 0;
     if (!key || !key->table) return;
     const auto* t = static_cast<const TableEntry*>(key->table);
-    const std::string old_name = old_key ? field_text(old_key->name, sizeof old_key->name) : "";
+    const std::string old_name = old_key ? drv_field_text(old_key->name, sizeof old_key->name) : "";
     if (!old_name.empty()) drop_constraint(ctx, t, old_name, true);
     if (key->column_count > 0) add_primary_key(ctx, key, t);
 }
@@ -333,21 +344,20 @@ void inf_add_foreign_key_text(DriverContext* ctx, ForeignKeyEntry* key) {
     if (!t) return;
     inf_state().line_seed.apply(ctx);
     InfLineText out(ctx, static_cast<uint16_t>(key->column_count + 5));
-    Statement s;
-    s.text("ALTER TABLE ").bare_owner_if_any(t->owner, field_text(t->name, sizeof t->name));
+    Statement s = alter_table(t, false);
     s.text(" ADD CONSTRAINT ( FOREIGN KEY (").then(Statement::b0);
-    key_columns(s, t, key->columns, key->column_count, Statement::b0);
-    const std::string owner = field_text(key->referenced_owner, sizeof key->referenced_owner);
+    key_columns(s, t, key, Statement::b0);
+    const std::string owner = drv_field_text(key->referenced_owner, sizeof key->referenced_owner);
     s.text(") REFERENCES ")
-        .bare_owner_if_any(owner.c_str(), field_text(key->referenced_table, sizeof key->referenced_table));
-    s.text(" CONSTRAINT ").name(field_text(key->name, sizeof key->name)).then(Statement::b0);
+        .bare_owner_if_any(owner.c_str(), drv_field_text(key->referenced_table, sizeof key->referenced_table));
+    s.text(" CONSTRAINT ").name(drv_field_text(key->name, sizeof key->name)).then(Statement::b0);
     s.text(" )").then(Statement::b0).then(Statement::b1);
     s.write_to(out);
 }
 
 void inf_drop_foreign_key_text(DriverContext* ctx, ForeignKeyEntry* key) {
     const auto* t = static_cast<const TableEntry*>(key->table);
-    if (t) drop_constraint(ctx, t, field_text(key->name, sizeof key->name), false);
+    if (t) drop_constraint(ctx, t, drv_field_text(key->name, sizeof key->name), false);
 }
 
 void inf_foreign_key_text(DriverContext* ctx, uint16_t command) {

@@ -576,6 +576,7 @@ void Runner::send(uint16_t command) {
     const size_t journal_before = server ? server->journal().size() : 0;
     const size_t trace_before = qshost::trace().size();
     const size_t syntax_before = qshost::syntax_statements().size();
+    const size_t list_before = ctx->syntax_list ? host_list_count(ctx->syntax_list) : 0;
     const size_t records_before = win16::dialog_records().size();
     const size_t boxes_before = win16::message_boxes().size();
 
@@ -611,7 +612,8 @@ void Runner::send(uint16_t command) {
     const std::vector<qshost::SyntaxStatement>& syntax = qshost::syntax_statements();
     for (size_t i = syntax_before; i < syntax.size(); ++i)
         out_ << "    syntax> " << escape(mask_passwords(syntax[i].text, masking_), false) << "\n";
-    take_syntax_list(ctx);
+    // What the syntax stream handed over is in the list too, shown above.
+    if (syntax.size() == syntax_before) report_syntax_list(ctx, list_before);
     report_dialogs(records_before, boxes_before);
 }
 

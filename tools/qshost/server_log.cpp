@@ -165,31 +165,29 @@ void Runner::expect_syntax(const Line& line) {
                                 escape(mask_passwords(got, masking_), true) + "\": " + masked_difference(line.sql, got));
 }
 
-// A statement of whole 120-character lines prints line by line without its
-// blank fill; any other (the compact form) prints as it is.
-void Runner::take_syntax_list(DriverContext* ctx) {
-    HostList* list = ctx->syntax_list;
-    if (!list) return;
-    for (HostListNode* node = list->head; node; node = node->next) {
-        char** item = static_cast<char**>(node->item);
-        const std::string text = *item ? *item : "";
+// The statements the driver appended to the syntax list itself, after the
+// first `from` items.  A statement of whole 120-character lines prints line
+// by line without its blank fill; any other (the compact form) as it is.
+// The list stays the host's, freed when the application closes.
+void Runner::report_syntax_list(const DriverContext* ctx, size_t from) {
+    size_t i = 0;
+    for (HostListNode* node = ctx->syntax_list ? ctx->syntax_list->head : nullptr; node; node = node->next, ++i) {
+        if (i < from) continue;
+        const char* item = *static_cast<const char* const*>(node->item);
+        const std::string text = item ? item : "";
         last_list_.push_back(text);
         const std::string n = std::to_string(last_list_.size());
-        if (!text.empty() && text.size() % kListLineWidth == 0) {
-            for (size_t at = 0; at < text.size(); at += kListLineWidth) {
-                std::string line = text.substr(at, kListLineWidth);
-                line.erase(line.find_last_not_of(' ') + 1);
-                out_ << "    list " << n << " line " << at / kListLineWidth + 1 << "> \""
-                     << escape(mask_passwords(line, masking_), true) << "\"\n";
-            }
-        } else {
+        if (text.empty() || text.size() % kListLineWidth != 0) {
             out_ << "    list " << n << "> \"" << escape(mask_passwords(text, masking_), true) << "\"\n";
+            continue;
         }
-        host_mem_free(ctx->pool, *item);
-        host_mem_free(ctx->pool, item);
+        for (size_t at = 0; at < text.size(); at += kListLineWidth) {
+            std::string line = text.substr(at, kListLineWidth);
+            line.erase(line.find_last_not_of(' ') + 1);
+            out_ << "    list " << n << " line " << at / kListLineWidth + 1 << "> \""
+                 << escape(mask_passwords(line, masking_), true) << "\"\n";
+        }
     }
-    host_list_destroy(list);
-    ctx->syntax_list = nullptr;
 }
 
 void Runner::expect_list(const Line& line) {
@@ -198,7 +196,7 @@ void Runner::expect_list(const Line& line) {
     what += ": ";
     if (line.index > last_list_.size()) {
         failed(line.number, what + "the last line's commands left " + std::to_string(last_list_.size()) +
-                                " statements in the syntax list");
+                                " statements of their own in the syntax list");
         return;
     }
     const std::string& statement = last_list_[line.index - 1];

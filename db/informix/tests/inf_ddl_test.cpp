@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -99,25 +100,25 @@ protected:
         index->is_clustered = wanted.clustered;
         t->indexes = store_.list_of({index});
     }
-    KeyEntry* key(const char* name, TableEntry* t, const std::vector<uint16_t>& positions) {
-        keys_.push_back(std::make_unique<KeyEntry>());
-        KeyEntry* k = keys_.back().get();
-        *k = KeyEntry{};
+    // A key record of the host: name, table and key column positions.
+    template <typename Key>
+    Key* key_record(std::vector<std::unique_ptr<Key>>& keys, const char* name, TableEntry* t,
+                    const std::vector<uint16_t>& positions) {
+        keys.push_back(std::make_unique<Key>());
+        Key* k = keys.back().get();
+        *k = Key{};
         std::strcpy(k->name, name);
         k->table = t;
         k->column_count = static_cast<uint16_t>(positions.size());
         for (std::size_t i = 0; i < positions.size(); ++i) k->columns[i] = positions[i];
         return k;
     }
+    KeyEntry* key(const char* name, TableEntry* t, const std::vector<uint16_t>& positions) {
+        return key_record(keys_, name, t, positions);
+    }
     ForeignKeyEntry* foreign_key(const char* name, TableEntry* t, const std::vector<uint16_t>& positions,
                                  const char* referenced_owner, const char* referenced_table) {
-        foreign_keys_.push_back(std::make_unique<ForeignKeyEntry>());
-        ForeignKeyEntry* k = foreign_keys_.back().get();
-        *k = ForeignKeyEntry{};
-        std::strcpy(k->name, name);
-        k->table = t;
-        k->column_count = static_cast<uint16_t>(positions.size());
-        for (std::size_t i = 0; i < positions.size(); ++i) k->columns[i] = positions[i];
+        ForeignKeyEntry* k = key_record(foreign_keys_, name, t, positions);
         std::strcpy(k->referenced_owner, referenced_owner);
         std::strcpy(k->referenced_table, referenced_table);
         return k;
@@ -408,6 +409,22 @@ TEST_F(InfDdlTest, ForeignKeysAreReconciledWithTheOldList) {
     generate(CMD_SYNTAX_FOREIGN_KEY, u32_from_ptr(store_.list_of({odd})));
     EXPECT_EQ(take_statements(), (Lines{block({"ALTER TABLE hr.emp ADD CONSTRAINT ( FOREIGN KEY (", ">dept",
                                                ">) REFERENCES 'o''x'.dept CONSTRAINT fk_odd", "> )", ">"})}));
+}
+
+TEST_F(InfDdlTest, TheOldKeyOfTheFirstKeyCommandIsNoStartingWidth) {
+    ctx_->syntax_compact = 1;
+    TableEntry* t = table("emp", "hr", {{"a"}});
+    // The old key at an address whose low word, read as a width, would be
+    // wider than any line here.
+    std::vector<char> memory(0x20000 + sizeof(KeyEntry));
+    uintptr_t at = reinterpret_cast<uintptr_t>(memory.data());
+    at += (0x7000 - (at & 0xFFFF)) & 0xFFFF;
+    auto* old_key = new (reinterpret_cast<void*>(at)) KeyEntry{};
+    std::strcpy(old_key->name, "old");
+    generate(CMD_SYNTAX_ALTER_PRIMARY_KEY, u32_from_ptr(key("pk", t, {})), u32_from_ptr(old_key));
+    const std::string drop = "ALTER TABLE hr.emp DROP CONSTRAINT old";
+    EXPECT_EQ(take_statements(), Lines{drop});
+    EXPECT_EQ(result(), width_of(drop.size()));
 }
 
 TEST_F(InfDdlTest, KeyStatementsAreMeasuredInTheWindowOfTheStatementBefore) {
