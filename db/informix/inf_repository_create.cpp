@@ -212,9 +212,9 @@ void inf_create_catalog(DriverContext* ctx) {
     const bool columns_exist = table_exists(RepositoryTableId::Columns);
     bool created = true;
     for (const InfRepositoryTable& table : kTables) {
-        bool exists = table.id == RepositoryTableId::Tables    ? tables_exist
-                      : table.id == RepositoryTableId::Columns ? columns_exist
-                                                               : table_exists(table.id);
+        const bool exists = table.id == RepositoryTableId::Tables    ? tables_exist
+                            : table.id == RepositoryTableId::Columns ? columns_exist
+                                                                     : table_exists(table.id);
         if (exists) continue;
         if (ctx->never_create_catalog) {
             ctx->return_code = STATUS_OK;
