@@ -191,14 +191,16 @@ struct CatalogStyleEntry {
     uint8_t reserved[32];   // 0x18 zero
 };
 
-// The item of a key table through which repository column rows find their
-// ColumnEntry; the host builds these too (CMD_GET_COLUMN_ATTRIBUTES_LIST).
+// The look-up record that ties repository rows to ColumnEntry records.  The
+// host builds it too (repository attribute reads), so its offsets are part of
+// the host contract.  Key tables of these are keyed by the record itself
+// (drv_key_self).
 struct ColumnAttributeKey {
-    char column_name[CATALOG_NAME_SIZE];  // 0x000 the look-up key
-    char table_name[CATALOG_NAME_SIZE];   // 0x081 without owner; empty matches any table
-    char owner[CATALOG_NAME_SIZE];        // 0x102
-    ColumnEntry* column;                  // 0x183 receives the attributes
-    uint8_t host_0x187[63];               // 0x187
+    char column_name[CATALOG_NAME_SIZE];  // 0 the look-up key, in the driver's case
+    char table_name[CATALOG_NAME_SIZE];   // 129 without owner; empty matches any table
+    char owner[CATALOG_NAME_SIZE];        // 258
+    ColumnEntry* column;                  // 387 receives the attributes
+    uint8_t host_391[63];                 // 391
 };
 
 #pragma pack(pop)
@@ -327,8 +329,8 @@ static_assert(offsetof(CatalogStyleEntry, extra) == 0x14);
 static_assert(offsetof(CatalogStyleEntry, reserved) == 0x18);
 static_assert(sizeof(CatalogStyleEntry) == 56);
 
-static_assert(offsetof(ColumnAttributeKey, column_name) == 0x000);
-static_assert(offsetof(ColumnAttributeKey, table_name) == 0x081);
-static_assert(offsetof(ColumnAttributeKey, owner) == 0x102);
-static_assert(offsetof(ColumnAttributeKey, column) == 0x183);
+static_assert(offsetof(ColumnAttributeKey, column_name) == 0);
+static_assert(offsetof(ColumnAttributeKey, table_name) == 129);
+static_assert(offsetof(ColumnAttributeKey, owner) == 258);
+static_assert(offsetof(ColumnAttributeKey, column) == 387);
 static_assert(sizeof(ColumnAttributeKey) == 454);
