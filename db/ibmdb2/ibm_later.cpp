@@ -2,8 +2,6 @@
 // command and does nothing, and is replaced here by its real form.
 #include "db/ibmdb2/ibm_driver.h"
 
-// No dialog can be shown yet: the login is as good as cancelled.
-int ibm_login_dialog(DriverContext*, const ConnectRequest*, int) { return 2; }
 void ibm_list_tables(DriverContext*) {}
 void ibm_describe_table(DriverContext*) {}
 void ibm_get_table_attributes(DriverContext*) {}
@@ -28,6 +26,3 @@ void ibm_attribute_syntax(DriverContext*, uint16_t) {}
 void ibm_edit_style_syntax(DriverContext*) {}
 void ibm_delete_edit_style(DriverContext*) {}
 void ibm_clean_catalog_syntax(DriverContext*) {}
-void ibm_list_database_aliases(DriverContext*) {}
-void ibm_admin_dialog(DriverContext*) {}
-void ibm_insert_catalog_menu_item(DriverContext*) {}
