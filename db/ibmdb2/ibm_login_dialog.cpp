@@ -194,6 +194,9 @@ void ibm_fill_login_database_list(HWND window, IbmLoginRecord* record) {
     SendDlgItemMessage(window, IBM_LOGIN_DATABASES, LB_RESETCONTENT, 0, 0);
     const uint32_t first_arg = ctx->first_arg;
     ibm_list_database_aliases(ctx);
+    // A directory that cannot be read lists nothing, as an empty one.
+    ctx->return_code = STATUS_OK;
+    ctx->message[0] = '\0';
     const char* aliases = ptr_from_u32<const char>(ctx->result);
     for (const char* alias = aliases; alias && *alias; alias += std::strlen(alias) + 1)
         SendDlgItemMessage(window, IBM_LOGIN_DATABASES, LB_ADDSTRING, 0, static_cast<LPARAM>(u32_from_ptr(alias)));

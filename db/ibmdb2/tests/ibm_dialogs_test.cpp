@@ -309,6 +309,41 @@ TEST_F(IbmDialogsTest, TheLoginDialogOpensWithTheRequestsTexts) {
     }
 }
 
+// A reconnect names the earlier context: when it is one of this driver's,
+// "TRACE" and blanks before its name or not, its connection is let go
+// before the dialog asks for the new login.
+TEST_F(IbmDialogsTest, AReconnectLetsTheEarlierContextGo) {
+    const std::pair<const char*, bool> cases[] = {
+        {"IBMDB2", true}, {"trace  ibm db2", true}, {"TRACEIBM", true}, {"ORACLE", false}, {"TRACE ORACLE", false}};
+    for (const auto& [dbms_name, disconnected] : cases) {
+        SCOPED_TRACE(dbms_name);
+        cae::reset();
+        win16::reset();
+        parent_ = win16::create_dialog_window();
+        DriverContext* earlier = qshost::new_context(QS_IBM_ROUT);
+        std::strcpy(earlier->dbms_name, dbms_name);
+        login(nullptr, earlier);
+        fields("DB2TWO", "bob", "secret", earlier);
+        send_to(earlier, CMD_OPEN_DATABASE);
+        ASSERT_EQ(ibm_state().connection_count, 1);
+        // The connection was lost: the new connect logs in again.
+        connection_test_rule(CAE_ERR_NO_DATABASE);
+        login();
+        win16::queue_dialog(IBM_DIALOG_LOGIN, {user::escape()});
+        request_ = ConnectRequest{};
+        request_.earlier_context = earlier;
+        request_.mode = 4;
+        request_.parent_window = parent_;
+        ctx_->first_arg = u32_from_ptr(&request_);
+        send(CMD_CONNECT);
+        EXPECT_EQ(ibm_state().connection_count, disconnected ? 0 : 1);
+        EXPECT_EQ((conn(earlier).flags & IBM_COUNTED) == 0, disconnected);
+        send_to(earlier, CMD_DISCONNECT);
+        send(CMD_DISCONNECT);
+        qshost::free_context(earlier);
+    }
+}
+
 // An empty directory leaves the list empty and Connect disabled; with
 // cataloging refused "Catalog ..." is disabled.
 TEST_F(IbmDialogsTest, AnEmptyDirectoryLeavesNothingToConnectTo) {
