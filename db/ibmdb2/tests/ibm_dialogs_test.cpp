@@ -201,7 +201,7 @@ TEST_F(IbmDialogsTest, LoginDialogFlows) {
     };
     const Case cases[] = {
         {"a database picked from the directory", nullptr, nullptr, nullptr,
-         {{user::type(IBM_LOGIN_USER_ID, "bob"), user::type(IBM_LOGIN_PASSWORD, "secret"),
+         {{user::type(IBM_LOGIN_USER_ID, "bob"), user::type(IBM_LOGIN_PASSWORD, "secret "),
            user::click(IBM_LOGIN_UPPERCASE), user::select(IBM_LOGIN_DATABASES, "AIXDB"),
            user::click(IBM_LOGIN_CONNECT)}},
          scan(1, 6) + Calls{logon("bob"), use("AIXDB")}, true, "BOB", "secret", "AIXDB", {}},
@@ -210,7 +210,12 @@ TEST_F(IbmDialogsTest, LoginDialogFlows) {
         {"a double click connects, upper-cased, and the next try after a refusal", "MVSDB", "ann", "pw",
          {{user::replace(IBM_LOGIN_USER_ID, "bob"), user::replace(IBM_LOGIN_PASSWORD, "secret  "),
            user::double_click(IBM_LOGIN_DATABASES, "DB2TWO")},
-          {user::click(IBM_LOGIN_UPPERCASE), user::replace(IBM_LOGIN_PASSWORD, "secret"),
+          {user::inspect([](HWND window) {
+               EXPECT_EQ(win16::control_state(GetDlgItem(window, IBM_LOGIN_USER_ID)).text, "BOB");
+               EXPECT_EQ(win16::control_state(GetDlgItem(window, IBM_LOGIN_PASSWORD)).text, "SECRET");
+               EXPECT_EQ(win16::control_selection(GetDlgItem(window, IBM_LOGIN_DATABASES)), 1);
+           }),
+           user::click(IBM_LOGIN_UPPERCASE), user::replace(IBM_LOGIN_PASSWORD, "secret"),
            user::click(IBM_LOGIN_CONNECT)}},
          scan(1, 6) + refused("BOB", "DB2TWO") + scan(2, 6) + Calls{logon("BOB"), use("DB2TWO")}, true, "BOB",
          "secret", "DB2TWO", {kRefusedBox}},
