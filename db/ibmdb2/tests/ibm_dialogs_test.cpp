@@ -93,6 +93,13 @@ protected:
         ctx_->first_arg = u32_from_ptr(&request_);
         send(CMD_CONNECT);
     }
+    // A case of a table from the start: the client's state (unless it is
+    // kept), no windows, dialogs or boxes, and a new parent window.
+    void start_case(bool client_too = true) {
+        if (client_too) cae::reset();
+        win16::reset();
+        parent_ = win16::create_dialog_window();
+    }
     static Texts box_texts() {
         Texts texts;
         for (const win16::MessageBoxRecord& box : win16::message_boxes())
@@ -239,9 +246,7 @@ TEST_F(IbmDialogsTest, LoginDialogFlows) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        cae::reset();
-        win16::reset();
-        parent_ = win16::create_dialog_window();
+        start_case();
         login();
         for (char** field : {&ctx_->user_id, &ctx_->db_pass, &ctx_->database}) set(field, nullptr);
         ctx_->dbms_handle = 0;
@@ -296,8 +301,7 @@ TEST_F(IbmDialogsTest, TheLoginDialogOpensWithTheRequestsTexts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(drv_or_empty(c.database)) + "/" + c.user_id);
-        win16::reset();
-        parent_ = win16::create_dialog_window();
+        start_case(false);
         login();
         win16::queue_dialog(IBM_DIALOG_LOGIN, {user::escape()});
         connect(c.database, c.user_id, "pw");
@@ -322,9 +326,7 @@ TEST_F(IbmDialogsTest, AReconnectLetsTheEarlierContextGo) {
         {"IBMDB2", true}, {"trace  ibm db2", true}, {"TRACEIBM", true}, {"ORACLE", false}, {"TRACE ORACLE", false}};
     for (const auto& [dbms_name, disconnected] : cases) {
         SCOPED_TRACE(dbms_name);
-        cae::reset();
-        win16::reset();
-        parent_ = win16::create_dialog_window();
+        start_case();
         DriverContext* earlier = qshost::new_context(QS_IBM_ROUT);
         std::strcpy(earlier->dbms_name, dbms_name);
         login(nullptr, earlier);
@@ -419,9 +421,7 @@ TEST_F(IbmDialogsTest, CatalogingFromTheLoginDialog) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        cae::reset();
-        win16::reset();
-        parent_ = win16::create_dialog_window();
+        start_case();
         login();
         Actions login_script;
         if (c.selected) login_script.push_back(user::select(IBM_LOGIN_DATABASES, c.selected));
@@ -484,8 +484,8 @@ TEST_F(IbmDialogsTest, CatalogNamesThatFailTheRuleAreRefused) {
     AdminDialogRequest request{parent_, IBM_MENU_CATALOG};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.database) + "/" + c.alias + "/" + c.node);
-        win16::reset();
-        request.parent_window = parent_ = win16::create_dialog_window();
+        start_case(false);
+        request.parent_window = parent_;
         win16::queue_dialog(IBM_DIALOG_CATALOG, {user::type(IBM_CATALOG_DATABASE, c.database),
                                                  user::type(IBM_CATALOG_ALIAS, c.alias),
                                                  user::type(IBM_CATALOG_NODE, c.node),
