@@ -3,8 +3,6 @@
 #include "db/common/host_services.h"
 #include "db/ibmdb2/ibm_driver.h"
 
-// No dialog can be shown yet: the login is as good as cancelled.
-int ibm_login_dialog(DriverContext*, const ConnectRequest*, int) { return 2; }
 void ibm_list_indexes(DriverContext*) {}
 void ibm_list_unique_keys(DriverContext*) {}
 void ibm_column_exists(DriverContext*) {}
@@ -30,6 +28,3 @@ void ibm_attribute_syntax(DriverContext*, uint16_t) {}
 void ibm_edit_style_syntax(DriverContext*) {}
 void ibm_delete_edit_style(DriverContext*) {}
 void ibm_clean_catalog_syntax(DriverContext*) {}
-void ibm_list_database_aliases(DriverContext*) {}
-void ibm_admin_dialog(DriverContext*) {}
-void ibm_insert_catalog_menu_item(DriverContext*) {}
