@@ -4,7 +4,6 @@
 
 #include <iterator>
 
-#include "db/dblib/common/dblib_profile.h"
 #include "db/mssql/mss_driver.h"
 
 namespace {

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "db/dblib/common/dblib_profile.h"
 #include "db/mssql/mss_profile.h"
 #include "db/mssql/tests/mss_server_test.h"
 
