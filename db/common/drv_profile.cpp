@@ -216,6 +216,12 @@ int16_t drv_profile_choice_combo(ProfileControlInfo* info, uint16_t request, con
     }
 }
 
+int16_t drv_profile_choice_request(int16_t request, ProfileControlInfo* info, const ProfileChoice* choices,
+                                   uint16_t control_id) {
+    if (!info) return 0;
+    return drv_profile_choice_combo(info, static_cast<uint16_t>(request), choices, info->index, control_id);
+}
+
 int16_t drv_profile_read_control(ProfileControlInfo* info) {
     ProfileControl* row = drv_profile_row(info);
     HostPool* pool = drv_profile_pool(info);

@@ -195,6 +195,11 @@ static_assert(sizeof(ProfileChoice) == 52);
 int16_t drv_profile_choice_combo(ProfileControlInfo* info, uint16_t request, const ProfileChoice* choices,
                                  uint16_t row_index, uint16_t control_id);
 
+// A choice callback's work: drv_profile_choice_combo on the row the record
+// names (info->index); a NULL record answers 0.
+int16_t drv_profile_choice_request(int16_t request, ProfileControlInfo* info, const ProfileChoice* choices,
+                                   uint16_t control_id);
+
 // The text of the row's control as its current value (the old value freed):
 // of a drop-down list its selected item, "" with none; a text equal to the
 // row's default (ignoring case) leaves no value.  Answers 1 when a value is
