@@ -1,6 +1,7 @@
 // The driver's resources: its string table and its export table.
 #include "db/ibmdb2/ibm_driver.h"
 #include "db/ibmdb2/ibm_fetch.h"
+#include "db/ibmdb2/ibm_profile.h"
 #include "db/ibmdb2/ibm_statements.h"
 #include "platform/win16/win16_resources.h"
 
@@ -56,7 +57,18 @@ const win16::StringResource ibm_strings[] = {
      "The system owner must be a name of at most 8 letters, digits, _, @, # or $: the DBParm value is not used."},
     {IBM_STR_TOO_MANY_COLUMNS, "The result has more columns than the 255 the driver can describe and fetch."},
     {IBM_STR_TOO_MANY_TIMESTAMPS, "The result has more TIMESTAMP columns than the 100 the driver can fetch."},
+    // The profile pages: the DBMS identifier and the editor's title.
+    {IBM_STR_DBMS_ID, "IBM Database"},
+    {IBM_STR_PROFILE_TITLE, "Database Profile Setup - IBM Database"},
     {0, nullptr},
+};
+
+// The profile pages.
+const win16::DialogTemplate ibm_dialogs[] = {
+    win16::dialog_template(7030, "Connection", ibm_page_templates::connection_7030),
+    win16::dialog_template(7031, "System", ibm_page_templates::system_7031),
+    win16::dialog_template(7032, "Syntax", ibm_page_templates::syntax_7032),
+    {0, nullptr, nullptr, 0},
 };
 
 // The dialog procedures and the profile callback are listed ahead of their
@@ -74,5 +86,5 @@ const win16::ExportEntry ibm_exports[] = {
 
 // Read by the loader, as Windows reads a module's resource and export tables.
 extern "C" __attribute__((visibility("default"))) const win16::ModuleResources qs_module_resources = {
-    IBM_MODULE_NAME, ibm_strings, ibm_exports, 4096,
+    IBM_MODULE_NAME, ibm_strings, ibm_exports, 4096, ibm_dialogs,
 };
