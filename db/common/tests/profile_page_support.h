@@ -143,6 +143,39 @@ inline void expect_templates(HINSTANCE instance, std::span<const PageRow> pages,
     }
 }
 
+// The editor's title and the DBMS identifier with their texts.
+struct Identity {
+    uint16_t title_id;
+    const char* title;
+    uint16_t dbms_id;
+    const char* dbms;
+};
+
+inline std::string loaded(HINSTANCE instance, UINT id) {
+    char text[256] = {};
+    LoadString(instance, id, text, sizeof text);
+    return text;
+}
+
+// The title and DBMS requests, and the requests refused: the value requests
+// on the first page's first row (the profile name, which has no callback)
+// and past its last row, and requests no driver knows.
+inline void expect_identity_and_refusals(ProfileExport pci, HINSTANCE instance, const Identity& identity) {
+    ProfileControlInfo info = page_request(0);
+    EXPECT_EQ(pci(PCI_GET_TITLE_ID, &info), identity.title_id);
+    EXPECT_EQ(info.id, identity.title_id);
+    EXPECT_EQ(pci(PCI_GET_DBMS_ID, &info), identity.dbms_id);
+    EXPECT_EQ(loaded(instance, identity.title_id), identity.title);
+    EXPECT_EQ(loaded(instance, identity.dbms_id), identity.dbms);
+
+    ASSERT_EQ(pci(PCI_GET_PAGE, &info), 0);
+    for (int16_t request : {PCI_INIT_CONTROL, PCI_VALUE_TO_CONTROL, PCI_CONTROL_TO_VALUE})
+        EXPECT_EQ(pci(request, &info), -1) << "the profile name has no callback";
+    info.index = info.control_count;
+    EXPECT_EQ(pci(PCI_INIT_CONTROL, &info), -1) << "past the page's last control";
+    for (int16_t request : {-1, 7, 0x7FFF}) EXPECT_EQ(pci(request, &info), -1) << request;
+}
+
 // A keyword searched with PCI_FIND_CONTROL and what the descriptor must say.
 struct FindCase {
     const char* keyword;

@@ -55,13 +55,9 @@ TEST_F(IbmProfileTest, EachTemplateHoldsItsRowsControlsWithTheirLabels) {
 }
 
 TEST_F(IbmProfileTest, TitleDbmsAndRefusedRequests) {
-    ProfileControlInfo info = profile_test::page_request(1);
-    EXPECT_EQ(PROFILECONTROLINFO(PCI_GET_TITLE_ID, &info), kTitle);
-    EXPECT_EQ(info.id, kTitle);
-    EXPECT_EQ(PROFILECONTROLINFO(PCI_GET_DBMS_ID, &info), kDbms);
-    EXPECT_EQ(load(kTitle), "Database Profile Setup - IBM Database");
-    EXPECT_EQ(load(kDbms), "IBM Database");
-    for (int16_t request : {-1, 7, 0x7FFF}) EXPECT_EQ(PROFILECONTROLINFO(request, &info), -1) << request;
+    const profile_test::Identity identity{kTitle, "Database Profile Setup - IBM Database", kDbms,
+                                          "IBM Database"};
+    profile_test::expect_identity_and_refusals(PROFILECONTROLINFO, instance_, identity);
 }
 
 TEST_F(IbmProfileTest, FindControlSearchesThePagesInOrder) {

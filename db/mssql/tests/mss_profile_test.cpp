@@ -16,7 +16,6 @@ namespace {
 using mss_test::rule;
 using profile_test::ControlRow;
 using profile_test::field;
-using profile_test::page_request;
 using profile_test::PageRow;
 using profile_test::Shown;
 
@@ -66,19 +65,9 @@ TEST_F(MssProfileTest, PagesAnswerTheirTemplatesAndControlRows) {
 }
 
 TEST_F(MssProfileTest, TitleDbmsAndRefusedRequests) {
-    ProfileControlInfo info = page_request(0);
-    EXPECT_EQ(PROFILECONTROLINFO(PCI_GET_TITLE_ID, &info), kTitle);
-    EXPECT_EQ(info.id, kTitle);
-    EXPECT_EQ(PROFILECONTROLINFO(PCI_GET_DBMS_ID, &info), kDbms);
-    EXPECT_EQ(load(kTitle), "Database Profile Setup - Microsoft SQL Server 6.x");
-    EXPECT_EQ(load(kDbms), "MSS Microsoft SQL Server 6.x");
-
-    ASSERT_EQ(PROFILECONTROLINFO(PCI_GET_PAGE, &info), 0);
-    for (int16_t request : {PCI_INIT_CONTROL, PCI_VALUE_TO_CONTROL, PCI_CONTROL_TO_VALUE})
-        EXPECT_EQ(PROFILECONTROLINFO(request, &info), -1) << "the profile name has no callback";
-    info.index = kPages[0].control_count;
-    EXPECT_EQ(PROFILECONTROLINFO(PCI_INIT_CONTROL, &info), -1) << "past the page's last control";
-    for (int16_t request : {-1, 7, 0x7FFF}) EXPECT_EQ(PROFILECONTROLINFO(request, &info), -1) << request;
+    const profile_test::Identity identity{kTitle, "Database Profile Setup - Microsoft SQL Server 6.x", kDbms,
+                                          "MSS Microsoft SQL Server 6.x"};
+    profile_test::expect_identity_and_refusals(PROFILECONTROLINFO, instance_, identity);
 }
 
 TEST_F(MssProfileTest, FindControlSearchesThePagesInOrder) {
