@@ -10,12 +10,6 @@ void ibm_get_table_attributes(DriverContext*) {}
 void ibm_list_columns(DriverContext*) {}
 void ibm_get_column_attributes(DriverContext*) {}
 void ibm_get_table_and_column_attributes(DriverContext*) {}
-void ibm_list_indexes(DriverContext*) {}
-void ibm_list_unique_keys(DriverContext*) {}
-void ibm_column_exists(DriverContext*) {}
-void ibm_get_primary_key(DriverContext*) {}
-void ibm_list_foreign_keys(DriverContext*) {}
-void ibm_list_referencing_tables(DriverContext*) {}
 void ibm_get_view_text(DriverContext*) {}
 void ibm_ensure_catalog_tables(DriverContext*) {}
 void ibm_is_catalog_column(DriverContext*) {}

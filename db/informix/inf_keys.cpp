@@ -79,13 +79,6 @@ void bind_parts(InfHostVariables& output, int16_t* parts, int count) {
 
 bool is_flag(const char (&field)[2], const char* flag) { return inf_fetched_text(field) == flag; }
 
-// The owner's text by value, for a request field that may be null.
-void replace_request_owner(DriverContext* ctx, const char* owner) {
-    char* old = ctx->owner;
-    ctx->owner = drv_pool_copy(ctx, drv_or_empty(owner));
-    if (old) host_mem_free(ctx->pool, old);
-}
-
 // The key-column select of a unique key: the names of its columns by number.
 std::string key_column_select(int32_t table_id, const uint16_t* columns, uint16_t count) {
     std::string sql = "select colname from 'informix'.syscolumns  where tabid = ";
@@ -132,7 +125,7 @@ void inf_list_indexes(DriverContext* ctx) {
     ctx->result = 0;
     auto* table = ptr_from_u32<TableEntry>(ctx->first_arg);
     if (!inf_connection(ctx) || !table) return;
-    replace_request_owner(ctx, table->owner);
+    drv_replace_request_owner(ctx, table->owner);
     int32_t table_id = table->table_id;
     struct {
         char name[CATALOG_NAME_SIZE];

@@ -1,0 +1,463 @@
+// The index and key commands against the simulated server: the exact
+// catalog statement of each platform, the records filled from the rows of
+// each dialect, keys at the 20-column limit and beyond it, and the commands
+// that DB2/400 answers without a query.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "db/common/catalog_records.h"
+#include "db/common/drv_lists.h"
+#include "db/ibmdb2/tests/ibm_server_test.h"
+
+namespace {
+
+using ibm_test::IbmServerTest;
+using ibm_test::kPlatformAliases;
+
+// One result column of a catalog row: its name and what the server holds.
+struct Col {
+    const char* name;
+    sim::Kind kind;
+};
+const Col kText(const char* name) { return {name, sim::Kind::Text}; }
+const Col kShort(const char* name) { return {name, sim::Kind::Integer}; }
+const Col kChar(const char* name) { return {name, sim::Kind::FixedText}; }
+
+sim::Value t(const std::string& text) { return sim::Value::of_text(text); }
+sim::Value n(int64_t number) { return sim::Value::of_int(number); }
+
+// The SQL/DS column-numbers value: the count word and one word a column.
+sim::Value words(std::vector<int16_t> numbers) {
+    std::string bytes;
+    auto put = [&bytes](int16_t w) { bytes.append(reinterpret_cast<const char*>(&w), sizeof w); };
+    put(static_cast<int16_t>(numbers.size()));
+    for (int16_t w : numbers) put(w);
+    return sim::Value::of_text(bytes);
+}
+
+std::vector<uint16_t> columns_of(const uint16_t* columns, uint16_t count) {
+    std::vector<uint16_t> out(count);
+    std::memcpy(out.data(), columns, count * sizeof(uint16_t));
+    return out;
+}
+using Numbers = std::vector<uint16_t>;
+
+// The statements of this file, with the system owner of the platform.
+const char kIndexesDb2[] =
+    "SELECT NAME, UNIQUERULE, COLNAMES, COLCOUNT FROM SYSIBM.SYSINDEXES WHERE TBCREATOR = ?  AND TBNAME = ? ";
+const char kIndexesMvs[] =
+    "SELECT NAME, UNIQUERULE, COLCOUNT, CLUSTERING, COLNAME, COLNO, ORDERING, COLSEQ FROM SYSIBM.SYSINDEXES, "
+    "SYSIBM.SYSKEYS WHERE TBCREATOR = ?  AND TBNAME = ? AND NAME = IXNAME AND CREATOR = IXCREATOR   ORDER BY NAME, "
+    "COLSEQ ";
+const char kIndexesSqlds[] =
+    "SELECT INAME, INDEXTYPE, COLNUMBERS, CLUSTER, COLNAMES FROM SYSTEM.SYSINDEXES WHERE CREATOR = ?  AND TNAME = ? ";
+const char kUniqueDb2[] =
+    "SELECT NAME, UNIQUERULE, COLNAMES, COLCOUNT FROM SYSIBM.SYSINDEXES WHERE TBCREATOR = ?  AND TBNAME = ? AND "
+    "(UNIQUERULE = 'U' OR  UNIQUERULE = 'P') ORDER BY UNIQUERULE";
+const char kUniqueMvs[] =
+    "SELECT NAME, UNIQUERULE, COLCOUNT, COLNAME, COLSEQ FROM SYSIBM.SYSINDEXES, SYSIBM.SYSKEYS WHERE TBCREATOR = ?  "
+    "AND TBNAME = ? AND (UNIQUERULE = 'U' OR  UNIQUERULE = 'P')  AND  NAME = IXNAME AND CREATOR = IXCREATOR   ORDER "
+    "BY UNIQUERULE, NAME, COLSEQ ";
+const char kUniqueSqlds[] =
+    "SELECT INAME, INDEXTYPE, COLNUMBERS, COLNAMES FROM SYSTEM.SYSINDEXES WHERE CREATOR = ?  AND TNAME = ? AND  "
+    "INDEXTYPE = 'U' ";
+const char kExistsDb2[] = "SELECT NAME FROM SYSIBM.SYSCOLUMNS WHERE  NAME = ?  AND TBCREATOR = ?  AND TBNAME = ? ";
+const char kExistsSqlds[] = "SELECT CNAME FROM SYSTEM.SYSCOLUMNS WHERE  CNAME = ?  AND  CREATOR = ?  AND TNAME = ? ";
+const char kForeignDb2[] =
+    "SELECT  RELNAME,  REFTBCREATOR, REFTBNAME, COLCOUNT, FKCOLNAMES, DELETERULE, UPDATERULE FROM "
+    "SYSIBM.SYSRELS  WHERE CREATOR = ? AND TBNAME  = ? ";
+const char kForeignMvs[] =
+    "SELECT  REL.RELNAME,  REFTBCREATOR, REFTBNAME, COLCOUNT, DELETERULE, COLNO, COLSEQ FROM SYSIBM.SYSRELS REL, "
+    "SYSIBM.SYSFOREIGNKEYS FK WHERE  REL.CREATOR = ? AND  REL.TBNAME  = ? AND REL.RELNAME = FK.RELNAME AND "
+    "REL.CREATOR = FK.CREATOR  AND REL.TBNAME  = FK.TBNAME  ORDER BY REL.RELNAME, FK.COLSEQ";
+const char kForeignSqlds[] =
+    "SELECT  KEY.KEYNAME,  KEY.REFTCREATOR, KEY.REFTNAME, KEY.KEYCOLS, KEY.DELETERULE, COL.TABLEORD, COL.KEYORD "
+    "FROM SYSTEM.SYSKEYS KEY, SYSTEM.SYSKEYCOLS COL WHERE  KEY.TCREATOR = ? AND  KEY.TNAME  = ? AND KEY.KEYTYPE = "
+    "'F'  AND  KEY.STATUS = 'A' AND KEY.KEYNAME = COL.KEYNAME AND KEY.TCREATOR = COL.TCREATOR  AND KEY.TNAME  = "
+    "COL.TNAME  ORDER BY KEY.KEYNAME, COL.KEYORD";
+const char kReferencingDb2[] =
+    "SELECT DISTINCT REL.CREATOR, REL.TBNAME, TAB.COLCOUNT, TAB.TYPE FROM SYSIBM.SYSRELS REL,  SYSIBM.SYSTABLES TAB "
+    "WHERE REL.REFTBCREATOR = ?  AND REL.REFTBNAME = ?  AND REL.CREATOR = TAB.CREATOR AND REL.TBNAME  = TAB.NAME ";
+const char kReferencingSqlds[] =
+    "SELECT K.TCREATOR, K.TNAME, CAT.NCOLS, CAT.TABLETYPE FROM SYSTEM.SYSKEYS K,  SYSTEM.SYSCATALOG CAT WHERE "
+    "K.KEYTYPE = 'F'  AND K.REFTCREATOR = ?  AND K.REFTNAME = ?  AND K.STATUS = 'A'  AND K.CREATOR = CAT.CREATOR "
+    "AND K.TNAME = CAT.TNAME ";
+const char kPrimaryDb2[] =
+    "SELECT NAME, COLNAMES, COLCOUNT FROM SYSIBM.SYSINDEXES WHERE UNIQUERULE = 'P' AND TBCREATOR = ?  AND  TBNAME = "
+    "? ";
+const char kPrimaryMvs[] =
+    "SELECT NAME, COLCOUNT, COLNO, COLSEQ FROM SYSIBM.SYSINDEXES, SYSIBM.SYSKEYS WHERE UNIQUERULE = 'P' AND "
+    "TBCREATOR = ?  AND TBNAME = ? AND NAME = IXNAME AND CREATOR = IXCREATOR   ORDER BY COLSEQ ";
+const char kPrimarySqlds[] =
+    "SELECT  KEY.KEYNAME,  KEY.KEYCOLS, COL.TABLEORD, COL.KEYORD FROM SYSTEM.SYSKEYS KEY, SYSTEM.SYSKEYCOLS COL "
+    "WHERE KEY.KEYTYPE = 'P'  AND KEY.STATUS = 'A' AND KEY.TCREATOR = ? AND  KEY.TNAME  = ? AND KEY.KEYNAME = "
+    "COL.KEYNAME AND KEY.TCREATOR = COL.TCREATOR  AND KEY.TNAME  = COL.TNAME  ORDER BY COL.KEYORD";
+const char kColumnNumber[] =
+    "SELECT COLNO FROM SYSIBM.SYSCOLUMNS WHERE  NAME = ?  AND TBCREATOR = ?  AND TBNAME = ? ";
+
+class IbmKeysTest : public IbmServerTest {
+protected:
+    void TearDown() override {
+        give_back();
+        set(&ctx_->owner, nullptr);
+        if (connected_) send(CMD_DISCONNECT);
+        IbmServerTest::TearDown();
+    }
+
+    // Names are upper-cased for the catalog unless the connection delimits.
+    void connect(uint16_t platform, const char* dbparm = "DelimitIdentifier='No'") {
+        if (platform == IBM_PLATFORM_DB2_MVS) decimal_comma_rule("N");
+        login(dbparm);
+        fields(kPlatformAliases[platform - 1]);
+        send(CMD_OPEN_DATABASE);
+        ASSERT_EQ(+ctx_->return_code, 0);
+        connected_ = true;
+        from_ = mark();
+    }
+
+    // A catalog query's rows, answered once.
+    void rows(const char* text, std::vector<Col> columns, std::vector<sim::Row> values) {
+        sim::Rule rule;
+        rule.match.text = text;
+        sim::ResultSet result;
+        for (const Col& c : columns) result.columns.push_back({c.name, c.kind, 0});
+        result.rows = std::move(values);
+        rule.reply.results.push_back(result);
+        rule.uses = 1;
+        server_.add_rule(rule);
+    }
+    // A query that fails at its OPEN.
+    void refused(const char* text) {
+        sim::Rule rule;
+        rule.match.text = text;
+        rule.reply.error = sim::Error{-551, "BOB does not have the privilege.", 0, 0, sim::Origin::Server, "42501"};
+        rule.uses = 1;
+        server_.add_rule(rule);
+    }
+    // The SYSCOLUMNS look-up of one column's number, in the order asked.
+    void column_number(int64_t colno) { rows(kColumnNumber, {kShort("COLNO")}, {{n(colno)}}); }
+
+    std::vector<std::string> sent() const {
+        std::vector<std::string> texts;
+        const std::vector<sim::JournalEntry> journal = server_.journal();
+        for (size_t i = from_; i < journal.size(); ++i)
+            if (journal[i].kind == sim::JournalEntry::Kind::Statement) texts.push_back(journal[i].detail);
+        return texts;
+    }
+    // The markers' values of every query since the connect, "A/B" each.
+    std::vector<std::string> bound() const {
+        std::vector<std::string> all;
+        const std::vector<sim::JournalEntry> journal = server_.journal();
+        for (size_t i = from_; i < journal.size(); ++i) {
+            if (journal[i].inputs.empty()) continue;
+            std::string line;
+            for (const sim::Input& in : journal[i].inputs) line += (line.empty() ? "" : "/") + in.value.text;
+            all.push_back(line);
+        }
+        return all;
+    }
+
+    TableEntry* table_entry(const char* name, const char* owner) {
+        auto* table = static_cast<TableEntry*>(host_mem_alloc(ctx_->pool, sizeof(TableEntry), 0));
+        std::memset(table, 0, sizeof *table);
+        std::strcpy(table->name, name);
+        table->owner = static_cast<char*>(host_mem_alloc(ctx_->pool, 9, 0));
+        std::strcpy(table->owner, owner);
+        tables_.push_back(table);
+        return table;
+    }
+    void list_indexes(TableEntry* table) {
+        ctx_->first_arg = u32_from_ptr(table);
+        send(CMD_LIST_INDEXES);
+        keep(drv_list_free);
+    }
+    void by_name(uint16_t command, const char* table, const char* owner) {
+        set(&ctx_->text, table);
+        set(&ctx_->owner, owner);
+        send(command);
+        if (command == CMD_LIST_REFERENCING_KEYS) keep(drv_table_list_free);
+        else if (command == CMD_LIST_FOREIGN_KEYS || command == CMD_LIST_INDEXES) keep(drv_list_free);
+        else keep(nullptr);
+    }
+    template <class Entry>
+    std::vector<Entry*> items() const {
+        std::vector<Entry*> out;
+        auto* list = ptr_from_u32<HostList>(ctx_->result);
+        for (HostListNode* node = list ? list->head : nullptr; node; node = node->next)
+            out.push_back(static_cast<Entry*>(node->item));
+        return out;
+    }
+    // The packed names of a unique-key block.
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const char* p = ptr_from_u32<const char>(ctx_->result); p && *p; p += std::strlen(p) + 1) out.push_back(p);
+        return out;
+    }
+
+    bool connected_ = false;
+    size_t from_ = 0;
+
+private:
+    void keep(void (*free_list)(HostPool*, HostList*)) {
+        if (ctx_->result) kept_.push_back({ctx_->result, free_list});
+    }
+    void give_back() {
+        for (const auto& [result, free_list] : kept_) {
+            if (free_list) free_list(ctx_->pool, ptr_from_u32<HostList>(result));
+            else host_mem_free(ctx_->pool, ptr_from_u32<void>(result));
+        }
+        for (TableEntry* table : tables_) {
+            host_mem_free(ctx_->pool, table->owner);
+            host_mem_free(ctx_->pool, table);
+        }
+    }
+    std::vector<std::pair<uint32_t, void (*)(HostPool*, HostList*)>> kept_;
+    std::vector<TableEntry*> tables_;
+};
+
+// Each command's statement on each dialect, with the creator and table
+// upper-cased into its markers; DB2/400 runs only the column and
+// referencing-table queries.
+TEST_F(IbmKeysTest, EachPlatformSendsItsCatalogStatement) {
+    struct Case {
+        uint16_t platform;
+        uint16_t command;
+        const char* statement;  // nullptr: nothing is sent
+    };
+    const Case cases[] = {
+        {IBM_PLATFORM_DB2_2, CMD_LIST_INDEXES, kIndexesDb2},
+        {IBM_PLATFORM_DB2_6000, CMD_LIST_INDEXES, kIndexesDb2},
+        {IBM_PLATFORM_DB2_MVS, CMD_LIST_INDEXES, kIndexesMvs},
+        {IBM_PLATFORM_SQLDS, CMD_LIST_INDEXES, kIndexesSqlds},
+        {IBM_PLATFORM_DB2_400, CMD_LIST_INDEXES, nullptr},
+        {IBM_PLATFORM_OS2_DBM, CMD_GET_UNIQUE_KEY, kUniqueDb2},
+        {IBM_PLATFORM_DB2_MVS, CMD_GET_UNIQUE_KEY, kUniqueMvs},
+        {IBM_PLATFORM_SQLDS, CMD_GET_UNIQUE_KEY, kUniqueSqlds},
+        {IBM_PLATFORM_DB2_400, CMD_GET_UNIQUE_KEY, nullptr},
+        {IBM_PLATFORM_DB2_2, CMD_COLUMN_EXISTS, kExistsDb2},
+        {IBM_PLATFORM_DB2_MVS, CMD_COLUMN_EXISTS, kExistsDb2},
+        {IBM_PLATFORM_DB2_400, CMD_COLUMN_EXISTS, kExistsDb2},
+        {IBM_PLATFORM_SQLDS, CMD_COLUMN_EXISTS, kExistsSqlds},
+        {IBM_PLATFORM_DB2_2, CMD_LIST_FOREIGN_KEYS, kForeignDb2},
+        {IBM_PLATFORM_DB2_MVS, CMD_LIST_FOREIGN_KEYS, kForeignMvs},
+        {IBM_PLATFORM_SQLDS, CMD_LIST_FOREIGN_KEYS, kForeignSqlds},
+        {IBM_PLATFORM_DB2_400, CMD_LIST_FOREIGN_KEYS, nullptr},
+        {IBM_PLATFORM_DB2_2, CMD_LIST_REFERENCING_KEYS, kReferencingDb2},
+        {IBM_PLATFORM_DB2_MVS, CMD_LIST_REFERENCING_KEYS, kReferencingDb2},
+        {IBM_PLATFORM_DB2_400, CMD_LIST_REFERENCING_KEYS, kReferencingDb2},
+        {IBM_PLATFORM_SQLDS, CMD_LIST_REFERENCING_KEYS, kReferencingSqlds},
+        {IBM_PLATFORM_DB2_2, CMD_LIST_PRIMARY_KEY_COLUMNS, kPrimaryDb2},
+        {IBM_PLATFORM_DB2_MVS, CMD_LIST_PRIMARY_KEY_COLUMNS, kPrimaryMvs},
+        {IBM_PLATFORM_SQLDS, CMD_LIST_PRIMARY_KEY_COLUMNS, kPrimarySqlds},
+        {IBM_PLATFORM_DB2_400, CMD_LIST_PRIMARY_KEY_COLUMNS, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(kPlatformAliases[c.platform - 1]) + " command " + std::to_string(c.command));
+        connect(c.platform);
+        if (c.statement) rows(c.statement, {kText("X")}, {});
+        char* column = nullptr;
+        char record[300] = {};
+        if (c.command == CMD_COLUMN_EXISTS) {
+            std::strcpy(record, "people");
+            std::strcpy(record + 258, "qs");
+            ctx_->first_arg = u32_from_ptr(record);
+            column = static_cast<char*>(host_mem_alloc(ctx_->pool, 8, 0));
+            std::strcpy(column, "name");
+            set(&ctx_->text, nullptr);
+            ctx_->text = reinterpret_cast<char*>(&column);
+            send(CMD_COLUMN_EXISTS);
+            ctx_->text = nullptr;
+            host_mem_free(ctx_->pool, column);
+        } else if (c.command == CMD_LIST_INDEXES) {
+            list_indexes(table_entry("people", "qs"));
+        } else {
+            by_name(c.command, "people", "qs");
+        }
+        EXPECT_EQ(+ctx_->return_code, 0);
+        EXPECT_EQ(+ctx_->result, 0u) << "no rows, no result";
+        EXPECT_EQ(sent(), c.statement ? std::vector<std::string>{c.statement} : std::vector<std::string>{});
+        const std::vector<std::string> markers =
+            c.command == CMD_COLUMN_EXISTS ? std::vector<std::string>{"NAME/QS/PEOPLE"}
+                                           : std::vector<std::string>{"QS/PEOPLE"};
+        EXPECT_EQ(bound(), c.statement ? markers : std::vector<std::string>{});
+        send(CMD_DISCONNECT);
+        connected_ = false;
+    }
+    connect(IBM_PLATFORM_DB2_2, nullptr);
+    rows(kPrimaryDb2, {kText("X")}, {});
+    by_name(CMD_LIST_PRIMARY_KEY_COLUMNS, "people", "qs");
+    EXPECT_EQ(bound(), (std::vector<std::string>{"qs/people"})) << "a delimiting connection keeps the case";
+}
+
+// A DB2/2 index's column-names text resolves through SYSCOLUMNS (COLNO + 1);
+// a primary key is marked, a descending first column clears the ascending
+// flag.
+TEST_F(IbmKeysTest, Db2IndexesResolveTheirColumnNames) {
+    connect(IBM_PLATFORM_DB2_2);
+    rows(kIndexesDb2, {kText("NAME"), kText("UNIQUERULE"), kText("COLNAMES"), kShort("COLCOUNT")},
+         {{t("PEOPLE_PK"), t("P"), t("+LASTNAME-FIRSTNAME"), n(2)},
+          {t("PEOPLE_CITY  "), t("D"), t("-CITY"), n(1)},
+          {t("PEOPLE_MAIL"), t("U"), t("+MAIL"), n(1)}});
+    for (int colno : {1, 0, 4, 6}) column_number(colno);
+    TableEntry* table = table_entry("people", "qs");
+    list_indexes(table);
+    EXPECT_EQ(+ctx_->return_code, 0);
+    EXPECT_EQ(+ctx_->fourth_arg, 1u);
+    EXPECT_STREQ(ctx_->owner, "qs");
+    const std::vector<IndexEntry*> indexes = items<IndexEntry>();
+    ASSERT_EQ(indexes.size(), 3u);
+    struct Want {
+        const char* name;
+        Numbers columns;
+        uint16_t ascending, unique;
+        char primary;
+        uint8_t constraint;
+    };
+    const Want want[] = {{"PEOPLE_PK", {2, 1}, 1, 1, 'Y', 1},
+                         {"PEOPLE_CITY", {5}, 0, 0, 'N', 0},
+                         {"PEOPLE_MAIL", {7}, 1, 1, 'N', 0}};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(want[i].name);
+        const IndexEntry& e = *indexes[i];
+        EXPECT_STREQ(e.name, want[i].name);
+        EXPECT_EQ(columns_of(e.columns, e.column_count), want[i].columns);
+        EXPECT_EQ(+e.ascending, want[i].ascending);
+        EXPECT_EQ(+e.is_unique, want[i].unique);
+        EXPECT_EQ(+e.is_clustered, 0);
+        EXPECT_EQ(e.is_primary_key, want[i].primary);
+        EXPECT_EQ(+e.is_constraint, want[i].constraint);
+        EXPECT_EQ(e.table, table);
+    }
+    EXPECT_EQ(bound(), (std::vector<std::string>{"QS/PEOPLE", "LASTNAME/QS/PEOPLE", "FIRSTNAME/QS/PEOPLE",
+                                                 "CITY/QS/PEOPLE", "MAIL/QS/PEOPLE"}));
+}
+
+// DB2/MVS gives a row per key column: rows group by index name, a primary
+// key and a unique constraint are both constraints.
+TEST_F(IbmKeysTest, MvsIndexRowsGroupByName) {
+    connect(IBM_PLATFORM_DB2_MVS);
+    const std::vector<Col> columns = {kText("NAME"),    kText("UNIQUERULE"), kShort("COLCOUNT"), kText("CLUSTERING"),
+                                      kText("COLNAME"), kShort("COLNO"),     kText("ORDERING"),  kShort("COLSEQ")};
+    rows(kIndexesMvs, columns,
+         {{t("PEOPLE_MAIL"), t("C"), n(1), t("N"), t("MAIL"), n(7), t("A"), n(1)},
+          {t("PEOPLE_PK"), t("P"), n(2), t("Y"), t("LASTNAME"), n(2), t("A"), n(1)},
+          {t("PEOPLE_PK"), t("P"), n(2), t("Y"), t("FIRSTNAME"), n(1), t("D"), n(2)},
+          {t("PEOPLE_TOWN"), t("D"), n(1), t("N"), t("CITY"), n(5), t("D"), n(1)}});
+    TableEntry* table = table_entry("PEOPLE", "QS");
+    list_indexes(table);
+    const std::vector<IndexEntry*> indexes = items<IndexEntry>();
+    ASSERT_EQ(indexes.size(), 3u);
+    struct Want {
+        const char* name;
+        Numbers columns;
+        uint16_t ascending, unique, clustered;
+        char primary;
+        uint8_t constraint;
+    };
+    const Want want[] = {{"PEOPLE_MAIL", {7}, 1, 1, 0, 'N', 1},
+                         {"PEOPLE_PK", {2, 1}, 1, 1, 1, 'Y', 1},
+                         {"PEOPLE_TOWN", {5}, 0, 0, 0, 'N', 0}};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(want[i].name);
+        const IndexEntry& e = *indexes[i];
+        EXPECT_STREQ(e.name, want[i].name);
+        EXPECT_EQ(columns_of(e.columns, e.column_count), want[i].columns);
+        EXPECT_EQ(+e.ascending, want[i].ascending);
+        EXPECT_EQ(+e.is_unique, want[i].unique);
+        EXPECT_EQ(+e.is_clustered, want[i].clustered);
+        EXPECT_EQ(e.is_primary_key, want[i].primary);
+        EXPECT_EQ(+e.is_constraint, want[i].constraint);
+        EXPECT_EQ(e.table, table);
+    }
+    EXPECT_EQ(+ctx_->fourth_arg, 1u);
+}
+
+// SQL/DS keeps the key columns as words: the count, then the numbers,
+// negative when descending; the host gets their absolute values.
+TEST_F(IbmKeysTest, SqldsIndexColumnsComeFromTheirWords) {
+    connect(IBM_PLATFORM_SQLDS);
+    rows(kIndexesSqlds,
+         {kText("INAME"), kText("INDEXTYPE"), kText("COLNUMBERS"), kText("CLUSTER"), kText("COLNAMES")},
+         {{t("PEOPLE_IX"), t("U"), words({3, -1, 5}), t("C"), t("+LASTNAME,-FIRSTNAME,+CITY")},
+          {t("PEOPLE_DESC"), t("D"), words({-2}), t("N"), t("-FIRSTNAME")}});
+    list_indexes(table_entry("PEOPLE", "QS"));
+    const std::vector<IndexEntry*> indexes = items<IndexEntry>();
+    ASSERT_EQ(indexes.size(), 2u);
+    EXPECT_STREQ(indexes[0]->name, "PEOPLE_IX");
+    EXPECT_EQ(columns_of(indexes[0]->columns, indexes[0]->column_count), (Numbers{3, 1, 5}));
+    EXPECT_EQ(+indexes[0]->ascending, 1);
+    EXPECT_EQ(+indexes[0]->is_unique, 1);
+    EXPECT_EQ(+indexes[0]->is_clustered, 1);
+    EXPECT_EQ(indexes[0]->is_primary_key, '\0') << "SQL/DS does not say";
+    EXPECT_EQ(columns_of(indexes[1]->columns, indexes[1]->column_count), (Numbers{2}));
+    EXPECT_EQ(+indexes[1]->ascending, 0);
+    EXPECT_EQ(+indexes[1]->is_unique, 0);
+    EXPECT_EQ(+indexes[1]->is_clustered, 0);
+    EXPECT_EQ(+ctx_->fourth_arg, 0u);
+}
+
+// No key number from the server writes past the 20 slots: a key of 20
+// columns is kept whole, one of more is left out on every dialect, and the
+// other keys of the table stay.
+TEST_F(IbmKeysTest, KeysBeyondTwentyColumnsAreRefused) {
+    auto mvs_rows = [](const char* name, int count, int rows_of_it) {
+        std::vector<sim::Row> out;
+        for (int i = 1; i <= rows_of_it; ++i)
+            out.push_back({t(name), t("D"), n(count), t("N"), t("C" + std::to_string(i)), n(i), t("A"), n(i)});
+        return out;
+    };
+    connect(IBM_PLATFORM_DB2_MVS);
+    std::vector<sim::Row> all = mvs_rows("A_TWENTY", 20, 20);
+    for (const auto& set : {mvs_rows("B_TWENTY_ONE", 21, 21), mvs_rows("C_SAYS_FORTY", 40, 3),
+                            mvs_rows("D_MORE_ROWS", 2, 25), mvs_rows("E_ONE", 1, 1)})
+        all.insert(all.end(), set.begin(), set.end());
+    rows(kIndexesMvs,
+         {kText("NAME"), kText("UNIQUERULE"), kShort("COLCOUNT"), kText("CLUSTERING"), kText("COLNAME"),
+          kShort("COLNO"), kText("ORDERING"), kShort("COLSEQ")},
+         all);
+    list_indexes(table_entry("PEOPLE", "QS"));
+    std::vector<IndexEntry*> indexes = items<IndexEntry>();
+    ASSERT_EQ(indexes.size(), 2u);
+    EXPECT_STREQ(indexes[0]->name, "A_TWENTY");
+    Numbers twenty;
+    for (uint16_t i = 1; i <= 20; ++i) twenty.push_back(i);
+    EXPECT_EQ(columns_of(indexes[0]->columns, indexes[0]->column_count), twenty);
+    EXPECT_EQ(+indexes[0]->ascending, 1) << "the field after the last slot";
+    EXPECT_STREQ(indexes[1]->name, "E_ONE");
+
+    // A DB2/2 key of 21 names is refused before any name is looked up; on
+    // SQL/DS a count beyond the 16 words of the value is no index.
+    rows(kForeignDb2,
+         {kText("RELNAME"), kText("REFTBCREATOR"), kText("REFTBNAME"), kShort("COLCOUNT"), kText("FKCOLNAMES"),
+          kChar("DELETERULE"), kChar("UPDATERULE")},
+         {{t("TOO_LONG"), t("QS"), t("CITIES"), n(21), t("+A+B+C+D+E+F+G+H+I+J+K+L+M+N+O+P+Q+R+S+T+U"), t("R"), t("R")}});
+    send(CMD_DISCONNECT);
+    connect(IBM_PLATFORM_DB2_2);
+    by_name(CMD_LIST_FOREIGN_KEYS, "PEOPLE", "QS");
+    EXPECT_EQ(+ctx_->result, 0u);
+    EXPECT_EQ(sent(), (std::vector<std::string>{kForeignDb2}));
+
+    send(CMD_DISCONNECT);
+    connect(IBM_PLATFORM_SQLDS);
+    std::vector<int16_t> seventeen(17, 1);
+    rows(kIndexesSqlds,
+         {kText("INAME"), kText("INDEXTYPE"), kText("COLNUMBERS"), kText("CLUSTER"), kText("COLNAMES")},
+         {{t("TOO_MANY"), t("D"), words(seventeen), t("N"), t("+A")}, {t("FITS"), t("D"), words({4}), t("N"), t("+D")}});
+    list_indexes(table_entry("PEOPLE", "QS"));
+    indexes = items<IndexEntry>();
+    ASSERT_EQ(indexes.size(), 1u);
+    EXPECT_STREQ(indexes[0]->name, "FITS");
+
+    // A primary key whose rows say more columns than the record holds.
+    send(CMD_DISCONNECT);
+    connect(IBM_PLATFORM_DB2_MVS);
+    std::vector<sim::Row> key;
+    for (int i = 1; i <= 21; ++i) key.push_back({t("PK"), n(21), n(i), n(i)});
+    rows(kPrimaryMvs, {kText("NAME"), kShort("COLCOUNT"), kShort("COLNO"), kShort("COLSEQ")}, key);
+    by_name(CMD_LIST_PRIMARY_KEY_COLUMNS, "PEOPLE", "QS");
+    EXPECT_EQ(+ctx_->result, 0u);
+    EXPECT_EQ(+ctx_->return_code, 0);
+}
+
+}  // namespace
