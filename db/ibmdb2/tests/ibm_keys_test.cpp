@@ -2,6 +2,7 @@
 // catalog statement of each platform, the records filled from the rows of
 // each dialect, keys at the 20-column limit and beyond it, and the commands
 // that DB2/400 answers without a query.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -152,7 +153,7 @@ protected:
         for (size_t i = from_; i < journal.size(); ++i) {
             if (journal[i].inputs.empty()) continue;
             std::string line;
-            for (const sim::Input& in : journal[i].inputs) line += (line.empty() ? "" : "/") + in.value.text;
+            for (const sim::Input& in : journal[i].inputs) line += (&in == &journal[i].inputs.front() ? "" : "/") + in.value.text;
             all.push_back(line);
         }
         return all;
@@ -458,6 +459,241 @@ TEST_F(IbmKeysTest, KeysBeyondTwentyColumnsAreRefused) {
     by_name(CMD_LIST_PRIMARY_KEY_COLUMNS, "PEOPLE", "QS");
     EXPECT_EQ(+ctx_->result, 0u);
     EXPECT_EQ(+ctx_->return_code, 0);
+}
+
+// CMD_GET_UNIQUE_KEY packs the first unique key's column names: the
+// primary key sorts first; each dialect keeps the names its own way.
+TEST_F(IbmKeysTest, UniqueKeyNamesArePackedPerDialect) {
+    struct Case {
+        uint16_t platform;
+        const char* statement;
+        std::vector<Col> columns;
+        std::vector<sim::Row> rows;
+    };
+    const Case cases[] = {
+        {IBM_PLATFORM_DB2_2, kUniqueDb2, {kText("NAME"), kText("UNIQUERULE"), kText("COLNAMES"), kShort("COLCOUNT")},
+         {{t("PEOPLE_PK"), t("P"), t("+LASTNAME-FIRSTNAME"), n(2)}, {t("PEOPLE_MAIL"), t("U"), t("+MAIL"), n(1)}}},
+        {IBM_PLATFORM_DB2_MVS, kUniqueMvs,
+         {kText("NAME"), kText("UNIQUERULE"), kShort("COLCOUNT"), kText("COLNAME"), kShort("COLSEQ")},
+         {{t("PEOPLE_PK"), t("P"), n(2), t("LASTNAME  "), n(1)},
+          {t("PEOPLE_PK"), t("P"), n(2), t("FIRSTNAME"), n(2)},
+          {t("PEOPLE_MAIL"), t("U"), n(1), t("MAIL"), n(1)}}},
+        {IBM_PLATFORM_SQLDS, kUniqueSqlds,
+         {kText("INAME"), kText("INDEXTYPE"), kText("COLNUMBERS"), kText("COLNAMES")},
+         {{t("PEOPLE_IX"), t("U"), words({1, -2}), t("+LASTNAME, -FIRSTNAME")}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(kPlatformAliases[c.platform - 1]);
+        connect(c.platform);
+        rows(c.statement, c.columns, c.rows);
+        by_name(CMD_GET_UNIQUE_KEY, "people", "qs");
+        EXPECT_EQ(+ctx_->return_code, 0);
+        EXPECT_EQ(names(), (std::vector<std::string>{"LASTNAME", "FIRSTNAME"}));
+        send(CMD_DISCONNECT);
+        connected_ = false;
+    }
+    // Without an owner the creator is empty, and nothing is found.
+    connect(IBM_PLATFORM_DB2_2);
+    rows(kUniqueDb2, {kText("NAME")}, {});
+    by_name(CMD_GET_UNIQUE_KEY, "people", nullptr);
+    EXPECT_EQ(+ctx_->result, 0u);
+    EXPECT_EQ(bound(), (std::vector<std::string>{"/PEOPLE"}));
+}
+
+// More key-column names than the block holds refuse the key rather than
+// write past the block.
+TEST_F(IbmKeysTest, UniqueKeyNamesBeyondTheBlockAreRefused) {
+    connect(IBM_PLATFORM_DB2_MVS);
+    std::vector<sim::Row> key;
+    for (int i = 0; i < 120; ++i) key.push_back({t("PK"), t("P"), n(120), t("COLUMN_NUMBER_" + std::to_string(1000 + i)), n(i + 1)});
+    rows(kUniqueMvs, {kText("NAME"), kText("UNIQUERULE"), kShort("COLCOUNT"), kText("COLNAME"), kShort("COLSEQ")}, key);
+    by_name(CMD_GET_UNIQUE_KEY, "PEOPLE", "QS");
+    EXPECT_EQ(+ctx_->result, 0u);
+    EXPECT_EQ(+ctx_->return_code, 0);
+}
+
+const std::vector<Col> kForeignDb2Columns = {kText("RELNAME"),    kText("REFTBCREATOR"), kText("REFTBNAME"),
+                                             kShort("COLCOUNT"),  kText("FKCOLNAMES"),   kChar("DELETERULE"),
+                                             kChar("UPDATERULE")};
+const std::vector<Col> kForeignByColumn = {kText("RELNAME"),    kText("REFTBCREATOR"), kText("REFTBNAME"),
+                                           kShort("COLCOUNT"),  kChar("DELETERULE"),   kShort("COLNO"),
+                                           kShort("COLSEQ")};
+
+// Foreign keys without an owner belong to the login's user; the DB2/2
+// family resolves their names and leaves out a key whose names do not all
+// resolve, DB2/MVS and SQL/DS group a row per column by key name.
+TEST_F(IbmKeysTest, ForeignKeysAreFilledFieldByField) {
+    struct Want {
+        const char* name;
+        Numbers columns;
+        const char* referenced_owner;
+        const char* referenced_table;
+        uint8_t restrict_, cascade, set_null, update_restrict;
+    };
+    struct Case {
+        uint16_t platform;
+        const char* statement;
+        const std::vector<Col>& columns;
+        std::vector<sim::Row> rows;
+        std::vector<int64_t> column_numbers;  // the DB2/2 family's look-ups; -1: no row
+        std::vector<Want> want;
+    };
+    const Case cases[] = {
+        {IBM_PLATFORM_DB2_6000, kForeignDb2, kForeignDb2Columns,
+         {{t("FK_CITY"), t("QS"), t("CITIES"), n(2), t("+CITY+ZIP"), t("R"), t("R")},
+          {t("FK_GONE"), t("QS"), t("GONE"), n(1), t("+GONE"), t("C"), t("N")},
+          {t("FK_BOSS"), t("BOB  "), t("PEOPLE"), n(1), t("+BOSS"), t("N"), t("N")}},
+         {4, 5, -1, 0},
+         {{"FK_CITY", {5, 6}, "QS", "CITIES", 1, 0, 0, 1}, {"FK_BOSS", {1}, "BOB", "PEOPLE", 0, 0, 1, 0}}},
+        {IBM_PLATFORM_DB2_MVS, kForeignMvs, kForeignByColumn,
+         {{t("FK_A"), t("QS"), t("CITIES"), n(2), t("C"), n(5), n(1)},
+          {t("FK_A"), t("QS"), t("CITIES"), n(2), t("C"), n(6), n(2)},
+          {t("FK_B"), t("QS"), t("CITIES"), n(1), t("N"), n(9), n(1)}},
+         {},
+         {{"FK_A", {5, 6}, "QS", "CITIES", 0, 1, 0, 0}, {"FK_B", {9}, "QS", "CITIES", 0, 0, 1, 0}}},
+        {IBM_PLATFORM_SQLDS, kForeignSqlds, kForeignByColumn,
+         {{t("FK_C"), t("QS"), t("CITIES"), n(1), t("R"), n(3), n(1)}},
+         {},
+         {{"FK_C", {3}, "QS", "CITIES", 1, 0, 0, 0}}},
+    };
+    char table_record = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(kPlatformAliases[c.platform - 1]);
+        connect(c.platform);
+        rows(c.statement, c.columns, c.rows);
+        for (int64_t colno : c.column_numbers) {
+            if (colno < 0) rows(kColumnNumber, {kShort("COLNO")}, {});
+            else column_number(colno);
+        }
+        ctx_->first_arg = u32_from_ptr(&table_record);
+        by_name(CMD_LIST_FOREIGN_KEYS, "people", "");
+        EXPECT_EQ(+ctx_->return_code, 0);
+        EXPECT_EQ(bound().front(), "BOB/PEOPLE");
+        const std::vector<ForeignKeyEntry*> keys = items<ForeignKeyEntry>();
+        ASSERT_EQ(keys.size(), c.want.size());
+        for (size_t i = 0; i < keys.size(); ++i) {
+            const ForeignKeyEntry& k = *keys[i];
+            const Want& w = c.want[i];
+            SCOPED_TRACE(w.name);
+            EXPECT_STREQ(k.name, w.name);
+            EXPECT_EQ(columns_of(k.columns, k.column_count), w.columns);
+            EXPECT_EQ(k.table, &table_record);
+            EXPECT_STREQ(k.owner, "BOB");
+            EXPECT_STREQ(k.referenced_owner, w.referenced_owner);
+            EXPECT_STREQ(k.referenced_table, w.referenced_table);
+            EXPECT_EQ(+k.delete_restrict, w.restrict_);
+            EXPECT_EQ(+k.delete_cascade, w.cascade);
+            EXPECT_EQ(+k.delete_set_null, w.set_null);
+            EXPECT_EQ(+k.update_restrict, w.update_restrict);
+        }
+        send(CMD_DISCONNECT);
+        connected_ = false;
+    }
+}
+
+// The tables whose foreign keys reference the table, as table entries.
+TEST_F(IbmKeysTest, ReferencingTablesAreTableEntries) {
+    connect(IBM_PLATFORM_DB2_2);
+    rows(kReferencingDb2, {kText("CREATOR"), kText("TBNAME"), kShort("COLCOUNT"), kText("TYPE")},
+         {{t("QS      "), t("ORDERS  "), n(5), t("T")}, {t("SYSIBM"), t("SYSRELS"), n(9), t("V")}});
+    by_name(CMD_LIST_REFERENCING_KEYS, "people", "qs");
+    const std::vector<TableEntry*> tables = items<TableEntry>();
+    ASSERT_EQ(tables.size(), 2u);
+    EXPECT_STREQ(tables[0]->name, "ORDERS");
+    EXPECT_STREQ(tables[0]->owner, "QS");
+    EXPECT_EQ(+tables[0]->column_count, 5);
+    EXPECT_EQ(+tables[0]->is_view, 0);
+    EXPECT_EQ(+tables[0]->is_system, 0);
+    EXPECT_STREQ(tables[1]->name, "SYSRELS");
+    EXPECT_STREQ(tables[1]->owner, "SYSIBM");
+    EXPECT_EQ(+tables[1]->is_view, 1);
+    EXPECT_EQ(+tables[1]->is_system, 1);
+}
+
+// The primary key as one KeyEntry: its owner text is the request's owner,
+// its creator the user id without one.
+TEST_F(IbmKeysTest, PrimaryKeyIsOneKeyEntry) {
+    struct Case {
+        uint16_t platform;
+        const char* statement;
+        std::vector<Col> columns;
+        std::vector<sim::Row> rows;
+        std::vector<int64_t> column_numbers;
+        Numbers want;  // empty: no key
+    };
+    const Case cases[] = {
+        {IBM_PLATFORM_DB2_2, kPrimaryDb2, {kText("NAME"), kText("COLNAMES"), kShort("COLCOUNT")},
+         {{t("PEOPLE_PK "), t("+LASTNAME+FIRSTNAME"), n(2)}}, {1, 0}, {2, 1}},
+        {IBM_PLATFORM_DB2_2, kPrimaryDb2, {kText("NAME"), kText("COLNAMES"), kShort("COLCOUNT")},
+         {{t("PEOPLE_PK"), t("+LASTNAME+GONE"), n(2)}}, {1, -1}, {}},
+        {IBM_PLATFORM_SQLDS, kPrimarySqlds, {kText("KEYNAME"), kShort("KEYCOLS"), kShort("TABLEORD"), kShort("KEYORD")},
+         {{t("PEOPLE_PK"), n(2), n(2), n(1)}, {t("PEOPLE_PK"), n(2), n(1), n(2)}}, {}, {2, 1}},
+        {IBM_PLATFORM_DB2_MVS, kPrimaryMvs, {kText("NAME"), kShort("COLCOUNT"), kShort("COLNO"), kShort("COLSEQ")},
+         {{t("PEOPLE_PK"), n(3), n(2), n(1)}, {t("PEOPLE_PK"), n(3), n(1), n(2)}}, {}, {}},
+    };
+    char table_record = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(kPlatformAliases[c.platform - 1] + std::string(" ") + std::to_string(c.want.size()));
+        connect(c.platform);
+        rows(c.statement, c.columns, c.rows);
+        for (int64_t colno : c.column_numbers) {
+            if (colno < 0) rows(kColumnNumber, {kShort("COLNO")}, {});
+            else column_number(colno);
+        }
+        ctx_->first_arg = u32_from_ptr(&table_record);
+        by_name(CMD_LIST_PRIMARY_KEY_COLUMNS, "people", nullptr);
+        EXPECT_EQ(+ctx_->return_code, 0);
+        EXPECT_EQ(bound().front(), "BOB/PEOPLE");
+        const auto* key = ptr_from_u32<KeyEntry>(ctx_->result);
+        if (c.want.empty()) {
+            EXPECT_EQ(key, nullptr);
+        } else if (key) {
+            EXPECT_STREQ(key->name, "PEOPLE_PK");
+            EXPECT_EQ(columns_of(key->columns, key->column_count), c.want);
+            EXPECT_EQ(key->table, &table_record);
+            EXPECT_STREQ(key->key_owner, "") << "the request named no owner";
+        } else {
+            ADD_FAILURE() << "no key";
+        }
+        send(CMD_DISCONNECT);
+        connected_ = false;
+    }
+}
+
+// CMD_COLUMN_EXISTS answers 1 for a row, 0 with return code 0 for none.
+TEST_F(IbmKeysTest, ColumnExistsAnswersWhetherARowCame) {
+    connect(IBM_PLATFORM_SQLDS);
+    char record[300] = {};
+    std::strcpy(record, "people");
+    std::strcpy(record + 258, "qs");
+    ctx_->first_arg = u32_from_ptr(record);
+    char name[] = "city";
+    char* column = name;
+    for (bool exists : {true, false}) {
+        rows(kExistsSqlds, {kText("CNAME")}, exists ? std::vector<sim::Row>{{t("CITY")}} : std::vector<sim::Row>{});
+        ctx_->text = reinterpret_cast<char*>(&column);
+        send(CMD_COLUMN_EXISTS);
+        ctx_->text = nullptr;
+        EXPECT_EQ(+ctx_->result, exists ? 1u : 0u);
+        EXPECT_EQ(+ctx_->return_code, 0);
+    }
+    EXPECT_EQ(bound(), (std::vector<std::string>{"CITY/QS/PEOPLE", "CITY/QS/PEOPLE"}));
+}
+
+// A query the server refuses reports its SQLCODE and answers no list; the
+// unit of work still ends.
+TEST_F(IbmKeysTest, RefusedQueryReportsItsError) {
+    connect(IBM_PLATFORM_DB2_2);
+    refused(kIndexesDb2);
+    const size_t before = mark();
+    list_indexes(table_entry("PEOPLE", "QS"));
+    EXPECT_EQ(+ctx_->return_code, -551);
+    EXPECT_EQ(+ctx_->result, 0u);
+    std::vector<std::string> names;
+    for (const std::string& call : client_calls(before)) names.push_back(call.substr(0, call.find(' ', 2)));
+    EXPECT_EQ(names.back(), "8 stop");
+    EXPECT_NE(std::find_if(names.begin(), names.end(), [](const std::string& c) { return c == "4 commit"; }),
+              names.end());
 }
 
 }  // namespace
