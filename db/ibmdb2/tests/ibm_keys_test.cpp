@@ -117,15 +117,15 @@ protected:
         from_ = mark();
     }
 
-    // A catalog query's rows, answered once.
-    void rows(const char* text, std::vector<Col> columns, std::vector<sim::Row> values) {
+    // A catalog query's rows, answered `uses` times (-1 always).
+    void rows(const char* text, std::vector<Col> columns, std::vector<sim::Row> values, int uses = 1) {
         sim::Rule rule;
         rule.match.text = text;
         sim::ResultSet result;
         for (const Col& c : columns) result.columns.push_back({c.name, c.kind, 0});
         result.rows = std::move(values);
         rule.reply.results.push_back(result);
-        rule.uses = 1;
+        rule.uses = uses;
         server_.add_rule(rule);
     }
     // A query that fails at its OPEN.
@@ -176,6 +176,10 @@ protected:
     void by_name(uint16_t command, const char* table, const char* owner) {
         set(&ctx_->text, table);
         set(&ctx_->owner, owner);
+        send_kept(command);
+    }
+    // The command sent, its result kept to be given back.
+    void send_kept(uint16_t command) {
         send(command);
         if (command == CMD_LIST_REFERENCING_KEYS) keep(drv_table_list_free);
         else if (command == CMD_LIST_FOREIGN_KEYS || command == CMD_LIST_INDEXES) keep(drv_list_free);
@@ -200,14 +204,22 @@ protected:
     size_t from_ = 0;
 
 private:
-    void keep(void (*free_list)(HostPool*, HostList*)) {
-        if (ctx_->result) kept_.push_back({ctx_->result, free_list});
-    }
-    void give_back() {
+public:
+    // Gives back what the commands handed over so far.
+    void give_back_results() {
         for (const auto& [result, free_list] : kept_) {
             if (free_list) free_list(ctx_->pool, ptr_from_u32<HostList>(result));
             else host_mem_free(ctx_->pool, ptr_from_u32<void>(result));
         }
+        kept_.clear();
+    }
+
+private:
+    void keep(void (*free_list)(HostPool*, HostList*)) {
+        if (ctx_->result) kept_.push_back({ctx_->result, free_list});
+    }
+    void give_back() {
+        give_back_results();
         for (TableEntry* table : tables_) {
             host_mem_free(ctx_->pool, table->owner);
             host_mem_free(ctx_->pool, table);
@@ -694,6 +706,58 @@ TEST_F(IbmKeysTest, RefusedQueryReportsItsError) {
     EXPECT_EQ(names.back(), "8 stop");
     EXPECT_NE(std::find_if(names.begin(), names.end(), [](const std::string& c) { return c == "4 commit"; }),
               names.end());
+}
+
+// Under every host allocation failure each command answers what it could
+// build, with return code 0, and leaves nothing behind.
+TEST_F(IbmKeysTest, EveryAllocationFailureLeavesNothingBehind) {
+    connect(IBM_PLATFORM_DB2_MVS);
+    rows(kIndexesMvs,
+         {kText("NAME"), kText("UNIQUERULE"), kShort("COLCOUNT"), kText("CLUSTERING"), kText("COLNAME"),
+          kShort("COLNO"), kText("ORDERING"), kShort("COLSEQ")},
+         {{t("A"), t("D"), n(1), t("N"), t("X"), n(1), t("A"), n(1)},
+          {t("B"), t("P"), n(2), t("N"), t("X"), n(1), t("A"), n(1)},
+          {t("B"), t("P"), n(2), t("N"), t("Y"), n(2), t("A"), n(2)}},
+         -1);
+    rows(kUniqueMvs, {kText("NAME"), kText("UNIQUERULE"), kShort("COLCOUNT"), kText("COLNAME"), kShort("COLSEQ")},
+         {{t("B"), t("P"), n(2), t("X"), n(1)}, {t("B"), t("P"), n(2), t("Y"), n(2)}}, -1);
+    rows(kForeignMvs, kForeignByColumn,
+         {{t("F1"), t("QS"), t("T1"), n(1), t("R"), n(1), n(1)}, {t("F2"), t("QS"), t("T2"), n(1), t("C"), n(2), n(1)}},
+         -1);
+    rows(kReferencingDb2, {kText("CREATOR"), kText("TBNAME"), kShort("COLCOUNT"), kText("TYPE")},
+         {{t("QS"), t("T1"), n(2), t("T")}, {t("QS"), t("T2"), n(3), t("V")}}, -1);
+    rows(kPrimaryMvs, {kText("NAME"), kShort("COLCOUNT"), kShort("COLNO"), kShort("COLSEQ")},
+         {{t("B"), n(2), n(1), n(1)}, {t("B"), n(2), n(2), n(2)}}, -1);
+    TableEntry* table = table_entry("PEOPLE", "QS");
+    set(&ctx_->text, "PEOPLE");
+    set(&ctx_->owner, "QS");
+    struct Command {
+        uint16_t code;
+        uint16_t entries;  // of a full list; 0 for one record
+    };
+    std::vector<AllocationFailureCase> cases;
+    for (const Command& command : {Command{CMD_LIST_INDEXES, 2}, Command{CMD_GET_UNIQUE_KEY, 0},
+                                   Command{CMD_LIST_FOREIGN_KEYS, 2}, Command{CMD_LIST_REFERENCING_KEYS, 2},
+                                   Command{CMD_LIST_PRIMARY_KEY_COLUMNS, 0}}) {
+        AllocationFailureCase c;
+        c.what = "command " + std::to_string(command.code);
+        c.send = [this, command, table] {
+            ctx_->first_arg = u32_from_ptr(table);
+            send_kept(command.code);
+        };
+        c.give_back = [this] {
+            give_back_results();
+            // The index list puts the table's owner in the owner field.
+            set(&ctx_->owner, "QS");
+        };
+        c.outcome = {0, ""};
+        c.ran_through = [command](const DriverContext* ctx) {
+            if (!ctx->result) return false;
+            return command.entries == 0 || host_list_count(ptr_from_u32<HostList>(ctx->result)) == command.entries;
+        };
+        cases.push_back(c);
+    }
+    run_until_memory_suffices(cases);
 }
 
 }  // namespace
