@@ -5,8 +5,9 @@
 // DB2/400 has no index or key dialect and answers those commands empty.
 #include "db/ibmdb2/ibm_keys.h"
 
+#include <algorithm>
 #include <cstring>
-#include <initializer_list>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,13 +15,10 @@
 #include "db/common/drv_lists.h"
 #include "db/common/drv_text.h"
 #include "db/common/host_services.h"
-#include "db/ibmdb2/ibm_types.h"
+#include "db/ibmdb2/ibm_catalog.h"
 
 namespace {
 
-constexpr int kCatalogPackage = 2;
-constexpr std::size_t kCreatorSize = 9;
-constexpr std::size_t kNameSize = 19;
 constexpr std::size_t kColumnNamesSize = 322;
 constexpr std::size_t kColumnNumbersSize = 34;
 // The SQL/DS column-numbers value: the count word, then one word a column.
@@ -120,33 +118,28 @@ constexpr QueryTexts kReferencing{
     {14, kReferencingDb2}, {14, kReferencingDb2}, {14, kReferencingSqlds}, {14, kReferencingDb2}};
 constexpr QueryTexts kPrimaryKey{{15, kPrimaryKeyDb2}, {16, kPrimaryKeyMvs}, {16, kPrimaryKeySqlds}, {0, nullptr}};
 
-// ---- The work buffers: one copy for every task, as the client binds them ----
-
-struct KeyParameters {
-    char creator[kCreatorSize];
-    char table[kNameSize];
-    char column[kNameSize];
-};
+// ---- The row buffers: one copy for every task, as the client binds them ----
 
 struct KeyRow {
-    char name[kNameSize];
+    char name[IBM_NAME_SIZE];
     char rule[2];
     char column_names[kColumnNamesSize];
     char column_numbers[kColumnNumbersSize];
     int16_t count;
-    char column_name[kNameSize];
+    char column_name[IBM_NAME_SIZE];
     int16_t column_number;
     int16_t sequence;
     char clustering[2];
     char ordering[2];
-    char referenced_creator[kCreatorSize];
-    char referenced_table[kNameSize];
+    char referenced_creator[IBM_CREATOR_SIZE];
+    char referenced_table[IBM_NAME_SIZE];
     char delete_rule;
     char update_rule;
 };
 
-KeyParameters g_parameters;
 KeyRow g_row;
+
+IbmCatalogNames& names() { return ibm_catalog_names(); }
 
 // A fetched text up to its NUL or the end of its buffer, trailing blanks
 // dropped.
@@ -156,24 +149,13 @@ std::string_view fetched(const char (&field)[N]) {
 }
 
 template <std::size_t N>
+std::string_view text_of(const char (&field)[N]) {
+    return std::string_view(field, strnlen(field, N));
+}
+
+template <std::size_t N>
 bool is_flag(const char (&field)[N], char flag) {
     return field[0] == flag;
-}
-
-// A host name into its parameter buffer, upper-cased unless the connection
-// delimits; false when it does not fit, so that a cut name never matches
-// another table.
-template <std::size_t N>
-bool set_parameter(const IbmConnection& conn, char (&buffer)[N], const char* name) {
-    const char* text = drv_or_empty(name);
-    if (std::strlen(text) >= N) return false;
-    std::strcpy(buffer, text);
-    if (!(conn.flags & IBM_DELIMIT)) AnsiUpper(buffer);
-    return true;
-}
-
-bool set_names(const IbmConnection& conn, const char* creator, const char* table) {
-    return set_parameter(conn, g_parameters.creator, creator) && set_parameter(conn, g_parameters.table, table);
 }
 
 // The creator of the foreign- and primary-key commands: the owner, or the
@@ -182,111 +164,19 @@ const char* owner_or_user(const DriverContext* ctx) {
     return ctx->owner && ctx->owner[0] ? ctx->owner : ctx->user_id;
 }
 
-// ---- The query cycle ----
-
-struct Variable {
-    int16_t type;
-    int16_t length;
-    void* address;
-};
-
-template <std::size_t N>
-Variable text_variable(char (&buffer)[N]) {
-    return {CAE_SQL_NTS, static_cast<int16_t>(N), buffer};
-}
-Variable short_variable(int16_t& value) { return {CAE_SQL_SMALLINT, sizeof value, &value}; }
-Variable char_variable(char& value) { return {CAE_SQL_CHAR, 1, &value}; }
-
-void set_variables(uint16_t descriptor, std::initializer_list<Variable> variables) {
-    cae_rt_alloc_descriptor(descriptor, static_cast<uint16_t>(variables.size()), 0, nullptr);
-    uint16_t index = 0;
-    for (const Variable& v : variables)
-        cae_rt_set_variable(descriptor, index++, v.type, v.length, v.address, nullptr, nullptr);
+// The dialect's statement read with the creator and the table as its
+// markers; `row` after each row, false ending the reads.
+int read_rows(DriverContext* ctx, const Statement& statement, const IbmCatalogVariables& output,
+              const std::function<bool()>& row) {
+    const std::string text = ibm_catalog_text(ctx, statement.text);
+    const IbmCatalogVariables input = ibm_creator_and_table_input();
+    return ibm_read_catalog(ctx, {statement.section, text.c_str(), &input, &output}, row);
 }
 
-void report_unless_done(DriverContext* ctx) {
-    const int32_t code = ibm_sqlca().sqlcode;
-    if (code != 0 && code != 100) ibm_report_sqlca_error(ctx);
-}
-
-// One catalog query of package 2 in its section: PREPARE of the text with
-// the system owner for every "%s", OPEN with the markers, a FETCH request a
-// row, and CLOSE when it was opened.  Errors are reported as they happen;
-// 100 ends the rows without a report.
-class CatalogQuery {
-public:
-    CatalogQuery(DriverContext* ctx, const Statement& statement) : ctx_(ctx), section_(statement.section) {
-        const char* owner = drv_or_empty(ibm_connection(ctx)->system_owner);
-        for (const char* p = statement.text; *p; ++p) {
-            if (p[0] == '%' && p[1] == 's') {
-                text_ += owner;
-                ++p;
-            } else {
-                text_ += *p;
-            }
-        }
-    }
-    CatalogQuery(const CatalogQuery&) = delete;
-    CatalogQuery& operator=(const CatalogQuery&) = delete;
-    ~CatalogQuery() { close(); }
-
-    bool open(std::initializer_list<Variable> markers) {
-        ibm_request_prepare(kCatalogPackage, section_, text_.c_str(), static_cast<uint16_t>(text_.size()));
-        if (ibm_sqlca().sqlcode != 0) return failed();
-        cae_rt_start(ibm_program_id(kCatalogPackage), nullptr, &ibm_sqlca());
-        set_variables(CAE_DESCRIPTOR_INPUT, markers);
-        cae_rt_call(CAE_CALL_OPEN, section_, CAE_DESCRIPTOR_INPUT, 0, nullptr);
-        cae_rt_stop(nullptr);
-        if (ibm_sqlca().sqlcode != 0) return failed();
-        opened_ = true;
-        return true;
-    }
-    // The next row into the variables; false at the end or on an error.
-    bool fetch(std::initializer_list<Variable> outputs) {
-        if (!opened_) return false;
-        cae_rt_start(ibm_program_id(kCatalogPackage), nullptr, &ibm_sqlca());
-        set_variables(CAE_DESCRIPTOR_OUTPUT, outputs);
-        cae_rt_call(CAE_CALL_FETCH, section_, 0, CAE_DESCRIPTOR_OUTPUT, nullptr);
-        cae_rt_stop(nullptr);
-        return ibm_sqlca().sqlcode == 0;
-    }
-    // The end of the rows: an error of the last FETCH reported, the cursor
-    // closed and an error of the CLOSE reported.  Answers whether the rows
-    // ended without an error.
-    bool close() {
-        if (!opened_) return !failed_;
-        opened_ = false;
-        const int32_t code = ibm_sqlca().sqlcode;
-        const bool clean = code == 0 || code == 100;
-        report_unless_done(ctx_);
-        ibm_request_call(kCatalogPackage, CAE_CALL_CLOSE, section_);
-        if (ibm_sqlca().sqlcode < 0 && clean) ibm_report_sqlca_error(ctx_);
-        failed_ = !clean;
-        return clean;
-    }
-
-private:
-    bool failed() {
-        ibm_report_sqlca_error(ctx_);
-        failed_ = true;
-        return false;
-    }
-
-    DriverContext* ctx_;
-    uint16_t section_;
-    std::string text_;
-    bool opened_ = false;
-    bool failed_ = false;
-};
+// Whether the reads of the command so far ended without a reported error.
+bool read_cleanly(const DriverContext* ctx) { return ctx->return_code == 0; }
 
 // ---- Records ----
-
-template <class Record>
-Record* new_record(DriverContext* ctx, std::size_t size = sizeof(Record)) {
-    void* record = host_mem_alloc(ctx->pool, static_cast<uint32_t>(size), 0);
-    if (record) std::memset(record, 0, size);
-    return static_cast<Record*>(record);
-}
 
 // Appends the record, or frees it when the host had no room for the node.
 bool append(DriverContext* ctx, HostList* list, void* record) {
@@ -329,7 +219,7 @@ public:
         *started = !entry_ || name != name_;
         if (!*started) return entry_;
         if (!finish()) return nullptr;
-        entry_ = new_record<Entry>(ctx_);
+        entry_ = ibm_new_record<Entry>(ctx_);
         name_ = name;
         used_ = 0;
         too_long_ = false;
@@ -398,11 +288,6 @@ private:
     const char* skipped_;
 };
 
-template <std::size_t N>
-std::string_view text_of(const char (&field)[N]) {
-    return std::string_view(field, strnlen(field, N));
-}
-
 // The key column names packed into a block, each ended by a NUL and the
 // whole by one more; a name that would not leave room for the last NUL is
 // refused.
@@ -431,50 +316,31 @@ bool sqlds_column_numbers(int16_t* count, int16_t (&numbers)[kSqldsKeyColumns]) 
     return *count >= 0 && *count <= kSqldsKeyColumns;
 }
 
-// The column-name cache of the DB2/2 family holds the current creator and
-// table.
-struct ColumnCache {
-    char creator[9];
-    char table[33];
-    uint16_t count;
-    char* names[255];
-};
-
-const ColumnCache* cache_of_current_table(const IbmConnection& conn) {
-    const auto* cache = static_cast<const ColumnCache*>(conn.column_name_cache);
-    if (!cache || std::strcmp(cache->creator, g_parameters.creator) != 0 ||
-        std::strcmp(cache->table, g_parameters.table) != 0)
-        return nullptr;
-    return cache;
-}
-
 // The number of a column of the current table from SYSCOLUMNS: COLNO + 1,
 // or 0 when there is none.
-uint16_t queried_column_number(DriverContext* ctx, std::string_view name) {
-    if (name.size() >= kNameSize) return 0;
-    std::memcpy(g_parameters.column, name.data(), name.size());
-    g_parameters.column[name.size()] = '\0';
-    CatalogQuery query(ctx, {kColumnNumberSection, kColumnNumber});
-    if (!query.open({text_variable(g_parameters.column), text_variable(g_parameters.creator),
-                     text_variable(g_parameters.table)}))
-        return 0;
+uint16_t queried_column_number(DriverContext* ctx) {
+    const std::string text = ibm_catalog_text(ctx, kColumnNumber);
+    IbmCatalogVariables input, output;
+    input.text(names().column);
+    input.text(names().creator);
+    input.text(names().table);
     int16_t number = 0;
-    const bool found = query.fetch({short_variable(number)});
-    // No row is no number, and not an error of the command.
-    if (ibm_sqlca().sqlcode == 100) ibm_sqlca().sqlcode = 0;
+    output.small(&number);
+    const bool found = ibm_read_catalog(ctx, {kColumnNumberSection, text.c_str(), &input, &output}, [] {
+                           return false;
+                       }) > 0;
     return found ? static_cast<uint16_t>(number + 1) : 0;
 }
 
-uint16_t column_number(DriverContext* ctx, const ColumnCache* cache, std::string_view name) {
-    if (cache) {
-        for (uint16_t i = 0; i < cache->count && i < 255; ++i)
-            if (cache->names[i] && name == cache->names[i]) return static_cast<uint16_t>(i + 1);
-    }
-    return queried_column_number(ctx, name);
+// The number of the named column: from the cache when it holds the name,
+// else from SYSCOLUMNS.
+uint16_t column_number(DriverContext* ctx, const IbmColumnCache* cache, std::string_view name) {
+    if (!ibm_catalog_name(ctx, names().column, std::string(name).c_str())) return 0;
+    const uint16_t cached = cache ? ibm_cached_column_number(*cache, names().column) : 0;
+    return cached ? cached : queried_column_number(ctx);
 }
 
-// Whether the cache may stand in for SYSCOLUMNS queries.
-bool cache_flag(const IbmConnection& conn) { return cache_of_current_table(conn) != nullptr; }
+bool cache_flag(const DriverContext* ctx) { return ibm_cache_holds(ctx, names().creator, names().table); }
 
 // ---- Indexes ----
 
@@ -484,16 +350,29 @@ void start_index(IndexEntry* index, TableEntry* table, std::string_view name) {
     index->table = table;
 }
 
+// The DB2/2 family's key columns into the record through their names; false
+// when not all of the row's count resolve.
+bool resolve_key_columns(DriverContext* ctx, uint16_t* columns, bool use_cache) {
+    uint16_t numbers[KEY_COLUMN_SLOTS] = {};
+    if (g_row.count < 0 ||
+        ibm_resolve_column_numbers(ctx, g_row.column_names, static_cast<uint16_t>(g_row.count), numbers,
+                                   use_cache) != g_row.count)
+        return false;
+    std::memcpy(columns, numbers, sizeof numbers);
+    return true;
+}
+
 bool list_indexes_db2(DriverContext* ctx, HostList* list, TableEntry* table) {
-    const IbmConnection& conn = *ibm_connection(ctx);
-    CatalogQuery query(ctx, kIndexes.db2);
-    if (!query.open({text_variable(g_parameters.creator), text_variable(g_parameters.table)})) return false;
-    const bool use_cache = cache_flag(conn);
+    const bool use_cache = cache_flag(ctx);
+    IbmCatalogVariables output;
+    output.text(g_row.name);
+    output.text(g_row.rule);
+    output.text(g_row.column_names);
+    output.small(&g_row.count);
     bool appended = false;
-    while (query.fetch({text_variable(g_row.name), text_variable(g_row.rule), text_variable(g_row.column_names),
-                        short_variable(g_row.count)})) {
-        auto* index = new_record<IndexEntry>(ctx);
-        if (!index) break;
+    read_rows(ctx, kIndexes.db2, output, [&] {
+        auto* index = ibm_new_record<IndexEntry>(ctx);
+        if (!index) return false;
         start_index(index, table, fetched(g_row.name));
         if (is_flag(g_row.rule, 'U')) index->is_unique = 1;
         if (is_flag(g_row.rule, 'P')) {
@@ -502,20 +381,16 @@ bool list_indexes_db2(DriverContext* ctx, HostList* list, TableEntry* table) {
             index->is_constraint = 1;
         }
         index->ascending = g_row.column_names[0] == '-' ? 0 : 1;
-        const int16_t count = g_row.count;
-        uint16_t numbers[KEY_COLUMN_SLOTS] = {};
         // An index whose names do not all resolve ends the listing.
-        if (ibm_resolve_column_numbers(ctx, g_row.column_names, static_cast<uint16_t>(count), numbers, use_cache) !=
-                count ||
-            count < 0) {
+        if (!resolve_key_columns(ctx, index->columns, use_cache)) {
             host_mem_free(ctx->pool, index);
-            break;
+            return false;
         }
-        index->column_count = static_cast<uint16_t>(count);
-        std::memcpy(index->columns, numbers, sizeof numbers);
-        if (!append(ctx, list, index)) break;
+        index->column_count = static_cast<uint16_t>(g_row.count);
+        if (!append(ctx, list, index)) return false;
         appended = true;
-    }
+        return true;
+    });
     return appended;
 }
 
@@ -530,57 +405,74 @@ void start_mvs_index(IndexEntry* index, TableEntry* table) {
     index->ascending = is_flag(g_row.ordering, 'A') ? 1 : 0;
 }
 
+bool fits_the_slots(int16_t count) { return count >= 0 && count <= static_cast<int16_t>(KEY_COLUMN_SLOTS); }
+
 bool list_indexes_mvs(DriverContext* ctx, HostList* list, TableEntry* table) {
-    CatalogQuery query(ctx, kIndexes.mvs);
-    if (!query.open({text_variable(g_parameters.creator), text_variable(g_parameters.table)})) return false;
+    IbmCatalogVariables output;
+    output.text(g_row.name);
+    output.text(g_row.rule);
+    output.small(&g_row.count);
+    output.text(g_row.clustering);
+    output.text(g_row.column_name);
+    output.small(&g_row.column_number);
+    output.text(g_row.ordering);
+    output.small(&g_row.sequence);
     GroupedKeys<IndexEntry> indexes(ctx, list);
-    while (query.fetch({text_variable(g_row.name), text_variable(g_row.rule), short_variable(g_row.count),
-                        text_variable(g_row.clustering), text_variable(g_row.column_name),
-                        short_variable(g_row.column_number), text_variable(g_row.ordering),
-                        short_variable(g_row.sequence)})) {
+    bool out_of_memory = false;
+    read_rows(ctx, kIndexes.mvs, output, [&] {
         bool started = false;
         IndexEntry* index = indexes.entry_for(fetched(g_row.name), &started);
-        if (!index) return indexes.appended();
+        if (!index) return !(out_of_memory = true);
         if (started) {
             start_mvs_index(index, table);
-            if (g_row.count < 0 || g_row.count > static_cast<int16_t>(KEY_COLUMN_SLOTS)) indexes.refuse();
+            if (!fits_the_slots(g_row.count)) indexes.refuse();
         }
         indexes.add_column(g_row.column_number);
-    }
-    if (ibm_sqlca().sqlcode == 100) indexes.finish();
+        return true;
+    });
+    // An error leaves the pending index out.
+    if (!out_of_memory && read_cleanly(ctx)) indexes.finish();
     return indexes.appended();
 }
 
 bool list_indexes_sqlds(DriverContext* ctx, HostList* list, TableEntry* table) {
-    CatalogQuery query(ctx, kIndexes.sqlds);
-    if (!query.open({text_variable(g_parameters.creator), text_variable(g_parameters.table)})) return false;
+    IbmCatalogVariables output;
+    output.text(g_row.name);
+    output.text(g_row.rule);
+    output.text(g_row.column_numbers);
+    output.text(g_row.clustering);
+    output.text(g_row.column_names);
     bool appended = false;
-    while (query.fetch({text_variable(g_row.name), text_variable(g_row.rule), text_variable(g_row.column_numbers),
-                        text_variable(g_row.clustering), text_variable(g_row.column_names)})) {
+    read_rows(ctx, kIndexes.sqlds, output, [&] {
         int16_t count = 0;
         int16_t numbers[kSqldsKeyColumns] = {};
         // A count the value cannot hold is no index of this table.
-        if (!sqlds_column_numbers(&count, numbers)) continue;
-        auto* index = new_record<IndexEntry>(ctx);
-        if (!index) break;
+        if (!sqlds_column_numbers(&count, numbers)) return true;
+        auto* index = ibm_new_record<IndexEntry>(ctx);
+        if (!index) return false;
         drv_copy_bounded(index->name, sizeof index->name, fetched(g_row.name));
         index->table = table;
         index->is_unique = is_flag(g_row.rule, 'U') ? 1 : 0;
         index->is_clustered = is_flag(g_row.clustering, 'C') || is_flag(g_row.clustering, 'F') ? 1 : 0;
         index->ascending = numbers[0] >= 0 ? 1 : 0;
         index->column_count = drv_key_columns(numbers, count, index->columns);
-        if (!append(ctx, list, index)) break;
+        if (!append(ctx, list, index)) return false;
         appended = true;
-    }
+        return true;
+    });
     return appended;
 }
 
 // ---- Unique key ----
 
-bool unique_key_db2(CatalogQuery& query, char* block) {
-    if (!query.fetch({text_variable(g_row.name), text_variable(g_row.rule), text_variable(g_row.column_names),
-                      short_variable(g_row.count)}))
-        return false;
+// The DB2/2 family: the first row's column-names text.
+bool unique_key_db2(DriverContext* ctx, char* block) {
+    IbmCatalogVariables output;
+    output.text(g_row.name);
+    output.text(g_row.rule);
+    output.text(g_row.column_names);
+    output.small(&g_row.count);
+    if (read_rows(ctx, kUniqueKey.db2, output, [] { return false; }) == 0) return false;
     NameBlock names(block, KEY_NAMES_BLOCK_SIZE);
     KeyNames walk(text_of(g_row.column_names), "+-", "+-");
     std::string_view name;
@@ -589,31 +481,40 @@ bool unique_key_db2(CatalogQuery& query, char* block) {
     return g_row.count >= 1;
 }
 
-bool unique_key_mvs(CatalogQuery& query, char* block) {
+// DB2/MVS: a row per column of the first key, up to its count.
+bool unique_key_mvs(DriverContext* ctx, char* block) {
+    IbmCatalogVariables output;
+    output.text(g_row.name);
+    output.text(g_row.rule);
+    output.small(&g_row.count);
+    output.text(g_row.column_name);
+    output.small(&g_row.sequence);
     NameBlock names(block, KEY_NAMES_BLOCK_SIZE);
     int16_t count = 0;
     int16_t read = 0;
-    while (read == 0 || read < count) {
-        if (!query.fetch({text_variable(g_row.name), text_variable(g_row.rule), short_variable(g_row.count),
-                          text_variable(g_row.column_name), short_variable(g_row.sequence)}))
-            break;
+    bool fits = true;
+    read_rows(ctx, kUniqueKey.mvs, output, [&] {
         if (read == 0) count = g_row.count;
         ++read;
-        if (!names.add(fetched(g_row.column_name))) return false;
-    }
-    return read > 0;
+        fits = names.add(fetched(g_row.column_name));
+        return fits && read < count;
+    });
+    return fits && read > 0;
 }
 
-// The SQL/DS block is sized by the key's count.
-char* unique_key_sqlds(DriverContext* ctx, CatalogQuery& query) {
-    if (!query.fetch({text_variable(g_row.name), text_variable(g_row.rule), text_variable(g_row.column_numbers),
-                      text_variable(g_row.column_names)}))
-        return nullptr;
+// SQL/DS: the first row, in a block sized by the key's count.
+char* unique_key_sqlds(DriverContext* ctx) {
+    IbmCatalogVariables output;
+    output.text(g_row.name);
+    output.text(g_row.rule);
+    output.text(g_row.column_numbers);
+    output.text(g_row.column_names);
     int16_t count = 0;
     int16_t numbers[kSqldsKeyColumns] = {};
-    if (!sqlds_column_numbers(&count, numbers)) return nullptr;
+    if (read_rows(ctx, kUniqueKey.sqlds, output, [] { return false; }) == 0 || !sqlds_column_numbers(&count, numbers))
+        return nullptr;
     const std::size_t size = static_cast<std::size_t>(count) * kSqldsNameRoom + 1;
-    auto* block = new_record<char>(ctx, size);
+    auto* block = static_cast<char*>(ibm_new_record(ctx, size));
     if (!block) return nullptr;
     NameBlock names(block, size);
     KeyNames walk(text_of(g_row.column_names), ", ", "+- ");
@@ -629,98 +530,72 @@ char* unique_key_sqlds(DriverContext* ctx, CatalogQuery& query) {
 
 // ---- Foreign keys ----
 
-void set_rules(ForeignKeyEntry* key) {
+void start_foreign_key(DriverContext* ctx, ForeignKeyEntry* key) {
     key->delete_restrict = g_row.delete_rule == 'R' ? 1 : 0;
     key->delete_cascade = g_row.delete_rule == 'C' ? 1 : 0;
     key->delete_set_null = g_row.delete_rule == 'N' ? 1 : 0;
-}
-
-void start_foreign_key(DriverContext* ctx, ForeignKeyEntry* key) {
-    set_rules(key);
     key->table = ptr_from_u32<void>(ctx->first_arg);
-    drv_copy_bounded(key->owner, sizeof key->owner, g_parameters.creator);
+    drv_copy_bounded(key->owner, sizeof key->owner, names().creator);
     drv_copy_bounded(key->name, sizeof key->name, fetched(g_row.name));
     drv_copy_bounded(key->referenced_owner, sizeof key->referenced_owner, fetched(g_row.referenced_creator));
     drv_copy_bounded(key->referenced_table, sizeof key->referenced_table, fetched(g_row.referenced_table));
     key->column_count = static_cast<uint16_t>(g_row.count);
 }
 
-HostList* foreign_keys_db2(DriverContext* ctx) {
-    const IbmConnection& conn = *ibm_connection(ctx);
-    CatalogQuery query(ctx, kForeignKeys.db2);
-    if (!query.open({text_variable(g_parameters.creator), text_variable(g_parameters.table)})) return nullptr;
-    HostList* list = host_list_create(ctx->pool, 0);
-    if (!list) return nullptr;
-    const bool use_cache = cache_flag(conn);
-    while (query.fetch({text_variable(g_row.name), text_variable(g_row.referenced_creator),
-                        text_variable(g_row.referenced_table), short_variable(g_row.count),
-                        text_variable(g_row.column_names), char_variable(g_row.delete_rule),
-                        char_variable(g_row.update_rule)})) {
-        auto* key = new_record<ForeignKeyEntry>(ctx);
-        if (!key) break;
+void foreign_keys_db2(DriverContext* ctx, HostList* list) {
+    const bool use_cache = cache_flag(ctx);
+    IbmCatalogVariables output;
+    output.text(g_row.name);
+    output.text(g_row.referenced_creator);
+    output.text(g_row.referenced_table);
+    output.small(&g_row.count);
+    output.text(g_row.column_names);
+    output.fixed(&g_row.delete_rule, 1);
+    output.fixed(&g_row.update_rule, 1);
+    read_rows(ctx, kForeignKeys.db2, output, [&] {
+        auto* key = ibm_new_record<ForeignKeyEntry>(ctx);
+        if (!key) return false;
         start_foreign_key(ctx, key);
         key->update_restrict = g_row.update_rule == 'R' ? 1 : 0;
-        uint16_t numbers[KEY_COLUMN_SLOTS] = {};
         // A key whose names do not all resolve is left out.
-        if (g_row.count < 0 || ibm_resolve_column_numbers(ctx, g_row.column_names, static_cast<uint16_t>(g_row.count),
-                                                          numbers, use_cache) != g_row.count) {
+        if (!resolve_key_columns(ctx, key->columns, use_cache)) {
             host_mem_free(ctx->pool, key);
-            continue;
+            return true;
         }
-        std::memcpy(key->columns, numbers, sizeof numbers);
-        if (!append(ctx, list, key)) break;
-    }
-    return list;
+        return append(ctx, list, key);
+    });
 }
 
-HostList* foreign_keys_by_column(DriverContext* ctx, const Statement& statement) {
-    CatalogQuery query(ctx, statement);
-    if (!query.open({text_variable(g_parameters.creator), text_variable(g_parameters.table)})) return nullptr;
-    HostList* list = host_list_create(ctx->pool, 0);
-    if (!list) return nullptr;
+void foreign_keys_by_column(DriverContext* ctx, HostList* list, const Statement& statement) {
+    IbmCatalogVariables output;
+    output.text(g_row.name);
+    output.text(g_row.referenced_creator);
+    output.text(g_row.referenced_table);
+    output.small(&g_row.count);
+    output.fixed(&g_row.delete_rule, 1);
+    output.small(&g_row.column_number);
+    output.small(&g_row.sequence);
     GroupedKeys<ForeignKeyEntry> keys(ctx, list);
-    while (query.fetch({text_variable(g_row.name), text_variable(g_row.referenced_creator),
-                        text_variable(g_row.referenced_table), short_variable(g_row.count),
-                        char_variable(g_row.delete_rule), short_variable(g_row.column_number),
-                        short_variable(g_row.sequence)})) {
+    bool out_of_memory = false;
+    read_rows(ctx, statement, output, [&] {
         bool started = false;
         ForeignKeyEntry* key = keys.entry_for(fetched(g_row.name), &started);
-        if (!key) return list;
+        if (!key) return !(out_of_memory = true);
         if (started) {
             start_foreign_key(ctx, key);
-            if (g_row.count < 0 || g_row.count > static_cast<int16_t>(KEY_COLUMN_SLOTS)) keys.refuse();
+            if (!fits_the_slots(g_row.count)) keys.refuse();
         }
         keys.add_column(g_row.column_number);
-    }
-    if (ibm_sqlca().sqlcode == 100) keys.finish();
-    return list;
-}
-
-// ---- Referencing tables ----
-
-TableEntry* referencing_table(DriverContext* ctx, const IbmConnection& conn, std::string_view creator,
-                              std::string_view name, int16_t column_count, char type) {
-    auto* table = new_record<TableEntry>(ctx);
-    if (!table) return nullptr;
-    table->owner = drv_pool_copy(ctx, creator);
-    if (!table->owner) {
-        host_mem_free(ctx->pool, table);
-        return nullptr;
-    }
-    drv_copy_bounded(table->name, sizeof table->name, name);
-    table->is_system = ibm_is_system_table_name(table->owner, table->name, conn.platform, conn.catalog_owner,
-                                                conn.system_owner)
-                           ? 1
-                           : 0;
-    table->column_count = static_cast<uint16_t>(column_count);
-    table->is_view = type == 'T' ? 0 : 1;
-    return table;
+        return true;
+    });
+    // An error frees the pending key.
+    if (!out_of_memory && read_cleanly(ctx)) keys.finish();
 }
 
 // ---- Primary key ----
 
 KeyEntry* start_primary_key(DriverContext* ctx) {
-    auto* key = new_record<KeyEntry>(ctx);
+    auto* key = ibm_new_record<KeyEntry>(ctx);
     if (!key) return nullptr;
     drv_copy_bounded(key->key_owner, sizeof key->key_owner, drv_or_empty(ctx->owner));
     key->table = ptr_from_u32<void>(ctx->first_arg);
@@ -730,41 +605,39 @@ KeyEntry* start_primary_key(DriverContext* ctx) {
 }
 
 KeyEntry* primary_key_db2(DriverContext* ctx) {
-    const IbmConnection& conn = *ibm_connection(ctx);
-    CatalogQuery query(ctx, kPrimaryKey.db2);
-    if (!query.open({text_variable(g_parameters.creator), text_variable(g_parameters.table)})) return nullptr;
-    if (!query.fetch({text_variable(g_row.name), text_variable(g_row.column_names), short_variable(g_row.count)}))
-        return nullptr;
+    const bool use_cache = cache_flag(ctx);
+    IbmCatalogVariables output;
+    output.text(g_row.name);
+    output.text(g_row.column_names);
+    output.small(&g_row.count);
+    if (read_rows(ctx, kPrimaryKey.db2, output, [] { return false; }) == 0) return nullptr;
     KeyEntry* key = start_primary_key(ctx);
-    if (!key) return nullptr;
-    uint16_t numbers[KEY_COLUMN_SLOTS] = {};
-    if (g_row.count < 0 || ibm_resolve_column_numbers(ctx, g_row.column_names, static_cast<uint16_t>(g_row.count),
-                                                      numbers, cache_flag(conn)) != g_row.count) {
+    if (key && !resolve_key_columns(ctx, key->columns, use_cache)) {
         host_mem_free(ctx->pool, key);
         return nullptr;
     }
-    std::memcpy(key->columns, numbers, sizeof numbers);
     return key;
 }
 
+// DB2/MVS and SQL/DS: a row per key column until the key's count.
 KeyEntry* primary_key_by_column(DriverContext* ctx, const Statement& statement) {
-    CatalogQuery query(ctx, statement);
-    if (!query.open({text_variable(g_parameters.creator), text_variable(g_parameters.table)})) return nullptr;
+    IbmCatalogVariables output;
+    output.text(g_row.name);
+    output.small(&g_row.count);
+    output.small(&g_row.column_number);
+    output.small(&g_row.sequence);
     KeyEntry* key = nullptr;
     uint16_t used = 0;
     bool fits = true;
-    while (!key || used < key->column_count) {
-        if (!query.fetch({text_variable(g_row.name), short_variable(g_row.count), short_variable(g_row.column_number),
-                          short_variable(g_row.sequence)}))
-            break;
+    read_rows(ctx, statement, output, [&] {
         if (!key) {
             key = start_primary_key(ctx);
-            if (!key) return nullptr;
-            fits = g_row.count >= 0 && g_row.count <= static_cast<int16_t>(KEY_COLUMN_SLOTS);
-            if (!fits) break;
+            fits = key && fits_the_slots(g_row.count);
+            if (!fits) return false;
         }
         store_column(key->columns, used++, g_row.column_number);
-    }
+        return used < key->column_count;
+    });
     if (key && (!fits || used < key->column_count)) {
         host_mem_free(ctx->pool, key);
         return nullptr;
@@ -778,7 +651,7 @@ uint16_t ibm_resolve_column_numbers(DriverContext* ctx, const char* column_names
                                     uint16_t (&numbers)[KEY_COLUMN_SLOTS], bool use_cache) {
     // A key longer than the records hold is refused whole.
     if (count > KEY_COLUMN_SLOTS) return 0;
-    const ColumnCache* cache = use_cache ? cache_of_current_table(*ibm_connection(ctx)) : nullptr;
+    const IbmColumnCache* cache = use_cache ? ibm_column_cache(ctx) : nullptr;
     KeyNames walk(std::string_view(column_names, strnlen(column_names, kColumnNamesSize)), "+- ", "+- ");
     uint16_t resolved = 0;
     std::string_view name;
@@ -803,7 +676,7 @@ void ibm_list_indexes(DriverContext* ctx) {
     const bool alias = table->is_synonym != 0;
     const char* name = alias ? bytes + 501 : table->name;
     const char* creator = alias ? bytes + 521 : table->owner;
-    if (!set_names(*conn, creator, name)) return;
+    if (!ibm_catalog_table_names(ctx, creator, name)) return;
     HostList* list = host_list_create(ctx->pool, 0);
     if (!list) return;
     bool appended = false;
@@ -813,7 +686,8 @@ void ibm_list_indexes(DriverContext* ctx) {
         default: appended = list_indexes_db2(ctx, list, table); break;
     }
     if (dialect != Dialect::sqlds) ctx->fourth_arg = 1;
-    ctx->result = appended ? list_result(ctx, list) : (drv_list_free(ctx->pool, list), 0u);
+    if (appended) ctx->result = u32_from_ptr(list);
+    else drv_list_free(ctx->pool, list);
     ibm_commit(ctx);
 }
 
@@ -823,21 +697,18 @@ void ibm_list_unique_keys(DriverContext* ctx) {
     const IbmConnection* conn = ibm_connection(ctx);
     if (!conn) return;
     const Dialect dialect = dialect_of(conn->platform);
-    if (dialect == Dialect::db400 || !set_names(*conn, ctx->owner, ctx->text)) return;
-    CatalogQuery query(ctx, kUniqueKey.of(dialect));
-    if (query.open({text_variable(g_parameters.creator), text_variable(g_parameters.table)})) {
-        char* block = nullptr;
-        bool found = false;
-        if (dialect == Dialect::sqlds) {
-            block = unique_key_sqlds(ctx, query);
-            found = block != nullptr;
-        } else if ((block = new_record<char>(ctx, KEY_NAMES_BLOCK_SIZE))) {
-            found = dialect == Dialect::mvs ? unique_key_mvs(query, block) : unique_key_db2(query, block);
+    if (dialect == Dialect::db400 || !ibm_catalog_table_names(ctx, ctx->owner, ctx->text)) return;
+    char* block = nullptr;
+    if (dialect == Dialect::sqlds) {
+        block = unique_key_sqlds(ctx);
+    } else if ((block = static_cast<char*>(ibm_new_record(ctx, KEY_NAMES_BLOCK_SIZE)))) {
+        const bool found = dialect == Dialect::mvs ? unique_key_mvs(ctx, block) : unique_key_db2(ctx, block);
+        if (!found) {
+            host_mem_free(ctx->pool, block);
+            block = nullptr;
         }
-        query.close();
-        if (found) ctx->result = u32_from_ptr(block);
-        else if (block) host_mem_free(ctx->pool, block);
     }
+    ctx->result = u32_from_ptr(block);
     ibm_commit(ctx);
 }
 
@@ -851,13 +722,17 @@ void ibm_column_exists(DriverContext* ctx) {
     if (!conn || !table || !column) return;
     const char* column_name = nullptr;
     std::memcpy(&column_name, column, sizeof column_name);
-    if (!set_parameter(*conn, g_parameters.column, column_name) || !set_names(*conn, table + 258, table)) return;
-    CatalogQuery query(ctx, kColumnExists.of(dialect_of(conn->platform)));
-    if (!query.open({text_variable(g_parameters.column), text_variable(g_parameters.creator),
-                     text_variable(g_parameters.table)}))
+    if (!ibm_catalog_name(ctx, names().column, column_name) || !ibm_catalog_table_names(ctx, table + 258, table))
         return;
-    char name[kNameSize] = {};
-    if (query.fetch({text_variable(name)})) ctx->result = 1;
+    const std::string text = ibm_catalog_text(ctx, kColumnExists.of(dialect_of(conn->platform)).text);
+    IbmCatalogVariables input, output;
+    input.text(names().column);
+    input.text(names().creator);
+    input.text(names().table);
+    char name[IBM_NAME_SIZE] = {};
+    output.text(name);
+    if (ibm_read_catalog(ctx, {kColumnExists.db2.section, text.c_str(), &input, &output}, [] { return false; }) > 0)
+        ctx->result = 1;
 }
 
 void ibm_list_foreign_keys(DriverContext* ctx) {
@@ -866,38 +741,33 @@ void ibm_list_foreign_keys(DriverContext* ctx) {
     const IbmConnection* conn = ibm_connection(ctx);
     if (!conn) return;
     const Dialect dialect = dialect_of(conn->platform);
-    if (dialect == Dialect::db400 || !set_names(*conn, owner_or_user(ctx), ctx->text)) return;
-    if (dialect == Dialect::db2) {
-        ctx->result = list_result(ctx, foreign_keys_db2(ctx));
-        ibm_commit(ctx);
-        return;
-    }
-    ctx->result = list_result(ctx, foreign_keys_by_column(ctx, kForeignKeys.of(dialect)));
+    if (dialect == Dialect::db400 || !ibm_catalog_table_names(ctx, owner_or_user(ctx), ctx->text)) return;
+    HostList* list = host_list_create(ctx->pool, 0);
+    if (!list) return;
+    if (dialect == Dialect::db2) foreign_keys_db2(ctx, list);
+    else foreign_keys_by_column(ctx, list, kForeignKeys.of(dialect));
+    ctx->result = list_result(ctx, list);
+    if (dialect == Dialect::db2) ibm_commit(ctx);
 }
 
 void ibm_list_referencing_tables(DriverContext* ctx) {
     ctx->return_code = 0;
     ctx->result = 0;
     const IbmConnection* conn = ibm_connection(ctx);
-    if (!conn || !set_names(*conn, ctx->owner, ctx->text)) return;
+    if (!conn || !ibm_catalog_table_names(ctx, ctx->owner, ctx->text)) return;
     HostList* list = host_list_create(ctx->pool, 0);
     if (!list) return;
-    {
-        CatalogQuery query(ctx, kReferencing.of(dialect_of(conn->platform)));
-        if (query.open({text_variable(g_parameters.creator), text_variable(g_parameters.table)})) {
-            while (query.fetch({text_variable(g_row.referenced_creator), text_variable(g_row.referenced_table),
-                                short_variable(g_row.count), text_variable(g_row.rule)})) {
-                TableEntry* table = referencing_table(ctx, *conn, fetched(g_row.referenced_creator),
-                                                      fetched(g_row.referenced_table), g_row.count, g_row.rule[0]);
-                if (!table) break;
-                if (!drv_list_append(list, table)) {
-                    host_mem_free(ctx->pool, table->owner);
-                    host_mem_free(ctx->pool, table);
-                    break;
-                }
-            }
-        }
-    }
+    IbmTableRow row{};
+    IbmCatalogVariables output;
+    row.bind(output);
+    read_rows(ctx, kReferencing.of(dialect_of(conn->platform)), output, [&] {
+        TableEntry* table = ibm_new_table_entry(ctx, row);
+        if (!table) return false;
+        if (drv_list_append(list, table)) return true;
+        host_mem_free(ctx->pool, table->owner);
+        host_mem_free(ctx->pool, table);
+        return false;
+    });
     ctx->result = list_result(ctx, list, drv_table_list_free);
 }
 
@@ -907,7 +777,7 @@ void ibm_get_primary_key(DriverContext* ctx) {
     const IbmConnection* conn = ibm_connection(ctx);
     if (!conn) return;
     const Dialect dialect = dialect_of(conn->platform);
-    if (dialect == Dialect::db400 || !set_names(*conn, owner_or_user(ctx), ctx->text)) return;
+    if (dialect == Dialect::db400 || !ibm_catalog_table_names(ctx, owner_or_user(ctx), ctx->text)) return;
     KeyEntry* key = dialect == Dialect::db2 ? primary_key_db2(ctx) : primary_key_by_column(ctx, kPrimaryKey.of(dialect));
     ctx->result = u32_from_ptr(key);
     ibm_commit(ctx);
