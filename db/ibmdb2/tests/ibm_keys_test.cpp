@@ -9,6 +9,7 @@
 
 #include "db/common/catalog_records.h"
 #include "db/common/drv_lists.h"
+#include "db/ibmdb2/ibm_catalog.h"
 #include "db/ibmdb2/tests/ibm_server_test.h"
 
 namespace {
@@ -758,6 +759,39 @@ TEST_F(IbmKeysTest, EveryAllocationFailureLeavesNothingBehind) {
         cases.push_back(c);
     }
     run_until_memory_suffices(cases);
+}
+
+// With the table's column names in the connection's cache, the DB2/2
+// family takes the numbers from it (position + 1) and asks SYSCOLUMNS only
+// for a name the cache lacks; a cache of another table is not used.
+TEST_F(IbmKeysTest, Db2KeysTakeColumnNumbersFromTheCache) {
+    connect(IBM_PLATFORM_DB2_2);
+    auto* cache = static_cast<IbmColumnCache*>(ibm_new_record(ctx_, sizeof(IbmColumnCache)));
+    std::strcpy(cache->creator, "QS");
+    std::strcpy(cache->table, "PEOPLE");
+    char first[] = "FIRSTNAME", last[] = "LASTNAME";
+    cache->names[0] = first;
+    cache->names[1] = last;
+    cache->count = 2;
+    conn().column_name_cache = cache;
+    const std::vector<Col> columns = {kText("NAME"), kText("COLNAMES"), kShort("COLCOUNT")};
+    rows(kPrimaryDb2, columns, {{t("PEOPLE_PK"), t("+LASTNAME+FIRSTNAME+CITY"), n(3)}});
+    column_number(6);
+    by_name(CMD_LIST_PRIMARY_KEY_COLUMNS, "people", "qs");
+    const auto* key = ptr_from_u32<KeyEntry>(ctx_->result);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(columns_of(key->columns, key->column_count), (Numbers{2, 1, 7}));
+    EXPECT_EQ(bound(), (std::vector<std::string>{"QS/PEOPLE", "CITY/QS/PEOPLE"}));
+
+    std::strcpy(cache->table, "ORDERS");
+    rows(kPrimaryDb2, columns, {{t("PEOPLE_PK"), t("+LASTNAME"), n(1)}});
+    column_number(3);
+    by_name(CMD_LIST_PRIMARY_KEY_COLUMNS, "people", "qs");
+    key = ptr_from_u32<KeyEntry>(ctx_->result);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(columns_of(key->columns, key->column_count), (Numbers{4}));
+    conn().column_name_cache = nullptr;
+    host_mem_free(ctx_->pool, cache);
 }
 
 }  // namespace
