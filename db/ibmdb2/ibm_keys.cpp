@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -175,6 +176,22 @@ int read_rows(DriverContext* ctx, const Statement& statement, const IbmCatalogVa
 
 // Whether the reads of the command so far ended without a reported error.
 bool read_cleanly(const DriverContext* ctx) { return ctx->return_code == 0; }
+
+// The start of a command on the table named by DriverContext.text: return
+// code and result cleared, the creator and table in their buffers.  The
+// connection's dialect, or nothing when the command runs no query: no
+// connection, a name too long for its buffer, or DB2/400 for the commands
+// it has no dialect for.
+std::optional<Dialect> start_command(DriverContext* ctx, const char* creator, bool runs_on_db400) {
+    ctx->return_code = 0;
+    ctx->result = 0;
+    const IbmConnection* conn = ibm_connection(ctx);
+    if (!conn) return std::nullopt;
+    const Dialect dialect = dialect_of(conn->platform);
+    if ((dialect == Dialect::db400 && !runs_on_db400) || !ibm_catalog_table_names(ctx, creator, ctx->text))
+        return std::nullopt;
+    return dialect;
+}
 
 // ---- Records ----
 
@@ -407,6 +424,29 @@ void start_mvs_index(IndexEntry* index, TableEntry* table) {
 
 bool fits_the_slots(int16_t count) { return count >= 0 && count <= static_cast<int16_t>(KEY_COLUMN_SLOTS); }
 
+// The rows of a dialect that gives one row per key column, grouped by key
+// name: `start` fills each new entry from its first row.  An error leaves
+// the pending key out.  Answers whether an entry was appended.
+template <class Entry, class Start>
+bool read_grouped(DriverContext* ctx, HostList* list, const Statement& statement, const IbmCatalogVariables& output,
+                  Start start) {
+    GroupedKeys<Entry> keys(ctx, list);
+    bool out_of_memory = false;
+    read_rows(ctx, statement, output, [&] {
+        bool started = false;
+        Entry* key = keys.entry_for(fetched(g_row.name), &started);
+        if (!key) return !(out_of_memory = true);
+        if (started) {
+            start(key);
+            if (!fits_the_slots(g_row.count)) keys.refuse();
+        }
+        keys.add_column(g_row.column_number);
+        return true;
+    });
+    if (!out_of_memory && read_cleanly(ctx)) keys.finish();
+    return keys.appended();
+}
+
 bool list_indexes_mvs(DriverContext* ctx, HostList* list, TableEntry* table) {
     IbmCatalogVariables output;
     output.text(g_row.name);
@@ -417,22 +457,8 @@ bool list_indexes_mvs(DriverContext* ctx, HostList* list, TableEntry* table) {
     output.small(&g_row.column_number);
     output.text(g_row.ordering);
     output.small(&g_row.sequence);
-    GroupedKeys<IndexEntry> indexes(ctx, list);
-    bool out_of_memory = false;
-    read_rows(ctx, kIndexes.mvs, output, [&] {
-        bool started = false;
-        IndexEntry* index = indexes.entry_for(fetched(g_row.name), &started);
-        if (!index) return !(out_of_memory = true);
-        if (started) {
-            start_mvs_index(index, table);
-            if (!fits_the_slots(g_row.count)) indexes.refuse();
-        }
-        indexes.add_column(g_row.column_number);
-        return true;
-    });
-    // An error leaves the pending index out.
-    if (!out_of_memory && read_cleanly(ctx)) indexes.finish();
-    return indexes.appended();
+    return read_grouped<IndexEntry>(ctx, list, kIndexes.mvs, output,
+                                    [table](IndexEntry* index) { start_mvs_index(index, table); });
 }
 
 bool list_indexes_sqlds(DriverContext* ctx, HostList* list, TableEntry* table) {
@@ -575,21 +601,8 @@ void foreign_keys_by_column(DriverContext* ctx, HostList* list, const Statement&
     output.fixed(&g_row.delete_rule, 1);
     output.small(&g_row.column_number);
     output.small(&g_row.sequence);
-    GroupedKeys<ForeignKeyEntry> keys(ctx, list);
-    bool out_of_memory = false;
-    read_rows(ctx, statement, output, [&] {
-        bool started = false;
-        ForeignKeyEntry* key = keys.entry_for(fetched(g_row.name), &started);
-        if (!key) return !(out_of_memory = true);
-        if (started) {
-            start_foreign_key(ctx, key);
-            if (!fits_the_slots(g_row.count)) keys.refuse();
-        }
-        keys.add_column(g_row.column_number);
-        return true;
-    });
-    // An error frees the pending key.
-    if (!out_of_memory && read_cleanly(ctx)) keys.finish();
+    read_grouped<ForeignKeyEntry>(ctx, list, statement, output,
+                                  [ctx](ForeignKeyEntry* key) { start_foreign_key(ctx, key); });
 }
 
 // ---- Primary key ----
@@ -692,12 +705,9 @@ void ibm_list_indexes(DriverContext* ctx) {
 }
 
 void ibm_list_unique_keys(DriverContext* ctx) {
-    ctx->return_code = 0;
-    ctx->result = 0;
-    const IbmConnection* conn = ibm_connection(ctx);
-    if (!conn) return;
-    const Dialect dialect = dialect_of(conn->platform);
-    if (dialect == Dialect::db400 || !ibm_catalog_table_names(ctx, ctx->owner, ctx->text)) return;
+    const std::optional<Dialect> started = start_command(ctx, ctx->owner, false);
+    if (!started) return;
+    const Dialect dialect = *started;
     char* block = nullptr;
     if (dialect == Dialect::sqlds) {
         block = unique_key_sqlds(ctx);
@@ -736,12 +746,9 @@ void ibm_column_exists(DriverContext* ctx) {
 }
 
 void ibm_list_foreign_keys(DriverContext* ctx) {
-    ctx->return_code = 0;
-    ctx->result = 0;
-    const IbmConnection* conn = ibm_connection(ctx);
-    if (!conn) return;
-    const Dialect dialect = dialect_of(conn->platform);
-    if (dialect == Dialect::db400 || !ibm_catalog_table_names(ctx, owner_or_user(ctx), ctx->text)) return;
+    const std::optional<Dialect> started = start_command(ctx, owner_or_user(ctx), false);
+    if (!started) return;
+    const Dialect dialect = *started;
     HostList* list = host_list_create(ctx->pool, 0);
     if (!list) return;
     if (dialect == Dialect::db2) foreign_keys_db2(ctx, list);
@@ -751,16 +758,14 @@ void ibm_list_foreign_keys(DriverContext* ctx) {
 }
 
 void ibm_list_referencing_tables(DriverContext* ctx) {
-    ctx->return_code = 0;
-    ctx->result = 0;
-    const IbmConnection* conn = ibm_connection(ctx);
-    if (!conn || !ibm_catalog_table_names(ctx, ctx->owner, ctx->text)) return;
+    const std::optional<Dialect> dialect = start_command(ctx, ctx->owner, true);
+    if (!dialect) return;
     HostList* list = host_list_create(ctx->pool, 0);
     if (!list) return;
     IbmTableRow row{};
     IbmCatalogVariables output;
     row.bind(output);
-    read_rows(ctx, kReferencing.of(dialect_of(conn->platform)), output, [&] {
+    read_rows(ctx, kReferencing.of(*dialect), output, [&] {
         TableEntry* table = ibm_new_table_entry(ctx, row);
         if (!table) return false;
         if (drv_list_append(list, table)) return true;
@@ -772,12 +777,9 @@ void ibm_list_referencing_tables(DriverContext* ctx) {
 }
 
 void ibm_get_primary_key(DriverContext* ctx) {
-    ctx->return_code = 0;
-    ctx->result = 0;
-    const IbmConnection* conn = ibm_connection(ctx);
-    if (!conn) return;
-    const Dialect dialect = dialect_of(conn->platform);
-    if (dialect == Dialect::db400 || !ibm_catalog_table_names(ctx, owner_or_user(ctx), ctx->text)) return;
+    const std::optional<Dialect> started = start_command(ctx, owner_or_user(ctx), false);
+    if (!started) return;
+    const Dialect dialect = *started;
     KeyEntry* key = dialect == Dialect::db2 ? primary_key_db2(ctx) : primary_key_by_column(ctx, kPrimaryKey.of(dialect));
     ctx->result = u32_from_ptr(key);
     ibm_commit(ctx);

@@ -139,6 +139,13 @@ protected:
     }
     // The SYSCOLUMNS look-up of one column's number, in the order asked.
     void column_number(int64_t colno) { rows(kColumnNumber, {kShort("COLNO")}, {{n(colno)}}); }
+    // One look-up each; -1: the column is not found.
+    void column_numbers(const std::vector<int64_t>& colnos) {
+        for (int64_t colno : colnos) {
+            if (colno < 0) rows(kColumnNumber, {kShort("COLNO")}, {});
+            else column_number(colno);
+        }
+    }
 
     std::vector<std::string> sent() const {
         std::vector<std::string> texts;
@@ -193,6 +200,30 @@ protected:
         for (HostListNode* node = list ? list->head : nullptr; node; node = node->next)
             out.push_back(static_cast<Entry*>(node->item));
         return out;
+    }
+    // The index list in the result, field by field.
+    struct WantedIndex {
+        const char* name;
+        Numbers columns;
+        uint16_t ascending, unique, clustered;
+        char primary;
+        uint8_t constraint;
+    };
+    void expect_indexes(const TableEntry* table, const std::vector<WantedIndex>& want) const {
+        const std::vector<IndexEntry*> indexes = items<IndexEntry>();
+        ASSERT_EQ(indexes.size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i) {
+            SCOPED_TRACE(want[i].name);
+            const IndexEntry& e = *indexes[i];
+            EXPECT_STREQ(e.name, want[i].name);
+            EXPECT_EQ(columns_of(e.columns, e.column_count), want[i].columns);
+            EXPECT_EQ(+e.ascending, want[i].ascending);
+            EXPECT_EQ(+e.is_unique, want[i].unique);
+            EXPECT_EQ(+e.is_clustered, want[i].clustered);
+            EXPECT_EQ(e.is_primary_key, want[i].primary);
+            EXPECT_EQ(+e.is_constraint, want[i].constraint);
+            EXPECT_EQ(e.table, table);
+        }
     }
     // The packed names of a unique-key block.
     std::vector<std::string> names() const {
@@ -319,30 +350,9 @@ TEST_F(IbmKeysTest, Db2IndexesResolveTheirColumnNames) {
     EXPECT_EQ(+ctx_->return_code, 0);
     EXPECT_EQ(+ctx_->fourth_arg, 1u);
     EXPECT_STREQ(ctx_->owner, "qs");
-    const std::vector<IndexEntry*> indexes = items<IndexEntry>();
-    ASSERT_EQ(indexes.size(), 3u);
-    struct Want {
-        const char* name;
-        Numbers columns;
-        uint16_t ascending, unique;
-        char primary;
-        uint8_t constraint;
-    };
-    const Want want[] = {{"PEOPLE_PK", {2, 1}, 1, 1, 'Y', 1},
-                         {"PEOPLE_CITY", {5}, 0, 0, 'N', 0},
-                         {"PEOPLE_MAIL", {7}, 1, 1, 'N', 0}};
-    for (size_t i = 0; i < 3; ++i) {
-        SCOPED_TRACE(want[i].name);
-        const IndexEntry& e = *indexes[i];
-        EXPECT_STREQ(e.name, want[i].name);
-        EXPECT_EQ(columns_of(e.columns, e.column_count), want[i].columns);
-        EXPECT_EQ(+e.ascending, want[i].ascending);
-        EXPECT_EQ(+e.is_unique, want[i].unique);
-        EXPECT_EQ(+e.is_clustered, 0);
-        EXPECT_EQ(e.is_primary_key, want[i].primary);
-        EXPECT_EQ(+e.is_constraint, want[i].constraint);
-        EXPECT_EQ(e.table, table);
-    }
+    expect_indexes(table, {{"PEOPLE_PK", {2, 1}, 1, 1, 0, 'Y', 1},
+                           {"PEOPLE_CITY", {5}, 0, 0, 0, 'N', 0},
+                           {"PEOPLE_MAIL", {7}, 1, 1, 0, 'N', 0}});
     EXPECT_EQ(bound(), (std::vector<std::string>{"QS/PEOPLE", "LASTNAME/QS/PEOPLE", "FIRSTNAME/QS/PEOPLE",
                                                  "CITY/QS/PEOPLE", "MAIL/QS/PEOPLE"}));
 }
@@ -360,30 +370,9 @@ TEST_F(IbmKeysTest, MvsIndexRowsGroupByName) {
           {t("PEOPLE_TOWN"), t("D"), n(1), t("N"), t("CITY"), n(5), t("D"), n(1)}});
     TableEntry* table = table_entry("PEOPLE", "QS");
     list_indexes(table);
-    const std::vector<IndexEntry*> indexes = items<IndexEntry>();
-    ASSERT_EQ(indexes.size(), 3u);
-    struct Want {
-        const char* name;
-        Numbers columns;
-        uint16_t ascending, unique, clustered;
-        char primary;
-        uint8_t constraint;
-    };
-    const Want want[] = {{"PEOPLE_MAIL", {7}, 1, 1, 0, 'N', 1},
-                         {"PEOPLE_PK", {2, 1}, 1, 1, 1, 'Y', 1},
-                         {"PEOPLE_TOWN", {5}, 0, 0, 0, 'N', 0}};
-    for (size_t i = 0; i < 3; ++i) {
-        SCOPED_TRACE(want[i].name);
-        const IndexEntry& e = *indexes[i];
-        EXPECT_STREQ(e.name, want[i].name);
-        EXPECT_EQ(columns_of(e.columns, e.column_count), want[i].columns);
-        EXPECT_EQ(+e.ascending, want[i].ascending);
-        EXPECT_EQ(+e.is_unique, want[i].unique);
-        EXPECT_EQ(+e.is_clustered, want[i].clustered);
-        EXPECT_EQ(e.is_primary_key, want[i].primary);
-        EXPECT_EQ(+e.is_constraint, want[i].constraint);
-        EXPECT_EQ(e.table, table);
-    }
+    expect_indexes(table, {{"PEOPLE_MAIL", {7}, 1, 1, 0, 'N', 1},
+                           {"PEOPLE_PK", {2, 1}, 1, 1, 1, 'Y', 1},
+                           {"PEOPLE_TOWN", {5}, 0, 0, 0, 'N', 0}});
     EXPECT_EQ(+ctx_->fourth_arg, 1u);
 }
 
@@ -395,19 +384,10 @@ TEST_F(IbmKeysTest, SqldsIndexColumnsComeFromTheirWords) {
          {kText("INAME"), kText("INDEXTYPE"), kText("COLNUMBERS"), kText("CLUSTER"), kText("COLNAMES")},
          {{t("PEOPLE_IX"), t("U"), words({3, -1, 5}), t("C"), t("+LASTNAME,-FIRSTNAME,+CITY")},
           {t("PEOPLE_DESC"), t("D"), words({-2}), t("N"), t("-FIRSTNAME")}});
-    list_indexes(table_entry("PEOPLE", "QS"));
-    const std::vector<IndexEntry*> indexes = items<IndexEntry>();
-    ASSERT_EQ(indexes.size(), 2u);
-    EXPECT_STREQ(indexes[0]->name, "PEOPLE_IX");
-    EXPECT_EQ(columns_of(indexes[0]->columns, indexes[0]->column_count), (Numbers{3, 1, 5}));
-    EXPECT_EQ(+indexes[0]->ascending, 1);
-    EXPECT_EQ(+indexes[0]->is_unique, 1);
-    EXPECT_EQ(+indexes[0]->is_clustered, 1);
-    EXPECT_EQ(indexes[0]->is_primary_key, '\0') << "SQL/DS does not say";
-    EXPECT_EQ(columns_of(indexes[1]->columns, indexes[1]->column_count), (Numbers{2}));
-    EXPECT_EQ(+indexes[1]->ascending, 0);
-    EXPECT_EQ(+indexes[1]->is_unique, 0);
-    EXPECT_EQ(+indexes[1]->is_clustered, 0);
+    TableEntry* table = table_entry("PEOPLE", "QS");
+    list_indexes(table);
+    // SQL/DS does not tell a primary key.
+    expect_indexes(table, {{"PEOPLE_IX", {3, 1, 5}, 1, 1, 1, '\0', 0}, {"PEOPLE_DESC", {2}, 0, 0, 0, '\0', 0}});
     EXPECT_EQ(+ctx_->fourth_arg, 0u);
 }
 
@@ -574,10 +554,7 @@ TEST_F(IbmKeysTest, ForeignKeysAreFilledFieldByField) {
         SCOPED_TRACE(kPlatformAliases[c.platform - 1]);
         connect(c.platform);
         rows(c.statement, c.columns, c.rows);
-        for (int64_t colno : c.column_numbers) {
-            if (colno < 0) rows(kColumnNumber, {kShort("COLNO")}, {});
-            else column_number(colno);
-        }
+        column_numbers(c.column_numbers);
         ctx_->first_arg = u32_from_ptr(&table_record);
         by_name(CMD_LIST_FOREIGN_KEYS, "people", "");
         EXPECT_EQ(+ctx_->return_code, 0);
@@ -649,10 +626,7 @@ TEST_F(IbmKeysTest, PrimaryKeyIsOneKeyEntry) {
         SCOPED_TRACE(kPlatformAliases[c.platform - 1] + std::string(" ") + std::to_string(c.want.size()));
         connect(c.platform);
         rows(c.statement, c.columns, c.rows);
-        for (int64_t colno : c.column_numbers) {
-            if (colno < 0) rows(kColumnNumber, {kShort("COLNO")}, {});
-            else column_number(colno);
-        }
+        column_numbers(c.column_numbers);
         ctx_->first_arg = u32_from_ptr(&table_record);
         by_name(CMD_LIST_PRIMARY_KEY_COLUMNS, "people", nullptr);
         EXPECT_EQ(+ctx_->return_code, 0);
