@@ -26,6 +26,9 @@ constexpr std::size_t kColumnNumbersSize = 34;
 constexpr int kSqldsKeyColumns = kColumnNumbersSize / 2 - 1;
 constexpr std::size_t kSqldsNameRoom = 130;
 constexpr uint16_t kColumnNumberSection = 18;
+// Where a TableEntry of an alias holds its base table's name and creator.
+constexpr std::size_t kAliasBaseName = 501;
+constexpr std::size_t kAliasBaseCreator = 521;
 
 // ---- The statements ----
 
@@ -687,8 +690,8 @@ void ibm_list_indexes(DriverContext* ctx) {
     if (dialect == Dialect::db400) return;
     const char* bytes = reinterpret_cast<const char*>(table);
     const bool alias = table->is_synonym != 0;
-    const char* name = alias ? bytes + 501 : table->name;
-    const char* creator = alias ? bytes + 521 : table->owner;
+    const char* name = alias ? bytes + kAliasBaseName : table->name;
+    const char* creator = alias ? bytes + kAliasBaseCreator : table->owner;
     if (!ibm_catalog_table_names(ctx, creator, name)) return;
     HostList* list = host_list_create(ctx->pool, 0);
     if (!list) return;

@@ -357,6 +357,19 @@ TEST_F(IbmKeysTest, Db2IndexesResolveTheirColumnNames) {
                                                  "CITY/QS/PEOPLE", "MAIL/QS/PEOPLE"}));
 }
 
+// The indexes of an alias are those of its base table.
+TEST_F(IbmKeysTest, AliasIndexesAreTheBaseTables) {
+    connect(IBM_PLATFORM_DB2_MVS);
+    rows(kIndexesMvs, {kText("NAME")}, {});
+    TableEntry* alias = table_entry("PEOPLE_ALIAS", "ANN");
+    alias->is_synonym = 1;
+    std::strcpy(reinterpret_cast<char*>(alias) + 501, "PEOPLE");
+    std::strcpy(reinterpret_cast<char*>(alias) + 521, "QS");
+    list_indexes(alias);
+    EXPECT_EQ(bound(), (std::vector<std::string>{"QS/PEOPLE"}));
+    EXPECT_STREQ(ctx_->owner, "ANN") << "the owner field is the entry's own";
+}
+
 // DB2/MVS gives a row per key column: rows group by index name, a primary
 // key and a unique constraint are both constraints.
 TEST_F(IbmKeysTest, MvsIndexRowsGroupByName) {
