@@ -20,6 +20,9 @@ inline constexpr int IBM_CATALOG_PACKAGE = 2;
 inline constexpr int IBM_CREATOR_SIZE = IBM_OWNER_SIZE;
 inline constexpr int IBM_NAME_SIZE = 19;
 
+// The refusal of a host name longer than the catalog's names.
+inline constexpr UINT IBM_STR_NAME_TOO_LONG = 120;
+
 // The driver-wide buffers the markers of a catalog statement are bound to.
 struct IbmCatalogNames {
     char creator[IBM_CREATOR_SIZE];
@@ -109,6 +112,9 @@ struct IbmTableRow {
 // column count, the system flag from ibm_is_system_table, and the view
 // flag for every type but 'T'.  NULL when the pool has no room.
 TableEntry* ibm_new_table_entry(DriverContext* ctx, IbmTableRow& row);
+
+// Sets the connection's DBA state to 'Y' or 'N'.
+void ibm_check_dba_authority(DriverContext* ctx);
 
 // The names of the columns of the last table listed on the DB2/2 family,
 // in column-number order: names[n] is the column numbered n + 1.

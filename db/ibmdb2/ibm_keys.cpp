@@ -26,9 +26,6 @@ constexpr std::size_t kColumnNumbersSize = 34;
 constexpr int kSqldsKeyColumns = kColumnNumbersSize / 2 - 1;
 constexpr std::size_t kSqldsNameRoom = 130;
 constexpr uint16_t kColumnNumberSection = 18;
-// Where a TableEntry of an alias holds its base table's name and creator.
-constexpr std::size_t kAliasBaseName = 501;
-constexpr std::size_t kAliasBaseCreator = 521;
 
 // ---- The statements ----
 
@@ -688,10 +685,9 @@ void ibm_list_indexes(DriverContext* ctx) {
     drv_replace_request_owner(ctx, table->owner);
     const Dialect dialect = dialect_of(conn->platform);
     if (dialect == Dialect::db400) return;
-    const char* bytes = reinterpret_cast<const char*>(table);
     const bool alias = table->is_synonym != 0;
-    const char* name = alias ? bytes + kAliasBaseName : table->name;
-    const char* creator = alias ? bytes + kAliasBaseCreator : table->owner;
+    const char* name = alias ? table->alias_base_name : table->name;
+    const char* creator = alias ? table->alias_base_owner : table->owner;
     if (!ibm_catalog_table_names(ctx, creator, name)) return;
     HostList* list = host_list_create(ctx->pool, 0);
     if (!list) return;

@@ -4,15 +4,11 @@
 
 // No dialog can be shown yet: the login is as good as cancelled.
 int ibm_login_dialog(DriverContext*, const ConnectRequest*, int) { return 2; }
-void ibm_list_tables(DriverContext*) {}
-void ibm_describe_table(DriverContext*) {}
-void ibm_get_table_attributes(DriverContext*) {}
-void ibm_list_columns(DriverContext*) {}
-void ibm_get_column_attributes(DriverContext*) {}
-void ibm_get_table_and_column_attributes(DriverContext*) {}
 void ibm_get_view_text(DriverContext*) {}
 void ibm_ensure_catalog_tables(DriverContext*) {}
 void ibm_is_catalog_column(DriverContext*) {}
+void ibm_read_table_attributes(DriverContext*, TableEntry*) {}
+void ibm_read_column_attributes(DriverContext*, const char*, KeyTable*, ColumnEntry*) {}
 void ibm_read_catalog_list(DriverContext*, uint16_t) {}
 void ibm_read_column_attributes_list(DriverContext*) {}
 void ibm_primary_key_syntax(DriverContext*, uint32_t, uint32_t) {}

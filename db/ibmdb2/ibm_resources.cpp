@@ -1,4 +1,5 @@
 // The driver's resources: its string table and its export table.
+#include "db/ibmdb2/ibm_catalog.h"
 #include "db/ibmdb2/ibm_driver.h"
 #include "db/ibmdb2/ibm_fetch.h"
 #include "db/ibmdb2/ibm_statements.h"
@@ -56,6 +57,8 @@ const win16::StringResource ibm_strings[] = {
      "The system owner must be a name of at most 8 letters, digits, _, @, # or $: the DBParm value is not used."},
     {IBM_STR_TOO_MANY_COLUMNS, "The result has more columns than the 255 the driver can describe and fetch."},
     {IBM_STR_TOO_MANY_TIMESTAMPS, "The result has more TIMESTAMP columns than the 100 the driver can fetch."},
+    // The catalog reads.
+    {IBM_STR_NAME_TOO_LONG, "The name is longer than the catalog holds: 18 characters, 8 for an owner."},
     {0, nullptr},
 };
 

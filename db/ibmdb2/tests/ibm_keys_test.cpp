@@ -363,8 +363,8 @@ TEST_F(IbmKeysTest, AliasIndexesAreTheBaseTables) {
     rows(kIndexesMvs, {kText("NAME")}, {});
     TableEntry* alias = table_entry("PEOPLE_ALIAS", "ANN");
     alias->is_synonym = 1;
-    std::strcpy(reinterpret_cast<char*>(alias) + 501, "PEOPLE");
-    std::strcpy(reinterpret_cast<char*>(alias) + 521, "QS");
+    std::strcpy(alias->alias_base_name, "PEOPLE");
+    std::strcpy(alias->alias_base_owner, "QS");
     list_indexes(alias);
     EXPECT_EQ(bound(), (std::vector<std::string>{"QS/PEOPLE"}));
     EXPECT_STREQ(ctx_->owner, "ANN") << "the owner field is the entry's own";
