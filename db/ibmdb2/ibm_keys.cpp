@@ -435,7 +435,10 @@ bool read_grouped(DriverContext* ctx, HostList* list, const Statement& statement
     read_rows(ctx, statement, output, [&] {
         bool started = false;
         Entry* key = keys.entry_for(fetched(g_row.name), &started);
-        if (!key) return !(out_of_memory = true);
+        if (!key) {
+            out_of_memory = true;
+            return false;
+        }
         if (started) {
             start(key);
             if (!fits_the_slots(g_row.count)) keys.refuse();
