@@ -5,10 +5,15 @@
 
 #include <cstring>
 
+#include "db/common/drv_lists.h"
+#include "db/common/drv_messages.h"
 #include "db/common/drv_text.h"
 #include "db/common/host_services.h"
 
 namespace {
+
+// The set-text request carries a 16-bit length.
+constexpr std::size_t kLongestText = 0xFFFF;
 
 void define(uint16_t descriptor, uint16_t section, const IbmCatalogVariables& variables) {
     cae_rt_alloc_descriptor(descriptor, variables.count, section, nullptr);
@@ -75,8 +80,13 @@ IbmCatalogVariables ibm_creator_and_table_input() {
 int ibm_read_catalog(DriverContext* ctx, const IbmCatalogQuery& query, const std::function<bool()>& row,
                      bool* opened) {
     if (opened) *opened = false;
+    const std::size_t length = std::strlen(query.text);
+    if (length > kLongestText) {
+        drv_fail_with(ctx, IBM_STR_CATALOG_STATEMENT_TOO_LONG);
+        return 0;
+    }
     cae_rt_start(ibm_program_id(query.package), nullptr, &ibm_sqlca());
-    cae_rt_set_text(static_cast<uint16_t>(std::strlen(query.text)), query.text, nullptr);
+    cae_rt_set_text(static_cast<uint16_t>(length), query.text, nullptr);
     cae_rt_call(CAE_CALL_PREPARE, query.section, CAE_DESCRIPTOR_NONE, CAE_DESCRIPTOR_NONE, nullptr);
     cae_rt_stop(nullptr);
     if (sqlcode() != 0) {
@@ -96,9 +106,11 @@ int ibm_read_catalog(DriverContext* ctx, const IbmCatalogQuery& query, const std
         ++rows;
         if (!row()) break;
     }
-    report_if(ctx, query, sqlcode() != 0 && sqlcode() != CAE_NOT_FOUND);
+    const int32_t end_of_reads = sqlcode();
+    report_if(ctx, query, end_of_reads != 0 && end_of_reads != CAE_NOT_FOUND);
     request(query, CAE_CALL_CLOSE, nullptr, nullptr);
-    report_if(ctx, query, sqlcode() != 0);
+    if (sqlcode() != 0) report_if(ctx, query, true);
+    else ibm_sqlca().sqlcode = end_of_reads;
     return rows;
 }
 
@@ -121,6 +133,15 @@ void* ibm_new_record(DriverContext* ctx, std::size_t size) {
     void* record = host_mem_alloc(ctx->pool, static_cast<uint32_t>(size), 0);
     if (record) std::memset(record, 0, size);
     return record;
+}
+
+bool ibm_append_record(DriverContext* ctx, HostList* list, void* record, char* owned_text) {
+    if (record && drv_list_append(list, record)) return true;
+    if (record) {
+        if (owned_text) host_mem_free(ctx->pool, owned_text);
+        host_mem_free(ctx->pool, record);
+    }
+    return false;
 }
 
 void IbmTableRow::bind(IbmCatalogVariables& output) {

@@ -22,6 +22,8 @@ inline constexpr int IBM_NAME_SIZE = 19;
 
 // The refusal of a host name longer than the catalog's names.
 inline constexpr UINT IBM_STR_NAME_TOO_LONG = 120;
+// The refusal of a statement longer than a request carries.
+inline constexpr UINT IBM_STR_CATALOG_STATEMENT_TOO_LONG = 121;
 
 // The driver-wide buffers the markers of a catalog statement are bound to.
 struct IbmCatalogNames {
@@ -82,9 +84,12 @@ struct IbmCatalogQuery {
 
 // The query cycle: PREPARE, OPEN, FETCH into the outputs while the SQLCODE
 // is 0, `row` after each fetched row (false ends the reads), CLOSE when the
-// OPEN succeeded.  A failing PREPARE or OPEN, an SQLCODE other than 0 and
+// OPEN succeeded.  A text longer than a request carries is refused
+// before any request.  A failing PREPARE or OPEN, an SQLCODE other than 0 and
 // 100 after the reads and a failing CLOSE are reported (unless
-// query.report is off).  Answers the rows fetched; *opened tells whether
+// query.report is off).  The SQLCODE left is that of the failing step, or
+// after a good CLOSE the one that ended the reads (0 when `row` stopped
+// them, 100 at the end).  Answers the rows fetched; *opened tells whether
 // the OPEN succeeded.  No commit: the caller ends the unit of work.
 int ibm_read_catalog(DriverContext* ctx, const IbmCatalogQuery& query, const std::function<bool()>& row,
                      bool* opened = nullptr);
@@ -98,6 +103,10 @@ template <class Record>
 Record* ibm_new_record(DriverContext* ctx) {
     return static_cast<Record*>(ibm_new_record(ctx, sizeof(Record)));
 }
+
+// Appends the record to the list; when there is no record, or no room for
+// it in the list, false, with the record and the one text it owns freed.
+bool ibm_append_record(DriverContext* ctx, HostList* list, void* record, char* owned_text);
 
 // One row of a table read: creator, name, column count and type code.
 struct IbmTableRow {
@@ -133,6 +142,8 @@ inline IbmColumnCache* ibm_column_cache(const DriverContext* ctx) {
     const IbmConnection* conn = ibm_connection(ctx);
     return conn ? static_cast<IbmColumnCache*>(conn->column_name_cache) : nullptr;
 }
+// Gives back the connection's cache and its names, when it has one.
+void ibm_free_column_cache(DriverContext* ctx);
 // Whether the connection's cache exists and holds exactly this creator and
 // table (the cache flag of the key readers).
 bool ibm_cache_holds(const DriverContext* ctx, const char* creator, const char* table);

@@ -28,13 +28,6 @@ bool keeps_cache(uint16_t platform) {
     return platform == IBM_PLATFORM_OS2_DBM || platform == IBM_PLATFORM_DB2_2 || platform == IBM_PLATFORM_DB2_6000;
 }
 
-void free_cache(DriverContext* ctx, IbmConnection* conn) {
-    auto* cache = static_cast<IbmColumnCache*>(conn->column_name_cache);
-    for (uint16_t i = 0; i < cache->count; ++i) host_mem_free(ctx->pool, cache->names[i]);
-    host_mem_free(ctx->pool, cache);
-    conn->column_name_cache = nullptr;
-}
-
 // The cache to fill with the columns of the table in the parameter
 // buffers: a new one, or NULL when the cache already holds that table (or
 // the pool has no room).
@@ -42,7 +35,7 @@ IbmColumnCache* cache_to_fill(DriverContext* ctx) {
     IbmConnection* conn = ibm_connection(ctx);
     const IbmCatalogNames& names = ibm_catalog_names();
     if (ibm_cache_holds(ctx, names.creator, names.table)) return nullptr;
-    if (conn->column_name_cache) free_cache(ctx, conn);
+    ibm_free_column_cache(ctx);
     auto* cache = ibm_new_record<IbmColumnCache>(ctx);
     if (!cache) return nullptr;
     drv_copy_bounded(cache->creator, sizeof cache->creator, names.creator);
@@ -133,12 +126,7 @@ ColumnEntry* new_column(DriverContext* ctx, TableEntry* table, ColumnRow& row, u
 }
 
 bool append_or_free(DriverContext* ctx, HostList* list, ColumnEntry* column) {
-    if (column && drv_list_append(list, column)) return true;
-    if (column) {
-        host_mem_free(ctx->pool, column->name);
-        host_mem_free(ctx->pool, column);
-    }
-    return false;
+    return ibm_append_record(ctx, list, column, column ? column->name : nullptr);
 }
 
 KeyTable* new_key_table(DriverContext* ctx) {
@@ -159,6 +147,15 @@ bool add_key(DriverContext* ctx, KeyTable* keys, ColumnEntry* column, const char
 }
 
 }  // namespace
+
+void ibm_free_column_cache(DriverContext* ctx) {
+    IbmConnection* conn = ibm_connection(ctx);
+    auto* cache = conn ? static_cast<IbmColumnCache*>(conn->column_name_cache) : nullptr;
+    if (!cache) return;
+    for (uint16_t i = 0; i < cache->count; ++i) host_mem_free(ctx->pool, cache->names[i]);
+    host_mem_free(ctx->pool, cache);
+    conn->column_name_cache = nullptr;
+}
 
 void ibm_list_columns(DriverContext* ctx) {
     ctx->return_code = 0;
@@ -213,11 +210,12 @@ void ibm_get_table_and_column_attributes(DriverContext* ctx) {
     if (ctx->return_code != 0) return;
     table->attributes_read = 1;
     KeyTable* keys = nullptr;
-    for (auto* column = static_cast<ColumnEntry*>(host_list_first(table->columns)); column;
-         column = static_cast<ColumnEntry*>(host_list_next(table->columns))) {
-        if (!keys) keys = new_key_table(ctx);
-        if (keys) add_key(ctx, keys, column, table->name, table->owner, true);
-    }
+    if (table->columns)
+        for (auto* column = static_cast<ColumnEntry*>(host_list_first(table->columns)); column;
+             column = static_cast<ColumnEntry*>(host_list_next(table->columns))) {
+            if (!keys) keys = new_key_table(ctx);
+            if (keys) add_key(ctx, keys, column, table->name, table->owner, true);
+        }
     ibm_read_column_attributes(ctx, table->name, keys, nullptr);
 }
 

@@ -195,13 +195,6 @@ std::optional<Dialect> start_command(DriverContext* ctx, const char* creator, bo
 
 // ---- Records ----
 
-// Appends the record, or frees it when the host had no room for the node.
-bool append(DriverContext* ctx, HostList* list, void* record) {
-    if (drv_list_append(list, record)) return true;
-    host_mem_free(ctx->pool, record);
-    return false;
-}
-
 // The list as the result when it holds entries, else destroyed.
 uint32_t list_result(DriverContext* ctx, HostList* list, void (*free_list)(HostPool*, HostList*) = drv_list_free) {
     if (!list) return 0;
@@ -259,7 +252,7 @@ public:
             host_mem_free(ctx_->pool, entry);
             return true;
         }
-        if (!append(ctx_, list_, entry)) return false;
+        if (!ibm_append_record(ctx_, list_, entry, nullptr)) return false;
         appended_ = true;
         return true;
     }
@@ -404,7 +397,7 @@ bool list_indexes_db2(DriverContext* ctx, HostList* list, TableEntry* table) {
             return false;
         }
         index->column_count = static_cast<uint16_t>(g_row.count);
-        if (!append(ctx, list, index)) return false;
+        if (!ibm_append_record(ctx, list, index, nullptr)) return false;
         appended = true;
         return true;
     });
@@ -485,7 +478,7 @@ bool list_indexes_sqlds(DriverContext* ctx, HostList* list, TableEntry* table) {
         index->is_clustered = is_flag(g_row.clustering, 'C') || is_flag(g_row.clustering, 'F') ? 1 : 0;
         index->ascending = numbers[0] >= 0 ? 1 : 0;
         index->column_count = drv_key_columns(numbers, count, index->columns);
-        if (!append(ctx, list, index)) return false;
+        if (!ibm_append_record(ctx, list, index, nullptr)) return false;
         appended = true;
         return true;
     });
@@ -591,7 +584,7 @@ void foreign_keys_db2(DriverContext* ctx, HostList* list) {
             host_mem_free(ctx->pool, key);
             return true;
         }
-        return append(ctx, list, key);
+        return ibm_append_record(ctx, list, key, nullptr);
     });
 }
 
@@ -769,11 +762,7 @@ void ibm_list_referencing_tables(DriverContext* ctx) {
     row.bind(output);
     read_rows(ctx, kReferencing.of(*dialect), output, [&] {
         TableEntry* table = ibm_new_table_entry(ctx, row);
-        if (!table) return false;
-        if (drv_list_append(list, table)) return true;
-        host_mem_free(ctx->pool, table->owner);
-        host_mem_free(ctx->pool, table);
-        return false;
+        return ibm_append_record(ctx, list, table, table ? table->owner : nullptr);
     });
     ctx->result = list_result(ctx, list, drv_table_list_free);
 }
@@ -782,7 +771,8 @@ void ibm_get_primary_key(DriverContext* ctx) {
     const std::optional<Dialect> started = start_command(ctx, owner_or_user(ctx), false);
     if (!started) return;
     const Dialect dialect = *started;
-    KeyEntry* key = dialect == Dialect::db2 ? primary_key_db2(ctx) : primary_key_by_column(ctx, kPrimaryKey.of(dialect));
+    KeyEntry* key =
+        dialect == Dialect::db2 ? primary_key_db2(ctx) : primary_key_by_column(ctx, kPrimaryKey.of(dialect));
     ctx->result = u32_from_ptr(key);
     ibm_commit(ctx);
 }

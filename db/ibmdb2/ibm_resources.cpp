@@ -59,6 +59,8 @@ const win16::StringResource ibm_strings[] = {
     {IBM_STR_TOO_MANY_TIMESTAMPS, "The result has more TIMESTAMP columns than the 100 the driver can fetch."},
     // The catalog reads.
     {IBM_STR_NAME_TOO_LONG, "The name is longer than the catalog holds: 18 characters, 8 for an owner."},
+    {IBM_STR_CATALOG_STATEMENT_TOO_LONG,
+     "The catalog statement is longer than 65535 bytes: shorten the table criteria or the group id."},
     {0, nullptr},
 };
 

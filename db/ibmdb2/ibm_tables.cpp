@@ -115,12 +115,7 @@ TableEntry* list_entry(DriverContext* ctx, ListRow& row) {
 }
 
 bool append_or_free(DriverContext* ctx, HostList* list, TableEntry* entry) {
-    if (entry && drv_list_append(list, entry)) return true;
-    if (entry) {
-        host_mem_free(ctx->pool, entry->owner);
-        host_mem_free(ctx->pool, entry);
-    }
-    return false;
+    return ibm_append_record(ctx, list, entry, entry ? entry->owner : nullptr);
 }
 
 // The list when it has entries, else none; a failure still in the SQLCA is

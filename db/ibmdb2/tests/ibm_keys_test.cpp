@@ -9,6 +9,7 @@
 
 #include "db/common/catalog_records.h"
 #include "db/common/drv_lists.h"
+#include "db/common/tests/catalog_result_support.h"
 #include "db/ibmdb2/ibm_catalog.h"
 #include "db/ibmdb2/tests/ibm_server_test.h"
 
@@ -161,7 +162,8 @@ protected:
         for (size_t i = from_; i < journal.size(); ++i) {
             if (journal[i].inputs.empty()) continue;
             std::string line;
-            for (const sim::Input& in : journal[i].inputs) line += (&in == &journal[i].inputs.front() ? "" : "/") + in.value.text;
+            for (const sim::Input& in : journal[i].inputs)
+                line += (&in == &journal[i].inputs.front() ? "" : "/") + in.value.text;
             all.push_back(line);
         }
         return all;
@@ -179,7 +181,7 @@ protected:
     void list_indexes(TableEntry* table) {
         ctx_->first_arg = u32_from_ptr(table);
         send(CMD_LIST_INDEXES);
-        keep(drv_list_free);
+        keep();
     }
     void by_name(uint16_t command, const char* table, const char* owner) {
         set(&ctx_->text, table);
@@ -189,9 +191,7 @@ protected:
     // The command sent, its result kept to be given back.
     void send_kept(uint16_t command) {
         send(command);
-        if (command == CMD_LIST_REFERENCING_KEYS) keep(drv_table_list_free);
-        else if (command == CMD_LIST_FOREIGN_KEYS || command == CMD_LIST_INDEXES) keep(drv_list_free);
-        else keep(nullptr);
+        keep();
     }
     template <class Entry>
     std::vector<Entry*> items() const {
@@ -239,16 +239,14 @@ private:
 public:
     // Gives back what the commands handed over so far.
     void give_back_results() {
-        for (const auto& [result, free_list] : kept_) {
-            if (free_list) free_list(ctx_->pool, ptr_from_u32<HostList>(result));
-            else host_mem_free(ctx_->pool, ptr_from_u32<void>(result));
-        }
+        for (const auto& [command, result] : kept_)
+            give_back_catalog_result(ctx_->pool, command, ptr_from_u32<void>(result));
         kept_.clear();
     }
 
 private:
-    void keep(void (*free_list)(HostPool*, HostList*)) {
-        if (ctx_->result) kept_.push_back({ctx_->result, free_list});
+    void keep() {
+        if (ctx_->result) kept_.push_back({ctx_->command, ctx_->result});
     }
     void give_back() {
         give_back_results();
@@ -257,7 +255,7 @@ private:
             host_mem_free(ctx_->pool, table);
         }
     }
-    std::vector<std::pair<uint32_t, void (*)(HostPool*, HostList*)>> kept_;
+    std::vector<std::pair<uint16_t, uint32_t>> kept_;  // command, result
     std::vector<TableEntry*> tables_;
 };
 
@@ -438,7 +436,8 @@ TEST_F(IbmKeysTest, KeysBeyondTwentyColumnsAreRefused) {
     rows(kForeignDb2,
          {kText("RELNAME"), kText("REFTBCREATOR"), kText("REFTBNAME"), kShort("COLCOUNT"), kText("FKCOLNAMES"),
           kChar("DELETERULE"), kChar("UPDATERULE")},
-         {{t("TOO_LONG"), t("QS"), t("CITIES"), n(21), t("+A+B+C+D+E+F+G+H+I+J+K+L+M+N+O+P+Q+R+S+T+U"), t("R"), t("R")}});
+         {{t("TOO_LONG"), t("QS"), t("CITIES"), n(21), t("+A+B+C+D+E+F+G+H+I+J+K+L+M+N+O+P+Q+R+S+T+U"), t("R"),
+           t("R")}});
     send(CMD_DISCONNECT);
     connect(IBM_PLATFORM_DB2_2);
     by_name(CMD_LIST_FOREIGN_KEYS, "PEOPLE", "QS");
@@ -450,7 +449,8 @@ TEST_F(IbmKeysTest, KeysBeyondTwentyColumnsAreRefused) {
     std::vector<int16_t> seventeen(17, 1);
     rows(kIndexesSqlds,
          {kText("INAME"), kText("INDEXTYPE"), kText("COLNUMBERS"), kText("CLUSTER"), kText("COLNAMES")},
-         {{t("TOO_MANY"), t("D"), words(seventeen), t("N"), t("+A")}, {t("FITS"), t("D"), words({4}), t("N"), t("+D")}});
+         {{t("TOO_MANY"), t("D"), words(seventeen), t("N"), t("+A")},
+          {t("FITS"), t("D"), words({4}), t("N"), t("+D")}});
     list_indexes(table_entry("PEOPLE", "QS"));
     indexes = items<IndexEntry>();
     ASSERT_EQ(indexes.size(), 1u);
@@ -511,7 +511,8 @@ TEST_F(IbmKeysTest, UniqueKeyNamesArePackedPerDialect) {
 TEST_F(IbmKeysTest, UniqueKeyNamesBeyondTheBlockAreRefused) {
     connect(IBM_PLATFORM_DB2_MVS);
     std::vector<sim::Row> key;
-    for (int i = 0; i < 120; ++i) key.push_back({t("PK"), t("P"), n(120), t("COLUMN_NUMBER_" + std::to_string(1000 + i)), n(i + 1)});
+    for (int i = 0; i < 120; ++i)
+        key.push_back({t("PK"), t("P"), n(120), t("COLUMN_NUMBER_" + std::to_string(1000 + i)), n(i + 1)});
     rows(kUniqueMvs, {kText("NAME"), kText("UNIQUERULE"), kShort("COLCOUNT"), kText("COLNAME"), kShort("COLSEQ")}, key);
     by_name(CMD_GET_UNIQUE_KEY, "PEOPLE", "QS");
     EXPECT_EQ(+ctx_->result, 0u);
