@@ -78,8 +78,9 @@ IbmCatalogVariables ibm_creator_and_table_input() {
 }
 
 int ibm_read_catalog(DriverContext* ctx, const IbmCatalogQuery& query, const std::function<bool()>& row,
-                     bool* opened) {
+                     bool* opened, int32_t* end_of_reads) {
     if (opened) *opened = false;
+    if (end_of_reads) *end_of_reads = 0;
     const std::size_t length = std::strlen(query.text);
     if (length > kLongestText) {
         drv_fail_with(ctx, IBM_STR_CATALOG_STATEMENT_TOO_LONG);
@@ -106,11 +107,10 @@ int ibm_read_catalog(DriverContext* ctx, const IbmCatalogQuery& query, const std
         ++rows;
         if (!row()) break;
     }
-    const int32_t end_of_reads = sqlcode();
-    report_if(ctx, query, end_of_reads != 0 && end_of_reads != CAE_NOT_FOUND);
+    if (end_of_reads) *end_of_reads = sqlcode();
+    report_if(ctx, query, sqlcode() != 0 && sqlcode() != CAE_NOT_FOUND);
     request(query, CAE_CALL_CLOSE, nullptr, nullptr);
-    if (sqlcode() != 0) report_if(ctx, query, true);
-    else ibm_sqlca().sqlcode = end_of_reads;
+    report_if(ctx, query, sqlcode() != 0);
     return rows;
 }
 

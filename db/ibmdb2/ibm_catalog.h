@@ -87,12 +87,13 @@ struct IbmCatalogQuery {
 // OPEN succeeded.  A text longer than a request carries is refused
 // before any request.  A failing PREPARE or OPEN, an SQLCODE other than 0 and
 // 100 after the reads and a failing CLOSE are reported (unless
-// query.report is off).  The SQLCODE left is that of the failing step, or
-// after a good CLOSE the one that ended the reads (0 when `row` stopped
-// them, 100 at the end).  Answers the rows fetched; *opened tells whether
-// the OPEN succeeded.  No commit: the caller ends the unit of work.
+// query.report is off).  Answers the rows fetched; *opened tells whether
+// the OPEN succeeded, *end_of_reads the SQLCODE that ended the reads (0
+// when `row` stopped them or nothing was read, 100 at the end).  The SQLCA
+// keeps what the client answered last.  No commit: the caller ends the
+// unit of work.
 int ibm_read_catalog(DriverContext* ctx, const IbmCatalogQuery& query, const std::function<bool()>& row,
-                     bool* opened = nullptr);
+                     bool* opened = nullptr, int32_t* end_of_reads = nullptr);
 
 // The text with the connection's system owner for every "%s".
 std::string ibm_catalog_text(const DriverContext* ctx, const char* format);

@@ -161,6 +161,7 @@ void ibm_list_columns(DriverContext* ctx) {
     ctx->return_code = 0;
     ctx->result = 0;
     auto* table = ptr_from_u32<TableEntry>(ctx->first_arg);
+    if (!table) return;
     char* const host_text = ctx->text;
     const bool alias = table->is_synonym != 0;
     if (!ibm_catalog_table_names(ctx, alias ? table->alias_base_owner : table->owner,
@@ -203,6 +204,7 @@ void ibm_list_columns(DriverContext* ctx) {
 void ibm_get_table_and_column_attributes(DriverContext* ctx) {
     ctx->return_code = 0;
     auto* table = ptr_from_u32<TableEntry>(ctx->first_arg);
+    if (!table) return;
     ctx->owner = table->owner;
     // Without the repository there is nothing to read the keys for.
     if (ctx->catalog_off) return;
@@ -224,6 +226,7 @@ void ibm_get_column_attributes(DriverContext* ctx) {
     ctx->result = 0;
     const char* table = drv_or_empty(ctx->text);
     const auto* host_column = ptr_from_u32<const ColumnEntry>(ctx->first_arg);
+    if (!host_column) return;
     auto* column = ibm_new_record<ColumnEntry>(ctx);
     if (!column) return;
     std::memcpy(column, host_column, sizeof *column);

@@ -166,16 +166,14 @@ const char* owner_or_user(const DriverContext* ctx) {
 }
 
 // The dialect's statement read with the creator and the table as its
-// markers; `row` after each row, false ending the reads.
+// markers; `row` after each row, false ending the reads.  *end_of_reads:
+// the SQLCODE that ended them (100 at the end of the rows).
 int read_rows(DriverContext* ctx, const Statement& statement, const IbmCatalogVariables& output,
-              const std::function<bool()>& row) {
+              const std::function<bool()>& row, int32_t* end_of_reads = nullptr) {
     const std::string text = ibm_catalog_text(ctx, statement.text);
     const IbmCatalogVariables input = ibm_creator_and_table_input();
-    return ibm_read_catalog(ctx, {statement.section, text.c_str(), &input, &output}, row);
+    return ibm_read_catalog(ctx, {statement.section, text.c_str(), &input, &output}, row, nullptr, end_of_reads);
 }
-
-// Whether the reads of the command so far ended without a reported error.
-bool read_cleanly(const DriverContext* ctx) { return ctx->return_code == 0; }
 
 // The start of a command on the table named by DriverContext.text: return
 // code and result cleared, the creator and table in their buffers.  The
@@ -418,28 +416,29 @@ void start_mvs_index(IndexEntry* index, TableEntry* table) {
 bool fits_the_slots(int16_t count) { return count >= 0 && count <= static_cast<int16_t>(KEY_COLUMN_SLOTS); }
 
 // The rows of a dialect that gives one row per key column, grouped by key
-// name: `start` fills each new entry from its first row.  An error leaves
-// the pending key out.  Answers whether an entry was appended.
+// name: `start` fills each new entry from its first row.  The pending key
+// is appended when the rows ran to their end; an error, or the memory
+// running out, leaves it out.  Answers whether an entry was appended.
 template <class Entry, class Start>
 bool read_grouped(DriverContext* ctx, HostList* list, const Statement& statement, const IbmCatalogVariables& output,
                   Start start) {
     GroupedKeys<Entry> keys(ctx, list);
-    bool out_of_memory = false;
-    read_rows(ctx, statement, output, [&] {
-        bool started = false;
-        Entry* key = keys.entry_for(fetched(g_row.name), &started);
-        if (!key) {
-            out_of_memory = true;
-            return false;
-        }
-        if (started) {
-            start(key);
-            if (!fits_the_slots(g_row.count)) keys.refuse();
-        }
-        keys.add_column(g_row.column_number);
-        return true;
-    });
-    if (!out_of_memory && read_cleanly(ctx)) keys.finish();
+    int32_t end_of_reads = 0;
+    read_rows(
+        ctx, statement, output,
+        [&] {
+            bool started = false;
+            Entry* key = keys.entry_for(fetched(g_row.name), &started);
+            if (!key) return false;
+            if (started) {
+                start(key);
+                if (!fits_the_slots(g_row.count)) keys.refuse();
+            }
+            keys.add_column(g_row.column_number);
+            return true;
+        },
+        &end_of_reads);
+    if (end_of_reads == 100) keys.finish();
     return keys.appended();
 }
 

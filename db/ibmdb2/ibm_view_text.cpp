@@ -85,14 +85,17 @@ void ibm_get_view_text(DriverContext* ctx) {
     IbmCatalogQuery query{kViewSection, statement.c_str(), &input, &output};
     query.package = kViewPackage;
     std::string text;
-    const int rows = ibm_read_catalog(ctx, query, [&] {
-        text += row;
-        text += "\r\n";
-        return true;
-    });
-    // The reads end on "not found"; only another code is a failure.
-    const int32_t code = ibm_sqlca().sqlcode;
-    if (rows > 0 && (code == 0 || code == CAE_NOT_FOUND)) {
+    int32_t end_of_reads = 0;
+    const int rows = ibm_read_catalog(
+        ctx, query,
+        [&] {
+            text += row;
+            text += "\r\n";
+            return true;
+        },
+        nullptr, &end_of_reads);
+    // The reads end on "not found"; any other end cut the text short.
+    if (rows > 0 && end_of_reads == CAE_NOT_FOUND && ibm_sqlca().sqlcode == 0) {
         text = from_keyword(text);
         blank_final_semicolon(text);
         ctx->result = u32_from_ptr(pool_text(ctx, text));

@@ -14,6 +14,7 @@ inline void give_back_catalog_result(HostPool* pool, uint16_t command, void* res
     switch (command) {
         case CMD_LIST_TABLES:
         case CMD_GET_TABLE:
+        case CMD_GET_TABLE_ATTRIBUTES:
         case CMD_LIST_REFERENCING_KEYS: drv_table_list_free(pool, static_cast<HostList*>(result)); break;
         case CMD_LIST_COLUMNS:
         case CMD_GET_COLUMN_ATTRIBUTES: {

@@ -369,6 +369,14 @@ TEST_F(IbmCatalogTest, OneTableByUpperCasedNames) {
         ASSERT_EQ(all.back().size(), 2u);
         EXPECT_EQ(all.back()[0].value.text, delimit ? "bob" : "BOB") << "the creator first";
         EXPECT_EQ(all.back()[1].value.text, delimit ? "Staff" : "STAFF");
+
+        // With its repository attributes: the same look-up, the same entry.
+        answer("SELECT NCOLS, TYPE FROM SYSTEM.SYSCATALOG WHERE CREATOR = ?  AND TNAME = ? ",
+               {small_column("NCOLS"), text_column("TYPE", 1)}, {{number(3), text("T")}});
+        read(CMD_GET_TABLE_ATTRIBUTES);
+        ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
+        ASSERT_EQ(items<TableEntry>().size(), 1u);
+        EXPECT_EQ(items<TableEntry>()[0]->is_view, 0);
         disconnect();
     }
 }

@@ -697,6 +697,29 @@ TEST_F(IbmKeysTest, RefusedQueryReportsItsError) {
               names.end());
 }
 
+// A FETCH error in the rows of a key column each reports its SQLCODE and
+// leaves out the key it cut short; the keys before it stay.
+TEST_F(IbmKeysTest, FetchErrorLeavesThePendingKeyOut) {
+    connect(IBM_PLATFORM_DB2_MVS);
+    sim::Rule rule;
+    rule.match.text = kForeignMvs;
+    sim::ResultSet result;
+    for (const Col& c : kForeignByColumn) result.columns.push_back({c.name, c.kind, 0});
+    result.rows = {{t("FK_A"), t("QS"), t("T1"), n(1), t("R"), n(1), n(1)},
+                   {t("FK_B"), t("QS"), t("T2"), n(2), t("R"), n(2), n(1)},
+                   {t("FK_B"), t("QS"), t("T2"), n(2), t("R"), n(3), n(2)}};
+    result.fetch_error_after = 2;
+    result.fetch_error = sim::Error{-904, "Resource unavailable.", 0, 0, sim::Origin::Server, "57011"};
+    rule.reply.results.push_back(result);
+    rule.uses = 1;
+    server_.add_rule(rule);
+    by_name(CMD_LIST_FOREIGN_KEYS, "PEOPLE", "QS");
+    EXPECT_EQ(+ctx_->return_code, -904);
+    const std::vector<ForeignKeyEntry*> keys = items<ForeignKeyEntry>();
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_STREQ(keys[0]->name, "FK_A");
+}
+
 // Under every host allocation failure each command answers what it could
 // build, with return code 0, and leaves nothing behind.
 TEST_F(IbmKeysTest, EveryAllocationFailureLeavesNothingBehind) {
