@@ -78,6 +78,8 @@ void drv_replace_request_owner(DriverContext* ctx, const char* owner) {
     if (old) host_mem_free(ctx->pool, old);
 }
 
+std::string drv_field_text(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
+
 void drv_copy_bounded(char* field, std::size_t size, std::string_view text) {
     if (size == 0) return;
     const std::size_t n = std::min(text.size(), size - 1);

@@ -48,9 +48,12 @@ bool call_own_slot(const DriverContext* ctx, uint16_t call_type) {
     return true;
 }
 
-// A positive SQLCODE of DESCRIBE is a statement type, not a failure.
+// A positive SQLCODE of DESCRIBE is a statement type, not a failure.  A
+// shared record's statement without rows was prepared in section 1 and has
+// no columns: its slot's section may still hold the query before it.
 void describe_own_slot(const DriverContext* ctx) {
     clear_sqlda();
+    if (ibm_positioned_mode(ctx) && !(ibm_connection(ctx)->flags & IBM_RETURNS_ROWS)) return;
     call_own_slot(ctx, CAE_CALL_DESCRIBE);
     if (ibm_sqlca().sqlcode > 0) ibm_sqlca().sqlcode = 0;
 }
@@ -233,10 +236,13 @@ Binding bind_host_type(const HostColumnEntry& e) {
     if (e.host_type == IBM_HOST_VARCHAR) return {CAE_SQL_VARCHAR, short_length(e.length - 3), false};
     if (e.host_type == IBM_HOST_LONG_VARCHAR) return {CAE_SQL_LONG_VARCHAR, short_length(e.length - 3), false};
     const int16_t described = cae_base_type(static_cast<int16_t>(e.kind));
+    // The raw SQLLEN is the column's: never more than the host's variable holds.
     const int16_t raw = short_length(e.returned_length);
-    if (described == CAE_SQL_LONG_VARCHAR) return {CAE_SQL_LONG_VARCHAR, raw, false};
-    if (described == CAE_SQL_VARCHAR) return {CAE_SQL_VARCHAR, raw, false};
-    if (described == CAE_SQL_CHAR && e.returned_length > 0) return {CAE_SQL_CHAR, raw, false};
+    const int16_t varying = std::min(raw, short_length(e.length - 3));
+    if (described == CAE_SQL_LONG_VARCHAR) return {CAE_SQL_LONG_VARCHAR, varying, false};
+    if (described == CAE_SQL_VARCHAR) return {CAE_SQL_VARCHAR, varying, false};
+    if (described == CAE_SQL_CHAR && e.returned_length > 0)
+        return {CAE_SQL_CHAR, std::min(raw, short_length(e.length - 1)), false};
     return {CAE_SQL_CHAR, short_length(e.length - 1), false};
 }
 

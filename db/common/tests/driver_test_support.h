@@ -237,6 +237,8 @@ private:
         });
         const std::string leaks = qshost::describe_leaks(blocks, global);
         if (!leaks.empty()) ADD_FAILURE() << "leaked at the end of the test: " << leaks;
+        for (const win16::HeldDC& held : win16::held_dcs())
+            ADD_FAILURE() << "DC " << held.dc << " of window " << held.window << " never released";
     }
 
     // The strict checks, once per test.

@@ -256,6 +256,41 @@ TEST_F(IbmFetchTest, ASharedRecordDescribesAndFetchesItsPositionedSlot) {
                                       close_call(2));
 }
 
+// A shared record's UPDATE on the current row of its own open cursor goes
+// through the host-variable cycle: prepared in section 1, it answers no
+// columns and is executed there, not taken for the query whose cursor its
+// slot holds.
+TEST_F(IbmFetchTest, ASharedRecordsUpdateIsNotTakenForTheQueryItsSlotHolds) {
+    result_rule(kQuery, people(2));
+    DriverContext* sharer = sharing_context();
+    set_to(sharer, &sharer->cursor_name, "c");
+    open(kQuery, sharer);
+    std::vector<HostColumnEntry> entries;
+    std::vector<HostBuffer> buffers;
+    describe_and_bind_array(entries, buffers, sharer);
+    send_to(sharer, CMD_FETCH_NEXT);
+    ASSERT_EQ(+sharer->return_code, 0) << sharer->message;
+
+    const std::string update = "UPDATE QS.PEOPLE SET NAME = 'z' WHERE CURRENT OF CurCursor1";
+    sim::Rule rule;
+    rule.match.text = update;
+    rule.reply.rows_affected = 1;
+    server_.add_rule(rule);
+    set_to(sharer, &sharer->text, "UPDATE QS.PEOPLE SET NAME = 'z'");
+    send_to(sharer, CMD_PREPARE);
+    ASSERT_EQ(+sharer->return_code, 0) << sharer->message;
+    const size_t from = mark();
+    send_to(sharer, CMD_GET_COLUMN_COUNT);
+    EXPECT_EQ(+sharer->return_code, 0) << sharer->message;
+    EXPECT_EQ(+sharer->result, 0u);
+    send_to(sharer, CMD_EXECUTE);
+    EXPECT_EQ(+sharer->return_code, 0) << sharer->message;
+    const Calls execute = {kStart,
+                           "4 execute QSIBM4 s1, text \"" + update + "\", on row 1 of section 2 -> 00000, rows 1 -> 0",
+                           kStop};
+    EXPECT_EQ(client_calls(from), execute);
+}
+
 struct ServerValue {
     const char* what;
     sim::Column column;
@@ -375,6 +410,46 @@ TEST_F(IbmFetchTest, ACutValueMarksTheWholeRow) {
     EXPECT_EQ(buffers[1].indicator, 5);
     EXPECT_EQ(buffers[0].prefix(4), bytes_of(int32_t{7}));
     EXPECT_STREQ(static_cast<const char*>(entries[1]->buffer), "an");
+}
+
+// Host character variables shorter than the described columns: the client
+// is given no more than each variable holds, and the value is cut to it.
+TEST_F(IbmFetchTest, HostCharacterVariablesShorterThanTheirColumnsAreNotOverrun) {
+    const char query[] = "SELECT CODE, NAME FROM QS.CODES";
+    sim::ResultSet result;
+    result.columns.push_back({"CODE", sim::Kind::FixedText, 10});
+    result.columns.push_back({"NAME", sim::Kind::Text, 12});
+    result.rows.push_back({sim::Value::of_text("abcdefghij"), sim::Value::of_text("hello world")});
+    result_rule(query, result);
+    open(query);
+    send(CMD_GET_COLUMN_COUNT);
+    std::vector<HostColumnEntry> entries(ctx_->result);
+    ASSERT_EQ(entries.size(), 2u);
+    ctx_->column_array = entries.data();
+    ctx_->column_count = 2;
+    send(CMD_DESCRIBE_COLUMNS);
+    ASSERT_EQ(+entries[0].returned_length, 10);
+    ASSERT_EQ(+entries[1].returned_length, 12);
+    const int32_t lengths[] = {5, 8};
+    std::vector<HostBuffer> buffers;
+    buffers.reserve(2);
+    for (size_t i = 0; i < 2; ++i) {
+        entries[i].host_type = IBM_HOST_CHAR;
+        entries[i].length = lengths[i];
+        buffers.emplace_back(lengths[i]);
+        entries[i].value = buffers[i].bytes.data();
+        entries[i].indicator = &buffers[i].indicator;
+    }
+    send(CMD_BIND_COLUMNS);
+    EXPECT_EQ(kept(0).sqltype, 453);
+    EXPECT_EQ(kept(0).sqllen, 4);
+    EXPECT_EQ(kept(1).sqltype, 449);
+    EXPECT_EQ(kept(1).sqllen, 5);
+    send(CMD_FETCH_NEXT);
+    EXPECT_EQ(+ctx_->return_code, 2) << ctx_->message;
+    EXPECT_EQ(buffers[0].prefix(5), std::string("abcd", 5));
+    EXPECT_EQ(buffers[1].prefix(6), std::string("hello", 6));
+    for (const HostBuffer& b : buffers) EXPECT_TRUE(b.guard_intact());
 }
 
 sim::ResultSet wide(int columns, sim::Kind kind) {

@@ -2,6 +2,7 @@
 // (16 index parts on OnLine, 8 on SE), key columns of any number up to the
 // parts the server keeps, the unique key's column names packed in a block,
 // and the referencing tables, which a table that is not found has none of.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -217,6 +218,23 @@ TEST_F(InfCatalogTest, UniqueKeyNamesItsColumns) {
     EXPECT_EQ(read(CMD_GET_UNIQUE_KEY).back(), "esql_commit_work()");
     EXPECT_EQ(+ctx_->result, 0u);
     EXPECT_EQ(esql::inventory().statements_not_freed, 0);
+}
+
+// On SE the unique key reads eight parts through its own cursor.
+TEST_F(InfSeCatalogTest, UniqueKeyOnSeReadsEightParts) {
+    const std::string text = " select tabid , idxname , idxtype ," + kParts8 + kByNameAndOwner;
+    const std::string key_select =
+        "select colname from 'informix'.syscolumns  where tabid = 7 and ( colno = 3 or colno = 1)";
+    server_.add_rule(catalog_rule(text, names_then_parts({"tabid", "idxname", "idxtype"}, 8),
+                                  {with_parts({I(7), T("ix_se"), T("U")}, {3, -1}, 8)}));
+    server_.add_rule(catalog_rule(key_select, {"colname"}, {{T("c")}, {T("a")}}));
+    set(&ctx_->text, "orders");
+    set(&ctx_->owner, "bob");
+    const Calls calls = read(CMD_GET_UNIQUE_KEY);
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[0], "esql_declare_static(uksecursor, " + quoted(text) + ")");
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "esql_prepare(ukcol_id, " + quoted(key_select) + ")"), calls.end());
+    EXPECT_EQ(packed_names(), (Texts{"c", "a"}));
 }
 
 TEST_F(OnlineKeysTest, PrimaryKeyKeepsEveryColumnOnOnline) {

@@ -107,6 +107,41 @@ TEST_F(QshostRun, AFailedExpectationIsReportedAndTheRunGoesOn) {
     EXPECT_TRUE(has_line(r.out, "2 commands, 2 expectations failed")) << r.out;
 }
 
+// The Informix driver's own statements in the syntax list: printed line by
+// line, and each kind of list check failing with what it found.
+TEST_F(QshostRun, StatementsOfTheSyntaxListArePrintedAndChecked) {
+    const Result r = run(
+        "driver ifx5\n"
+        "width x 10\n"
+        "send LOGIN\n"
+        "set second_arg record TableEntry name=emp owner=bob\n"
+        "set first_arg list second_arg\n"
+        "send SYNTAX_DROP_TABLE\n"
+        "expect result 168\n"
+        "expect list 1 lines 1\n"
+        "expect list 1 line 1 \"DROP TABLE 'bob'.emp\"\n"
+        "expect list 1 lines 2\n"
+        "expect list 1 line 2 \"x\"\n"
+        "expect list 1 line 1 \"DROP TABLE bob.emp\"\n"
+        "expect list 2 \"x\"\n"
+        "set syntax_compact 1\n"
+        "set second_arg record TableEntry name=x owner=bob\n"
+        "set first_arg list second_arg\n"
+        "send SYNTAX_CREATE_TABLE\n"
+        "expect list 1 \"CREATE TABLE 'bob'.x()\"\n"
+        "expect result 186\n");  // 21 characters of 8 pixels, the x of 10, ";" of 8
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(has_line(r.out, "    list 1 line 1> \"DROP TABLE 'bob'.emp\"")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "t.qs:10: expect list 1: wanted 2 lines of 120, got 1")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "t.qs:11: expect list 1 line 2: the statement has 1 lines")) << r.out;
+    EXPECT_NE(r.out.find("t.qs:12: expect list 1 line 1: wanted \"DROP TABLE bob.emp"), std::string::npos) << r.out;
+    EXPECT_TRUE(has_line(r.out, "t.qs:13: expect list 2: the last line's commands left 1 statements of their own "
+                                "in the syntax list"))
+        << r.out;
+    EXPECT_TRUE(has_line(r.out, "    list 1> \"CREATE TABLE 'bob'.x()\"")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "3 commands, 4 expectations failed")) << r.out;
+}
+
 TEST_F(QshostRun, AMalformedScriptRunsNothing) {
     const Result r = run("driver ora73\nsend MAX_NAME_LENGTH\nset word_arg 70000\n");
     EXPECT_EQ(r.status, 2);
