@@ -47,7 +47,11 @@ struct TableEntry {
     HostList* columns;             // 0x1DD ColumnEntry items kept by the host; read only
     HostList* indexes;             // 0x1E1 IndexEntry items kept by the host; read only
     char* old_name;                // 0x1E5 name before a rename
-    uint8_t host_0x1e9[142];       // 0x1E9
+    uint8_t host_0x1e9[12];        // 0x1E9
+    // An IBM DB2 alias: the table it stands for and where that table lives.
+    char alias_base_name[20];      // 0x1F5
+    char alias_base_owner[10];     // 0x209
+    char alias_location[100];      // 0x213
     uint16_t is_view;              // 0x277
     uint16_t is_system;            // 0x279 system or repository table
     uint8_t host_0x27b[2];         // 0x27B
@@ -112,7 +116,12 @@ struct IndexEntry {
     uint16_t ascending;                 // 0x0AB 0 = descending keys
     uint16_t is_unique;                 // 0x0AD
     uint16_t is_clustered;              // 0x0AF
-    uint8_t host_0x0b1[202];            // 0x0B1
+    TableEntry* table;                  // 0x0B1 the indexed table, where the driver sets it
+    uint8_t host_0x0b5[133];            // 0x0B5
+    char is_primary_key;                // 0x13A 'Y' or 'N', where the driver sets it
+    uint8_t host_0x13b[7];              // 0x13B
+    uint8_t is_constraint;              // 0x142 1 = made by a primary-key or unique constraint
+    uint8_t host_0x143[56];             // 0x143
 };
 
 // The key column names of one unique key, one after another, each
@@ -121,6 +130,9 @@ inline constexpr std::size_t INDEX_DETAIL_SIZE = 2601;
 struct IndexDetailEntry {
     char names[INDEX_DETAIL_SIZE];  // 0x000
 };
+// The smaller block of packed key-column names that some drivers answer
+// CMD_GET_UNIQUE_KEY with: room for 16 names of 129 characters.
+inline constexpr std::size_t KEY_NAMES_BLOCK_SIZE = 2081;
 
 // A primary key (CMD_LIST_PRIMARY_KEY_COLUMNS) or a procedure
 // (CMD_LIST_PROCEDURES): the procedure fields lie inside key_owner.
@@ -159,7 +171,7 @@ struct ForeignKeyEntry {
     uint8_t delete_restrict;                   // 0x232
     uint8_t delete_cascade;                    // 0x233
     uint8_t delete_set_null;                   // 0x234
-    uint8_t host_0x235;                        // 0x235
+    uint8_t update_restrict;                   // 0x235
     uint8_t changed;                           // 0x236 set by the host
     ForeignKeyEntry* partner;                  // 0x237 scratch of drv_reconcile_foreign_keys
     uint8_t host_0x23b[27];                    // 0x23B
@@ -188,6 +200,18 @@ struct CatalogStyleEntry {
     uint8_t reserved[32];   // 0x18 zero
 };
 
+// The look-up record that ties repository rows to ColumnEntry records.  The
+// host builds it too (repository attribute reads), so its offsets are part of
+// the host contract.  Key tables of these are keyed by the record itself
+// (drv_key_self).
+struct ColumnAttributeKey {
+    char column_name[CATALOG_NAME_SIZE];  // 0 the look-up key, in the driver's case
+    char table_name[CATALOG_NAME_SIZE];   // 129 without owner; empty matches any table
+    char owner[CATALOG_NAME_SIZE];        // 258
+    ColumnEntry* column;                  // 387 receives the attributes
+    uint8_t host_391[63];                 // 391
+};
+
 #pragma pack(pop)
 
 static_assert(offsetof(FontAttributes, height) == 0x00);
@@ -211,6 +235,9 @@ static_assert(offsetof(TableEntry, label_font) == 0x16F);
 static_assert(offsetof(TableEntry, columns) == 0x1DD);
 static_assert(offsetof(TableEntry, indexes) == 0x1E1);
 static_assert(offsetof(TableEntry, old_name) == 0x1E5);
+static_assert(offsetof(TableEntry, alias_base_name) == 0x1F5);
+static_assert(offsetof(TableEntry, alias_base_owner) == 0x209);
+static_assert(offsetof(TableEntry, alias_location) == 0x213);
 static_assert(offsetof(TableEntry, is_view) == 0x277);
 static_assert(offsetof(TableEntry, is_system) == 0x279);
 static_assert(offsetof(TableEntry, attributes_read) == 0x27D);
@@ -262,6 +289,9 @@ static_assert(offsetof(IndexEntry, columns) == 0x081 + 2 * 1);
 static_assert(offsetof(IndexEntry, ascending) == 0x0AB);
 static_assert(offsetof(IndexEntry, is_unique) == 0x0AD);
 static_assert(offsetof(IndexEntry, is_clustered) == 0x0AF);
+static_assert(offsetof(IndexEntry, table) == 0x0B1);
+static_assert(offsetof(IndexEntry, is_primary_key) == 0x13A);
+static_assert(offsetof(IndexEntry, is_constraint) == 0x142);
 static_assert(sizeof(IndexEntry) == 379);
 
 static_assert(offsetof(IndexDetailEntry, names) == 0x000);
@@ -291,6 +321,7 @@ static_assert(offsetof(ForeignKeyEntry, referenced_owner) == 0x1B1);
 static_assert(offsetof(ForeignKeyEntry, delete_restrict) == 0x232);
 static_assert(offsetof(ForeignKeyEntry, delete_cascade) == 0x233);
 static_assert(offsetof(ForeignKeyEntry, delete_set_null) == 0x234);
+static_assert(offsetof(ForeignKeyEntry, update_restrict) == 0x235);
 static_assert(offsetof(ForeignKeyEntry, changed) == 0x236);
 static_assert(offsetof(ForeignKeyEntry, partner) == 0x237);
 static_assert(sizeof(ForeignKeyEntry) == 598);
@@ -311,3 +342,9 @@ static_assert(offsetof(CatalogStyleEntry, sequence) == 0x12);
 static_assert(offsetof(CatalogStyleEntry, extra) == 0x14);
 static_assert(offsetof(CatalogStyleEntry, reserved) == 0x18);
 static_assert(sizeof(CatalogStyleEntry) == 56);
+
+static_assert(offsetof(ColumnAttributeKey, column_name) == 0);
+static_assert(offsetof(ColumnAttributeKey, table_name) == 129);
+static_assert(offsetof(ColumnAttributeKey, owner) == 258);
+static_assert(offsetof(ColumnAttributeKey, column) == 387);
+static_assert(sizeof(ColumnAttributeKey) == 454);

@@ -142,7 +142,7 @@ void ibm_clean_catalog_syntax(DriverContext* ctx) {
 void ibm_edit_style_syntax(DriverContext* ctx) {
     IbmLineText out(ctx, 6);
     drv::SyntaxWriter quoting(ctx, nullptr);
-    drv_write_edit_styles(ctx, quoting, kEditRowBuilders, [&out](const std::string& statement) {
+    drv_walk_edit_styles(ctx, quoting, kEditRowBuilders, [&out](const std::string& statement) {
         out.restart();
         out.append(statement);
         out.end_unpadded();

@@ -249,12 +249,15 @@ void drop_index(DriverContext* ctx, TableEntry* t) {
 }
 
 // The key's columns by their 1-based positions in the table's column list;
-// a position outside it names no column and refuses the statement.
-void key_columns(Statement& s, const TableEntry* t, const uint16_t* positions, uint16_t count,
-                 Statement::Break after_each) {
+// a position outside it names no column and refuses the statement.  The
+// records are packed: each position is read as a field, never through a
+// pointer.
+template <typename Key>
+void key_columns(Statement& s, const TableEntry* t, const Key* key, Statement::Break after_each) {
     const std::vector<ColumnEntry*> columns = columns_of(t);
+    const uint16_t count = key->column_count;
     for (uint16_t i = 0; i < count && i < KEY_COLUMN_SLOTS; ++i) {
-        const uint16_t position = positions[i];
+        const uint16_t position = key->columns[i];
         s.name(position >= 1 && position <= columns.size() ? columns[position - 1]->name : nullptr);
         if (i + 1 < count) s.text(",");
         s.then(after_each);
@@ -287,7 +290,7 @@ void add_primary_key(DriverContext* ctx, const KeyEntry* key, const TableEntry* 
     InfLineText out(ctx, static_cast<uint16_t>(key->column_count + 4));
     Statement s = alter_table(t, true);
     s.text(" ADD CONSTRAINT ( PRIMARY KEY (").then(Statement::c_b0);
-    key_columns(s, t, key->columns, key->column_count, Statement::c_b0);
+    key_columns(s, t, key, Statement::c_b0);
     s.text(")");
     const std::string name = drv_field_text(key->name, sizeof key->name);
     if (!name.empty()) s.text(" CONSTRAINT ").name(name);
@@ -343,7 +346,7 @@ void inf_add_foreign_key_text(DriverContext* ctx, ForeignKeyEntry* key) {
     InfLineText out(ctx, static_cast<uint16_t>(key->column_count + 5));
     Statement s = alter_table(t, false);
     s.text(" ADD CONSTRAINT ( FOREIGN KEY (").then(Statement::b0);
-    key_columns(s, t, key->columns, key->column_count, Statement::b0);
+    key_columns(s, t, key, Statement::b0);
     const std::string owner = drv_field_text(key->referenced_owner, sizeof key->referenced_owner);
     s.text(") REFERENCES ")
         .bare_owner_if_any(owner.c_str(), drv_field_text(key->referenced_table, sizeof key->referenced_table));

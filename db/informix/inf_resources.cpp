@@ -4,6 +4,7 @@
 #include "db/informix/inf_fetch.h"
 #include "db/informix/inf_joins.h"
 #include "db/informix/inf_procedures.h"
+#include "db/informix/inf_profile.h"
 #include "db/informix/inf_types.h"
 #include "db/informix/inf_statements.h"
 #include "platform/win16/win16_resources.h"
@@ -68,7 +69,24 @@ const win16::StringResource inf_strings[] = {
     {INF_STR_BLOB_NO_CONDITION, "WRITEBLOB needs a row condition beginning with WHERE; nothing was updated."},
     // Procedures.
     {INF_STR_BAD_PROCEDURE_NAME, "The procedure name is not a name of the form [owner.]name."},
+    // The profile pages: the isolation choices, the DBMS identifier and the
+    // editor's title.
+    {INF_STR_DIRTY_READ, "Dirty Read"},
+    {INF_STR_COMMITTED_READ, "Committed Read"},
+    {INF_STR_CURSOR_STABILITY, "Cursor Stability"},
+    {INF_STR_REPEATABLE_READ, "Repeatable Read"},
+    {INF_STR_DEFAULT_ISOLATION, "(Default Behaviour)"},
+    {INF_STR_DBMS_ID, "IN5 INFORMIX-5"},
+    {INF_STR_PROFILE_TITLE, "Database Profile Setup - INFORMIX IN5"},
     {0, nullptr},
+};
+
+// The profile pages.
+const win16::DialogTemplate inf_dialogs[] = {
+    win16::dialog_template(7030, "Connection", inf_page_templates::connection_7030),
+    win16::dialog_template(7031, "Transaction", inf_page_templates::transaction_7031),
+    win16::dialog_template(7032, "Network", inf_page_templates::network_7032),
+    {0, nullptr, nullptr, 0},
 };
 
 // The dialog procedures and the profile callback are listed ahead of their
@@ -88,5 +106,5 @@ const win16::ExportEntry inf_exports[] = {
 
 // Read by the loader, as Windows reads a module's resource and export tables.
 extern "C" __attribute__((visibility("default"))) const win16::ModuleResources qs_module_resources = {
-    INF_MODULE_NAME, inf_strings, inf_exports, 4096,
+    INF_MODULE_NAME, inf_strings, inf_exports, 4096, inf_dialogs,
 };

@@ -122,7 +122,7 @@ protected:
     // Gives back the host's texts and answers the blocks left in the pool.
     int leaked_blocks(DriverContext* ctx) {
         for (char** field : {&ctx->log_id, &ctx->log_pass, &ctx->server_name, &ctx->dbparm, &ctx->user_id,
-                             &ctx->database, &ctx->text})
+                             &ctx->db_pass, &ctx->database, &ctx->text})
             qshost::set_text(ctx, field, nullptr);
         return live_blocks(ctx);
     }

@@ -237,16 +237,17 @@ TEST_F(LineTextTest, EachEmitAppendsAnItemPointingAtAPoolCopy) {
             t.emit();
         }
     });
-    ASSERT_NE(ctx_->syntax_list, nullptr);
+    HostList* const list = ctx_->syntax_list;
+    ASSERT_NE(list, nullptr);
     EXPECT_EQ(statements(), (std::vector<std::string>{line("DROP INDEX a"), line("DROP INDEX b")}));
     // The next command adds to the list the host has not taken yet.
-    HostList* list = ctx_->syntax_list;
     run(2, [](drv::LineText& t) {
         t.append("DROP INDEX c");
         t.break_line(true);
         t.emit();
     });
-    EXPECT_EQ(ctx_->syntax_list, list);
+    HostList* const same = ctx_->syntax_list;
+    EXPECT_EQ(same, list);
     EXPECT_EQ(statements().size(), 3u);
 }
 
@@ -262,16 +263,16 @@ TEST_F(LineTextTest, TheSeedCarriesWindowAndWidestToTheNextGenerator) {
     ctx_->word_arg = 9;
     ctx_->fourth_arg = 0x0804A000;  // an old key's address
     unused.apply(ctx_);
-    EXPECT_EQ(ctx_->word_arg, 9) << "no generator ran: the host's window stays";
-    EXPECT_EQ(ctx_->fourth_arg, 0u) << "and the widest starts at 0";
+    EXPECT_EQ(+ctx_->word_arg, 9) << "no generator ran: the host's window stays";
+    EXPECT_EQ(+ctx_->fourth_arg, 0u) << "and the widest starts at 0";
     ctx_->word_arg = 0;
     ctx_->fourth_arg = 0x12345678;
     seed_.apply(ctx_);
-    EXPECT_EQ(ctx_->word_arg, painter_);
-    EXPECT_EQ(ctx_->fourth_arg, 63u);
+    EXPECT_EQ(+ctx_->word_arg, painter_);
+    EXPECT_EQ(+ctx_->fourth_arg, 63u);
     seed_.widest = -2;
     seed_.apply(ctx_);
-    EXPECT_EQ(ctx_->fourth_arg, 0xFFFFFFFEu);
+    EXPECT_EQ(+ctx_->fourth_arg, 0xFFFFFFFEu);
 }
 
 TEST_F(LineTextTest, WithoutMemoryNothingIsEmittedAndTheDCIsReleased) {

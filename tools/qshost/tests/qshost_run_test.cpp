@@ -366,7 +366,7 @@ TEST_F(QshostRun, NoLineOfTheOutputShowsAPassword) {
         "box YES\n"
         "send OPEN_ADMIN_DIALOG\n"
         "expect box 1 text \"ALTER USER clerk IDENTIFIED BY other\"\n"
-        "set first_arg record ConnectRequest password=hunter2 mode=4\n"
+        "set first_arg record ConnectRequest password=hunter2 db_pass=swordfish mode=4\n"
         "send CONNECT\n"
         "show result ConnectRequest\n");
     EXPECT_EQ(r.status, 1) << r.out << r.err;
@@ -380,11 +380,11 @@ TEST_F(QshostRun, NoLineOfTheOutputShowsAPassword) {
              "    box> \"ALTER USER clerk IDENTIFIED BY ********\" caption \"Test\" style 0x0004 answered YES",
              "t.qs:12: expect box 1 text: wanted \"ALTER USER clerk IDENTIFIED BY ********\", got "
              "\"ALTER USER clerk IDENTIFIED BY ********\"",
-             "  ConnectRequest: earlier_context=null connect_string=null user=null password=\"*******\" caption=null "
-             "mode=4 parent_window=0",
+             "  ConnectRequest: earlier_context=null connect_string=null user=null password=\"*******\" database=null "
+             "user_id=null db_pass=\"*********\" caption=null mode=4 parent_window=0",
          })
         EXPECT_TRUE(has_line(r.out, line)) << line << "\n" << r.out;
-    for (const char* secret : {"tiger", "wrong", "sekrit", "other", "pw1", "pw2", "hunter2"})
+    for (const char* secret : {"tiger", "wrong", "sekrit", "other", "pw1", "pw2", "hunter2", "swordfish"})
         EXPECT_EQ(r.out.find(secret), std::string::npos) << secret << "\n" << r.out;
 }
 
@@ -408,7 +408,7 @@ TEST_F(QshostRun, RecordsAndListsAtResultArePrinted) {
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(has_line(r.out,
                          "  ConnectRequest: earlier_context=context old connect_string=null user=\"sc\\\"ott\" "
-                         "password=null caption=null mode=4 parent_window=0"))
+                         "password=null database=null user_id=null db_pass=null caption=null mode=4 parent_window=0"))
         << r.out;
     EXPECT_NE(r.out.find("\n  AdminDialogRequest: parent_window=1 menu_id=4810\n"
                          "  AdminDialogRequest: parent_window=2 menu_id=4811\n"),
