@@ -6,11 +6,9 @@
 #include <vector>
 
 #include "db/common/drv_edit_styles.h"
-#include "db/common/drv_messages.h"
 #include "db/common/drv_syntax.h"
 #include "db/common/drv_text.h"
 #include "db/ibmdb2/ibm_ddl.h"
-#include "db/ibmdb2/ibm_statements.h"
 #include "db/ibmdb2/ibm_types.h"
 
 namespace {
@@ -152,9 +150,8 @@ void ibm_edit_style_syntax(DriverContext* ctx) {
 
 void ibm_delete_edit_style(DriverContext* ctx) {
     ctx->return_code = STATUS_OK;
-    drv::SyntaxWriter quoting(ctx, nullptr);
     std::string statement = "DELETE FROM " + quoted_owner_prefix(ctx) + "QSCATEDT WHERE QSE_NAME  = '" +
-                            quoting.quoted(ctx->text) + "'";
+                            drv::host_quoted(ctx, ctx->text) + "'";
     char* const text = ctx->text;
     ctx->text = statement.data();
     ibm_prepare_statement(ctx);
