@@ -267,7 +267,9 @@ IbmNames::IbmNames(const DriverContext* ctx) {
     national_ = ibm_platform_allows_national_characters(conn ? conn->platform : 0);
 }
 
+// An empty name names nothing, delimited or not.
 std::string IbmNames::name(std::string_view name) {
+    if (name.empty()) ok_ = false;
     if (delimit_) return quoted(name);
     const std::string text(name);
     if (!ibm_is_identifier(text.c_str(), national_)) ok_ = false;

@@ -25,8 +25,8 @@ public:
 
 // The names of one statement: delimited (embedded double quotes doubled)
 // when the connection's delimit flag is on, else bare once they pass the
-// platform's identifier rule.  A name that fails refuses the statement:
-// ok() turns false and the caller writes nothing.
+// platform's identifier rule.  A name that fails, or an empty one, refuses
+// the statement: ok() turns false and the caller writes nothing.
 class IbmNames {
 public:
     explicit IbmNames(const DriverContext* ctx);

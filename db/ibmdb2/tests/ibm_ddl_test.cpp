@@ -304,6 +304,7 @@ TEST_F(IbmDdlTest, CreateAndDropIndex) {
         {"SQL and 14 digits is a name of the user's", {"SQL95010112000012", 1, true}, false, true,
          {"CREATE UNIQUE INDEX SQL95010112000012 ON hr.emp (a )"}},
         {"a bare name with a blank", {"i x", 1}, false, true, {}},
+        {"an empty name, even delimited", {"", 1}, true, true, {}},
     };
     for (const IndexCase& c : cases) {
         TableEntry* t = emp();
