@@ -5,6 +5,7 @@
 #include <string>
 
 #include "db/common/commands.h"
+#include "db/common/drv_list_box.h"
 #include "db/common/host_services.h"
 #include "db/oracle/ora_admin.h"
 #include "db/oracle/ora_connection.h"
@@ -87,11 +88,4 @@ bool ora_run_admin_statement(HWND window, DriverContext* ctx, const char* statem
 int16_t ORA_USERBOXPROC(HWND, UINT, WPARAM, LPARAM) noexcept { return 1; }
 int16_t ORA_USERSELECTBOXPROC(HWND, UINT, WPARAM, LPARAM) noexcept { return 1; }
 
-std::string ora_list_box_text(HWND dialog, int id, int index) {
-    const LRESULT length = SendDlgItemMessage(dialog, id, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
-    if (length < 0) return {};
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    SendDlgItemMessage(dialog, id, LB_GETTEXT, static_cast<WPARAM>(index), static_cast<LPARAM>(u32_from_ptr(text.data())));
-    text.resize(strnlen(text.c_str(), static_cast<std::size_t>(length)));
-    return text;
-}
+std::string ora_list_box_text(HWND dialog, int id, int index) { return drv_list_box_text(dialog, id, index); }
