@@ -6,7 +6,6 @@ void inf_table_attributes(DriverContext*) {}
 void inf_create_catalog(DriverContext*) {}
 void inf_is_catalog_column(DriverContext*) {}
 void inf_read_catalog(DriverContext*, uint16_t) {}
-void inf_admin_dialog(DriverContext*, uint16_t) {}
 void inf_primary_key_text(DriverContext*, uint16_t) {}
 void inf_foreign_key_text(DriverContext*, uint16_t) {}
 void inf_edit_style(DriverContext*, uint16_t) {}
