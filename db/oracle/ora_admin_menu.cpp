@@ -6,6 +6,7 @@
 
 #include "db/common/commands.h"
 #include "db/common/drv_list_box.h"
+#include "db/common/drv_menu.h"
 #include "db/common/host_services.h"
 #include "db/oracle/ora_admin.h"
 #include "db/oracle/ora_connection.h"
@@ -14,22 +15,16 @@
 
 namespace {
 
-constexpr int kMenuTextSize = 500;
 constexpr int kTitleSize = 100;
-
-void insert_item(HMENU menu, UINT id) {
-    char text[kMenuTextSize];
-    drv_load_string(id, text, sizeof text);
-    InsertMenu(menu, 0, MF_BYPOSITION | MF_STRING, id, text);
-}
+// Table Security stands above User Definition.
+constexpr UINT kInsertOrder[] = {ORA_MENU_USERS, ORA_MENU_TABLE_SECURITY};
 
 }  // namespace
 
 void ora_admin_menu_items(DriverContext* ctx) {
     const HMENU menu = ctx->word_arg;
     if (!menu) return drv_fail_with(ctx, ORA_STR_NO_MENU);
-    insert_item(menu, ORA_MENU_USERS);
-    insert_item(menu, ORA_MENU_TABLE_SECURITY);
+    drv_insert_menu_items(menu, kInsertOrder);
 }
 
 void ora_admin_menu_command(DriverContext* ctx) {
