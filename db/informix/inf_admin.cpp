@@ -7,7 +7,7 @@
 #include <string>
 
 #include "db/common/commands.h"
-#include "db/common/drv_entry.h"
+#include "db/common/drv_menu.h"
 #include "db/common/drv_messages.h"
 #include "db/common/drv_text.h"
 #include "db/common/drv_window_list.h"
@@ -23,7 +23,6 @@ constexpr char kPrivilegeStatement[] = "exstmtid";
 constexpr char kUserTypeSelect[] = " select usertype from 'informix' . sysusers where username = ?";
 constexpr char kUserListSelect[] = " select username from 'informix' . sysusers";
 constexpr char kCatalogOwner[] = "informix";
-constexpr int kMenuTextSize = 64;
 constexpr int kCaptionSize = 65;
 
 HostList* g_dialog_states = nullptr;
@@ -67,13 +66,8 @@ void inf_admin_dialog(DriverContext* ctx, uint16_t command) {
 void inf_add_admin_menu(DriverContext* ctx) {
     const HMENU menu = ctx->word_arg;
     if (!menu) return;
-    for (UINT id : kInsertOrder) {
-        char text[kMenuTextSize];
-        drv_load_string(id, text, sizeof text);
-        InsertMenu(menu, 0, MF_BYPOSITION | MF_STRING, id, text);
-    }
-    if (ctx->user_id && drv_equal_ignoring_case(ctx->user_id, kCatalogOwner)) return;
-    for (UINT id : kCatalogOwnerOnly) EnableMenuItem(menu, id, MF_BYCOMMAND | MF_GRAYED);
+    drv_insert_menu_items(menu, kInsertOrder);
+    if (!drv_equal_ignoring_case(ctx->user_id, kCatalogOwner)) drv_gray_menu_items(menu, kCatalogOwnerOnly);
 }
 
 void inf_open_admin_dialog(DriverContext* ctx) {
@@ -112,6 +106,12 @@ InfDialogState* inf_dialog_state_new(DriverContext* ctx, HWND window) {
     if (drv_window_list_add(&g_dialog_states, ctx->pool, state)) return state;
     host_mem_free(ctx->pool, state);
     return nullptr;
+}
+
+InfDialogState* inf_dialog_state_start(DriverContext* ctx, HWND window) {
+    InfDialogState* state = inf_dialog_state_new(ctx, window);
+    if (!state) EndDialog(window, 0);
+    return state;
 }
 
 InfDialogState* inf_dialog_state_find(HWND window) {

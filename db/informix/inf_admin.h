@@ -101,6 +101,8 @@ struct InfDialogState {
 // the pool or the list has no room.
 InfDialogState* inf_dialog_state_new(DriverContext* ctx, HWND window);
 InfDialogState* inf_dialog_state_find(HWND window);
+// The state of a dialog at WM_INITDIALOG; without one the dialog ends with 0.
+InfDialogState* inf_dialog_state_start(DriverContext* ctx, HWND window);
 // On WM_NCDESTROY: unlists the window's state, gives back its table list
 // and frees it.
 void inf_dialog_state_free(HWND window);
@@ -161,6 +163,22 @@ int inf_table_matches_text(const InfDialogState* state, const char* text, const 
 void inf_select_user_and_table(InfDialogState* state, bool apply_first);
 void inf_load_table_privileges(InfDialogState* state, const char* user, TableEntry* table);
 void inf_apply_privileges(InfDialogState* state);
+
+// The message switch of every dialog of the driver: the state made at
+// WM_INITDIALOG (init answers whether the default focus is wanted), each
+// command handed with it, and the state freed with the window.
+template <bool (*init)(HWND, LPARAM), int16_t (*command)(HWND, InfDialogState*, WPARAM, LPARAM)>
+int16_t inf_dialog_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+        case WM_INITDIALOG: return init(window, lparam) ? 1 : 0;
+        case WM_COMMAND: {
+            InfDialogState* state = inf_dialog_state_find(window);
+            return state ? command(window, state, wparam, lparam) : 0;
+        }
+        case WM_NCDESTROY: inf_dialog_state_free(window); return 0;
+        default: return 0;
+    }
+}
 
 // ---- the exported dialog procedures ----
 

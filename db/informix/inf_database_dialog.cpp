@@ -44,18 +44,16 @@ void close_earlier_context(const ConnectRequest* request) {
     if (inf_state().own_connections > 0) inf_close_connection_for_dialog(earlier);
 }
 
-void init_database_box(HWND dialog) {
+bool init_database_box(HWND dialog, LPARAM) {
     DriverContext* ctx = inf_dialog_context();
-    InfDialogState* state = inf_dialog_state_new(ctx, dialog);
-    if (!state) {
-        EndDialog(dialog, 0);
-        return;
-    }
+    InfDialogState* state = inf_dialog_state_start(ctx, dialog);
+    if (!state) return true;
     state->request = ptr_from_u32<ConnectRequest>(ctx->first_arg);
     fill_database_list(dialog, ctx);
     EnableWindow(GetDlgItem(dialog, IDOK), FALSE);
     close_earlier_context(state->request);
     host_dialog_init(dialog);
+    return true;
 }
 
 void open_chosen(HWND dialog, InfDialogState* state) {
@@ -77,9 +75,7 @@ void open_chosen(HWND dialog, InfDialogState* state) {
     EndDialog(dialog, 1);
 }
 
-int16_t database_command(HWND dialog, WPARAM id, LPARAM lparam) {
-    InfDialogState* state = inf_dialog_state_find(dialog);
-    if (!state) return 0;
+int16_t database_command(HWND dialog, InfDialogState* state, WPARAM id, LPARAM lparam) {
     switch (id) {
         case INF_ID_DATABASE_LIST:
             if (HIWORD(lparam) == LBN_SELCHANGE) EnableWindow(GetDlgItem(dialog, IDOK), TRUE);
@@ -123,10 +119,5 @@ void inf_connect_prompt(DriverContext* ctx) {
 }
 
 int16_t INF_DATABASEPROC(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
-    switch (message) {
-        case WM_INITDIALOG: init_database_box(window); return 1;
-        case WM_COMMAND: return database_command(window, wparam, lparam);
-        case WM_NCDESTROY: inf_dialog_state_free(window); return 0;
-        default: return 0;
-    }
+    return inf_dialog_procedure<init_database_box, database_command>(window, message, wparam, lparam);
 }

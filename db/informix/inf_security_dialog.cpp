@@ -95,19 +95,18 @@ void list_tables(HWND dialog, InfDialogState* state) {
     SendDlgItemMessage(dialog, INF_ID_TABLE_LIST, LB_SETCURSEL, 0, 0);
 }
 
-void init_security(HWND dialog) {
-    InfDialogState* state = inf_dialog_state_new(inf_dialog_context(), dialog);
-    if (!state) {
-        EndDialog(dialog, 0);
-        return;
-    }
-    SetFocus(GetDlgItem(dialog, IDOK));
+// The focus is on Done.
+bool init_security(HWND dialog, LPARAM) {
+    InfDialogState* state = inf_dialog_state_start(inf_dialog_context(), dialog);
+    if (!state) return true;
     inf_commit(state->ctx);
     InfWaitCursor wait;
     list_tables(dialog, state);
     inf_fill_user_list(state, dialog, true);
+    SetFocus(GetDlgItem(dialog, IDOK));
     set_all_boxes(dialog, INF_BOX_NO_CHANGE);
     host_dialog_init(dialog);
+    return false;
 }
 
 TableEntry* find_table(const InfDialogState* state, const char* text) {
@@ -321,9 +320,7 @@ void cancel(HWND dialog, InfDialogState* state) {
     EndDialog(dialog, IDCANCEL);
 }
 
-int16_t security_command(HWND dialog, WPARAM id, LPARAM lparam) {
-    InfDialogState* state = inf_dialog_state_find(dialog);
-    if (!state) return 0;
+int16_t security_command(HWND dialog, InfDialogState* state, WPARAM id, LPARAM lparam) {
     const bool selection = HIWORD(lparam) == LBN_SELCHANGE;
     switch (id) {
         case INF_ID_USER_LIST:
@@ -423,10 +420,5 @@ void inf_apply_privileges(InfDialogState* state) {
 }
 
 int16_t INF_SECURITYBOXPROC(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
-    switch (message) {
-        case WM_INITDIALOG: init_security(window); return 0;  // the focus is on Done
-        case WM_COMMAND: return security_command(window, wparam, lparam);
-        case WM_NCDESTROY: inf_dialog_state_free(window); return 0;
-        default: return 0;
-    }
+    return inf_dialog_procedure<init_security, security_command>(window, message, wparam, lparam);
 }

@@ -47,13 +47,12 @@ void take_user_to_modify(HWND dialog, InfDialogState* state, InfDialogState* cop
         for (int level : kLevels) enable(dialog, level, false);
 }
 
-void init_user_box(HWND dialog, LPARAM parameter) {
+bool init_user_box(HWND dialog, LPARAM parameter) {
     auto* copy = ptr_from_u32<InfDialogState>(static_cast<uint32_t>(parameter));
-    InfDialogState* state = inf_dialog_state_new(copy ? copy->ctx : inf_dialog_context(), dialog);
+    InfDialogState* state = inf_dialog_state_start(copy ? copy->ctx : inf_dialog_context(), dialog);
     if (!state) {
         if (copy) host_mem_free(copy->ctx->pool, copy);
-        EndDialog(dialog, 0);
-        return;
+        return true;
     }
     inf_commit(state->ctx);
     if (copy) {
@@ -64,6 +63,7 @@ void init_user_box(HWND dialog, LPARAM parameter) {
     }
     enable(dialog, IDOK, GetWindowTextLength(GetDlgItem(dialog, INF_ID_USER_NAME)) > 0);
     host_dialog_init(dialog);
+    return true;
 }
 
 // A new user gets CONNECT, and the level chosen when it is higher.
@@ -112,9 +112,7 @@ void save_user(HWND dialog, InfDialogState* state) {
     EndDialog(dialog, 1);
 }
 
-int16_t user_box_command(HWND dialog, WPARAM id, LPARAM lparam) {
-    InfDialogState* state = inf_dialog_state_find(dialog);
-    if (!state) return 0;
+int16_t user_box_command(HWND dialog, InfDialogState* state, WPARAM id, LPARAM lparam) {
     switch (id) {
         case INF_ID_USER_NAME:
             if (HIWORD(lparam) == EN_CHANGE) enable(dialog, IDOK, GetWindowTextLength(GetDlgItem(dialog, INF_ID_USER_NAME)) > 0);
@@ -163,20 +161,17 @@ void delete_selected(HWND dialog, InfDialogState* state) {
     EndDialog(dialog, INF_ID_DELETE_USER);
 }
 
-void init_users(HWND dialog) {
-    InfDialogState* state = inf_dialog_state_new(inf_dialog_context(), dialog);
-    if (!state) {
-        EndDialog(dialog, 0);
-        return;
-    }
+// The focus is set with the list.
+bool init_users(HWND dialog, LPARAM) {
+    InfDialogState* state = inf_dialog_state_start(inf_dialog_context(), dialog);
+    if (!state) return true;
     inf_commit(state->ctx);
     inf_fill_user_list(state, dialog, false);
     host_dialog_init(dialog);
+    return false;
 }
 
-int16_t users_command(HWND dialog, WPARAM id) {
-    InfDialogState* state = inf_dialog_state_find(dialog);
-    if (!state) return 0;
+int16_t users_command(HWND dialog, InfDialogState* state, WPARAM id, LPARAM) {
     switch (id) {
         case IDOK: modify_selected(dialog, state); return 1;
         case INF_ID_NEW_USER: new_user(dialog, state); return 1;
@@ -189,19 +184,9 @@ int16_t users_command(HWND dialog, WPARAM id) {
 }  // namespace
 
 int16_t INF_USERBOXPROC(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
-    switch (message) {
-        case WM_INITDIALOG: init_user_box(window, lparam); return 1;
-        case WM_COMMAND: return user_box_command(window, wparam, lparam);
-        case WM_NCDESTROY: inf_dialog_state_free(window); return 0;
-        default: return 0;
-    }
+    return inf_dialog_procedure<init_user_box, user_box_command>(window, message, wparam, lparam);
 }
 
-int16_t INF_USERSELECTBOXPROC(HWND window, UINT message, WPARAM wparam, LPARAM) noexcept {
-    switch (message) {
-        case WM_INITDIALOG: init_users(window); return 0;  // the focus is set
-        case WM_COMMAND: return users_command(window, wparam);
-        case WM_NCDESTROY: inf_dialog_state_free(window); return 0;
-        default: return 0;
-    }
+int16_t INF_USERSELECTBOXPROC(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
+    return inf_dialog_procedure<init_users, users_command>(window, message, wparam, lparam);
 }

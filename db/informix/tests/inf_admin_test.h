@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "db/common/tests/dialog_script_support.h"
 #include "db/informix/inf_admin.h"
 #include "db/informix/tests/inf_catalog_test.h"
 #include "platform/win16/win16_control.h"
@@ -38,15 +39,17 @@ protected:
         host_window_ = win16::create_window(nullptr);
     }
     void TearDown() override {
-        EXPECT_TRUE(win16::discard_unused_dialog_scripts().empty()) << "a queued dialog never opened";
-        for (const win16::DialogRecord& r : win16::dialog_records()) {
-            EXPECT_TRUE(r.refused.empty()) << r.refused.front();
-            EXPECT_TRUE(r.left_over.empty()) << r.left_over.front();
-            EXPECT_FALSE(r.ran_out) << r.template_id;
-        }
-        EXPECT_STREQ(win16::cursor_name(win16::current_cursor()), "arrow") << "a wait cursor was left showing";
+        expect_dialog_scripts_played_out();
         if (ctx_->connection) send(CMD_DISCONNECT);
         InfServerTest::TearDown();
+    }
+
+    // A fresh start for the next case of a table: no journal, dialogs,
+    // boxes or windows of the one before.
+    void next_case() {
+        server_.clear_journal();
+        win16::reset();
+        host_window_ = win16::create_window(nullptr);
     }
 
     // The rows of sysusers, read once.
@@ -95,28 +98,13 @@ protected:
         while (first < calls.size() && calls[first].rfind("esql_prepare(exstmtid", 0) != 0) ++first;
         return join_calls(std::vector<std::string>(calls.begin() + static_cast<std::ptrdiff_t>(first), calls.end()));
     }
-    std::vector<std::string> changes() const {
-        std::vector<std::string> out;
-        for (const std::string& s : server_.statements())
-            if (s.rfind("GRANT ", 0) == 0 || s.rfind("REVOKE ", 0) == 0) out.push_back(s);
-        return out;
-    }
-    int journal_count(sim::JournalEntry::Kind kind) const {
-        int n = 0;
-        for (const sim::JournalEntry& e : server_.journal()) n += e.kind == kind;
-        return n;
-    }
+    std::vector<std::string> changes() const { return privilege_statements(server_); }
     std::vector<std::string> box_texts() const {
         std::vector<std::string> out;
         for (const win16::MessageBoxRecord& box : win16::message_boxes()) out.push_back(box.text);
         return out;
     }
-    static const win16::DialogRecord& dialog(UINT template_id) {
-        static const win16::DialogRecord none;
-        const win16::DialogRecord* r = win16::last_dialog(template_id);
-        EXPECT_NE(r, nullptr) << template_id;
-        return r ? *r : none;
-    }
+    static const win16::DialogRecord& dialog(UINT template_id) { return last_dialog_record(template_id); }
 
     HWND host_window_ = 0;
 };

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "db/common/tests/dialog_script_support.h"
 #include "db/informix/inf_admin.h"
 #include "db/informix/tests/inf_server_test.h"
 #include "platform/win16/win16_control.h"
@@ -26,12 +27,7 @@ protected:
         ctx_->catalog_off = 1;
     }
     void TearDown() override {
-        EXPECT_TRUE(win16::discard_unused_dialog_scripts().empty()) << "a queued dialog never opened";
-        for (const win16::DialogRecord& r : win16::dialog_records()) {
-            EXPECT_TRUE(r.refused.empty()) << r.refused.front();
-            EXPECT_FALSE(r.ran_out);
-        }
-        EXPECT_STREQ(win16::cursor_name(win16::current_cursor()), "arrow");
+        expect_dialog_scripts_played_out();
         for (DriverContext* ctx : {ctx_, other_})
             if (ctx && ctx->connection) send_to(ctx, CMD_DISCONNECT);
         if (other_) qshost::free_context(other_);

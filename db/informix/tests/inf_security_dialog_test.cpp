@@ -112,9 +112,7 @@ TEST_F(InfSecurityDialogTest, OneUsersBoxesShowTheRowOfSystabauth) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        server_.clear_journal();
-        win16::reset();
-        host_window_ = win16::create_window(nullptr);
+        next_case();
         schema();
         if (c.row) tabauth(c.row);
         const bool by_column = c.row && c.row[2] == '*';
@@ -195,9 +193,7 @@ TEST_F(InfSecurityDialogTest, DoneRevokesAndGrantsWhatTheBoxesChangedAndCommits)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        server_.clear_journal();
-        win16::reset();
-        host_window_ = win16::create_window(nullptr);
+        next_case();
         schema();
         tabauth(c.row);
         Actions actions;

@@ -51,9 +51,7 @@ TEST_F(InfAdminTest, CreateUserGrantsConnectThenTheLevelChosenAndCommits) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.grants.back());
-        server_.clear_journal();
-        win16::reset();
-        host_window_ = win16::create_window(nullptr);
+        next_case();
         user_type("");
         accept_changes();
         Actions actions = {user::type(1003, "carol")};
@@ -94,9 +92,7 @@ TEST_F(InfAdminTest, AnExistingUserIsNotCreatedAgain) {
 TEST_F(InfAdminTest, ATypedNameThatIsNoIdentifierIsRefusedBeforeAnyStatement) {
     for (const char* typed : {"a,b", "x to", "joe;drop", "9lives", "a-b", "o'brien"}) {
         SCOPED_TRACE(typed);
-        server_.clear_journal();
-        win16::reset();
-        host_window_ = win16::create_window(nullptr);
+        next_case();
         win16::queue_dialog(1100, {user::type(1003, typed), user::click(IDOK), user::click(IDCANCEL)});
         open_admin(4810);
         EXPECT_EQ(dialog(1100).result, IDCANCEL);
@@ -126,9 +122,7 @@ TEST_F(InfAdminTest, ModifyUserMovesFromTheLevelHeldToTheOneChosen) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.type) + " to " + std::to_string(c.chosen));
-        server_.clear_journal();
-        win16::reset();
-        host_window_ = win16::create_window(nullptr);
+        next_case();
         users({"informix", "dave"});
         user_type(c.type);
         accept_changes();
@@ -189,9 +183,7 @@ TEST_F(InfAdminTest, DeleteAsksThenRevokesDbaAndConnectAndCommits) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.type) + (c.answer == IDOK ? " ok" : " cancel"));
-        server_.clear_journal();
-        win16::reset();
-        host_window_ = win16::create_window(nullptr);
+        next_case();
         users({"dave"});
         if (c.answer == IDOK) user_type(c.type);
         accept_changes();
