@@ -28,20 +28,16 @@ inline std::string join_calls(const std::vector<std::string>& calls) {
     return out;
 }
 
-class InfAdminTest : public InfServerTest {
+class InfAdminTest : public InfStatementTest {
 protected:
     void SetUp() override {
-        InfServerTest::SetUp();
-        version_row();
-        open("stores");
-        ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
+        InfStatementTest::SetUp();
         server_.clear_journal();
         host_window_ = win16::create_window(nullptr);
     }
     void TearDown() override {
         expect_dialog_scripts_played_out();
-        if (ctx_->connection) send(CMD_DISCONNECT);
-        InfServerTest::TearDown();
+        InfStatementTest::TearDown();
     }
 
     // A fresh start for the next case of a table: no journal, dialogs,

@@ -236,6 +236,18 @@ TEST_F(InfSecurityDialogTest, CancelAfterChangesAsksAndStaysWhenTheAnswerIsNo) {
     EXPECT_EQ(client_calls().back(), "esql_rollback_work()");
 }
 
+// Without a user the boxes go back to the third state and the edits made
+// are dropped: Cancel then has nothing to ask about.
+TEST_F(InfSecurityDialogTest, DeselectingTheLastUserDropsTheEditsAndDisablesTheTables) {
+    schema();
+    tabauth("s-------");
+    run({user::select(1002, "carol"), user::click(1010), user::toggle(1002, "carol"), box_is(1010, 2), box_is(1013, 2),
+         user::inspect([](HWND d) { EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 1015))); }), user::click(IDCANCEL)});
+    EXPECT_EQ(dialog(1102).result, IDCANCEL);
+    EXPECT_TRUE(win16::message_boxes().empty());
+    EXPECT_TRUE(changes().empty());
+}
+
 // The user list comes from sysusers, yet every name is checked before it
 // goes bare into a statement.
 TEST_F(InfSecurityDialogTest, AListedUserNameThatIsNoIdentifierIsRefusedBeforeAnyStatement) {
