@@ -47,7 +47,11 @@ struct TableEntry {
     HostList* columns;             // 0x1DD ColumnEntry items kept by the host; read only
     HostList* indexes;             // 0x1E1 IndexEntry items kept by the host; read only
     char* old_name;                // 0x1E5 name before a rename
-    uint8_t host_0x1e9[142];       // 0x1E9
+    uint8_t host_0x1e9[12];        // 0x1E9
+    // An IBM DB2 alias: the table it stands for and where that table lives.
+    char alias_base_name[20];      // 0x1F5
+    char alias_base_owner[10];     // 0x209
+    char alias_location[100];      // 0x213
     uint16_t is_view;              // 0x277
     uint16_t is_system;            // 0x279 system or repository table
     uint8_t host_0x27b[2];         // 0x27B
@@ -187,6 +191,18 @@ struct CatalogStyleEntry {
     uint8_t reserved[32];   // 0x18 zero
 };
 
+// The look-up record that ties repository rows to ColumnEntry records.  The
+// host builds it too (repository attribute reads), so its offsets are part of
+// the host contract.  Key tables of these are keyed by the record itself
+// (drv_key_self).
+struct ColumnAttributeKey {
+    char column_name[CATALOG_NAME_SIZE];  // 0 the look-up key, in the driver's case
+    char table_name[CATALOG_NAME_SIZE];   // 129 without owner; empty matches any table
+    char owner[CATALOG_NAME_SIZE];        // 258
+    ColumnEntry* column;                  // 387 receives the attributes
+    uint8_t host_391[63];                 // 391
+};
+
 #pragma pack(pop)
 
 static_assert(offsetof(FontAttributes, height) == 0x00);
@@ -210,6 +226,9 @@ static_assert(offsetof(TableEntry, label_font) == 0x16F);
 static_assert(offsetof(TableEntry, columns) == 0x1DD);
 static_assert(offsetof(TableEntry, indexes) == 0x1E1);
 static_assert(offsetof(TableEntry, old_name) == 0x1E5);
+static_assert(offsetof(TableEntry, alias_base_name) == 0x1F5);
+static_assert(offsetof(TableEntry, alias_base_owner) == 0x209);
+static_assert(offsetof(TableEntry, alias_location) == 0x213);
 static_assert(offsetof(TableEntry, is_view) == 0x277);
 static_assert(offsetof(TableEntry, is_system) == 0x279);
 static_assert(offsetof(TableEntry, attributes_read) == 0x27D);
@@ -309,3 +328,9 @@ static_assert(offsetof(CatalogStyleEntry, sequence) == 0x12);
 static_assert(offsetof(CatalogStyleEntry, extra) == 0x14);
 static_assert(offsetof(CatalogStyleEntry, reserved) == 0x18);
 static_assert(sizeof(CatalogStyleEntry) == 56);
+
+static_assert(offsetof(ColumnAttributeKey, column_name) == 0);
+static_assert(offsetof(ColumnAttributeKey, table_name) == 129);
+static_assert(offsetof(ColumnAttributeKey, owner) == 258);
+static_assert(offsetof(ColumnAttributeKey, column) == 387);
+static_assert(sizeof(ColumnAttributeKey) == 454);

@@ -125,7 +125,9 @@ struct ConnectRequest {
     char* connect_string;            // 8
     char* user;                      // 12
     char* password;                  // 16
-    uint8_t host_20[12];             // 20
+    char* database;                  // 20 the login texts as the IBM login dialog reads them
+    char* user_id;                   // 24
+    char* db_pass;                   // 28
     char* caption;                   // 32 caption of the login dialog's message boxes
     uint16_t mode;                   // 36 4 = show the login dialog first
     uint16_t parent_window;          // 38
@@ -217,6 +219,9 @@ static_assert(offsetof(ConnectRequest, earlier_context) == 0);
 static_assert(offsetof(ConnectRequest, connect_string) == 8);
 static_assert(offsetof(ConnectRequest, user) == 12);
 static_assert(offsetof(ConnectRequest, password) == 16);
+static_assert(offsetof(ConnectRequest, database) == 20);
+static_assert(offsetof(ConnectRequest, user_id) == 24);
+static_assert(offsetof(ConnectRequest, db_pass) == 28);
 static_assert(offsetof(ConnectRequest, caption) == 0x20);
 static_assert(offsetof(ConnectRequest, mode) == 0x24);
 static_assert(offsetof(ConnectRequest, parent_window) == 0x26);

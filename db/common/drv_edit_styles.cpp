@@ -32,6 +32,11 @@ uint16_t drv_edit_style_lines(const HostList* rows, uint16_t minimum) {
 }
 
 void drv_write_edit_styles(DriverContext* ctx, drv::SyntaxWriter& w, const DrvEditRowBuilders& builders) {
+    drv_walk_edit_styles(ctx, w, builders, [&w](const std::string& statement) { w.whole(statement); });
+}
+
+void drv_walk_edit_styles(DriverContext* ctx, drv::SyntaxWriter& w, const DrvEditRowBuilders& builders,
+                          const std::function<void(const std::string&)>& hand_over) {
     const HostList* rows = ptr_from_u32<HostList>(ctx->first_arg);
     KeyTable* stored_rows = ctx->edit_style_table;
     bool first = true;  // no stored row looked up yet
@@ -48,12 +53,12 @@ void drv_write_edit_styles(DriverContext* ctx, drv::SyntaxWriter& w, const DrvEd
                 match = stored_row(host_keytable_find_next(stored_rows, name));
             }
         }
-        w.whole(match ? builders.update_row(ctx, w, row, match) : builders.insert_row(ctx, w, row));
+        hand_over(match ? builders.update_row(ctx, w, row, match) : builders.insert_row(ctx, w, row));
     }
     // The stored rows of the style beyond the new ones.
     while (match) {
         const char* name = drv_or_empty(match->name);
         match = stored_row(host_keytable_find_next(stored_rows, name));
-        if (match) w.whole(builders.delete_row(ctx, w, match));
+        if (match) hand_over(builders.delete_row(ctx, w, match));
     }
 }

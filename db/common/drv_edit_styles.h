@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "db/common/catalog_records.h"
@@ -33,3 +34,7 @@ uint16_t drv_edit_style_lines(const HostList* rows, uint16_t minimum);
 // inserted.  The stored rows left after the last match are deleted.  Every
 // statement is handed over through the open writer.
 void drv_write_edit_styles(DriverContext* ctx, drv::SyntaxWriter& w, const DrvEditRowBuilders& builders);
+// The same walk for a driver that hands its statements over itself: each
+// is given to `hand_over` in turn; w only quotes.
+void drv_walk_edit_styles(DriverContext* ctx, drv::SyntaxWriter& w, const DrvEditRowBuilders& builders,
+                          const std::function<void(const std::string&)>& hand_over);

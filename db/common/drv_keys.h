@@ -10,7 +10,7 @@ uint32_t drv_key_first_pointer(void* item);
 
 // ---- drv_key_self, drv_append_lines ----
 // The item itself: for key tables whose items begin with their own key text
-// (OraColumnKey and its sisters).
+// (ColumnAttributeKey and its sisters).
 uint32_t drv_key_self(void* item);
 
 // Where a line of the source ends.

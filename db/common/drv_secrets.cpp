@@ -192,4 +192,9 @@ std::string mask_passwords(std::string_view statement, Masking masking) {
     return mask_identified_by(statement);  // no dialect's value: masked all the same
 }
 
+void clear_secret(char* text, std::size_t size) {
+    volatile char* p = text;
+    for (std::size_t i = 0; i < size; ++i) p[i] = '\0';
+}
+
 }  // namespace drv

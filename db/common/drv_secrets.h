@@ -3,6 +3,7 @@
 // so that a host tool compiles it without a driver's parts.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -27,5 +28,10 @@ enum class Masking {
 // kPasswordMask; comments, line breaks and quotes around or inside a
 // password do not hide it.
 std::string mask_passwords(std::string_view statement, Masking masking);
+
+// Clears a password read into a buffer on the stack: volatile stores, which
+// the optimiser may not drop as dead as it may a memset before the buffer
+// goes.
+void clear_secret(char* text, std::size_t size);
 
 }  // namespace drv

@@ -55,14 +55,14 @@ void SyntaxWriter::whole(std::string_view text) {
     flush();
 }
 
-std::string SyntaxWriter::quoted(const char* text) {
+std::string host_quoted(DriverContext* ctx, const char* text) {
     if (!text || !*text) return {};
-    const uint32_t first_arg = ctx_->first_arg, result = ctx_->result;
-    ctx_->first_arg = u32_from_ptr(text);
-    host_quote_literal(ctx_);
-    std::string answer = drv_or_empty(ptr_from_u32<const char>(ctx_->result));
-    ctx_->first_arg = first_arg;
-    ctx_->result = result;
+    const uint32_t first_arg = ctx->first_arg, result = ctx->result;
+    ctx->first_arg = u32_from_ptr(text);
+    host_quote_literal(ctx);
+    std::string answer = drv_or_empty(ptr_from_u32<const char>(ctx->result));
+    ctx->first_arg = first_arg;
+    ctx->result = result;
     return answer;
 }
 

@@ -13,6 +13,11 @@
 
 namespace drv {
 
+// The text ready to stand between single quotes (host_quote_literal);
+// nothing for NULL or "".  The command's own first_arg and result are
+// kept: the host reads them again after the command.
+std::string host_quoted(DriverContext* ctx, const char* text);
+
 // Writes at the stream's cursor, never past the host's end of the buffer.
 // Without a buffer (the host gave none) every call does nothing.
 class SyntaxWriter {
@@ -37,10 +42,8 @@ public:
     // A statement in one piece at the start, handed over without commits.
     void whole(std::string_view text);
 
-    // The text ready to stand between single quotes (host_quote_literal);
-    // nothing for NULL or "".  The command's own first_arg and result are
-    // kept: the host reads them again after the command.
-    std::string quoted(const char* text);
+    // host_quoted through the writer's context.
+    std::string quoted(const char* text) { return host_quoted(ctx_, text); }
     std::string quoted(const std::string& text) { return quoted(text.c_str()); }
 
 protected:

@@ -72,6 +72,8 @@ char* drv_pool_copy(DriverContext* ctx, const char* text) {
     return text ? drv_pool_copy(ctx, std::string_view(text)) : nullptr;
 }
 
+std::string drv_field_text(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
+
 void drv_copy_bounded(char* field, std::size_t size, std::string_view text) {
     if (size == 0) return;
     const std::size_t n = std::min(text.size(), size - 1);

@@ -49,6 +49,10 @@ char* drv_pool_copy(DriverContext* ctx, const char* text);
 void drv_copy_bounded(char* field, std::size_t size, std::string_view text);
 void drv_copy_bounded(char* field, std::size_t size, const char* text);
 
+// The text of a fixed field of `size` bytes: up to its NUL, or the whole
+// field when it has none.
+std::string drv_field_text(const char* field, std::size_t size);
+
 // Appends text as the body of an SQL string literal: every quote of the
 // delimiting kind (single by default) doubled.  Every name or text a driver
 // writes between quotes goes here; NULL appends nothing.

@@ -8,6 +8,7 @@
 #include "db/common/drv_messages.h"
 #include "db/common/drv_text.h"
 #include "db/common/host_services.h"
+#include "db/ibmdb2/ibm_catalog.h"
 #include "db/ibmdb2/ibm_driver.h"
 
 namespace {
@@ -171,6 +172,7 @@ void ibm_clone_connection_record(DriverContext* ctx) {
 void ibm_free_connection_record(DriverContext* ctx) {
     IbmConnection* conn = ibm_connection(ctx);
     if (!conn) return;
+    ibm_free_column_cache(ctx);
     free_record_texts(ctx, conn);
     host_mem_free(ctx->pool, conn);
     ctx->connection = nullptr;

@@ -13,6 +13,9 @@
 #include "platform/win16/windows.h"
 
 struct HostList;
+struct KeyTable;
+struct TableEntry;
+struct ColumnEntry;
 
 // The driver's SQLCA is the client's record.
 using IbmSqlca = CaeSqlca;
@@ -229,6 +232,10 @@ void ibm_list_referencing_tables(DriverContext* ctx);
 void ibm_get_view_text(DriverContext* ctx);
 void ibm_ensure_catalog_tables(DriverContext* ctx);
 void ibm_is_catalog_column(DriverContext* ctx);
+// The repository attributes of a table, and those of its columns (or of the
+// one column given) through the key table of ColumnAttributeKey items.
+void ibm_read_table_attributes(DriverContext* ctx, TableEntry* table);
+void ibm_read_column_attributes(DriverContext* ctx, const char* table, KeyTable* keys, ColumnEntry* column);
 void ibm_read_catalog_list(DriverContext* ctx, uint16_t command);
 void ibm_read_column_attributes_list(DriverContext* ctx);
 void ibm_primary_key_syntax(DriverContext* ctx, uint32_t key, uint32_t old_key);

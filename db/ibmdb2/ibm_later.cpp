@@ -1,24 +1,24 @@
 // The handlers of the commands whose work is not built yet: each accepts its
 // command and does nothing, and is replaced here by its real form.
+#include "db/common/host_services.h"
 #include "db/ibmdb2/ibm_driver.h"
 
-// No dialog can be shown yet: the login is as good as cancelled.
-int ibm_login_dialog(DriverContext*, const ConnectRequest*, int) { return 2; }
-void ibm_list_tables(DriverContext*) {}
-void ibm_describe_table(DriverContext*) {}
-void ibm_get_table_attributes(DriverContext*) {}
-void ibm_list_columns(DriverContext*) {}
-void ibm_get_column_attributes(DriverContext*) {}
-void ibm_get_table_and_column_attributes(DriverContext*) {}
 void ibm_list_indexes(DriverContext*) {}
 void ibm_list_unique_keys(DriverContext*) {}
 void ibm_column_exists(DriverContext*) {}
 void ibm_get_primary_key(DriverContext*) {}
 void ibm_list_foreign_keys(DriverContext*) {}
 void ibm_list_referencing_tables(DriverContext*) {}
-void ibm_get_view_text(DriverContext*) {}
 void ibm_ensure_catalog_tables(DriverContext*) {}
 void ibm_is_catalog_column(DriverContext*) {}
+void ibm_read_table_attributes(DriverContext*, TableEntry*) {}
+// The keys are consumed, as the reader will once it reads them.
+void ibm_read_column_attributes(DriverContext* ctx, const char*, KeyTable* keys, ColumnEntry*) {
+    if (!keys) return;
+    host_keytable_rewind(keys);
+    for (void* key = host_keytable_next(keys); key; key = host_keytable_next(keys)) host_mem_free(ctx->pool, key);
+    host_keytable_destroy(keys);
+}
 void ibm_read_catalog_list(DriverContext*, uint16_t) {}
 void ibm_read_column_attributes_list(DriverContext*) {}
 void ibm_primary_key_syntax(DriverContext*, uint32_t, uint32_t) {}
@@ -28,6 +28,3 @@ void ibm_attribute_syntax(DriverContext*, uint16_t) {}
 void ibm_edit_style_syntax(DriverContext*) {}
 void ibm_delete_edit_style(DriverContext*) {}
 void ibm_clean_catalog_syntax(DriverContext*) {}
-void ibm_list_database_aliases(DriverContext*) {}
-void ibm_admin_dialog(DriverContext*) {}
-void ibm_insert_catalog_menu_item(DriverContext*) {}

@@ -1,4 +1,6 @@
 // The driver's resources: its string table and its export table.
+#include "db/ibmdb2/ibm_catalog.h"
+#include "db/ibmdb2/ibm_dialogs.h"
 #include "db/ibmdb2/ibm_driver.h"
 #include "db/ibmdb2/ibm_fetch.h"
 #include "db/ibmdb2/ibm_statements.h"
@@ -56,7 +58,59 @@ const win16::StringResource ibm_strings[] = {
      "The system owner must be a name of at most 8 letters, digits, _, @, # or $: the DBParm value is not used."},
     {IBM_STR_TOO_MANY_COLUMNS, "The result has more columns than the 255 the driver can describe and fetch."},
     {IBM_STR_TOO_MANY_TIMESTAMPS, "The result has more TIMESTAMP columns than the 100 the driver can fetch."},
+    // The catalog reads.
+    {IBM_STR_NAME_TOO_LONG, "The name is longer than the catalog holds: 18 characters, 8 for an owner."},
+    {IBM_STR_CATALOG_STATEMENT_TOO_LONG,
+     "The catalog statement is longer than 65535 bytes: shorten the table criteria or the group id."},
+    // The login and Catalog Database dialogs.
+    {IBM_STR_INVALID_USER_ID, "Invalid user id entered"},
+    {IBM_STR_INVALID_DATABASE_NAME, "Invalid database name entered."},
+    {IBM_STR_INVALID_ALIAS, "Invalid database alias name specified."},
+    {IBM_STR_INVALID_NODE, "Invalid server node specified."},
+    {IBM_STR_SIGNED_ON_DATABASE, "You cannot perform catalog maintenance on the database you are signed on to."},
+    {IBM_STR_CATALOG_MENU_ITEM, "&Catalog Database..."},
     {0, nullptr},
+};
+
+// The login and Catalog Database dialogs: controls in tab order.
+using win16::ControlClass;
+const win16::DialogControl login_controls[] = {
+    {IDC_STATIC, ControlClass::Static, "User ID:", SS_LEFT},
+    {IBM_LOGIN_USER_ID, ControlClass::Edit, "", ES_AUTOHSCROLL | WS_TABSTOP},
+    {IDC_STATIC, ControlClass::Static, "Password:", SS_LEFT},
+    {IBM_LOGIN_PASSWORD, ControlClass::Edit, "", ES_PASSWORD | ES_AUTOHSCROLL | WS_TABSTOP},
+    {IDC_STATIC, ControlClass::Static, "Database:", SS_LEFT},
+    {IBM_LOGIN_DATABASES, ControlClass::ListBox, nullptr, WS_VSCROLL | WS_TABSTOP},
+    {IBM_LOGIN_CONNECT, ControlClass::Button, "Connect", BS_DEFPUSHBUTTON | WS_DISABLED | WS_TABSTOP},
+    {IBM_LOGIN_CATALOG, ControlClass::Button, "Catalog ...", BS_PUSHBUTTON | WS_TABSTOP},
+    {IDCANCEL, ControlClass::Button, "Cancel", BS_PUSHBUTTON | WS_TABSTOP},
+    {IBM_LOGIN_UPPERCASE, ControlClass::Button, "Convert entries to uppercase", BS_AUTOCHECKBOX | WS_TABSTOP},
+};
+
+const win16::DialogControl catalog_controls[] = {
+    {IDC_STATIC, ControlClass::Static, "&Database Name:", SS_LEFT},
+    {IBM_CATALOG_DATABASE, ControlClass::Edit, "", ES_AUTOHSCROLL | WS_TABSTOP},
+    {IDC_STATIC, ControlClass::Static, "Database &Alias:", SS_LEFT},
+    {IBM_CATALOG_ALIAS, ControlClass::Edit, "", ES_AUTOHSCROLL | WS_TABSTOP},
+    {IDC_STATIC, ControlClass::Static, "Server Node:", SS_LEFT},
+    {IBM_CATALOG_NODE, ControlClass::Edit, "", ES_AUTOHSCROLL | WS_TABSTOP},
+    {IDC_STATIC, ControlClass::Static, "Comment:", SS_LEFT},
+    {IBM_CATALOG_COMMENT, ControlClass::Edit, "", ES_AUTOHSCROLL | WS_TABSTOP},
+    {IDC_STATIC, ControlClass::Button, "Database Type", BS_GROUPBOX},
+    {IBM_CATALOG_REMOTE, ControlClass::Button, "&Remote", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
+    {IBM_CATALOG_LOCAL, ControlClass::Button, "&Local", BS_AUTORADIOBUTTON},
+    {IDC_STATIC, ControlClass::Button, "LAN Adapter", BS_GROUPBOX},
+    {IBM_CATALOG_PRIMARY, ControlClass::Button, "&Primary", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
+    {IBM_CATALOG_ALTERNATE, ControlClass::Button, "Alternate", BS_AUTORADIOBUTTON},
+    {IBM_CATALOG_DO_CATALOG, ControlClass::Button, "&Catalog", BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP},
+    {IBM_CATALOG_DO_UNCATALOG, ControlClass::Button, "&Uncatalog", BS_PUSHBUTTON | WS_TABSTOP},
+    {IBM_CATALOG_EXIT, ControlClass::Button, "E&xit", BS_PUSHBUTTON | WS_TABSTOP},
+};
+
+const win16::DialogTemplate ibm_dialogs[] = {
+    win16::dialog_template(IBM_DIALOG_LOGIN, "Dunvarrow IBM Interface", login_controls),
+    win16::dialog_template(IBM_DIALOG_CATALOG, "Catalog Database", catalog_controls),
+    {0, nullptr, nullptr, 0},
 };
 
 // The dialog procedures and the profile callback are listed ahead of their
@@ -74,5 +128,5 @@ const win16::ExportEntry ibm_exports[] = {
 
 // Read by the loader, as Windows reads a module's resource and export tables.
 extern "C" __attribute__((visibility("default"))) const win16::ModuleResources qs_module_resources = {
-    IBM_MODULE_NAME, ibm_strings, ibm_exports, 4096,
+    IBM_MODULE_NAME, ibm_strings, ibm_exports, 4096, ibm_dialogs,
 };

@@ -130,6 +130,12 @@ void inf_select_blob(DriverContext* ctx) {
     esql_free(INF_BLOB_READ_STATEMENT);
     report(ctx);
     if (description) esql_release_memory(description, ESQL_MEMORY_DESCRIPTOR);
+    // The host takes no block with an error: a value fetched before a later
+    // step failed goes back to the pool.
+    if (ctx->return_code != STATUS_OK && ctx->result) {
+        host_mem_free(ptr_from_u32<HostPool>(ctx->fourth_arg), ptr_from_u32<void>(ctx->result));
+        ctx->result = 0;
+    }
 }
 
 void inf_update_blob(DriverContext* ctx) {

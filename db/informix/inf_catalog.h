@@ -19,7 +19,7 @@ inline constexpr int INF_SE_INDEX_PARTS = 8;
 // The host variables of one static statement: items over the caller's
 // buffers, in the order of the statement's "?" marks or select list.
 struct InfHostVariables {
-    static constexpr int kMost = 20;
+    static constexpr int kMost = 24;
     EsqlItem items[kMost] = {};
     int16_t indicators[kMost] = {};
     EsqlDescriptor descriptor = {};

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "db/common/context.h"
+#include "db/common/drv_line_text.h"
 #include "db/common/lib_entry.h"
 #include "platform/esql/esql.h"
 #include "platform/win16/windows.h"
@@ -95,6 +96,7 @@ struct InfDriverState {
     uint16_t own_connections;       // opened by GetConnect and not yet closed
     uint32_t name_counter;          // of the generated names
     EsqlLoginBlock login_block;     // handed to GetConnect
+    drv::LineSeed line_seed;        // painter window and widest line of the last generated statement
 };
 InfDriverState& inf_state();
 

@@ -28,15 +28,14 @@ constexpr uint16_t kStreamLine = 120;
 constexpr int kConstraintNameBind = 31;
 
 // A name field of a host record, which need not end in a NUL.
-std::string field_text(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
 
 const TableEntry* table_of(const void* table) { return static_cast<const TableEntry*>(table); }
 
 // The referenced table of a foreign key, with its owner when one is given.
 std::string referenced_text(DriverContext* ctx, const ForeignKeyEntry* key) {
-    const std::string owner = field_text(key->referenced_owner, sizeof key->referenced_owner);
+    const std::string owner = drv_field_text(key->referenced_owner, sizeof key->referenced_owner);
     const std::string name =
-        mss_delimited_name(ctx, field_text(key->referenced_table, sizeof key->referenced_table));
+        mss_delimited_name(ctx, drv_field_text(key->referenced_table, sizeof key->referenced_table));
     return owner.empty() ? name : mss_delimited_name(ctx, owner) + "." + name;
 }
 
@@ -152,12 +151,12 @@ void add_constraint(DriverContext* ctx, Key* key, Clause clause) {
     Stream s(ctx, count + 10u);
     if (!s.open()) return;
     s.piece({"ALTER TABLE ", mss_ddl_table_name(ctx, table_of(key->table))});
-    constraint_piece(s, ctx, " ADD", field_text(key->name, sizeof key->name));
+    constraint_piece(s, ctx, " ADD", drv_field_text(key->name, sizeof key->name));
     clause(s, columns);
 }
 
 void drop_foreign_key(DriverContext* ctx, ForeignKeyEntry* key) {
-    mss_drop_constraint_text(ctx, table_of(key->table), field_text(key->name, sizeof key->name));
+    mss_drop_constraint_text(ctx, table_of(key->table), drv_field_text(key->name, sizeof key->name));
 }
 
 // The names of the default constraints of one column, as the catalog holds
@@ -225,7 +224,7 @@ void mss_primary_key_text(DriverContext* ctx) {
     Stream s(ctx, (statement.text().size() + 1) / kStreamLine + count + 13u);
     if (!s.open()) return;
     statement.write_to(s);
-    constraint_piece(s, ctx, ",", field_text(key->name, sizeof key->name));
+    constraint_piece(s, ctx, ",", drv_field_text(key->name, sizeof key->name));
     s.piece({" PRIMARY KEY ", clustering(key)});
     s.write("(");
     s.columns(columns);
@@ -258,7 +257,7 @@ void mss_foreign_key_text(DriverContext* ctx) {
             key && key->table ? key_columns(ctx, key->table, key->column_count, key->columns)
                               : std::vector<std::string>{};
         if (columns.empty()) continue;
-        constraint_piece(s, ctx, "", field_text(key->name, sizeof key->name));
+        constraint_piece(s, ctx, "", drv_field_text(key->name, sizeof key->name));
         s.write(" FOREIGN KEY (");
         s.columns(columns);
         s.piece({")"});
@@ -276,7 +275,7 @@ void mss_alter_primary_key(DriverContext* ctx) {
     // new name does not exist yet.
     if (old_key) {
         const void* table = old_key->table ? old_key->table : key ? key->table : nullptr;
-        mss_drop_constraint_text(ctx, table_of(table), field_text(old_key->name, sizeof old_key->name));
+        mss_drop_constraint_text(ctx, table_of(table), drv_field_text(old_key->name, sizeof old_key->name));
     }
     if (key && key->column_count != 0) mss_add_primary_key_text(ctx, key);
 }

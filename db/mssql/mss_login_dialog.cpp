@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "db/common/drv_messages.h"
+#include "db/common/drv_secrets.h"
 #include "db/common/drv_text.h"
 #include "db/dblib/common/dblib_dialogs.h"
 #include "db/mssql/mss_connection.h"
@@ -113,12 +114,6 @@ void init_login(HWND window) {
     host_dialog_init(window);
 }
 
-// Volatile stores, which the optimiser may not drop before the buffer goes.
-void clear_secret(char* text, std::size_t size) {
-    volatile char* p = text;
-    for (std::size_t i = 0; i < size; ++i) p[i] = '\0';
-}
-
 // Pool copies of the typed texts replace the context's login fields, all
 // or none.
 bool take_login_fields(DriverContext* ctx, const char* server, const char* login_id, const char* password) {
@@ -172,7 +167,7 @@ void press_login_ok(HWND window, AdminDialogState* state) {
     if (!field_given(window, login_id, MSS_STR_INVALID_LOGIN_ID, request)) return;
     GetDlgItemText(window, MSS_LOGIN_PASSWORD, password, sizeof password);
     const bool taken = take_login_fields(ctx, server, login_id, password);
-    clear_secret(password, sizeof password);
+    drv::clear_secret(password, sizeof password);
     if (!taken) {
         mss_fail_text(ctx, MSS_NOT_ENOUGH_MEMORY);
         return error_box(window, ctx->message, request);

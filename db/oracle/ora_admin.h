@@ -35,6 +35,7 @@
 
 #include "db/common/catalog_records.h"
 #include "db/common/context.h"
+#include "db/common/drv_dialog_state.h"
 #include "db/common/lib_entry.h"
 #include "platform/win16/windows.h"
 
@@ -165,50 +166,6 @@ int ora_table_entry_matches(const DriverContext* ctx, const char* table_text, co
 
 // The text of a list-box line (empty for an index that is not a line).
 std::string ora_list_box_text(HWND dialog, int id, int index);
-
-// A dialog's state block: fetched through its property and locked for one
-// message, unlocked when the message is done.
-template <typename State>
-class OraDialogState {
-public:
-    OraDialogState(HWND window, const char* property)
-        : window_(window), property_(property), handle_(GetProp(window, property)),
-          state_(static_cast<State*>(GlobalLock(handle_))) {}
-    // A new zeroed block, attached to the window; NULL state when out of
-    // memory, with nothing left allocated or attached.
-    static OraDialogState attach(HWND window, const char* property) {
-        const HGLOBAL handle = GlobalAlloc(GHND, sizeof(State));
-        if (handle && !SetProp(window, property, handle)) GlobalFree(handle);
-        OraDialogState state(window, property);
-        if (!state.get() && state.handle_) state.release();  // attached, but it cannot be locked
-        return state;
-    }
-    OraDialogState(const OraDialogState&) = delete;
-    OraDialogState& operator=(const OraDialogState&) = delete;
-    OraDialogState(OraDialogState&& other) noexcept
-        : window_(other.window_), property_(other.property_), handle_(other.handle_), state_(other.state_) {
-        other.state_ = nullptr;
-    }
-    ~OraDialogState() {
-        if (state_) GlobalUnlock(handle_);
-    }
-    State* operator->() const { return state_; }
-    State* get() const { return state_; }
-    // Detaches the block from the window and frees it.
-    void release() {
-        RemoveProp(window_, property_);
-        if (state_) GlobalUnlock(handle_);
-        if (handle_) GlobalFree(handle_);
-        state_ = nullptr;
-        handle_ = 0;
-    }
-
-private:
-    HWND window_;
-    const char* property_;
-    HGLOBAL handle_;
-    State* state_;
-};
 
 // ---- the exported dialog procedures ----
 

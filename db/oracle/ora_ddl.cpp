@@ -11,6 +11,7 @@
 
 #include "db/common/drv_foreign_keys.h"
 #include "db/common/drv_syntax.h"
+#include "db/common/drv_text.h"
 #include "db/common/host_services.h"
 #include "db/oracle/ora_catalog.h"
 #include "db/oracle/ora_connection.h"
@@ -90,12 +91,11 @@ HostList* columns_of(const TableEntry* t) {
 uint16_t count_of(HostList* list) { return list ? host_list_count(list) : 0; }
 
 // A name field of a record, which need not end in a NUL.
-std::string field_text(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
 
 // The short name of a table: the text after the last ".", cut to the work area.
 std::string short_name(const std::string& name) { return bounded(drv_bare_name(name.c_str())); }
 
-std::string name_of(const TableEntry* t) { return field_text(t->name, sizeof t->name); }
+std::string name_of(const TableEntry* t) { return drv_field_text(t->name, sizeof t->name); }
 
 // Q short name Q, folded up: a table name as every generator writes it.
 std::string delimited_table(DriverContext* ctx, const std::string& name) {
@@ -202,7 +202,7 @@ TableEntry* table_of(void* table) { return static_cast<TableEntry*>(table); }
 // quote, blank or ";" in the name stays inside it.
 std::string key_table_name(DriverContext* ctx, const std::string& name) {
     char form[ORA_SQL_NAME_SIZE];
-    if (ora_table_name_for_sql(ctx, name.c_str(), form)) return up(ctx, field_text(form, sizeof form));
+    if (ora_table_name_for_sql(ctx, name.c_str(), form)) return up(ctx, drv_field_text(form, sizeof form));
     return delimited_table(ctx, name);
 }
 
@@ -288,7 +288,7 @@ void ora_add_foreign_key_ddl(DriverContext* ctx, ForeignKeyEntry* key) {
         s.write(columns[i] + (i + 1 < columns.size() ? "," : ""));
         s.commit(0);
     }
-    const std::string referenced = field_text(key->referenced_table, sizeof key->referenced_table);
+    const std::string referenced = drv_field_text(key->referenced_table, sizeof key->referenced_table);
     const std::string referenced_owner = bounded(key->referenced_owner, sizeof key->referenced_owner);
     s.write(") REFERENCES " + owner_prefix(ctx, referenced_owner.c_str(), false) + key_table_name(ctx, referenced));
     s.commit(0);

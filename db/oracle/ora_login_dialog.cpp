@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "db/common/drv_secrets.h"
 #include "db/common/drv_window_list.h"
 #include "db/common/host_services.h"
 #include "db/oracle/ora_connection.h"
@@ -47,13 +48,6 @@ void init_dialog(HWND window, DriverContext* ctx) {
     }
     SetFocus(GetDlgItem(window, ORA_LOGIN_CONNECT_STRING));
     host_dialog_init(window);
-}
-
-// Clears a password on the stack: volatile stores, which the optimiser
-// may not drop as dead as it may a memset before the buffer goes.
-void clear_secret(char* text, std::size_t size) {
-    volatile char* p = text;
-    for (std::size_t i = 0; i < size; ++i) p[i] = '\0';
 }
 
 void release_failed_logon(OraLoginDialogState* state) {
@@ -103,7 +97,7 @@ void press_ok(HWND window, OraLoginDialogState* state) {
     }
     GetDlgItemText(window, ORA_LOGIN_PASSWORD, password, sizeof password);
     const bool taken = take_login_fields(ctx, state->request, server, user, password);
-    clear_secret(password, sizeof password);
+    drv::clear_secret(password, sizeof password);
     if (!taken) {
         drv_fail_with(ctx, ORA_STR_NOT_ENOUGH_MEMORY);
         MessageBox(window, ctx->message, caption_of(*state), MB_OK | MB_ICONSTOP);

@@ -357,7 +357,7 @@ void release_lists(SecurityDialogState* state) {
 }
 
 int16_t initialise(HWND window, LPARAM parameter) {
-    auto state = OraDialogState<SecurityDialogState>::attach(window, kProperty);
+    auto state = DrvDialogState<SecurityDialogState>::attach(window, kProperty);
     if (!state.get()) {
         EndDialog(window, 0);
         return 1;
@@ -451,7 +451,7 @@ void table_changed(HWND dialog, SecurityDialogState* state) {
 int16_t OR7_SECURITYBOXPROC(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
     if (message == WM_INITDIALOG) return initialise(window, lparam);
     if (message != WM_COMMAND) return 0;
-    OraDialogState<SecurityDialogState> state(window, kProperty);
+    DrvDialogState<SecurityDialogState> state(window, kProperty);
     if (!state.get()) return 0;
     const WORD notification = HIWORD(lparam);
     switch (wparam) {

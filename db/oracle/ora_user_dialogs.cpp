@@ -180,7 +180,7 @@ int ora_save_user(HWND dialog, UserDefinitionState* state, int name_length, int 
 
 int16_t OR7_USERSELECTPROC(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
     if (message == WM_INITDIALOG) {
-        auto state = OraDialogState<UserSelectState>::attach(window, kSelectProperty);
+        auto state = DrvDialogState<UserSelectState>::attach(window, kSelectProperty);
         if (!state.get()) {
             EndDialog(window, 0);
             return 1;
@@ -191,7 +191,7 @@ int16_t OR7_USERSELECTPROC(HWND window, UINT message, WPARAM wparam, LPARAM lpar
         return 1;
     }
     if (message != WM_COMMAND) return 0;
-    OraDialogState<UserSelectState> state(window, kSelectProperty);
+    DrvDialogState<UserSelectState> state(window, kSelectProperty);
     if (!state.get()) return 0;
     switch (wparam) {
         case ORA_ID_USER_DELETE: delete_user(window, state.get()); return 1;
@@ -215,7 +215,7 @@ int16_t OR7_USERSELECTPROC(HWND window, UINT message, WPARAM wparam, LPARAM lpar
 int16_t OR7_USERDEFPROC(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
     if (message == WM_INITDIALOG) {
         const auto* request = ptr_from_u32<const UserDefinitionRequest>(static_cast<uint32_t>(lparam));
-        auto state = OraDialogState<UserDefinitionState>::attach(window, kDefinitionProperty);
+        auto state = DrvDialogState<UserDefinitionState>::attach(window, kDefinitionProperty);
         if (!state.get() || !request) {
             state.release();
             EndDialog(window, 0);
@@ -231,7 +231,7 @@ int16_t OR7_USERDEFPROC(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
         return 1;
     }
     if (message != WM_COMMAND) return 0;
-    OraDialogState<UserDefinitionState> state(window, kDefinitionProperty);
+    DrvDialogState<UserDefinitionState> state(window, kDefinitionProperty);
     if (!state.get()) return 0;
     switch (wparam) {
         case IDOK: {

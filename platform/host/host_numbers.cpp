@@ -53,6 +53,11 @@ void host_str_trim_right(char* text, char character) {
     text[length] = '\0';
 }
 
+// Only the blanks: the caller moves its cursor and ends the text itself.
+void host_pad_text(char* position, uint16_t count) {
+    if (position) std::memset(position, ' ', count);
+}
+
 int16_t host_str_to_int(const char* text) {
     bool negative;
     return static_cast<int16_t>(read_integer<uint16_t>(text, &negative));

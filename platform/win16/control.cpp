@@ -50,6 +50,7 @@ Stats stats(void) noexcept {
     s.active_timers = active_timer_count();
     s.dispatched = dispatched_total();
     s.stalls = stall_count();
+    s.held_dcs = held_dc_count();
     return s;
 }
 
@@ -62,6 +63,7 @@ void reset(void) noexcept {
     reset_focus();
     reset_menus();
     reset_cursors();
+    reset_text_metrics();
 }
 
 }  // namespace win16

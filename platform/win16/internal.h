@@ -95,6 +95,8 @@ void reset_focus();
 void reset_dialogs();
 void reset_menus();
 void reset_cursors();
+void reset_text_metrics();
+int held_dc_count();
 bool running_modal(HWND dialog);
 
 // Counts and resets of each part, gathered by stats() and reset().

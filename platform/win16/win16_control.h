@@ -218,6 +218,20 @@ WIN16_CONTROL std::vector<HCURSOR> cursor_history() noexcept;
 WIN16_CONTROL HCURSOR current_cursor() noexcept;
 WIN16_CONTROL const char* cursor_name(HCURSOR cursor) noexcept;
 
+// Text metrics: every character is kDefaultCharWidth pixels wide and
+// kFontHeight high until a test says otherwise.  Window 0 sets the table
+// that every window without one of its own uses; another window gets its
+// own table (a copy of that one) on its first set.  Kept until reset.
+inline constexpr int16_t kDefaultCharWidth = 8;
+inline constexpr int16_t kFontHeight = 16;
+WIN16_CONTROL void set_char_width(HWND window, unsigned char character, int16_t width) noexcept;
+// The DCs GetDC handed out and nobody released, for a leak report.
+struct HeldDC {
+    HDC dc;
+    HWND window;
+};
+WIN16_CONTROL std::vector<HeldDC> held_dcs(void);
+
 // Fault injection: the n-th call from now (1 = the next) fails, once;
 // n <= 0 cancels it.
 WIN16_CONTROL void fail_global_alloc(int nth) noexcept;
@@ -231,6 +245,7 @@ struct Stats {
     int active_timers;
     int dispatched;           // messages handed to DispatchMessage
     int stalls;               // GetMessage calls with nothing to wait for (answered as WM_QUIT)
+    int held_dcs;             // DCs of GetDC not released
 };
 WIN16_CONTROL Stats stats(void) noexcept;
 // The live global blocks, by handle, for a leak report.
@@ -246,7 +261,8 @@ WIN16_CONTROL MSG dispatched_message(int index) noexcept;
 
 // Back to the state at start: no timers, no messages, no windows or menus
 // (handles and timer ids numbered from 1 again), no dialog scripts,
-// records, box answers or cursor history (the arrow showing), no focus,
+// records, box answers or cursor history (the arrow showing), no held
+// DCs, every character kDefaultCharWidth wide again, no focus,
 // tick 0, peek quantum 0, task 1, fault injection off, counters cleared.
 // Modules and memory blocks stay.
 WIN16_CONTROL void reset(void) noexcept;

@@ -29,6 +29,7 @@ typedef uint16_t HWND;
 typedef uint16_t HMENU;
 typedef uint16_t HGLOBAL;
 typedef uint16_t HCURSOR;
+typedef uint16_t HDC;
 typedef void* HLOCAL;  // local blocks are only ever used as pointers
 
 #define TRUE 1
@@ -225,6 +226,12 @@ struct RECT {
     int16_t top;
     int16_t right;
     int16_t bottom;
+};
+
+// Win16 SIZE: 16-bit fields.
+struct SIZE {
+    int16_t cx;
+    int16_t cy;
 };
 
 struct MSG {
@@ -450,3 +457,16 @@ WIN16_API int EnableMenuItem(HMENU menu, UINT item, UINT flags) noexcept;
 // start) and is recorded (win16::cursor_history).
 WIN16_API HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name) noexcept;
 WIN16_API HCURSOR SetCursor(HCURSOR cursor) noexcept;
+
+// GDI: the device context of a window and the width of text in it.  GetDC
+// issues a new DC for a live window or for NULL (the screen), 0 (misuse)
+// for a window that is not live; ReleaseDC answers 1, or 0 (misuse) for a
+// DC that is not held or held for another window.  Widths come from the
+// window's character-width table (win16::set_char_width): cx is the sum of
+// the n characters' widths (cut to 16 bits), cy the font height.
+// GetTextExtent answers MAKELONG(cx, cy).  An unknown DC, a NULL text with
+// n > 0 or a negative n is misuse (FALSE, 0).
+WIN16_API HDC GetDC(HWND window) noexcept;
+WIN16_API int ReleaseDC(HWND window, HDC dc) noexcept;
+WIN16_API BOOL GetTextExtentPoint(HDC dc, LPCSTR text, int count, SIZE* size) noexcept;
+WIN16_API DWORD GetTextExtent(HDC dc, LPCSTR text, int count) noexcept;

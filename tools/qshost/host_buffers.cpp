@@ -2,6 +2,7 @@
 // column-list path and the host variables of the host-variable path, given
 // storage as a host does after a describe, and printed and compared by value.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "db/common/catalog_records.h"
@@ -14,12 +15,33 @@ namespace {
 
 constexpr size_t VARIABLE_MARGIN = 16;       // bytes past a variable's length, for a NUL a driver puts there
 
+// Where the entry's buffer points now, as an offset into the buffer qshost
+// gave it: a driver may move it there, past a length word before the
+// characters.  False when it points elsewhere.
+bool value_offset(const Runner::HostColumn& column, const void* buffer, size_t* offset) {
+    // As addresses: a pointer elsewhere is no part of the buffer to compare with.
+    const auto at = reinterpret_cast<std::uintptr_t>(buffer);
+    const auto start = reinterpret_cast<std::uintptr_t>(column.buffer.data());
+    if (at < start || at - start >= column.buffer.size()) return false;
+    *offset = static_cast<size_t>(at - start);
+    return true;
+}
+
+// The value as the host reads it, where the entry's buffer points.
+ColumnText value_of(const Runner::HostColumn& column) {
+    size_t offset = 0;
+    value_offset(column, column.entry->buffer, &offset);
+    return column_text(column.entry->host_type, column.buffer.data() + offset, column.buffer.size() - offset,
+                       column.status);
+}
+
 }  // namespace
 
 // As a host does after a result description: every column entry without a
 // buffer gets one of max(length, 16) + 16 zero bytes and a status.  Buffers
-// of entries no longer in the list are freed (qshost keeps no statement
-// cache, so no other list can still point to them).
+// of entries no longer in the list, or pointing outside the buffer, are
+// freed (qshost keeps no statement cache, so no other list can still point
+// to them).
 void Runner::attach_columns(DriverContext* ctx) {
     HostColumns& attached = host_columns_[ctx];
     HostColumns kept;
@@ -38,8 +60,9 @@ void Runner::attach_columns(DriverContext* ctx) {
             kept.push_back(std::move(column));
             continue;
         }
+        size_t offset = 0;
         for (std::unique_ptr<HostColumn>& column : attached)
-            if (column && column->entry == entry && column->buffer.data() == buffer) {
+            if (column && column->entry == entry && value_offset(*column, buffer, &offset)) {
                 kept.push_back(std::move(column));
                 break;
             }
@@ -60,8 +83,7 @@ std::string Runner::row_line(const DriverContext* ctx) const {
     std::string text = "  row:";
     for (const std::unique_ptr<HostColumn>& column : *columns) {
         const ColumnEntry& entry = *column->entry;
-        text += " " + std::string(entry.name ? entry.name : "") + "=" +
-                column_shown(column_text(entry.host_type, column->buffer.data(), column->buffer.size(), column->status));
+        text += " " + std::string(entry.name ? entry.name : "") + "=" + column_shown(value_of(*column));
     }
     return text;
 }
@@ -79,7 +101,7 @@ void Runner::expect_column(const Line& line) {
         const std::string name = entry.name ? entry.name : "";
         names += (names.empty() ? "" : ", ") + name;
         if (name != line.name) continue;
-        const ColumnText got = column_text(entry.host_type, column->buffer.data(), column->buffer.size(), column->status);
+        const ColumnText got = value_of(*column);
         // The value only: a cut value is compared with what arrived of it.
         expect_shown(line, what, got);
         return;

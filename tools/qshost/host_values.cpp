@@ -54,12 +54,17 @@ std::string print_decimal(const unsigned char* buffer, size_t size) {
     return text;
 }
 
+// Microseconds show only where there are some, so that a value without
+// them prints as the other drivers' values do.
 std::string print_datetime(const unsigned char* buffer, size_t size) {
     const HostDateTime value = load<HostDateTime>(buffer, size);
-    char date[16] = "", time[16] = "";
+    char date[16] = "", time[24] = "";
     if (value.year != HOST_DATE_NO_DATE)
         std::snprintf(date, sizeof date, "%04d-%02d-%02d", value.year + 1900, value.month + 1, value.day);
-    if (value.hour != HOST_DATE_NO_TIME)
+    if (value.hour != HOST_DATE_NO_TIME && value.microseconds != 0)
+        std::snprintf(time, sizeof time, "%02d:%02d:%02d.%06ld", value.hour, value.minute, value.second,
+                      static_cast<long>(value.microseconds));
+    else if (value.hour != HOST_DATE_NO_TIME)
         std::snprintf(time, sizeof time, "%02d:%02d:%02d", value.hour, value.minute, value.second);
     return std::string(date) + (*date && *time ? " " : "") + time;
 }

@@ -284,6 +284,10 @@ bool Runner::run_line(const Line& line) {
         case Line::Kind::ShowSyntax: show_syntax(); return true;
         case Line::Kind::ExpectSyntax: expect_syntax(line); return true;
         case Line::Kind::Ini: qshost::set_ini(line.name.c_str(), line.sql.c_str(), line.value.text.c_str()); return true;
+        case Line::Kind::Width:
+            win16::set_char_width(0, static_cast<unsigned char>(line.sql[0]), static_cast<int16_t>(line.value.bits));
+            return true;
+        case Line::Kind::ExpectList: expect_list(line); return true;
         case Line::Kind::ExpectTrace: expect_trace(line); return true;
         case Line::Kind::ExpectRecord: expect_record(line); return true;
         case Line::Kind::ShowMenus: show_menus(); return true;
@@ -545,6 +549,7 @@ void Runner::begin_command() {
     last_sql_.clear();
     last_calls_.clear();
     syntax_mark_ = qshost::syntax_statements().size();
+    last_list_.clear();
     trace_mark_ = qshost::trace().size();
     sql_checked_ = 0;
     last_expect_sql_line_ = 0;
@@ -571,6 +576,7 @@ void Runner::send(uint16_t command) {
     const size_t journal_before = server ? server->journal().size() : 0;
     const size_t trace_before = qshost::trace().size();
     const size_t syntax_before = qshost::syntax_statements().size();
+    const size_t list_before = ctx->syntax_list ? host_list_count(ctx->syntax_list) : 0;
     const size_t records_before = win16::dialog_records().size();
     const size_t boxes_before = win16::message_boxes().size();
 
@@ -606,6 +612,8 @@ void Runner::send(uint16_t command) {
     const std::vector<qshost::SyntaxStatement>& syntax = qshost::syntax_statements();
     for (size_t i = syntax_before; i < syntax.size(); ++i)
         out_ << "    syntax> " << escape(mask_passwords(syntax[i].text, masking_), false) << "\n";
+    // What the syntax stream handed over is in the list too, shown above.
+    if (syntax.size() == syntax_before) report_syntax_list(ctx, list_before);
     report_dialogs(records_before, boxes_before);
 }
 

@@ -127,6 +127,8 @@ private:
     void expect_calls_file(int line);
     void show_syntax();
     void expect_syntax(const Line& line);
+    void report_syntax_list(const DriverContext* ctx, size_t from);
+    void expect_list(const Line& line);
     void expect(const Line& line);
     void expect_field(const Line& line, const void* base, const std::string& label);
     void expect_trace(const Line& line);
@@ -191,6 +193,9 @@ private:
     std::vector<sim::JournalEntry> last_calls_;
     std::vector<sim::JournalEntry> run_calls_;
     size_t syntax_mark_ = 0;
+    // The statements the last line's commands appended to the syntax list
+    // themselves, not through the syntax stream.
+    std::vector<std::string> last_list_;
     size_t trace_mark_ = 0;
     // What set lines made for the driver: statement caches, key tables, host menus,
     // page windows and the controls each was given.

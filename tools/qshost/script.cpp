@@ -180,6 +180,7 @@ private:
     bool expect_dialog(Line* out);
     bool expect_box(Line* out);
     bool expect_calls(Line* out);
+    bool expect_list(Line* out);
 
     struct KeywordRow {
         std::string_view keyword;
@@ -190,6 +191,7 @@ private:
     bool driver_line(Line* out);
     bool server_line(Line* out);
     bool ini_line(Line* out);
+    bool width_line(Line* out);
     bool task_line(Line* out);
     bool context_line(Line* out);
     bool set_line(Line* out);
@@ -399,6 +401,28 @@ bool Parser::expect_calls(Line* out) {
             return false;
         out->begin_hint = true;
         return end(5);
+    }
+    out->sql = tokens_[3].text;
+    return end(4);
+}
+
+// expect list N TEXT, expect list N line M TEXT, expect list N lines K.
+bool Parser::expect_list(Line* out) {
+    if (!any_command_) return fail("expect list before any command");
+    out->kind = Line::Kind::ExpectList;
+    if (!need(4, "\"expect list N TEXT\", \"expect list N line M TEXT\" or \"expect list N lines K\"") ||
+        !number(tokens_[2], "list", {1, INT32_MAX}, &out->index))
+        return false;
+    if (!tokens_[3].quoted && tokens_[3].raw == "line") {
+        if (!need(6, "\"expect list N line M TEXT\"") || !number(tokens_[4], "line", {1, INT32_MAX}, &out->piece))
+            return false;
+        out->sql = tokens_[5].text;
+        return end(6);
+    }
+    if (!tokens_[3].quoted && tokens_[3].raw == "lines") {
+        out->begin_hint = true;
+        return need(5, "\"expect list N lines K\"") && number(tokens_[4], "lines", {0, INT32_MAX}, &out->value.bits) &&
+               end(5);
     }
     out->sql = tokens_[3].text;
     return end(4);
@@ -862,6 +886,7 @@ const std::vector<Parser::KeywordRow>& Parser::keyword_table() {
         {"driver", &Parser::driver_line},
         {"server", &Parser::server_line},
         {"ini", &Parser::ini_line},
+        {"width", &Parser::width_line},
         {"task", &Parser::task_line},
         {"context", &Parser::context_line},
         {"set", &Parser::set_line},
@@ -912,6 +937,15 @@ bool Parser::ini_line(Line* out) {
     out->value.form = tokens_[3].raw == "null" ? Value::Form::Null : Value::Form::Text;
     out->value.text = tokens_[3].text;
     return true;
+}
+
+// width CHARACTER PIXELS: the width of one character in every window.
+bool Parser::width_line(Line* out) {
+    out->kind = Line::Kind::Width;
+    if (!need(3, "\"width CHARACTER PIXELS\"")) return false;
+    if (tokens_[1].text.size() != 1) return fail("width: expected one character, got " + quoted(tokens_[1].raw));
+    out->sql = tokens_[1].text;
+    return number(tokens_[2], "width", {0, INT16_MAX}, &out->value.bits) && end(3);
 }
 
 bool Parser::task_line(Line* out) {
@@ -1019,6 +1053,7 @@ bool Parser::expect_line(Line* out) {
     }
     if (tokens_[1].raw == "call" || tokens_[1].raw == "calls" || tokens_[1].raw == "syntax")
         return expect_calls(out);
+    if (tokens_[1].raw == "list") return expect_list(out);
     if (tokens_[1].raw == "result_blob") {
         out->kind = Line::Kind::ExpectBlob;
         if (!need(4, "\"expect result_blob length N\" or \"expect result_blob same FIELD\"")) return false;

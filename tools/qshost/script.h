@@ -92,7 +92,8 @@ struct Line {
         Dialog, User, Box, ShowDialogs, ExpectDialog, ExpectBox, ExpectBoxes,
         ShowVariables, ExpectVariable, ShowArgs, ExpectArg, ExpectBlob,
         ShowCalls, ShowInputs, ExpectCall, ExpectNoCalls, ExpectCallsFile, ShowSyntax, ExpectSyntax,
-        Ini, ExpectTrace, ExpectRecord, ShowMenus, ShowWindows, ShowTexts, ShowQueue, ExpectQueueLength
+        Ini, ExpectTrace, ExpectRecord, ShowMenus, ShowWindows, ShowTexts, ShowQueue, ExpectQueueLength,
+        Width, ExpectList
     };
     Kind kind = Kind::Driver;
     int number = 0;
@@ -102,8 +103,11 @@ struct Line {
     uint32_t index = 0;                  // ExpectVariable, ExpectCall, ExpectSyntax, ExpectTrace: from 1;
                                          // ExpectRecord: the list item, variable or queued record from 1, 0 for the
                                          // record at result
-    uint32_t piece = 0;                  // ExpectSyntax: the piece from 1, 0 for the statement's text
-    bool begin_hint = false;             // ExpectSyntax: value.bits is the stream's begin hint
+    uint32_t piece = 0;                  // ExpectSyntax: the piece from 1, 0 for the statement's text;
+                                         // ExpectList: the line from 1, 0 for the statement's text
+    bool begin_hint = false;             // ExpectSyntax: value.bits is the stream's begin hint;
+                                         // ExpectList: value.bits is the statement's count of lines
+                                         // Width: value.bits the pixels of the character sql[0]
     uint16_t task = 0;
     uint16_t command = 0;                // Send, Fetch
     uint32_t limit = 0;                  // Fetch

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "db/common/host_services.h"
 #include "platform/sim/sim.h"
 #include "tools/qshost/runner.h"
 
@@ -37,6 +38,9 @@ void Runner::show_calls() {
 }
 
 namespace {
+
+// The lines of a statement in the syntax list.
+constexpr size_t kListLineWidth = 120;
 
 std::string input_text(const sim::Value& value) {
     switch (value.type) {
@@ -159,6 +163,64 @@ void Runner::expect_syntax(const Line& line) {
     if (got != line.sql)
         failed(line.number, what + "wanted \"" + escape(mask_passwords(line.sql, masking_), true) + "\", got \"" +
                                 escape(mask_passwords(got, masking_), true) + "\": " + masked_difference(line.sql, got));
+}
+
+// The statements the driver appended to the syntax list itself, after the
+// first `from` items.  A statement of whole 120-character lines prints line
+// by line without its blank fill; any other (the compact form) as it is.
+// The list stays the host's, freed when the application closes.
+void Runner::report_syntax_list(const DriverContext* ctx, size_t from) {
+    size_t i = 0;
+    for (HostListNode* node = ctx->syntax_list ? ctx->syntax_list->head : nullptr; node; node = node->next, ++i) {
+        if (i < from) continue;
+        const char* item = *static_cast<const char* const*>(node->item);
+        const std::string text = item ? item : "";
+        last_list_.push_back(text);
+        const std::string n = std::to_string(last_list_.size());
+        if (text.empty() || text.size() % kListLineWidth != 0) {
+            out_ << "    list " << n << "> \"" << escape(mask_passwords(text, masking_), true) << "\"\n";
+            continue;
+        }
+        for (size_t at = 0; at < text.size(); at += kListLineWidth) {
+            std::string line = text.substr(at, kListLineWidth);
+            line.erase(line.find_last_not_of(' ') + 1);
+            out_ << "    list " << n << " line " << at / kListLineWidth + 1 << "> \""
+                 << escape(mask_passwords(line, masking_), true) << "\"\n";
+        }
+    }
+}
+
+void Runner::expect_list(const Line& line) {
+    std::string what = "expect list " + std::to_string(line.index);
+    if (line.piece) what += " line " + std::to_string(line.piece);
+    what += ": ";
+    if (line.index > last_list_.size()) {
+        failed(line.number, what + "the last line's commands left " + std::to_string(last_list_.size()) +
+                                " statements of their own in the syntax list");
+        return;
+    }
+    const std::string& statement = last_list_[line.index - 1];
+    const bool lines = !statement.empty() && statement.size() % kListLineWidth == 0;
+    const size_t count = lines ? statement.size() / kListLineWidth : 0;
+    if (line.begin_hint) {
+        if (count != line.value.bits)
+            failed(line.number, what + "wanted " + std::to_string(line.value.bits) + " lines of " +
+                                    std::to_string(kListLineWidth) + ", got " + std::to_string(count));
+        return;
+    }
+    std::string wanted = line.sql;
+    std::string got = statement;
+    if (line.piece) {
+        if (line.piece > count) {
+            failed(line.number, what + "the statement has " + std::to_string(count) + " lines");
+            return;
+        }
+        got = statement.substr((line.piece - 1) * kListLineWidth, kListLineWidth);
+        if (wanted.size() < kListLineWidth) wanted.append(kListLineWidth - wanted.size(), ' ');
+    }
+    if (got != wanted)
+        failed(line.number, what + "wanted \"" + escape(mask_passwords(wanted, masking_), true) + "\", got \"" +
+                                escape(mask_passwords(got, masking_), true) + "\": " + masked_difference(wanted, got));
 }
 
 void Runner::expect_sql(const Line& line) {

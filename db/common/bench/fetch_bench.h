@@ -38,6 +38,17 @@ inline std::vector<sim::Row> fetch_bench_rows(int row_count) {
     return rows;
 }
 
+// The columns of those rows on a server with integers of 4 and 2 bytes, a
+// FLOAT of 8 and a DATE, in the order of the rows, named as the driver's
+// query names them.
+inline std::vector<sim::Column> fetch_bench_columns(const char* const (&names)[8]) {
+    using sim::Kind;
+    return {sim::column(names[0], Kind::Int4),         sim::column(names[1], Kind::Text, 20),
+            sim::column(names[2], Kind::Number, 0, 7, 2), sim::column(names[3], Kind::Float8),
+            sim::column(names[4], Kind::Date),         sim::column(names[5], Kind::FixedText, 3),
+            sim::column(names[6], Kind::Int2),         sim::column(names[7], Kind::Text, 30)};
+}
+
 // The rows a benchmark read as its rate; an error when any of the
 // state's range(0) rows per iteration were lost.
 inline void count_rows(benchmark::State& state, uint64_t rows) {
@@ -119,8 +130,26 @@ struct BenchDriverSession {
         if (dbparm) qshost::set_text(ctx, &ctx->dbparm, dbparm);
         send(CMD_LOGIN);
     }
+    // CMD_OPEN_DATABASE of the user on the database, after the login.
+    void open_database(const char* user, const char* password, const char* database) {
+        qshost::set_text(ctx, &ctx->user_id, user);
+        qshost::set_text(ctx, &ctx->db_pass, password);
+        qshost::set_text(ctx, &ctx->database, database);
+        send(CMD_OPEN_DATABASE);
+    }
     void send(uint16_t command) {
         ctx->command = command;
         entry(ctx);
+    }
+    // The rows a fetch command of one row read until it answered neither
+    // a row nor a cut row; the server's journal is given back after them.
+    uint64_t fetch_until_end(uint16_t fetch) {
+        uint64_t rows = 0;
+        for (;; ++rows) {
+            send(fetch);
+            if (ctx->return_code != STATUS_OK && ctx->return_code != STATUS_ROW_WARNING) break;
+        }
+        server->clear_journal();
+        return rows;
     }
 };

@@ -122,7 +122,7 @@ protected:
     // Gives back the host's texts and answers the blocks left in the pool.
     int leaked_blocks(DriverContext* ctx) {
         for (char** field : {&ctx->log_id, &ctx->log_pass, &ctx->server_name, &ctx->dbparm, &ctx->user_id,
-                             &ctx->database, &ctx->text})
+                             &ctx->db_pass, &ctx->database, &ctx->text})
             qshost::set_text(ctx, field, nullptr);
         return live_blocks(ctx);
     }
@@ -237,6 +237,8 @@ private:
         });
         const std::string leaks = qshost::describe_leaks(blocks, global);
         if (!leaks.empty()) ADD_FAILURE() << "leaked at the end of the test: " << leaks;
+        for (const win16::HeldDC& held : win16::held_dcs())
+            ADD_FAILURE() << "DC " << held.dc << " of window " << held.window << " never released";
     }
 
     // The strict checks, once per test.

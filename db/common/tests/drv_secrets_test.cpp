@@ -121,4 +121,13 @@ TEST(DrvSecrets, TheLoginProceduresShowTheirPasswordsMasked) {
         EXPECT_EQ(drv::mask_passwords(c.statement, drv::Masking::SqlServerProcedures), c.shown) << c.statement;
 }
 
+// Every byte of the buffer is cleared, those after the text's NUL too, and
+// nothing past its size.
+TEST(ClearSecret, ClearsTheWholeBufferAndNothingBeyond) {
+    char buffer[12] = {'t', 'i', 'g', 'e', 'r', '\0', 'x', 'y', 'z', 'q', 'r', 's'};
+    drv::clear_secret(buffer, 11);
+    for (int i = 0; i < 11; ++i) EXPECT_EQ(buffer[i], '\0') << i;
+    EXPECT_EQ(buffer[11], 's');
+}
+
 }  // namespace

@@ -135,6 +135,14 @@ TEST(DrvText, CopyBoundedCutsToTheFieldAndAlwaysEndsWithNul) {
     EXPECT_STREQ(narrow, "ab");
 }
 
+TEST(DrvText, FieldTextStopsAtTheNulOrTheFieldsEnd) {
+    const char terminated[6] = {'a', 'b', '\0', 'c', 'd', 'e'};
+    const char full[3] = {'x', 'y', 'z'};
+    EXPECT_EQ(drv_field_text(terminated, sizeof terminated), "ab");
+    EXPECT_EQ(drv_field_text(full, sizeof full), "xyz");
+    EXPECT_EQ(drv_field_text(full, 0), "");
+}
+
 TEST(DrvText, TrimTrailingBlanksLeavesOtherWhiteSpace) {
     EXPECT_EQ(drv_trim_trailing_blanks("ab   "), "ab");
     EXPECT_EQ(drv_trim_trailing_blanks("  ab"), "  ab");

@@ -17,10 +17,9 @@ constexpr DWORD kComboWithEdit = CBS_DROPDOWN;
 constexpr DWORD kDropDownList = CBS_DROPDOWNLIST;
 
 // The record's fields are fixed arrays: a full one has no NUL.
-std::string field_text(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
 
-std::string choice_value(const ProfileChoice& c) { return field_text(c.value, sizeof c.value); }
-std::string default_text(const ProfileControl& row) { return field_text(row.default_text, sizeof row.default_text); }
+std::string choice_value(const ProfileChoice& c) { return drv_field_text(c.value, sizeof c.value); }
+std::string default_text(const ProfileControl& row) { return drv_field_text(row.default_text, sizeof row.default_text); }
 
 bool is_choice(const ProfileChoice* c) { return c->string_id > 0; }
 

@@ -249,13 +249,21 @@ TEST_F(IbmConnectTest, TheLoginLoopAsksAgainUntilTheUserCancels) {
         Calls calls;
         std::vector<std::string> boxes;
     };
+    // The login dialog lists the six aliases of the directory.
+    Calls dialog = {"25 open_directory_scan drive 0 -> 0"};
+    dialog.insert(dialog.end(), 6, "26 next_directory_entry scan 1 -> 0");
+    dialog.push_back("27 close_directory_scan scan 1 -> 0");
+    auto then_dialog = [&dialog](Calls calls) {
+        calls.insert(calls.end(), dialog.begin(), dialog.end());
+        return calls;
+    };
     const std::vector<Case> cases = {
         {"a refused attempt", "wrong", CMD_OPEN_DATABASE, 0,
-         {kManagerStarted, "47 upm_logon \"bob\", password given, 1, 3 -> 0", use("DB2TWO", -30082),
-          "1 message_text sqlcode -30082, size 2000, width 50 -> 13"},
+         then_dialog({kManagerStarted, "47 upm_logon \"bob\", password given, 1, 3 -> 0", use("DB2TWO", -30082),
+                      "1 message_text sqlcode -30082, size 2000, width 50 -> 13"}),
          {"Bad password."}},
-        {"no password", "", CMD_OPEN_DATABASE, 0, {kManagerStarted}, {}},
-        {"CMD_CONNECT asking for the dialog", "secret", CMD_CONNECT, 4, {kManagerStarted}, {}},
+        {"no password", "", CMD_OPEN_DATABASE, 0, then_dialog({kManagerStarted}), {}},
+        {"CMD_CONNECT asking for the dialog", "secret", CMD_CONNECT, 4, then_dialog({kManagerStarted}), {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -265,7 +273,8 @@ TEST_F(IbmConnectTest, TheLoginLoopAsksAgainUntilTheUserCancels) {
         fields("DB2TWO", "bob", c.password);
         ConnectRequest request{};
         request.mode = c.mode;
-        request.parent_window = 0x55;
+        const HWND parent = win16::create_dialog_window();
+        request.parent_window = parent;
         ctx_->first_arg = u32_from_ptr(&request);
         const size_t from = mark();
         send(c.command);
@@ -279,7 +288,7 @@ TEST_F(IbmConnectTest, TheLoginLoopAsksAgainUntilTheUserCancels) {
             const win16::MessageBoxRecord& box = win16::message_boxes()[i];
             boxes.push_back(box.text);
             EXPECT_EQ(box.style, static_cast<UINT>(MB_TASKMODAL | MB_ICONSTOP));
-            EXPECT_EQ(box.owner, c.command == CMD_CONNECT ? 0x55 : 0);
+            EXPECT_EQ(box.owner, c.command == CMD_CONNECT ? parent : 0);
         }
         EXPECT_EQ(boxes, c.boxes);
         send(CMD_DISCONNECT);

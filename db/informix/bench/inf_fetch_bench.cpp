@@ -37,10 +37,7 @@ std::unique_ptr<sim::Server> make_server(int row_count) {
                                         {sim::column("owner", Kind::Text, 20)}, {{sim::Value::of_text("7.10")}});
     server->add_rule(version);
     server->add_rule(sim::query_rule(
-        kQuery,
-        {sim::column("id", Kind::Int4), sim::column("name", Kind::Text, 20), sim::column("sal", Kind::Number, 0, 7, 2),
-         sim::column("rate", Kind::Float8), sim::column("hired", Kind::Date), sim::column("code", Kind::FixedText, 3),
-         sim::column("qty", Kind::Int2), sim::column("note", Kind::Text, 30)},
+        kQuery, fetch_bench_columns({"id", "name", "sal", "rate", "hired", "code", "qty", "note"}),
         fetch_bench_rows(row_count)));
     return server;
 }
@@ -49,22 +46,9 @@ struct Session : BenchDriverSession {
     explicit Session(int row_count) : BenchDriverSession(make_server(row_count), qs_module_resources, QS_INF_ROUT) {
         send(CMD_LOGIN);
         qshost::set_text(ctx, &ctx->server_name, "ol_srv");
-        qshost::set_text(ctx, &ctx->user_id, "bob");
-        qshost::set_text(ctx, &ctx->db_pass, "pw");
-        qshost::set_text(ctx, &ctx->database, "bench");
-        send(CMD_OPEN_DATABASE);
+        open_database("bob", "pw", "bench");
     }
     InfConnection* conn() const { return inf_connection(ctx); }
-    // The rows the fetch command read until the end.
-    uint64_t fetch_until_end(uint16_t fetch) {
-        uint64_t rows = 0;
-        for (;; ++rows) {
-            send(fetch);
-            if (ctx->return_code != STATUS_OK && ctx->return_code != STATUS_ROW_WARNING) break;
-        }
-        server->clear_journal();
-        return rows;
-    }
 };
 
 // Rows per second through the dispatch entry, the host's buffers attached

@@ -3,11 +3,13 @@
 // at sizes around the 64 KiB boundaries, NULL, the row count's SQL code
 // and its undo, the refused update without a row condition, and the
 // client's exact calls.
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "db/common/host_services.h"
 #include "db/informix/inf_blob.h"
+#include "db/informix/inf_statements.h"
 #include "db/informix/tests/inf_statement_test.h"
 
 namespace {
@@ -113,11 +115,12 @@ TEST_F(InfBlobTest, WrittenValuesReadBackWholeAroundThe64KiBBoundaries) {
         EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
         EXPECT_EQ(+ctx_->sql_code, 0);
         ASSERT_EQ(server_.executions().back().at(0).value.text.size(), size) << "the bytes the server received";
+        const int blocks_before = live_blocks(ctx_);
         read();
         ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
         EXPECT_EQ(+ctx_->sql_code, 0);
         ASSERT_NE(+ctx_->result, 0u);
-        EXPECT_EQ(qshost::pool_stats(ctx_->pool).live_blocks, live_blocks(ctx_));
+        EXPECT_EQ(live_blocks(ctx_), blocks_before + 1) << "the answer is the read's one block of the pool";
         const std::string back = answered();
         EXPECT_EQ(back.size(), size);
         EXPECT_TRUE(back == value) << "the bytes differ";
@@ -242,6 +245,48 @@ TEST_F(InfBlobTest, InsideTheHostsTransactionTheWriteEndsIt) {
     EXPECT_EQ(esql::inventory().open_transactions, 0) << "rolled back";
 }
 
+// The write of three rows by the kind of database: a transaction of its
+// own only where the database logs without being ANSI, outside positioned
+// mode (where the commit step would not end it); the undo wherever the
+// database logs, restoring the value where a transaction was open.
+TEST_F(InfBlobTest, TheUndoOfAThreeRowWriteByKindOfDatabase) {
+    const char* three = "update photos set img = ? where id > 0";
+    const struct {
+        const char* database;
+        bool positioned, begins, rolls_back, always_in_transaction;
+    } cases[] = {
+        {"se_log", false, true, true, false},
+        {"ansi_db", false, false, true, true},
+        {"plain", false, false, false, false},
+        {"stores", true, false, true, false},
+    };
+    update_rule(3, three);
+    select_rule();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.database) + (c.positioned ? " positioned" : ""));
+        send(CMD_DISCONNECT);
+        open(c.database);
+        ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
+        if (c.positioned) send(CMD_SET_POSITIONED_MODE);
+        read();
+        const std::string before = answered();
+        const std::string value = "three rows";
+        Calls expected = {"esql_prepare(qblob, \"" + std::string(three) + "\")", "esql_execute(qblob)",
+                          "esql_free(qblob)"};
+        if (c.begins) expected.insert(expected.begin(), "esql_begin_work()");
+        if (c.rolls_back) expected.push_back("esql_rollback_work()");
+        EXPECT_EQ(write(&value, "from photos where id > 0"), expected);
+        EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
+        EXPECT_EQ(+ctx_->sql_code, 100);
+        EXPECT_EQ(esql::inventory().open_transactions, 0);
+        read();
+        const std::string after = answered();
+        if (c.begins || c.always_in_transaction) {
+            EXPECT_EQ(after, before) << "the write was undone";
+        }
+    }
+}
+
 // A statement text without a row condition is refused before anything
 // reaches the client, however WHERE appears in it.
 TEST_F(InfBlobTest, AWriteWithoutARowConditionIsRefused) {
@@ -284,6 +329,39 @@ TEST_F(InfBlobTest, TooLongTextsAndServerErrors) {
     EXPECT_NE(std::string(ctx_->message).find("-206"), std::string::npos) << ctx_->message;
 }
 
+// The longest statement the buffer takes with its reserve reaches the
+// client whole; one character more is refused before anything is sent.
+TEST_F(InfBlobTest, TheLongestStatementsAreSentAndOneMoreCharacterIsRefused) {
+    const std::string value = "x";
+    const size_t longest = INF_SQL_BUFFER_SIZE - INF_SQL_BUFFER_RESERVE;
+    const std::string update_start = "update photos set img = ? ", select_start = "select img ";
+    const std::string condition = "where id = 1" + std::string(longest - update_start.size() - 12, ' ');
+    const std::string rest = "from photos where id = 1" + std::string(longest - select_start.size() - 24, ' ');
+    ASSERT_EQ((update_start + condition).size(), longest);
+    ASSERT_EQ((select_start + rest).size(), longest);
+    update_rule(1, (update_start + condition).c_str());
+    server_.add_rule(sim::query_rule(select_start + rest, {sim::column("img", sim::Kind::Image)}, {{sim::Value::null()}}));
+    const struct {
+        std::string sent;
+        std::function<Calls(const std::string&)> command;
+        std::string text;
+    } cases[] = {
+        {update_start + condition, [&](const std::string& text) { return write(&value, text.c_str()); },
+         "from photos " + condition},
+        {select_start + rest, [&](const std::string& text) { return read(text.c_str()); }, rest},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sent.substr(0, 6));
+        const size_t from = mark();
+        c.command(c.text);
+        EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
+        EXPECT_EQ(statements_since(from), std::vector<std::string>{c.sent});
+        EXPECT_EQ(c.command(c.text + " "), Calls{});
+        EXPECT_EQ(+ctx_->return_code, STATUS_MESSAGE);
+        EXPECT_EQ(std::string(ctx_->message), load(INF_STR_STATEMENT_TOO_LONG));
+    }
+}
+
 // A select without a row answers "no more rows", one refused when its
 // cursor opens answers the server's error; both still close what they
 // opened and free what they declared and prepared.
@@ -309,6 +387,22 @@ TEST_F(InfBlobTest, AReadWithoutARowOrRefusedStillClosesAndFrees) {
     EXPECT_EQ(read("from photos where id = 3"), expected);
     EXPECT_EQ(+ctx_->return_code, -272);
     EXPECT_EQ(+ctx_->sql_code, -1);
+}
+
+// A read that fails after its value was fetched, at the free of its
+// statement, answers the error and no block: the value is given back to
+// the pool, not left where the host, seeing the error, never looks.
+TEST_F(InfBlobTest, AReadFailingAfterItsFetchAnswersNoBlock) {
+    server_.add_long_value(kStored, sim::Value::of_bytes(pattern(65537)));
+    select_rule();
+    set(&ctx_->text, "from photos where id = 1");
+    const int blocks_before = live_blocks(ctx_);
+    server_.add_fault({"esql_free", 2, false, sim::Error{-211, "wbstmtid"}});
+    EXPECT_EQ(read().back(), "esql_release_memory(kind 3)");
+    EXPECT_EQ(+ctx_->return_code, -211);
+    EXPECT_EQ(+ctx_->result, 0u);
+    EXPECT_EQ(live_blocks(ctx_), blocks_before);
+    esql_free(INF_BLOB_READ_STATEMENT);
 }
 
 // The host's pool refusing the value's block: the message, no block, and

@@ -89,6 +89,10 @@ TEST_F(InfCatalogTest, OneTableTakesItsNamesAsValues) {
         {"names with quotes and blanks", CMD_GET_TABLE, "o'brien", "my ' table; drop table x"},
         {"the first step of the attributes", CMD_GET_TABLE_ATTRIBUTES, "bob", "orders"},
     };
+    // Code 70 goes on to the table's repository row: none here.
+    sim::Rule no_attributes = catalog_rule("", {"qsd_fhgt"}, {});
+    no_attributes.match = {sim::Match::How::Pattern, "select qsd_fhgt, .* from 'informix'\\.qscattbl where .*"};
+    server_.add_rule(no_attributes);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         sim::Rule rule = catalog_rule(kOneTable, kTableColumns, {{T(c.owner), T(c.name), I(3), T("T"), I(55)}});

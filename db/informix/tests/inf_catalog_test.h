@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "db/common/catalog_records.h"
-#include "db/common/drv_lists.h"
+#include "db/common/tests/catalog_result_support.h"
 #include "db/informix/tests/inf_statement_test.h"
 
 namespace inf_test {
@@ -65,30 +65,9 @@ protected:
 
     // What the host does with the answer once it has read it.
     void give_back_result() {
-        HostPool* pool = ctx_->pool;
         void* result = ptr_from_u32<void>(ctx_->result);
         ctx_->result = 0;
-        if (!result) return;
-        switch (kind_) {
-            case CMD_LIST_TABLES:
-            case CMD_GET_TABLE:
-            case CMD_LIST_REFERENCING_KEYS: drv_table_list_free(pool, static_cast<HostList*>(result)); break;
-            case CMD_LIST_COLUMNS: {
-                auto* list = static_cast<HostList*>(result);
-                for (HostListNode* node = list->head; node; node = node->next) {
-                    auto* column = static_cast<ColumnEntry*>(node->item);
-                    if (column->default_value) host_mem_free(pool, column->default_value);
-                    host_mem_free(pool, column->name);
-                }
-                drv_list_free(pool, list);
-                break;
-            }
-            case CMD_LIST_INDEXES:
-            case CMD_LIST_FOREIGN_KEYS: drv_list_free(pool, static_cast<HostList*>(result)); break;
-            case CMD_GET_OBJECT_ID:
-            case CMD_COLUMN_EXISTS: break;
-            default: host_mem_free(pool, result); break;
-        }
+        give_back_catalog_result(ctx_->pool, kind_, result);
     }
 
     uint16_t kind_ = 0;

@@ -51,6 +51,14 @@ TEST(HostNumbers, TrimRightRemovesOnlyTrailingCharacters) {
     EXPECT_STREQ(all, "");
 }
 
+TEST(HostNumbers, PadTextWritesOnlyTheBlanks) {
+    char text[] = "abcdefgh";
+    host_pad_text(text + 2, 3);
+    EXPECT_STREQ(text, "ab   fgh");
+    host_pad_text(text, 0);
+    EXPECT_STREQ(text, "ab   fgh");
+}
+
 struct DecimalCase {
     const char* text;
     uint16_t sign;

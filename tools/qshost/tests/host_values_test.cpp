@@ -23,8 +23,9 @@ Bytes bytes_of(const T& value) {
     return bytes;
 }
 
-HostDateTime datetime(int year, int month, int day, int hour, int minute, int second) {
+HostDateTime datetime(int year, int month, int day, int hour, int minute, int second, int32_t microseconds = 0) {
     HostDateTime v{};
+    v.microseconds = microseconds;
     v.year = static_cast<int16_t>(year);
     v.month = static_cast<uint8_t>(month);
     v.day = static_cast<uint8_t>(day);
@@ -66,6 +67,12 @@ TEST(ColumnText, EachHostTypePrintsFromItsBuffer) {
         {"date of 1900", 9, bytes_of(datetime(0, 0, 1, 0, 0, 0)), 0, "1900-01-01 00:00:00"},
         {"date only", 9, bytes_of(datetime(199, 11, 31, HOST_DATE_NO_TIME, 0, 0)), 0, "2099-12-31"},
         {"time only", 9, bytes_of(datetime(HOST_DATE_NO_DATE, 0, 0, 23, 59, 58)), 0, "23:59:58"},
+        {"timestamp with microseconds", 9, bytes_of(datetime(96, 1, 29, 13, 45, 7, 123)), 0,
+         "1996-02-29 13:45:07.000123"},
+        {"the last microsecond of a day", 9, bytes_of(datetime(98, 11, 31, 23, 59, 59, 999999)), 0,
+         "1998-12-31 23:59:59.999999"},
+        {"microseconds of a date without time", 9, bytes_of(datetime(97, 2, 5, HOST_DATE_NO_TIME, 0, 0, 5)), 0,
+         "1997-03-05"},
         {"long text", 14, counted(4, text_bytes), 0, "4:0x4B494E47"},
         {"raw", 15, counted(3, std::string("\x01\x00\xff", 3)), 0, "3:0x0100FF"},
         {"raw beyond 32 bytes", 15, counted(40, forty), 0,

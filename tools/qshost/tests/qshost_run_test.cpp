@@ -107,6 +107,41 @@ TEST_F(QshostRun, AFailedExpectationIsReportedAndTheRunGoesOn) {
     EXPECT_TRUE(has_line(r.out, "2 commands, 2 expectations failed")) << r.out;
 }
 
+// The Informix driver's own statements in the syntax list: printed line by
+// line, and each kind of list check failing with what it found.
+TEST_F(QshostRun, StatementsOfTheSyntaxListArePrintedAndChecked) {
+    const Result r = run(
+        "driver ifx5\n"
+        "width x 10\n"
+        "send LOGIN\n"
+        "set second_arg record TableEntry name=emp owner=bob\n"
+        "set first_arg list second_arg\n"
+        "send SYNTAX_DROP_TABLE\n"
+        "expect result 168\n"
+        "expect list 1 lines 1\n"
+        "expect list 1 line 1 \"DROP TABLE 'bob'.emp\"\n"
+        "expect list 1 lines 2\n"
+        "expect list 1 line 2 \"x\"\n"
+        "expect list 1 line 1 \"DROP TABLE bob.emp\"\n"
+        "expect list 2 \"x\"\n"
+        "set syntax_compact 1\n"
+        "set second_arg record TableEntry name=x owner=bob\n"
+        "set first_arg list second_arg\n"
+        "send SYNTAX_CREATE_TABLE\n"
+        "expect list 1 \"CREATE TABLE 'bob'.x()\"\n"
+        "expect result 186\n");  // 21 characters of 8 pixels, the x of 10, ";" of 8
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(has_line(r.out, "    list 1 line 1> \"DROP TABLE 'bob'.emp\"")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "t.qs:10: expect list 1: wanted 2 lines of 120, got 1")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "t.qs:11: expect list 1 line 2: the statement has 1 lines")) << r.out;
+    EXPECT_NE(r.out.find("t.qs:12: expect list 1 line 1: wanted \"DROP TABLE bob.emp"), std::string::npos) << r.out;
+    EXPECT_TRUE(has_line(r.out, "t.qs:13: expect list 2: the last line's commands left 1 statements of their own "
+                                "in the syntax list"))
+        << r.out;
+    EXPECT_TRUE(has_line(r.out, "    list 1> \"CREATE TABLE 'bob'.x()\"")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "3 commands, 4 expectations failed")) << r.out;
+}
+
 TEST_F(QshostRun, AMalformedScriptRunsNothing) {
     const Result r = run("driver ora73\nsend MAX_NAME_LENGTH\nset word_arg 70000\n");
     EXPECT_EQ(r.status, 2);
@@ -331,7 +366,7 @@ TEST_F(QshostRun, NoLineOfTheOutputShowsAPassword) {
         "box YES\n"
         "send OPEN_ADMIN_DIALOG\n"
         "expect box 1 text \"ALTER USER clerk IDENTIFIED BY other\"\n"
-        "set first_arg record ConnectRequest password=hunter2 mode=4\n"
+        "set first_arg record ConnectRequest password=hunter2 db_pass=swordfish mode=4\n"
         "send CONNECT\n"
         "show result ConnectRequest\n");
     EXPECT_EQ(r.status, 1) << r.out << r.err;
@@ -345,11 +380,11 @@ TEST_F(QshostRun, NoLineOfTheOutputShowsAPassword) {
              "    box> \"ALTER USER clerk IDENTIFIED BY ********\" caption \"Test\" style 0x0004 answered YES",
              "t.qs:12: expect box 1 text: wanted \"ALTER USER clerk IDENTIFIED BY ********\", got "
              "\"ALTER USER clerk IDENTIFIED BY ********\"",
-             "  ConnectRequest: earlier_context=null connect_string=null user=null password=\"*******\" caption=null "
-             "mode=4 parent_window=0",
+             "  ConnectRequest: earlier_context=null connect_string=null user=null password=\"*******\" database=null "
+             "user_id=null db_pass=\"*********\" caption=null mode=4 parent_window=0",
          })
         EXPECT_TRUE(has_line(r.out, line)) << line << "\n" << r.out;
-    for (const char* secret : {"tiger", "wrong", "sekrit", "other", "pw1", "pw2", "hunter2"})
+    for (const char* secret : {"tiger", "wrong", "sekrit", "other", "pw1", "pw2", "hunter2", "swordfish"})
         EXPECT_EQ(r.out.find(secret), std::string::npos) << secret << "\n" << r.out;
 }
 
@@ -373,7 +408,7 @@ TEST_F(QshostRun, RecordsAndListsAtResultArePrinted) {
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(has_line(r.out,
                          "  ConnectRequest: earlier_context=context old connect_string=null user=\"sc\\\"ott\" "
-                         "password=null caption=null mode=4 parent_window=0"))
+                         "password=null database=null user_id=null db_pass=null caption=null mode=4 parent_window=0"))
         << r.out;
     EXPECT_NE(r.out.find("\n  AdminDialogRequest: parent_window=1 menu_id=4810\n"
                          "  AdminDialogRequest: parent_window=2 menu_id=4811\n"),

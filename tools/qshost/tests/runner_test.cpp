@@ -707,6 +707,36 @@ TEST_F(OracleRun, ArgumentsOfACallShowWhatTheDriverWroteBack) {
     EXPECT_EQ(qshost::misuse_count(), 0);
 }
 
+// A driver may point a column's buffer past the length word at its start,
+// where the characters are: the host reads the value there, and the column
+// keeps its buffer as long as the pointer stays inside it.
+TEST_F(RunnerTest, AColumnIsReadWhereTheDriverMovedItsBufferInsideIt) {
+    ASSERT_EQ(execute("set first_arg record ColumnEntry name=descr host_type=2 length=23\n"
+                      "set first_arg list first_arg"),
+              0)
+        << err.str();
+    main()->column_list = ptr_from_u32<HostList>(main()->first_arg);
+    ASSERT_EQ(execute("send MAX_NAME_LENGTH"), 0) << err.str();
+    auto* entry = static_cast<ColumnEntry*>(main()->column_list->head->item);
+    auto* given = static_cast<unsigned char*>(entry->buffer);
+    ASSERT_NE(given, nullptr);
+    std::memcpy(given, "\x03\x00" "bat", 6);
+    entry->buffer = given + 2;
+    out.str("");
+    ASSERT_EQ(execute("send MAX_NAME_LENGTH\nshow row\nexpect column descr bat"), 0) << err.str();
+    EXPECT_NE(out.str().find("\n  row: descr=\"bat\"\n"), std::string::npos) << out.str();
+    EXPECT_EQ(runner.failures(), 0);
+    // A pointer outside the buffer is the driver's own: the column has none of the host's.
+    char elsewhere[8] = "x";
+    entry->buffer = elsewhere;
+    out.str("");
+    ASSERT_EQ(execute("send MAX_NAME_LENGTH\nshow row"), 0) << err.str();
+    EXPECT_NE(out.str().find("\n  row: null\n"), std::string::npos) << out.str();
+    main()->column_list = nullptr;
+    runner.finish();
+    EXPECT_EQ(qshost::misuse_count(), 0);
+}
+
 // A describe may leave the length of a number to the host, which knows the
 // size of its own fixed-size types: such a variable is sized by its type and
 // given storage; a length the driver wrote, and a text's, are left alone.

@@ -512,6 +512,43 @@ TEST(ScriptLines, CallAndSyntaxChecksAreRead) {
     EXPECT_EQ(error, "t.qs:2: expect call before any command");
 }
 
+// The syntax-list checks and the character widths: each form and the
+// refusals of malformed ones.
+TEST(ScriptLines, ListChecksAndWidthsAreRead) {
+    using Kind = qshost_tool::Line::Kind;
+    qshost_tool::Script script;
+    std::string error;
+    ASSERT_TRUE(qshost_tool::parse_script("driver ifx5\nwidth \";\" 4\nsend LOGIN\nexpect list 1 \"A B\"\n"
+                                          "expect list 2 line 3 \"  x\"\nexpect list 1 lines 5\n",
+                                          "t.qs", &script, &error))
+        << error;
+    const std::vector<qshost_tool::Line>& l = script.lines;
+    ASSERT_EQ(l.size(), 6u);
+    EXPECT_EQ(l[1].kind, Kind::Width);
+    EXPECT_EQ(l[1].sql, ";");
+    EXPECT_EQ(l[1].value.bits, 4u);
+    EXPECT_EQ(l[3].kind, Kind::ExpectList);
+    EXPECT_EQ(l[3].index, 1u);
+    EXPECT_EQ(l[3].piece, 0u);
+    EXPECT_EQ(l[3].sql, "A B");
+    EXPECT_EQ(l[4].index, 2u);
+    EXPECT_EQ(l[4].piece, 3u);
+    EXPECT_EQ(l[4].sql, "  x");
+    EXPECT_TRUE(l[5].begin_hint);
+    EXPECT_EQ(l[5].value.bits, 5u);
+
+    const std::pair<const char*, const char*> refused[] = {
+        {"width ab 4", "t.qs:2: width: expected one character, got \"ab\""},
+        {"width x", "t.qs:2: expected \"width CHARACTER PIXELS\""},
+        {"expect list 1 x", "t.qs:2: expect list before any command"},
+    };
+    for (const auto& [line, message] : refused) {
+        EXPECT_FALSE(qshost_tool::parse_script(std::string("driver ifx5\n") + line + "\n", "t.qs", &script, &error))
+            << line;
+        EXPECT_EQ(error, message) << line;
+    }
+}
+
 // Whatever bytes a script holds, reading it answers; it never crashes.
 TEST(ScriptLines, ArbitraryBytesNeverCrash) {
     std::mt19937 random(7);
