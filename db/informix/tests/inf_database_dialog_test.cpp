@@ -56,9 +56,25 @@ protected:
     char caption_[16] = "Database";
 };
 
+std::string probe(const std::string& table) {
+    return " select tabid from 'informix' . systables where tabname = '" + table + "' and owner = 'informix'";
+}
+
+// The repository check follows the open; here every table is there.
 TEST_F(InfConnectPromptTest, TheContextsDatabaseIsOpenedWithoutTheDialog) {
+    ctx_->catalog_off = 0;
+    std::vector<std::string> probes;
+    for (const char* table : {"qscattbl", "qscatcol", "qscatfmt", "qscatvld", "qscatedt"}) {
+        probes.push_back(probe(table));
+        server_.add_rule(
+            sim::query_rule(probe(table), {sim::column("tabid", sim::Kind::Integer, 4)}, {{sim::Value::of_int(7)}}));
+    }
     connect_prompt("stores");
     EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
+    EXPECT_EQ(+ctx_->catalog_off, 0);
+    std::vector<std::string> expected = {kVersionSelect};
+    expected.insert(expected.end(), probes.begin(), probes.end());
+    EXPECT_EQ(statements(), expected);
     EXPECT_TRUE(win16::dialog_records().empty());
     EXPECT_STREQ(conn().database_name, "stores");
     EXPECT_EQ(ctx_->dbms_handle, 1u);
@@ -108,6 +124,38 @@ TEST_F(InfConnectPromptTest, ADatabaseThatCannotBeOpenedIsShownAndTheDialogOffer
     EXPECT_EQ(win16::message_boxes()[0].dialog_template, 0u) << "shown before the dialog";
     EXPECT_EQ(database(), "se_log");
     EXPECT_EQ(esql::inventory().open_connections, 1) << "the failed open left no connection behind";
+}
+
+// After the chosen database opens the repository is checked; a check that
+// fails is shown and the user may choose again.
+TEST_F(InfConnectPromptTest, TheRepositoryIsCheckedInTheDatabaseChosenAndItsFailureShown) {
+    ctx_->catalog_off = 0;
+    // In plain nothing is there and the first CREATE is refused; the
+    // repository then stays off, and stores opens without a check.
+    for (const char* table : {"qscattbl", "qscatcol"}) {
+        sim::Rule missing = sim::query_rule(probe(table), {sim::column("tabid", sim::Kind::Integer, 4)}, {});
+        missing.uses = 1;
+        server_.add_rule(missing);
+    }
+    sim::Rule refused;
+    refused.match = {sim::Match::How::Pattern, "create table 'informix' \\. qscattbl .*"};
+    refused.reply.error = sim::Error{-310, "Table (informix.qscattbl) already exists in database."};
+    refused.uses = 1;
+    server_.add_rule(refused);
+    win16::queue_dialog(1103, {user::select(303, "plain"), user::click(IDOK), user::select(303, "stores"),
+                               user::click(IDOK)});
+    connect_prompt(nullptr, 4);
+    EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
+    EXPECT_EQ(win16::last_dialog(1103)->result, 1);
+    ASSERT_EQ(win16::message_boxes().size(), 1u);
+    EXPECT_NE(win16::message_boxes()[0].text.find("-310"), std::string::npos) << win16::message_boxes()[0].text;
+    EXPECT_EQ(win16::message_boxes()[0].caption, "Database");
+    EXPECT_EQ(database(), "stores");
+    std::vector<std::string> probes;
+    for (const std::string& s : statements())
+        if (s.find("systables where tabname = 'qscat") != std::string::npos) probes.push_back(s);
+    EXPECT_EQ(probes, (std::vector<std::string>{probe("qscattbl"), probe("qscatcol")}));
+    EXPECT_EQ(+ctx_->catalog_off, 1);
 }
 
 TEST_F(InfConnectPromptTest, CancelLeavesTheHostReturnCode999) {
