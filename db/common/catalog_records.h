@@ -116,7 +116,12 @@ struct IndexEntry {
     uint16_t ascending;                 // 0x0AB 0 = descending keys
     uint16_t is_unique;                 // 0x0AD
     uint16_t is_clustered;              // 0x0AF
-    uint8_t host_0x0b1[202];            // 0x0B1
+    TableEntry* table;                  // 0x0B1 the indexed table, where the driver sets it
+    uint8_t host_0x0b5[133];            // 0x0B5
+    char is_primary_key;                // 0x13A 'Y' or 'N', where the driver sets it
+    uint8_t host_0x13b[7];              // 0x13B
+    uint8_t is_constraint;              // 0x142 1 = made by a primary-key or unique constraint
+    uint8_t host_0x143[56];             // 0x143
 };
 
 // The key column names of one unique key, one after another, each
@@ -125,6 +130,9 @@ inline constexpr std::size_t INDEX_DETAIL_SIZE = 2601;
 struct IndexDetailEntry {
     char names[INDEX_DETAIL_SIZE];  // 0x000
 };
+// The smaller block of packed key-column names that some drivers answer
+// CMD_GET_UNIQUE_KEY with: room for 16 names of 129 characters.
+inline constexpr std::size_t KEY_NAMES_BLOCK_SIZE = 2081;
 
 // A primary key (CMD_LIST_PRIMARY_KEY_COLUMNS) or a procedure
 // (CMD_LIST_PROCEDURES): the procedure fields lie inside key_owner.
@@ -162,7 +170,8 @@ struct ForeignKeyEntry {
     char referenced_owner[CATALOG_NAME_SIZE];  // 0x1B1
     uint8_t delete_restrict;                   // 0x232
     uint8_t delete_cascade;                    // 0x233
-    uint8_t host_0x234[2];                     // 0x234
+    uint8_t delete_set_null;                   // 0x234
+    uint8_t update_restrict;                   // 0x235
     uint8_t changed;                           // 0x236 set by the host
     ForeignKeyEntry* partner;                  // 0x237 scratch of drv_reconcile_foreign_keys
     uint8_t host_0x23b[27];                    // 0x23B
@@ -280,6 +289,9 @@ static_assert(offsetof(IndexEntry, columns) == 0x081 + 2 * 1);
 static_assert(offsetof(IndexEntry, ascending) == 0x0AB);
 static_assert(offsetof(IndexEntry, is_unique) == 0x0AD);
 static_assert(offsetof(IndexEntry, is_clustered) == 0x0AF);
+static_assert(offsetof(IndexEntry, table) == 0x0B1);
+static_assert(offsetof(IndexEntry, is_primary_key) == 0x13A);
+static_assert(offsetof(IndexEntry, is_constraint) == 0x142);
 static_assert(sizeof(IndexEntry) == 379);
 
 static_assert(offsetof(IndexDetailEntry, names) == 0x000);
@@ -308,6 +320,8 @@ static_assert(offsetof(ForeignKeyEntry, referenced_table) == 0x130);
 static_assert(offsetof(ForeignKeyEntry, referenced_owner) == 0x1B1);
 static_assert(offsetof(ForeignKeyEntry, delete_restrict) == 0x232);
 static_assert(offsetof(ForeignKeyEntry, delete_cascade) == 0x233);
+static_assert(offsetof(ForeignKeyEntry, delete_set_null) == 0x234);
+static_assert(offsetof(ForeignKeyEntry, update_restrict) == 0x235);
 static_assert(offsetof(ForeignKeyEntry, changed) == 0x236);
 static_assert(offsetof(ForeignKeyEntry, partner) == 0x237);
 static_assert(sizeof(ForeignKeyEntry) == 598);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "db/common/catalog_records.h"
 #include "db/common/context.h"
 
 // ---- drv_key_first_pointer ----
@@ -65,4 +66,15 @@ std::size_t drv_append_lines_size(const char* source, DrvLineEnds ends) {
     std::size_t size = 1;
     for_each_line(source, ends, [&size](const char*, std::size_t length) { size += length + 2; });
     return size;
+}
+
+// ---- drv_key_columns ----
+uint16_t drv_key_columns(const int16_t* parts, int part_count, uint16_t* columns) {
+    uint16_t count = 0;
+    // columns lies in a packed host record: stored byte-wise.
+    for (int i = 0; i < part_count && count < KEY_COLUMN_SLOTS && parts[i] != 0; ++i) {
+        const auto column = static_cast<uint16_t>(parts[i] < 0 ? -parts[i] : parts[i]);
+        std::memcpy(columns + count++, &column, sizeof column);
+    }
+    return count;
 }

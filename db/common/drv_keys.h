@@ -1,4 +1,5 @@
-// Key functions that the drivers hand to host_keytable_create.
+// Key functions that the drivers hand to host_keytable_create, and the key
+// columns of an index or key record.
 #pragma once
 
 #include <cstddef>
@@ -29,3 +30,9 @@ enum class DrvLineEnds {
 void drv_append_lines(const char* source, char* output, DrvLineEnds ends = DrvLineEnds::cr_while_one_is_left);
 // Bytes that drv_append_lines writes for the source, the NUL included.
 std::size_t drv_append_lines_size(const char* source, DrvLineEnds ends = DrvLineEnds::cr_while_one_is_left);
+
+// ---- drv_key_columns ----
+// The key columns of an index row: the absolute values of the parts in
+// order (a negative part is a descending column), up to the first 0, into
+// columns (KEY_COLUMN_SLOTS at most).  Answers their count.
+uint16_t drv_key_columns(const int16_t* parts, int part_count, uint16_t* columns);

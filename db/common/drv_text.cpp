@@ -72,6 +72,12 @@ char* drv_pool_copy(DriverContext* ctx, const char* text) {
     return text ? drv_pool_copy(ctx, std::string_view(text)) : nullptr;
 }
 
+void drv_replace_request_owner(DriverContext* ctx, const char* owner) {
+    char* old = ctx->owner;
+    ctx->owner = drv_pool_copy(ctx, drv_or_empty(owner));
+    if (old) host_mem_free(ctx->pool, old);
+}
+
 std::string drv_field_text(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
 
 void drv_copy_bounded(char* field, std::size_t size, std::string_view text) {

@@ -44,6 +44,10 @@ const char* drv_bare_name(const char* name);
 char* drv_pool_copy(DriverContext* ctx, std::string_view text);
 char* drv_pool_copy(DriverContext* ctx, const char* text);
 
+// DriverContext.owner replaced by a pool copy of the owner text (empty for
+// NULL), the old text given back: the host frees the field as its own.
+void drv_replace_request_owner(DriverContext* ctx, const char* owner);
+
 // Copies a text into a fixed field of `size` bytes, cut to size - 1
 // characters and the NUL.  NULL copies as the empty text.
 void drv_copy_bounded(char* field, std::size_t size, std::string_view text);

@@ -3,12 +3,6 @@
 #include "db/common/host_services.h"
 #include "db/ibmdb2/ibm_driver.h"
 
-void ibm_list_indexes(DriverContext*) {}
-void ibm_list_unique_keys(DriverContext*) {}
-void ibm_column_exists(DriverContext*) {}
-void ibm_get_primary_key(DriverContext*) {}
-void ibm_list_foreign_keys(DriverContext*) {}
-void ibm_list_referencing_tables(DriverContext*) {}
 void ibm_ensure_catalog_tables(DriverContext*) {}
 void ibm_is_catalog_column(DriverContext*) {}
 void ibm_read_table_attributes(DriverContext*, TableEntry*) {}

@@ -3,6 +3,7 @@
 #include "db/ibmdb2/ibm_dialogs.h"
 #include "db/ibmdb2/ibm_driver.h"
 #include "db/ibmdb2/ibm_fetch.h"
+#include "db/ibmdb2/ibm_profile.h"
 #include "db/ibmdb2/ibm_statements.h"
 #include "platform/win16/win16_resources.h"
 
@@ -69,10 +70,14 @@ const win16::StringResource ibm_strings[] = {
     {IBM_STR_INVALID_NODE, "Invalid server node specified."},
     {IBM_STR_SIGNED_ON_DATABASE, "You cannot perform catalog maintenance on the database you are signed on to."},
     {IBM_STR_CATALOG_MENU_ITEM, "&Catalog Database..."},
+    // The profile pages: the DBMS identifier and the editor's title.
+    {IBM_STR_DBMS_ID, "IBM Database"},
+    {IBM_STR_PROFILE_TITLE, "Database Profile Setup - IBM Database"},
     {0, nullptr},
 };
 
-// The login and Catalog Database dialogs: controls in tab order.
+// The login and Catalog Database dialogs: controls in tab order; the
+// profile pages' controls are in ibm_profile.h.
 using win16::ControlClass;
 const win16::DialogControl login_controls[] = {
     {IDC_STATIC, ControlClass::Static, "User ID:", SS_LEFT},
@@ -110,6 +115,9 @@ const win16::DialogControl catalog_controls[] = {
 const win16::DialogTemplate ibm_dialogs[] = {
     win16::dialog_template(IBM_DIALOG_LOGIN, "Dunvarrow IBM Interface", login_controls),
     win16::dialog_template(IBM_DIALOG_CATALOG, "Catalog Database", catalog_controls),
+    win16::dialog_template(7030, "Connection", ibm_page_templates::connection_7030),
+    win16::dialog_template(7031, "System", ibm_page_templates::system_7031),
+    win16::dialog_template(7032, "Syntax", ibm_page_templates::syntax_7032),
     {0, nullptr, nullptr, 0},
 };
 

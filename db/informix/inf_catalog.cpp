@@ -420,16 +420,6 @@ bool inf_add_table_entry(DriverContext* ctx, HostList** list, const InfTableRow&
     return true;
 }
 
-uint16_t inf_key_columns(const int16_t* parts, int part_count, uint16_t* columns) {
-    uint16_t count = 0;
-    // columns lies in a packed host record: stored byte-wise.
-    for (int i = 0; i < part_count && count < KEY_COLUMN_SLOTS && parts[i] != 0; ++i) {
-        const auto column = static_cast<uint16_t>(parts[i] < 0 ? -parts[i] : parts[i]);
-        std::memcpy(columns + count++, &column, sizeof column);
-    }
-    return count;
-}
-
 // ---- the commands ----
 
 void inf_list_tables(DriverContext* ctx) {

@@ -114,7 +114,3 @@ struct InfTableRow {
 // flag from the system-table test; false when the pool had no room.
 bool inf_add_table_entry(DriverContext* ctx, HostList** list, const InfTableRow& row);
 
-// The key columns of an index row: the absolute values of the parts in
-// order, up to the first 0, into columns (KEY_COLUMN_SLOTS at most).
-// Answers their count.
-uint16_t inf_key_columns(const int16_t* parts, int part_count, uint16_t* columns);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "db/common/drv_keys.h"
 #include "db/common/drv_lists.h"
 #include "db/common/drv_text.h"
 #include "db/common/host_services.h"
@@ -64,7 +65,6 @@ constexpr char kReferencingTable[] =
 #undef INF_PRIMARY_KEY_FROM
 #undef INF_FOREIGN_KEY_FROM
 
-constexpr std::size_t kKeyNameBlock = 2081;
 // Key column names are fetched as 18 characters and the NUL.
 constexpr uint16_t kKeyNameSize = 19;
 constexpr char kKeyColumnStatement[] = "ukcol_id";
@@ -78,13 +78,6 @@ void bind_parts(InfHostVariables& output, int16_t* parts, int count) {
 }
 
 bool is_flag(const char (&field)[2], const char* flag) { return inf_fetched_text(field) == flag; }
-
-// The owner's text by value, for a request field that may be null.
-void replace_request_owner(DriverContext* ctx, const char* owner) {
-    char* old = ctx->owner;
-    ctx->owner = drv_pool_copy(ctx, drv_or_empty(owner));
-    if (old) host_mem_free(ctx->pool, old);
-}
 
 // The key-column select of a unique key: the names of its columns by number.
 std::string key_column_select(int32_t table_id, const uint16_t* columns, uint16_t count) {
@@ -103,7 +96,7 @@ std::string key_column_select(int32_t table_id, const uint16_t* columns, uint16_
 // The names of the key columns packed one after another, each ended by a
 // NUL and the list by one more; null when none came back.
 char* key_column_names(DriverContext* ctx, int32_t table_id, const uint16_t* columns, uint16_t count) {
-    auto* block = static_cast<char*>(inf_new_record(ctx, kKeyNameBlock));
+    auto* block = static_cast<char*>(inf_new_record(ctx, KEY_NAMES_BLOCK_SIZE));
     if (!block) return nullptr;
     const std::string sql = key_column_select(table_id, columns, count);
     char name[kKeyNameSize] = {};
@@ -112,7 +105,7 @@ char* key_column_names(DriverContext* ctx, int32_t table_id, const uint16_t* col
     std::size_t used = 0;
     inf_read_cursor({kKeyColumnCursor, sql.c_str(), kKeyColumnStatement}, nullptr, output, [&] {
         const std::string_view text = inf_fetched_text(name);
-        if (used + text.size() + 2 > kKeyNameBlock) return false;
+        if (used + text.size() + 2 > KEY_NAMES_BLOCK_SIZE) return false;
         std::memcpy(block + used, text.data(), text.size());
         used += text.size() + 1;
         return true;
@@ -132,7 +125,7 @@ void inf_list_indexes(DriverContext* ctx) {
     ctx->result = 0;
     auto* table = ptr_from_u32<TableEntry>(ctx->first_arg);
     if (!inf_connection(ctx) || !table) return;
-    replace_request_owner(ctx, table->owner);
+    drv_replace_request_owner(ctx, table->owner);
     int32_t table_id = table->table_id;
     struct {
         char name[CATALOG_NAME_SIZE];
@@ -156,7 +149,7 @@ void inf_list_indexes(DriverContext* ctx) {
                 drv_copy_bounded(index->name, sizeof index->name, inf_fetched_text(row.name));
                 index->is_unique = is_flag(row.type, "U") ? 1 : 0;
                 index->is_clustered = is_flag(row.clustered, "C") ? 1 : 0;
-                index->column_count = inf_key_columns(row.key.parts, parts, index->columns);
+                index->column_count = drv_key_columns(row.key.parts, parts, index->columns);
             }
             return inf_added(inf_list_add(ctx, indexes, index));
         },
@@ -191,7 +184,7 @@ void inf_unique_keys(DriverContext* ctx) {
                                      });
     if (rows > 0 && esql_sqlca.sqlcode >= 0) {
         uint16_t columns[KEY_COLUMN_SLOTS] = {};
-        const uint16_t count = inf_key_columns(taken.key.parts, parts, columns);
+        const uint16_t count = drv_key_columns(taken.key.parts, parts, columns);
         if (count > 0) ctx->result = u32_from_ptr(key_column_names(ctx, taken.table_id, columns, count));
     }
     inf_end_catalog_read(ctx);
@@ -214,7 +207,7 @@ void inf_primary_key_columns(DriverContext* ctx) {
             drv_copy_bounded(entry->key_owner, sizeof entry->key_owner, drv_or_empty(owner));
             entry->table = ptr_from_u32<void>(ctx->first_arg);
             drv_copy_bounded(entry->name, sizeof entry->name, inf_fetched_text(name));
-            entry->column_count = inf_key_columns(key.parts, parts, entry->columns);
+            entry->column_count = drv_key_columns(key.parts, parts, entry->columns);
             ctx->result = u32_from_ptr(entry);
         }
     }
@@ -250,7 +243,7 @@ void inf_foreign_keys(DriverContext* ctx) {
                 drv_copy_bounded(key->name, sizeof key->name, inf_fetched_text(row.name));
                 drv_copy_bounded(key->referenced_owner, sizeof key->referenced_owner, inf_fetched_text(row.owner));
                 drv_copy_bounded(key->referenced_table, sizeof key->referenced_table, inf_fetched_text(row.table));
-                key->column_count = inf_key_columns(row.key.parts, parts, key->columns);
+                key->column_count = drv_key_columns(row.key.parts, parts, key->columns);
             }
             return inf_added(inf_list_add(ctx, keys, key));
         },

@@ -5,6 +5,7 @@
 #include "db/informix/inf_fetch.h"
 #include "db/informix/inf_joins.h"
 #include "db/informix/inf_procedures.h"
+#include "db/informix/inf_profile.h"
 #include "db/informix/inf_types.h"
 #include "db/informix/inf_statements.h"
 #include "platform/win16/win16_resources.h"
@@ -97,6 +98,15 @@ const win16::StringResource inf_strings[] = {
     {INF_MENU_CREATE_USER, "Create &User..."},
     {INF_MENU_USERS, "&Existing Users..."},
     {INF_MENU_TABLE_SECURITY, "Table &Security..."},
+    // The profile pages: the isolation choices, the DBMS identifier and the
+    // editor's title.
+    {INF_STR_DIRTY_READ, "Dirty Read"},
+    {INF_STR_COMMITTED_READ, "Committed Read"},
+    {INF_STR_CURSOR_STABILITY, "Cursor Stability"},
+    {INF_STR_REPEATABLE_READ, "Repeatable Read"},
+    {INF_STR_DEFAULT_ISOLATION, "(Default Behaviour)"},
+    {INF_STR_DBMS_ID, "IN5 INFORMIX-5"},
+    {INF_STR_PROFILE_TITLE, "Database Profile Setup - INFORMIX IN5"},
     {0, nullptr},
 };
 
@@ -148,11 +158,15 @@ const win16::DialogControl database_controls[] = {
     {IDCANCEL, ControlClass::Button, "Cancel", BS_PUSHBUTTON | WS_TABSTOP},
 };
 
+// The administration and Change Database dialogs, then the profile pages.
 const win16::DialogTemplate inf_dialogs[] = {
     win16::dialog_template(INF_DLG_CREATE_USER, "Create User", create_user_controls),
     win16::dialog_template(INF_DLG_USERS, "Users", users_controls),
     win16::dialog_template(INF_DLG_TABLE_SECURITY, "Table Security", table_security_controls),
     win16::dialog_template(INF_DLG_DATABASE, "Change Database", database_controls),
+    win16::dialog_template(7030, "Connection", inf_page_templates::connection_7030),
+    win16::dialog_template(7031, "Transaction", inf_page_templates::transaction_7031),
+    win16::dialog_template(7032, "Network", inf_page_templates::network_7032),
     {0, nullptr, nullptr, 0},
 };
 

@@ -4,7 +4,6 @@
 
 #include <iterator>
 
-#include "db/dblib/common/dblib_profile.h"
 #include "db/mssql/mss_driver.h"
 
 namespace {
@@ -84,11 +83,6 @@ constexpr ProfileChoice isolation_choices[] = {
     {MSS_STR_ISOLATION_DEFAULT, "Def"},         {-1, ""},
 };
 
-int16_t choice_combo(int16_t request, ProfileControlInfo* info, const ProfileChoice* choices, uint16_t control_id) {
-    if (!info) return 0;
-    return drv_profile_choice_combo(info, static_cast<uint16_t>(request), choices, info->index, control_id);
-}
-
 }  // namespace
 
 int16_t PROFILECONTROLINFO(int16_t request, ProfileControlInfo* info) noexcept {
@@ -96,13 +90,13 @@ int16_t PROFILECONTROLINFO(int16_t request, ProfileControlInfo* info) noexcept {
 }
 
 int16_t mss_profile_isolation_list(int16_t request, ProfileControlInfo* info) noexcept {
-    return choice_combo(request, info, isolation_choices, kLockControl);
+    return drv_profile_choice_request(request, info, isolation_choices, kLockControl);
 }
 
 int16_t mss_profile_lock_list(int16_t request, ProfileControlInfo* info) noexcept {
-    return choice_combo(request, info, lock_choices, kCursorLockControl);
+    return drv_profile_choice_request(request, info, lock_choices, kCursorLockControl);
 }
 
 int16_t mss_profile_scroll_list(int16_t request, ProfileControlInfo* info) noexcept {
-    return choice_combo(request, info, scroll_choices, kCursorScrollControl);
+    return drv_profile_choice_request(request, info, scroll_choices, kCursorScrollControl);
 }

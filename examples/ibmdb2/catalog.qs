@@ -52,6 +52,35 @@ send GET_VIEW_TEXT
 expect return_code 0
 expect result_text "select ID, NAME FROM BOB.STAFF WHERE SALARY > 1000 \r\n"
 
+# The keys of the schema.  STAFF's primary key STAFF_PK is over ID and
+# NAME, its unique index STAFF_ID over ID descending; DEPT_MGR, the foreign
+# key of DEPT, refers to STAFF.  DB2 for MVS gives one row per key column
+# with its number.
+set first_arg record TableEntry name=STAFF owner=BOB
+send LIST_INDEXES
+expect return_code 0
+show result list IndexEntry
+
+set owner bob
+set text staff
+send LIST_PRIMARY_KEY_COLUMNS
+expect return_code 0
+show result KeyEntry
+
+# The unique key: the primary key sorts before the unique index.
+send GET_UNIQUE_KEY
+expect return_code 0
+show texts
+
+send LIST_REFERENCING_KEYS
+expect return_code 0
+show result list TableEntry
+
+set text dept
+send LIST_FOREIGN_KEYS
+expect return_code 0
+show result list ForeignKeyEntry
+
 send DISCONNECT
 expect return_code 0
 
@@ -90,6 +119,29 @@ set text staffview
 send GET_VIEW_TEXT
 expect return_code 0
 expect result_text "select ID, NAME\r\n from BOB.STAFF where SALARY > 1000\r\n"
+
+# The keys again.  DB2/6000 keeps a key's columns as one text of names:
+# those of STAFF come from the column names the column list kept, those of
+# DEPT from one SYSCOLUMNS look-up each (COLNO + 1).
+set first_arg record TableEntry name=STAFF owner=BOB
+send LIST_INDEXES
+expect return_code 0
+show result list IndexEntry
+
+set owner bob
+set text staff
+send LIST_PRIMARY_KEY_COLUMNS
+expect return_code 0
+show result KeyEntry
+
+send GET_UNIQUE_KEY
+expect return_code 0
+show texts
+
+set text dept
+send LIST_FOREIGN_KEYS
+expect return_code 0
+show result list ForeignKeyEntry
 
 send DISCONNECT
 expect return_code 0

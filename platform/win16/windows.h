@@ -79,6 +79,7 @@ typedef void* HLOCAL;  // local blocks are only ever used as pointers
 
 // Edit controls.
 #define ES_LEFT 0x0000L
+#define ES_MULTILINE 0x0004L
 #define ES_PASSWORD 0x0020L
 #define ES_AUTOHSCROLL 0x0080L
 #define ES_READONLY 0x0800L

@@ -7,24 +7,20 @@
 
 #include <gtest/gtest.h>
 
-#include "db/dblib/common/dblib_profile.h"
+#include "db/common/tests/profile_page_support.h"
 #include "db/mssql/mss_profile.h"
 #include "db/mssql/tests/mss_server_test.h"
 
 namespace {
 
 using mss_test::rule;
+using profile_test::ControlRow;
+using profile_test::field;
+using profile_test::PageRow;
+using profile_test::Shown;
 
 constexpr uint16_t kDriverNumber = 546, kTitle = 7029, kDbms = 7028;
 constexpr uint16_t kLock = 8006, kCursorLock = 8152, kCursorScroll = 8153, kCatalogOwner = 8101;
-
-struct PageRow {
-    uint16_t template_id;
-    const char* caption;
-    uint16_t first_control_id;
-    uint16_t control_count;
-    std::vector<std::string> groups;  // the template's group boxes
-};
 
 const PageRow kPages[] = {
     {7030, "Connection", 8000, 11, {"Connect Information", "Other"}},
@@ -32,20 +28,6 @@ const PageRow kPages[] = {
     {7032, "Transaction", 8150, 5, {"Asynchronous Operations", "Cursors", "Other"}},
     {7033, "Syntax", 8200, 2, {}},
     {7034, "Network", 8050, 4, {}},
-};
-
-enum class Shown { Edit, Password, Check, DropDownList, ComboWithEdit };
-
-// A control row and what its page shows for it.
-struct ControlRow {
-    uint16_t page_id;
-    uint16_t control_id;
-    std::string keyword;
-    uint16_t kind;
-    std::string default_text;
-    ProfileCallback callback;
-    Shown shown;
-    std::string label;  // the check box's text, or the label before the control
 };
 
 const ControlRow kControls[] = {
@@ -76,79 +58,21 @@ const ControlRow kControls[] = {
     {7034, 8053, "Secure", 13, "0", nullptr, Shown::Check, "Integrated Security"},
 };
 
-std::string field(const char* text, std::size_t size) { return std::string(text, strnlen(text, size)); }
-
-ProfileControlInfo page_request(uint16_t index) {
-    ProfileControlInfo info{};
-    info.index = index;
-    info.id = 0x5A5A;  // sentinels: a refused request leaves them
-    info.driver_number = 0x5A5A;
-    return info;
-}
-
 using MssProfileTest = mss_test::MssServerTest;
 
 TEST_F(MssProfileTest, PagesAnswerTheirTemplatesAndControlRows) {
-    std::size_t next = 0;
-    for (uint16_t index = 0; index < std::size(kPages); ++index) {
-        SCOPED_TRACE(index);
-        const PageRow& page = kPages[index];
-        ProfileControlInfo info = page_request(index);
-        ASSERT_EQ(PROFILECONTROLINFO(PCI_GET_PAGE, &info), index);
-        EXPECT_EQ(info.id, page.template_id);
-        EXPECT_EQ(info.driver_number, kDriverNumber);
-        EXPECT_EQ(info.first_control_id, page.first_control_id);
-        ASSERT_EQ(info.control_count, page.control_count);
-        for (uint16_t k = 0; k < info.control_count; ++k, ++next) {
-            ASSERT_LT(next, std::size(kControls));
-            const ProfileControl& c = info.controls[k];
-            const ControlRow& want = kControls[next];
-            SCOPED_TRACE(want.keyword);
-            EXPECT_EQ(+c.page_id, want.page_id);
-            EXPECT_EQ(+c.control_id, want.control_id);
-            EXPECT_EQ(field(c.keyword, sizeof c.keyword), want.keyword);
-            EXPECT_EQ(+c.kind, want.kind);
-            EXPECT_EQ(field(c.default_text, sizeof c.default_text), want.default_text);
-            EXPECT_EQ(+c.callback, want.callback);
-            EXPECT_EQ(+c.value, nullptr);
-            EXPECT_EQ(+c.reserved, 0);
-        }
-    }
-    EXPECT_EQ(next, std::size(kControls));
-
-    for (uint16_t index : {5, 0x7FFF, 0xFFFF}) {
-        ProfileControlInfo info = page_request(index);
-        EXPECT_EQ(PROFILECONTROLINFO(PCI_GET_PAGE, &info), -1) << index;
-        EXPECT_EQ(info.id, 0x5A5A);
-        EXPECT_EQ(info.driver_number, 0x5A5A);
-        EXPECT_EQ(info.controls, nullptr);
-    }
+    profile_test::expect_pages(PROFILECONTROLINFO, kDriverNumber, kPages, kControls);
 }
 
 TEST_F(MssProfileTest, TitleDbmsAndRefusedRequests) {
-    ProfileControlInfo info = page_request(0);
-    EXPECT_EQ(PROFILECONTROLINFO(PCI_GET_TITLE_ID, &info), kTitle);
-    EXPECT_EQ(info.id, kTitle);
-    EXPECT_EQ(PROFILECONTROLINFO(PCI_GET_DBMS_ID, &info), kDbms);
-    EXPECT_EQ(load(kTitle), "Database Profile Setup - Microsoft SQL Server 6.x");
-    EXPECT_EQ(load(kDbms), "MSS Microsoft SQL Server 6.x");
-
-    ASSERT_EQ(PROFILECONTROLINFO(PCI_GET_PAGE, &info), 0);
-    for (int16_t request : {PCI_INIT_CONTROL, PCI_VALUE_TO_CONTROL, PCI_CONTROL_TO_VALUE})
-        EXPECT_EQ(PROFILECONTROLINFO(request, &info), -1) << "the profile name has no callback";
-    info.index = kPages[0].control_count;
-    EXPECT_EQ(PROFILECONTROLINFO(PCI_INIT_CONTROL, &info), -1) << "past the page's last control";
-    for (int16_t request : {-1, 7, 0x7FFF}) EXPECT_EQ(PROFILECONTROLINFO(request, &info), -1) << request;
+    const profile_test::Identity identity{kTitle, "Database Profile Setup - Microsoft SQL Server 6.x", kDbms,
+                                          "MSS Microsoft SQL Server 6.x"};
+    profile_test::expect_identity_and_refusals(PROFILECONTROLINFO, instance_, identity);
 }
 
 TEST_F(MssProfileTest, FindControlSearchesThePagesInOrder) {
     constexpr int16_t kMatch = -1, kNone = 5;
-    const struct {
-        const char* keyword;
-        int16_t answer;
-        uint16_t page_id, control_id, kind;
-        ProfileCallback callback;
-    } cases[] = {
+    const profile_test::FindCase cases[] = {
         {"Profile", kMatch, 7030, 8000, 0, nullptr},
         {"LOCK", kMatch, 7030, 8006, 1, mss_profile_isolation_list},
         {"cursorlock", kMatch, 7032, 8152, 11, mss_profile_lock_list},
@@ -157,154 +81,25 @@ TEST_F(MssProfileTest, FindControlSearchesThePagesInOrder) {
         {"Curs", kNone, 0, 0, 0, nullptr},
         {"TableCriteria", kNone, 0, 0, 0, nullptr},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.keyword);
-        ProfileControl descriptor{};
-        std::strncpy(descriptor.keyword, c.keyword, sizeof descriptor.keyword);
-        descriptor.callback = mss_profile_lock_list;  // cleared when nothing matches
-        ProfileControlInfo info = page_request(0);
-        info.controls = &descriptor;
-        EXPECT_EQ(PROFILECONTROLINFO(PCI_FIND_CONTROL, &info), c.answer);
-        EXPECT_EQ(info.id, 0xFFFF);
-        EXPECT_EQ(+descriptor.callback, c.callback);
-        if (c.answer != kMatch) {
-            EXPECT_EQ(descriptor.control_id, 0xFFFF);
-            continue;
-        }
-        EXPECT_EQ(descriptor.page_id, c.page_id);
-        EXPECT_EQ(descriptor.control_id, c.control_id);
-        EXPECT_EQ(descriptor.kind, c.kind);
-    }
-}
-
-bool shows_as(const win16::DialogControl& c, Shown shown) {
-    using win16::ControlClass;
-    switch (shown) {
-        case Shown::Edit: return c.kind == ControlClass::Edit && !(c.style & ES_PASSWORD);
-        case Shown::Password: return c.kind == ControlClass::Edit && (c.style & ES_PASSWORD);
-        case Shown::Check: return c.kind == ControlClass::Button && (c.style & 0xF) == BS_AUTOCHECKBOX;
-        case Shown::DropDownList: return c.kind == ControlClass::ComboBox && (c.style & 0xF) == CBS_DROPDOWNLIST;
-        case Shown::ComboWithEdit: return c.kind == ControlClass::ComboBox && (c.style & 0xF) == CBS_DROPDOWN;
-    }
-    return false;
+    profile_test::expect_find(PROFILECONTROLINFO, cases, mss_profile_lock_list);
 }
 
 TEST_F(MssProfileTest, EachTemplateHoldsItsRowsControlsWithTheirLabels) {
-    for (const PageRow& page : kPages) {
-        SCOPED_TRACE(page.template_id);
-        const win16::DialogTemplate* dialog = win16::find_dialog_template(instance_, page.template_id);
-        ASSERT_NE(dialog, nullptr);
-        EXPECT_STREQ(dialog->caption, page.caption);
-        std::vector<std::string> groups;
-        std::vector<UINT> ids;
-        for (UINT i = 0; i < dialog->control_count; ++i) {
-            const win16::DialogControl& c = dialog->controls[i];
-            if (c.kind == win16::ControlClass::Button && (c.style & 0xF) == BS_GROUPBOX) groups.push_back(c.text);
-            if (c.id == IDC_STATIC) continue;
-            ids.push_back(c.id);
-            const ControlRow* row = nullptr;
-            for (const ControlRow& r : kControls)
-                if (r.control_id == c.id) row = &r;
-            ASSERT_NE(row, nullptr) << "control " << c.id << " is no row of the pages";
-            EXPECT_EQ(row->page_id, page.template_id) << c.id;
-            EXPECT_TRUE(shows_as(c, row->shown)) << c.id;
-            const bool labelled_before = row->shown != Shown::Check;
-            ASSERT_TRUE(!labelled_before || i > 0);
-            const win16::DialogControl& label = labelled_before ? dialog->controls[i - 1] : c;
-            if (labelled_before) {
-                EXPECT_EQ(label.kind, win16::ControlClass::Static) << c.id;
-            }
-            EXPECT_EQ(std::string(label.text), row->label) << c.id;
-        }
-        EXPECT_EQ(groups, page.groups);
-        std::vector<UINT> row_ids;
-        for (const ControlRow& r : kControls)
-            if (r.page_id == page.template_id) row_ids.push_back(r.control_id);
-        EXPECT_EQ(ids, row_ids);
-    }
+    profile_test::expect_templates(instance_, kPages, kControls);
 }
 
 // ---- the choice combo boxes on a page window ----
 
-class MssProfilePageTest : public mss_test::MssServerTest {
+class MssProfilePageTest : public mss_test::MssServerTest, protected profile_test::PageWindow {
 protected:
     void SetUp() override {
         MssServerTest::SetUp();
-        host_.pool = host_pool_create(0);
+        start(PROFILECONTROLINFO, instance_, std::size(kPages));
     }
     void TearDown() override {
-        close_page();
-        EXPECT_EQ(qshost::pool_stats(host_.pool).misuse, 0);
-        EXPECT_EQ(qshost::pool_stats(host_.pool).live_blocks, 0);
-        host_pool_destroy(host_.pool);
+        finish();
         MssServerTest::TearDown();
     }
-
-    // Opens the page of the control, points the record at its row and
-    // fills the page's combo boxes as the editor does.
-    void open_page_of(uint16_t control_id) {
-        close_page();
-        for (uint16_t index = 0; index < std::size(kPages); ++index) {
-            info_ = page_request(index);
-            ASSERT_EQ(PROFILECONTROLINFO(PCI_GET_PAGE, &info_), index);
-            for (uint16_t k = 0; k < info_.control_count; ++k)
-                if (info_.controls[k].control_id == control_id) info_.index = k;
-            if (info_.controls[info_.index].control_id == control_id) break;
-        }
-        ASSERT_EQ(row().control_id, control_id);
-        page_ = CreateDialogParam(instance_, info_.id, 0, nullptr, 0);
-        ASSERT_NE(page_, 0);
-        info_.page_window = page_;
-        info_.host = &host_;
-        const uint16_t index = info_.index;
-        for (uint16_t k = 0; k < info_.control_count; ++k) {
-            info_.index = k;
-            if (info_.controls[k].callback) {
-                EXPECT_EQ(PROFILECONTROLINFO(PCI_INIT_CONTROL, &info_), 0);
-            }
-        }
-        info_.index = index;
-    }
-    void close_page() {
-        if (!page_) return;
-        for (uint16_t k = 0; k < info_.control_count; ++k) store_value(&info_.controls[k], nullptr);
-        DestroyWindow(page_);
-        page_ = 0;
-    }
-    ProfileControl& row() { return info_.controls[info_.index]; }
-    void store_value(ProfileControl* r, const char* value) {
-        if (r->value) host_mem_free(host_.pool, r->value);
-        r->value = value ? host_mem_strdup(host_.pool, value, 0) : nullptr;
-    }
-    uint16_t control() { return row().control_id; }
-    std::vector<std::string> items() {
-        std::vector<std::string> texts;
-        const LRESULT count = SendDlgItemMessage(page_, control(), CB_GETCOUNT, 0, 0);
-        for (LRESULT i = 0; i < count; ++i) {
-            char text[100];
-            SendDlgItemMessage(page_, control(), CB_GETLBTEXT, static_cast<WPARAM>(i),
-                               static_cast<LPARAM>(u32_from_ptr(text)));
-            texts.push_back(text);
-        }
-        return texts;
-    }
-    std::string shown() {
-        char text[100];
-        GetDlgItemText(page_, control(), text, sizeof text);
-        return text;
-    }
-    // The user's pick of an item by its text.
-    void pick(const char* text) {
-        const LRESULT item = SendDlgItemMessage(page_, control(), CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                                static_cast<LPARAM>(u32_from_ptr(text)));
-        ASSERT_NE(item, CB_ERR) << text;
-        SendDlgItemMessage(page_, control(), CB_SETCURSEL, static_cast<WPARAM>(item), 0);
-    }
-    std::string stored() { return row().value ? row().value : "(none)"; }
-
-    ProfileHostRecord host_{};
-    ProfileControlInfo info_{};
-    HWND page_ = 0;
 };
 
 TEST_F(MssProfilePageTest, FillingListsTheChoicesWithTheDefaultSelected) {

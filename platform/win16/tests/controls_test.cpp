@@ -224,6 +224,21 @@ TEST_F(ControlsTest, GetDlgItemFindsAControlOfItsOwnDialog) {
     EXPECT_EQ(misuse(), 0);
 }
 
+// A multi-line edit, such as a profile page's criteria box, keeps its line
+// breaks and its style.
+TEST_F(ControlsTest, AMultiLineEditKeepsItsLineBreaks) {
+    HWND edit = win16::create_control(dialog_, 6620, "EDIT", ES_MULTILINE | WS_TABSTOP);
+    ASSERT_NE(edit, 0);
+    EXPECT_EQ(GetWindowLong(edit, GWL_STYLE) & ES_MULTILINE, ES_MULTILINE);
+    const char text[] = "NAME LIKE 'A%'\r\nOR NAME LIKE 'B%'";
+    SetDlgItemText(dialog_, 6620, text);
+    char read[64] = {};
+    EXPECT_EQ(GetDlgItemText(dialog_, 6620, read, sizeof read), static_cast<int>(std::strlen(text)));
+    EXPECT_STREQ(read, text);
+    EXPECT_EQ(SendMessage(edit, WM_GETTEXTLENGTH, 0, 0), static_cast<LRESULT>(std::strlen(text)));
+    EXPECT_EQ(misuse(), 0);
+}
+
 TEST_F(ControlsTest, UnknownWindowsAnswerZeroAndCountAsMisuse) {
     HWND combo = make("COMBOBOX", 0, {"a"});
     win16::destroy_window(combo);
