@@ -1,5 +1,6 @@
 #include "db/common/drv_entry.h"
 
+#include "db/common/catalog_records.h"
 #include "db/common/drv_messages.h"
 
 namespace {
@@ -30,4 +31,25 @@ int16_t drv_entry(DriverContext* ctx, const DriverEntryShape& shape, DriverDispa
     const uint16_t command = ctx->command;
     drv_run_command(ctx, shape, command, drv_command_flags(shape, command), dispatch);
     return 0;
+}
+
+void drv_send_own(DriverContext* ctx, int16_t (*entry)(DriverContext*), uint16_t command, TableEntry* table, char* text) {
+    const uint16_t command_before = ctx->command;
+    const uint32_t first_arg = ctx->first_arg;
+    const uint16_t word_arg = ctx->word_arg;
+    char* const text_before = ctx->text;
+    char* const owner_before = ctx->owner;
+    ctx->command = command;
+    if (table) {
+        ctx->text = text;
+        ctx->owner = table->owner;
+        ctx->first_arg = u32_from_ptr(table);
+        ctx->word_arg = 0;
+    }
+    entry(ctx);
+    ctx->command = command_before;
+    ctx->first_arg = first_arg;
+    ctx->word_arg = word_arg;
+    ctx->text = text_before;
+    ctx->owner = owner_before;
 }

@@ -76,6 +76,14 @@ struct DriverEntryTable {
 
 using DriverDispatch = void (*)(DriverContext* ctx, uint16_t command);
 
+struct TableEntry;
+// A catalog command a driver's dialog sends on its context through the
+// driver's own entry, as the host would; the fields it is given are put
+// back.  With a table: first_arg the table, owner its owner, text the text
+// given, word_arg 0.
+void drv_send_own(DriverContext* ctx, int16_t (*entry)(DriverContext*), uint16_t command, TableEntry* table = nullptr,
+                  char* text = nullptr);
+
 // Runs one command of the host through the shape, walking its lists;
 // always answers 0.
 int16_t drv_entry(DriverContext* ctx, const DriverEntryShape& shape, DriverDispatch dispatch) noexcept;

@@ -2,4 +2,3 @@
 // command and does nothing, and is replaced here by its real form.
 #include "db/informix/inf_driver.h"
 
-void inf_admin_dialog(DriverContext*, uint16_t) {}

@@ -1,4 +1,5 @@
 // The driver's resources: its string table and its export table.
+#include "db/informix/inf_admin.h"
 #include "db/informix/inf_blob.h"
 #include "db/informix/inf_driver.h"
 #include "db/informix/inf_fetch.h"
@@ -69,6 +70,34 @@ const win16::StringResource inf_strings[] = {
     {INF_STR_BLOB_NO_CONDITION, "WRITEBLOB needs a row condition beginning with WHERE; nothing was updated."},
     // Procedures.
     {INF_STR_BAD_PROCEDURE_NAME, "The procedure name is not a name of the form [owner.]name."},
+    // The administration dialogs: levels and privileges, statement words,
+    // questions and refusals, and the menu items.
+    {INF_ID_LEVEL_CONNECT, "CONNECT "},
+    {INF_ID_LEVEL_RESOURCE, "RESOURCE "},
+    {INF_ID_LEVEL_DBA, "DBA "},
+    {1008, "ALL"},
+    {1009, "ALTER"},
+    {1010, "DELETE"},
+    {1011, "INDEX"},
+    {1012, "INSERT"},
+    {1013, "SELECT"},
+    {1014, "UPDATE"},
+    {INF_STR_CONFIRM_DELETE_USER, "About to delete user %s, are you sure?"},
+    {INF_STR_REVOKE, "REVOKE "},
+    {INF_STR_GRANT, "GRANT "},
+    {INF_STR_FROM, " FROM "},
+    {INF_STR_TO, " TO "},
+    {INF_STR_USER_EXISTS, "User already exists!"},
+    {INF_STR_MODIFY_USER, "Modify User"},
+    {INF_STR_REVOKE_PRIVILEGE, "REVOKE "},
+    {INF_STR_ON, " ON "},
+    {INF_STR_CONFIRM_UNDO, "About to undo all security \n  changes, are you sure?"},
+    {INF_STR_BAD_USER_NAME,
+     "\"%s\" is no user name: a letter, then letters, digits or _, 8 characters at most. Nothing was changed."},
+    {INF_STR_BAD_NAME, "\"%s\" is not a name that can be written into a statement. Nothing was changed."},
+    {INF_MENU_CREATE_USER, "Create &User..."},
+    {INF_MENU_USERS, "&Existing Users..."},
+    {INF_MENU_TABLE_SECURITY, "Table &Security..."},
     // The profile pages: the isolation choices, the DBMS identifier and the
     // editor's title.
     {INF_STR_DIRTY_READ, "Dirty Read"},
@@ -81,8 +110,60 @@ const win16::StringResource inf_strings[] = {
     {0, nullptr},
 };
 
-// The profile pages.
+// The administration and Change Database dialogs: controls in tab order.
+using win16::ControlClass;
+const win16::DialogControl create_user_controls[] = {
+    {IDC_STATIC, ControlClass::Static, "&User Name:", SS_LEFT},
+    {INF_ID_USER_NAME, ControlClass::Edit, "", ES_AUTOHSCROLL | WS_TABSTOP},
+    {IDC_STATIC, ControlClass::Button, "Authority Level", BS_GROUPBOX},
+    {INF_ID_LEVEL_CONNECT, ControlClass::Button, "&Connect", BS_RADIOBUTTON | WS_GROUP | WS_TABSTOP},
+    {INF_ID_LEVEL_RESOURCE, ControlClass::Button, "&Resource", BS_RADIOBUTTON},
+    {INF_ID_LEVEL_DBA, ControlClass::Button, "&DBA", BS_RADIOBUTTON},
+    {IDOK, ControlClass::Button, "OK", BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP},
+    {IDCANCEL, ControlClass::Button, "Cancel", BS_PUSHBUTTON | WS_TABSTOP},
+};
+
+const win16::DialogControl users_controls[] = {
+    {IDC_STATIC, ControlClass::Static, "Select User:", SS_LEFT},
+    {INF_ID_USER_LIST, ControlClass::ListBox, nullptr, WS_VSCROLL | WS_TABSTOP},
+    {IDOK, ControlClass::Button, "&Modify...", BS_DEFPUSHBUTTON | WS_TABSTOP},
+    {INF_ID_NEW_USER, ControlClass::Button, "&New...", BS_PUSHBUTTON | WS_TABSTOP},
+    {INF_ID_DELETE_USER, ControlClass::Button, "&Delete", BS_PUSHBUTTON | WS_TABSTOP},
+    {IDCANCEL, ControlClass::Button, "Cancel", BS_PUSHBUTTON | WS_TABSTOP},
+};
+
+const win16::DialogControl table_security_controls[] = {
+    {IDC_STATIC, ControlClass::Button, "Privileges", BS_GROUPBOX},
+    {INF_ID_ALL, ControlClass::Button, "&All", BS_3STATE | WS_TABSTOP},
+    {1009, ControlClass::Button, "A&lter", BS_3STATE | WS_TABSTOP},
+    {1010, ControlClass::Button, "&Delete", BS_3STATE | WS_TABSTOP},
+    {1011, ControlClass::Button, "&Index", BS_3STATE | WS_TABSTOP},
+    {1012, ControlClass::Button, "I&nsert", BS_3STATE | WS_TABSTOP},
+    {1013, ControlClass::Button, "&Select", BS_3STATE | WS_TABSTOP},
+    {INF_ID_UPDATE, ControlClass::Button, "&Update", BS_3STATE | WS_TABSTOP},
+    {IDC_STATIC, ControlClass::Static, "Select User(s):", SS_LEFT},
+    {INF_ID_USER_LIST, ControlClass::ListBox, nullptr, LBS_MULTIPLESEL | WS_VSCROLL | WS_TABSTOP},
+    {IDC_STATIC, ControlClass::Static, "Select Table:", SS_LEFT},
+    {INF_ID_TABLE_LIST, ControlClass::ListBox, nullptr, LBS_SORT | WS_VSCROLL | WS_TABSTOP},
+    {IDC_STATIC, ControlClass::Static, "Select Column(s):", SS_LEFT},
+    {INF_ID_COLUMN_LIST, ControlClass::ListBox, nullptr, LBS_MULTIPLESEL | WS_VSCROLL | WS_DISABLED | WS_TABSTOP},
+    {IDOK, ControlClass::Button, "Done", BS_DEFPUSHBUTTON | WS_DISABLED | WS_TABSTOP},
+    {IDCANCEL, ControlClass::Button, "Cancel", BS_PUSHBUTTON | WS_TABSTOP},
+};
+
+const win16::DialogControl database_controls[] = {
+    {IDC_STATIC, ControlClass::Static, "&Databases:", SS_LEFT},
+    {INF_ID_DATABASE_LIST, ControlClass::ListBox, nullptr, WS_VSCROLL | WS_TABSTOP},
+    {IDOK, ControlClass::Button, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP},
+    {IDCANCEL, ControlClass::Button, "Cancel", BS_PUSHBUTTON | WS_TABSTOP},
+};
+
+// The administration and Change Database dialogs, then the profile pages.
 const win16::DialogTemplate inf_dialogs[] = {
+    win16::dialog_template(INF_DLG_CREATE_USER, "Create User", create_user_controls),
+    win16::dialog_template(INF_DLG_USERS, "Users", users_controls),
+    win16::dialog_template(INF_DLG_TABLE_SECURITY, "Table Security", table_security_controls),
+    win16::dialog_template(INF_DLG_DATABASE, "Change Database", database_controls),
     win16::dialog_template(7030, "Connection", inf_page_templates::connection_7030),
     win16::dialog_template(7031, "Transaction", inf_page_templates::transaction_7031),
     win16::dialog_template(7032, "Network", inf_page_templates::network_7032),

@@ -3,6 +3,7 @@
 // procedure calls and database switches.
 #include <cstring>
 
+#include "db/common/drv_list_box.h"
 #include "db/common/drv_lists.h"
 #include "db/common/drv_text.h"
 #include "db/dblib/common/dblib_dialogs.h"
@@ -180,19 +181,9 @@ void mss_admin_done(HWND dialog, DriverContext* ctx) {
     EndDialog(dialog, 0);
 }
 
-std::string mss_list_text(HWND dialog, int id, int index) {
-    const LRESULT length = SendDlgItemMessage(dialog, id, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
-    if (length <= 0) return {};
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    SendDlgItemMessage(dialog, id, LB_GETTEXT, static_cast<WPARAM>(index), mss_text_param(text.data()));
-    text.resize(strnlen(text.c_str(), static_cast<std::size_t>(length)));
-    return text;
-}
+std::string mss_list_text(HWND dialog, int id, int index) { return drv_list_box_text(dialog, id, index); }
 
-std::string mss_selected_item(HWND dialog, int list_id) {
-    const LRESULT index = SendDlgItemMessage(dialog, list_id, LB_GETCURSEL, 0, 0);
-    return index < 0 ? std::string() : mss_list_text(dialog, list_id, static_cast<int>(index));
-}
+std::string mss_selected_item(HWND dialog, int list_id) { return drv_list_box_selection(dialog, list_id); }
 
 AdminDialogState* mss_admin_state_new(HWND dialog) {
     DriverContext* ctx = drv_dialog_context;

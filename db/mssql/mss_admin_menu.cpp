@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "db/common/drv_menu.h"
 #include "db/common/drv_messages.h"
 #include "db/common/drv_text.h"
 #include "db/common/host_services.h"
@@ -14,8 +15,6 @@
 #include "db/mssql/mss_security.h"
 
 namespace {
-
-constexpr int kMenuTextSize = 200;
 
 // Each is inserted at the top, so the menu reads in the reverse order.
 constexpr UINT kInsertOrder[] = {MSS_MENU_LOGINS, MSS_MENU_GROUPS, MSS_MENU_USERS, MSS_MENU_TABLE_SECURITY,
@@ -41,13 +40,8 @@ const DblibDialogBinding dblib_dialog_binding = {
 void mss_add_admin_menu(DriverContext* ctx) {
     const HMENU menu = ctx->word_arg;
     if (!menu) return;
-    for (UINT id : kInsertOrder) {
-        char text[kMenuTextSize];
-        drv_load_string(id, text, sizeof text);
-        InsertMenu(menu, 0, MF_BYPOSITION | MF_STRING, id, text);
-    }
-    if (drv_equal_ignoring_case(ctx->user_id, "dbo")) return;
-    for (UINT id : kOwnerOnly) EnableMenuItem(menu, id, MF_BYCOMMAND | MF_GRAYED);
+    drv_insert_menu_items(menu, kInsertOrder);
+    if (!drv_equal_ignoring_case(ctx->user_id, "dbo")) drv_gray_menu_items(menu, kOwnerOnly);
 }
 
 UserRecord* mss_user_box_find(AdminDialogState* state, const char* name) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "db/common/drv_list_box.h"
 #include "db/common/drv_lists.h"
 #include "db/common/drv_text.h"
 #include "db/common/host_services.h"
@@ -82,21 +83,9 @@ MssGrantee mss_grantee_of(AdminDialogState* state, const std::string& text) {
     return grantee;
 }
 
-int mss_chosen_grantee_count(HWND dialog) {
-    const LRESULT n = SendDlgItemMessage(dialog, MSS_SEC_GRANTEES, LB_GETSELCOUNT, 0, 0);
-    return n > 0 ? static_cast<int>(n) : 0;
-}
+int mss_chosen_grantee_count(HWND dialog) { return drv_list_box_selected_count(dialog, MSS_SEC_GRANTEES); }
 
-std::vector<std::string> mss_chosen_grantees(HWND dialog) {
-    const int n = mss_chosen_grantee_count(dialog);
-    std::vector<int16_t> indexes(static_cast<std::size_t>(n));
-    if (n > 0)
-        SendDlgItemMessage(dialog, MSS_SEC_GRANTEES, LB_GETSELITEMS, static_cast<WPARAM>(n),
-                           static_cast<LPARAM>(u32_from_ptr(indexes.data())));
-    std::vector<std::string> texts;
-    for (int16_t index : indexes) texts.push_back(mss_list_text(dialog, MSS_SEC_GRANTEES, index));
-    return texts;
-}
+std::vector<std::string> mss_chosen_grantees(HWND dialog) { return drv_list_box_selections(dialog, MSS_SEC_GRANTEES); }
 
 int mss_next_box_state(int old_state, int grantee_count) {
     if (old_state == BST_UNCHECKED) return grantee_count > 1 ? BST_INDETERMINATE : BST_CHECKED;

@@ -7,6 +7,7 @@
 
 #include "db/common/catalog_records.h"
 #include "db/common/commands.h"
+#include "db/common/drv_entry.h"
 #include "db/common/drv_lists.h"
 #include "db/common/drv_messages.h"
 #include "db/common/drv_text.h"
@@ -48,27 +49,8 @@ void gray_boxes(HWND dialog) { mss_set_boxes(dialog, MSS_SEC_DELETE, MSS_SEC_UPD
 
 std::string chosen_table(HWND dialog) { return mss_selected_item(dialog, MSS_SEC_TABLES); }
 
-// A catalog command on the dialog's context through the driver's own
-// entry; the fields it is given are put back.
 void send_own(DriverContext* ctx, uint16_t command, TableEntry* table, char* text) {
-    const uint16_t command_before = ctx->command;
-    const uint32_t first_arg = ctx->first_arg;
-    const uint16_t word_arg = ctx->word_arg;
-    char* const text_before = ctx->text;
-    char* const owner_before = ctx->owner;
-    ctx->command = command;
-    if (table) {
-        ctx->text = text;
-        ctx->owner = table->owner;
-        ctx->first_arg = u32_from_ptr(table);
-        ctx->word_arg = 0;
-    }
-    QS_MSS_ROUT(ctx);
-    ctx->command = command_before;
-    ctx->first_arg = first_arg;
-    ctx->word_arg = word_arg;
-    ctx->text = text_before;
-    ctx->owner = owner_before;
+    drv_send_own(ctx, QS_MSS_ROUT, command, table, text);
 }
 
 // The column list is read once per table and kept on its entry.

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "db/common/commands.h"
+#include "db/common/drv_list_box.h"
+#include "db/common/drv_menu.h"
 #include "db/common/host_services.h"
 #include "db/oracle/ora_admin.h"
 #include "db/oracle/ora_connection.h"
@@ -13,22 +15,16 @@
 
 namespace {
 
-constexpr int kMenuTextSize = 500;
 constexpr int kTitleSize = 100;
-
-void insert_item(HMENU menu, UINT id) {
-    char text[kMenuTextSize];
-    drv_load_string(id, text, sizeof text);
-    InsertMenu(menu, 0, MF_BYPOSITION | MF_STRING, id, text);
-}
+// Table Security stands above User Definition.
+constexpr UINT kInsertOrder[] = {ORA_MENU_USERS, ORA_MENU_TABLE_SECURITY};
 
 }  // namespace
 
 void ora_admin_menu_items(DriverContext* ctx) {
     const HMENU menu = ctx->word_arg;
     if (!menu) return drv_fail_with(ctx, ORA_STR_NO_MENU);
-    insert_item(menu, ORA_MENU_USERS);
-    insert_item(menu, ORA_MENU_TABLE_SECURITY);
+    drv_insert_menu_items(menu, kInsertOrder);
 }
 
 void ora_admin_menu_command(DriverContext* ctx) {
@@ -87,11 +83,4 @@ bool ora_run_admin_statement(HWND window, DriverContext* ctx, const char* statem
 int16_t ORA_USERBOXPROC(HWND, UINT, WPARAM, LPARAM) noexcept { return 1; }
 int16_t ORA_USERSELECTBOXPROC(HWND, UINT, WPARAM, LPARAM) noexcept { return 1; }
 
-std::string ora_list_box_text(HWND dialog, int id, int index) {
-    const LRESULT length = SendDlgItemMessage(dialog, id, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
-    if (length < 0) return {};
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    SendDlgItemMessage(dialog, id, LB_GETTEXT, static_cast<WPARAM>(index), static_cast<LPARAM>(u32_from_ptr(text.data())));
-    text.resize(strnlen(text.c_str(), static_cast<std::size_t>(length)));
-    return text;
-}
+std::string ora_list_box_text(HWND dialog, int id, int index) { return drv_list_box_text(dialog, id, index); }

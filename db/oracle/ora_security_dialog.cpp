@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "db/common/commands.h"
+#include "db/common/drv_list_box.h"
 #include "db/common/host_services.h"
 #include "db/oracle/ora_admin.h"
 #include "db/oracle/ora_catalog.h"
@@ -68,22 +69,9 @@ void set_columns(HWND dialog, bool on) {
     SendMessage(columns, LB_SETSEL, on, MAKELONG(-1, 0));
 }
 
-int selected_count(HWND dialog, int id) {
-    const LRESULT n = SendDlgItemMessage(dialog, id, LB_GETSELCOUNT, 0, 0);
-    return n > 0 ? static_cast<int>(n) : 0;
-}
+int selected_count(HWND dialog, int id) { return drv_list_box_selected_count(dialog, id); }
 
-// The texts of the selected lines of a multiple-selection list, in list order.
-std::vector<std::string> selected_texts(HWND dialog, int id) {
-    const int n = selected_count(dialog, id);
-    std::vector<int16_t> indexes(static_cast<std::size_t>(n));
-    if (n > 0)
-        SendDlgItemMessage(dialog, id, LB_GETSELITEMS, static_cast<WPARAM>(n),
-                           static_cast<LPARAM>(u32_from_ptr(indexes.data())));
-    std::vector<std::string> texts;
-    for (int16_t index : indexes) texts.push_back(ora_list_box_text(dialog, id, index));
-    return texts;
-}
+std::vector<std::string> selected_texts(HWND dialog, int id) { return drv_list_box_selections(dialog, id); }
 
 void add_line(HWND dialog, int id, const char* text) {
     SendDlgItemMessage(dialog, id, LB_ADDSTRING, 0, static_cast<LPARAM>(u32_from_ptr(text)));

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "db/common/tests/dialog_script_support.h"
 #include "db/oracle/ora_admin.h"
 #include "db/oracle/tests/ora_test_support.h"
 
@@ -64,14 +65,7 @@ protected:
         host_window_ = win16::create_window(nullptr);
     }
     void TearDown() override {
-        EXPECT_TRUE(win16::discard_unused_dialog_scripts().empty()) << "a queued dialog never opened";
-        for (const win16::DialogRecord& r : win16::dialog_records()) {
-            EXPECT_TRUE(r.refused.empty()) << r.refused.front();
-            EXPECT_TRUE(r.left_over.empty()) << r.left_over.front();
-            EXPECT_FALSE(r.ran_out);
-            EXPECT_TRUE(r.properties_left.empty()) << r.properties_left.front();
-        }
-        EXPECT_STREQ(win16::cursor_name(win16::current_cursor()), "arrow") << "a wait cursor was left showing";
+        expect_dialog_scripts_played_out();
         if (ctx_->connection) send_to(ctx_, CMD_DISCONNECT);
         OraServerTest::TearDown();
     }
@@ -168,23 +162,9 @@ protected:
         EXPECT_GE(all.size(), 3u);
         return all.size() < 3 ? all : std::vector<std::string>(all.begin() + 3, all.end());
     }
-    std::vector<std::string> changes() const {
-        std::vector<std::string> out;
-        for (const std::string& s : server_.statements())
-            if (s.rfind("GRANT ", 0) == 0 || s.rfind("REVOKE ", 0) == 0) out.push_back(s);
-        return out;
-    }
-    int journal_count(sim::JournalEntry::Kind kind) const {
-        int n = 0;
-        for (const sim::JournalEntry& e : server_.journal()) n += e.kind == kind;
-        return n;
-    }
-    const win16::DialogRecord& dialog() const {
-        static const win16::DialogRecord none;
-        const win16::DialogRecord* r = win16::last_dialog(1102);
-        EXPECT_NE(r, nullptr);
-        return r ? *r : none;
-    }
+    std::vector<std::string> changes() const { return privilege_statements(server_); }
+    int journal_count(sim::JournalEntry::Kind kind) const { return ::journal_count(server_, kind); }
+    const win16::DialogRecord& dialog() const { return last_dialog_record(1102); }
 
     HWND host_window_ = 0;
 };
