@@ -163,7 +163,7 @@ void run_catalog_dialog(DriverContext* ctx, HWND window, bool from_login) {
     host_dialog_box_param(drv_instance(), IBM_DIALOG_CATALOG, window, IBM5_CATDBPROC, u32_from_ptr(record));
     if (from_login) {
         if (record->result == IBM_CATALOG_CATALOGED) {
-            ibm_replace_context_text(ctx, &DriverContext::database, record->alias);
+            ibm_replace_context_text(ctx, offsetof(DriverContext, database), record->alias);
             ctx->return_code = IBM_CATALOG_CATALOGED;
         } else if (record->result == IBM_CATALOG_UNCATALOGED) {
             if (char* database = ctx->database) database[0] = '\0';

@@ -4,6 +4,7 @@
 // the host's menu.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -103,9 +104,9 @@ bool ibm_refuse_signed_on_database(HWND window, const IbmCatalogRecord* record, 
 // Connect from the record's two flags.
 void ibm_fill_login_database_list(HWND window, IbmLoginRecord* record);
 
-// Replaces a text of the context by a pool copy; false, with the old one
-// kept, when the pool is out of memory.
-bool ibm_replace_context_text(DriverContext* ctx, char* DriverContext::*field, std::string_view text);
+// Replaces the text at field_offset (offsetof(DriverContext, ...)) by a
+// pool copy; false, with the old one kept, when the pool is out of memory.
+bool ibm_replace_context_text(DriverContext* ctx, std::size_t field_offset, std::string_view text);
 
 QS_EXPORT int16_t IBM7_LOGINPROC(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept;
 QS_EXPORT int16_t IBM5_CATDBPROC(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept;

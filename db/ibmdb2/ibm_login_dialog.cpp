@@ -72,9 +72,9 @@ void init_dialog(HWND window, IbmLoginRecord* record) {
     SendDlgItemMessage(window, IBM_LOGIN_USER_ID, EM_LIMITTEXT, IBM_DIRECTORY_NAME_MAX, 0);
     SendDlgItemMessage(window, IBM_LOGIN_PASSWORD, EM_LIMITTEXT, IBM_DIRECTORY_NAME_MAX, 0);
     const bool from_request = request && record->mode_or_result != IBM_LOGIN_AFTER_FAILURE;
-    const char* user_id = from_request ? request->user_id : ctx->user_id;
-    const char* password = from_request ? request->db_pass : ctx->db_pass;
-    const char* database = from_request ? request->database : ctx->database;
+    const char* user_id = from_request ? +request->user_id : +ctx->user_id;
+    const char* password = from_request ? +request->db_pass : +ctx->db_pass;
+    const char* database = from_request ? +request->database : +ctx->database;
     record->user_id_valid = ibm_valid_directory_name(user_id);
     SetDlgItemText(window, IBM_LOGIN_USER_ID, drv_or_empty(user_id));
     SetDlgItemText(window, IBM_LOGIN_PASSWORD, drv_or_empty(password));
@@ -118,9 +118,9 @@ void press_connect(HWND window, LoginState& state) {
     const bool upper = IsDlgButtonChecked(window, IBM_LOGIN_UPPERCASE) != 0;
     const std::string name = typed_name(window, IBM_LOGIN_USER_ID, upper);
     std::string password = typed_name(window, IBM_LOGIN_PASSWORD, upper);
-    const bool taken = ibm_replace_context_text(ctx, &DriverContext::user_id, name) &&
-                       ibm_replace_context_text(ctx, &DriverContext::db_pass, password) &&
-                       ibm_replace_context_text(ctx, &DriverContext::database, selected_alias(window));
+    const bool taken = ibm_replace_context_text(ctx, offsetof(DriverContext, user_id), name) &&
+                       ibm_replace_context_text(ctx, offsetof(DriverContext, db_pass), password) &&
+                       ibm_replace_context_text(ctx, offsetof(DriverContext, database), selected_alias(window));
     drv::clear_secret(password.data(), password.size());
     // Without memory for the texts the login cannot go on.
     if (!taken) record->mode_or_result = IBM_LOGIN_CANCELLED;
@@ -131,7 +131,7 @@ void press_connect(HWND window, LoginState& state) {
 void press_catalog(HWND window, IbmLoginRecord* record) {
     DriverContext* ctx = record->ctx;
     const std::string alias = selected_alias(window);
-    if (!alias.empty()) ibm_replace_context_text(ctx, &DriverContext::database, alias);
+    if (!alias.empty()) ibm_replace_context_text(ctx, offsetof(DriverContext, database), alias);
     ibm_open_catalog_dialog(ctx, window, true);
     const int32_t change = ctx->return_code;
     if (change == IBM_CATALOG_CATALOGED || change == IBM_CATALOG_UNCATALOGED) {
@@ -224,10 +224,14 @@ int ibm_login_dialog(DriverContext* ctx, const ConnectRequest* request, int mode
     return result;
 }
 
-bool ibm_replace_context_text(DriverContext* ctx, char* DriverContext::*field, std::string_view text) {
+bool ibm_replace_context_text(DriverContext* ctx, std::size_t field_offset, std::string_view text) {
     char* copy = drv_pool_copy(ctx, text);
     if (!copy) return false;
-    if (char* old = ctx->*field) host_mem_free(ctx->pool, old);
-    ctx->*field = copy;
+    // The record is packed: its pointer fields are read and written bytewise.
+    unsigned char* field = reinterpret_cast<unsigned char*>(ctx) + field_offset;
+    char* old;
+    std::memcpy(&old, field, sizeof old);
+    if (old) host_mem_free(ctx->pool, old);
+    std::memcpy(field, &copy, sizeof copy);
     return true;
 }

@@ -61,10 +61,10 @@ inline void expect_pages(ProfileExport pci, uint16_t driver_number, std::span<co
         const PageRow& page = pages[index];
         ProfileControlInfo info = page_request(index);
         ASSERT_EQ(pci(PCI_GET_PAGE, &info), index);
-        EXPECT_EQ(info.id, page.template_id);
-        EXPECT_EQ(info.driver_number, driver_number);
-        EXPECT_EQ(info.first_control_id, page.first_control_id);
-        ASSERT_EQ(info.control_count, page.control_count);
+        EXPECT_EQ(+info.id, page.template_id);
+        EXPECT_EQ(+info.driver_number, driver_number);
+        EXPECT_EQ(+info.first_control_id, page.first_control_id);
+        ASSERT_EQ(+info.control_count, page.control_count);
         for (uint16_t k = 0; k < info.control_count; ++k, ++next) {
             ASSERT_LT(next, controls.size());
             const ProfileControl& c = info.controls[k];
@@ -87,7 +87,7 @@ inline void expect_pages(ProfileExport pci, uint16_t driver_number, std::span<co
         EXPECT_EQ(pci(PCI_GET_PAGE, &info), -1) << index;
         EXPECT_EQ(info.id, 0x5A5A);
         EXPECT_EQ(info.driver_number, 0x5A5A);
-        EXPECT_EQ(info.controls, nullptr);
+        EXPECT_EQ(+info.controls, nullptr);
     }
 }
 
@@ -193,7 +193,7 @@ inline void expect_find(ProfileExport pci, std::span<const FindCase> cases, Prof
         ProfileControlInfo info = page_request(0);
         info.controls = &descriptor;
         EXPECT_EQ(pci(PCI_FIND_CONTROL, &info), c.answer);
-        EXPECT_EQ(info.id, 0xFFFF);
+        EXPECT_EQ(+info.id, 0xFFFF);
         EXPECT_EQ(+descriptor.callback, c.callback);
         if (c.answer != -1) {
             EXPECT_EQ(descriptor.control_id, 0xFFFF);

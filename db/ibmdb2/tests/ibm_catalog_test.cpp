@@ -300,14 +300,14 @@ TEST_F(IbmCatalogTest, TableListFillsEachEntryFromItsRow) {
             SCOPED_TRACE(e.name);
             EXPECT_STREQ(t.name, e.name);
             EXPECT_STREQ(t.owner, e.owner) << "the 8-character creator without its blanks";
-            EXPECT_EQ(t.column_count, e.columns);
-            EXPECT_EQ(t.is_view, e.view);
-            EXPECT_EQ(t.is_system, e.system);
-            EXPECT_EQ(t.is_synonym, e.alias);
+            EXPECT_EQ(+t.column_count, e.columns);
+            EXPECT_EQ(+t.is_view, e.view);
+            EXPECT_EQ(+t.is_system, e.system);
+            EXPECT_EQ(+t.is_synonym, e.alias);
             EXPECT_STREQ(t.alias_base_name, e.base_name);
             EXPECT_STREQ(t.alias_base_owner, e.base_owner);
             EXPECT_STREQ(t.alias_location, e.location);
-            EXPECT_EQ(t.attributes_read, 0);
+            EXPECT_EQ(+t.attributes_read, 0);
         }
         disconnect();
     }
@@ -362,8 +362,8 @@ TEST_F(IbmCatalogTest, OneTableByUpperCasedNames) {
         ASSERT_EQ(tables.size(), 1u);
         EXPECT_STREQ(tables[0]->name, delimit ? "Staff" : "STAFF");
         EXPECT_STREQ(tables[0]->owner, delimit ? "bob" : "BOB");
-        EXPECT_EQ(tables[0]->column_count, 3);
-        EXPECT_EQ(tables[0]->is_view, 1) << "every type but T is a view here";
+        EXPECT_EQ(+tables[0]->column_count, 3);
+        EXPECT_EQ(+tables[0]->is_view, 1) << "every type but T is a view here";
         const std::vector<std::vector<sim::Input>> all = server_.executions();
         ASSERT_EQ(all.size(), executions + 1);
         ASSERT_EQ(all.back().size(), 2u);
@@ -376,7 +376,7 @@ TEST_F(IbmCatalogTest, OneTableByUpperCasedNames) {
         read(CMD_GET_TABLE_ATTRIBUTES);
         ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
         ASSERT_EQ(items<TableEntry>().size(), 1u);
-        EXPECT_EQ(items<TableEntry>()[0]->is_view, 0);
+        EXPECT_EQ(+items<TableEntry>()[0]->is_view, 0);
         disconnect();
     }
 }
@@ -470,12 +470,12 @@ TEST_F(IbmCatalogTest, ColumnsFillEachEntryFromItsRow) {
             EXPECT_EQ(col.host_type, e.host_type);
             EXPECT_EQ(col.nullable, e.nullable);
             EXPECT_EQ(col.has_length, e.has_length);
-            EXPECT_EQ(col.length, e.length);
+            EXPECT_EQ(+col.length, e.length);
             EXPECT_EQ(col.scale, e.scale);
             EXPECT_EQ(col.column_number, c.numbered ? c.first_number + i : 0);
             EXPECT_EQ(col.table, table);
             EXPECT_STREQ(col.table_name, "STAFF");
-            EXPECT_EQ(col.is_catalog_column, 0);
+            EXPECT_EQ(+col.is_catalog_column, 0);
         }
         disconnect();
     }
@@ -498,8 +498,8 @@ TEST_F(IbmCatalogTest, AliasColumnsAreTheBaseTables) {
     list_columns(alias);
     ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
     EXPECT_EQ(items<ColumnEntry>().size(), 2u);
-    EXPECT_EQ(alias->column_count, 2);
-    EXPECT_EQ(alias->attributes_read, 0);
+    EXPECT_EQ(+alias->column_count, 2);
+    EXPECT_EQ(+alias->attributes_read, 0);
     EXPECT_STREQ(items<ColumnEntry>()[0]->table_name, "PEOPLE") << "the alias's own name";
     const std::vector<sim::Input> inputs = server_.executions().back();
     ASSERT_EQ(inputs.size(), 2u);
@@ -704,7 +704,7 @@ TEST_F(IbmCatalogTest, OneColumnsAttributesGoToACopy) {
     EXPECT_NE(columns[0]->name, name) << "a copy of its own";
     EXPECT_STREQ(columns[0]->name, "Pay");
     EXPECT_EQ(columns[0]->type_id, IBM_TYPE_DECIMAL);
-    EXPECT_EQ(columns[0]->length, 7);
+    EXPECT_EQ(+columns[0]->length, 7);
     EXPECT_STREQ(columns[0]->table_name, "STAFF");
 }
 
@@ -714,8 +714,8 @@ TEST_F(IbmCatalogTest, TableAndColumnAttributesMarkTheTable) {
     ctx_->first_arg = u32_from_ptr(table);
     read(CMD_GET_TABLE_AND_COLUMN_ATTRIBUTES);
     EXPECT_EQ(+ctx_->return_code, 0);
-    EXPECT_EQ(table->attributes_read, 1);
-    EXPECT_EQ(ctx_->owner, table->owner);
+    EXPECT_EQ(+table->attributes_read, 1);
+    EXPECT_EQ(+ctx_->owner, +table->owner);
 }
 
 }  // namespace

@@ -222,7 +222,7 @@ protected:
             EXPECT_EQ(+e.is_clustered, want[i].clustered);
             EXPECT_EQ(e.is_primary_key, want[i].primary);
             EXPECT_EQ(+e.is_constraint, want[i].constraint);
-            EXPECT_EQ(e.table, table);
+            EXPECT_EQ(+e.table, table);
         }
     }
     // The packed names of a unique-key block.
@@ -246,7 +246,7 @@ public:
 
 private:
     void keep() {
-        if (ctx_->result) kept_.push_back({ctx_->command, ctx_->result});
+        if (ctx_->result) kept_.push_back({+ctx_->command, +ctx_->result});
     }
     void give_back() {
         give_back_results();
@@ -581,7 +581,7 @@ TEST_F(IbmKeysTest, ForeignKeysAreFilledFieldByField) {
             SCOPED_TRACE(w.name);
             EXPECT_STREQ(k.name, w.name);
             EXPECT_EQ(columns_of(k.columns, k.column_count), w.columns);
-            EXPECT_EQ(k.table, &table_record);
+            EXPECT_EQ(+k.table, &table_record);
             EXPECT_STREQ(k.owner, "BOB");
             EXPECT_STREQ(k.referenced_owner, w.referenced_owner);
             EXPECT_STREQ(k.referenced_table, w.referenced_table);
@@ -651,7 +651,7 @@ TEST_F(IbmKeysTest, PrimaryKeyIsOneKeyEntry) {
         } else if (key) {
             EXPECT_STREQ(key->name, "PEOPLE_PK");
             EXPECT_EQ(columns_of(key->columns, key->column_count), c.want);
-            EXPECT_EQ(key->table, &table_record);
+            EXPECT_EQ(+key->table, &table_record);
             EXPECT_STREQ(key->key_owner, "") << "the request named no owner";
         } else {
             ADD_FAILURE() << "no key";

@@ -77,7 +77,7 @@ TEST_F(InfConnectPromptTest, TheContextsDatabaseIsOpenedWithoutTheDialog) {
     EXPECT_EQ(statements(), expected);
     EXPECT_TRUE(win16::dialog_records().empty());
     EXPECT_STREQ(conn().database_name, "stores");
-    EXPECT_EQ(ctx_->dbms_handle, 1u);
+    EXPECT_EQ(+ctx_->dbms_handle, 1u);
 }
 
 TEST_F(InfConnectPromptTest, TheDialogListsTheServersDatabasesAndOpensTheOneChosen) {

@@ -282,7 +282,7 @@ TEST_P(InfRepositoryFailureTest, StopsTheRunOrPasses) {
         EXPECT_EQ(+ctx_->catalog_off, 0);
         return;
     }
-    EXPECT_EQ(ctx_->return_code, c.failure.number);
+    EXPECT_EQ(+ctx_->return_code, c.failure.number);
     EXPECT_EQ(+ctx_->catalog_off, 1);
     auto at = std::find(expected.begin(), expected.end(), c.failed_call);
     // A seed's execute follows its prepare; its statement is freed still.
@@ -347,7 +347,7 @@ TEST_F(InfCatalogTest, CatalogColumnsAreTheRepositoryAttributes) {
         ctx_->first_arg = u32_from_ptr(c.column);
         ctx_->result = 7;
         send(CMD_IS_CATALOG_COLUMN);
-        EXPECT_EQ(ctx_->result, c.result);
+        EXPECT_EQ(+ctx_->result, c.result);
     }
     ctx_->first_arg = 0;
 }

@@ -124,26 +124,26 @@ TEST_F(InfRepositoryReadTest, TableAttributesFillTheEntryFieldByField) {
     auto* list = ptr_from_u32<HostList>(ctx_->result);
     ASSERT_NE(list, nullptr);
     const auto* table = static_cast<TableEntry*>(list->head->item);
-    EXPECT_EQ(table->data_font.height, 10);
-    EXPECT_EQ(table->data_font.weight, 400);
-    EXPECT_EQ(table->data_font.italic, 1);
-    EXPECT_EQ(table->data_font.underline, 0);
+    EXPECT_EQ(+table->data_font.height, 10);
+    EXPECT_EQ(+table->data_font.weight, 400);
+    EXPECT_EQ(+table->data_font.italic, 1);
+    EXPECT_EQ(+table->data_font.underline, 0);
     EXPECT_EQ(table->data_font.char_set, 0);
     EXPECT_EQ(table->data_font.pitch_family, 34);
     EXPECT_STREQ(table->data_font.face, "Arial");
     // The NULL heading font is left as the list made it.
-    EXPECT_EQ(table->heading_font.height, 0);
+    EXPECT_EQ(+table->heading_font.height, 0);
     EXPECT_STREQ(table->heading_font.face, "");
-    EXPECT_EQ(table->label_font.height, -12);
-    EXPECT_EQ(table->label_font.weight, 700);
-    EXPECT_EQ(table->label_font.italic, 0);
-    EXPECT_EQ(table->label_font.underline, 1);
+    EXPECT_EQ(+table->label_font.height, -12);
+    EXPECT_EQ(+table->label_font.weight, 700);
+    EXPECT_EQ(+table->label_font.italic, 0);
+    EXPECT_EQ(+table->label_font.underline, 1);
     EXPECT_EQ(table->label_font.char_set, 2);
     EXPECT_EQ(table->label_font.pitch_family, 18);
     EXPECT_STREQ(table->label_font.face, "Courier");
-    ASSERT_NE(table->comment, nullptr);
+    ASSERT_NE(+table->comment, nullptr);
     EXPECT_STREQ(table->comment, "Orders of o'neil");
-    EXPECT_EQ(table->table_id, 101);
+    EXPECT_EQ(+table->table_id, 101);
     drv_table_list_free(ctx_->pool, list);
     ctx_->result = 0;
 }
@@ -157,8 +157,8 @@ TEST_F(InfRepositoryReadTest, TableAttributesThatFailDropTheList) {
     server_.add_rule(refused);
     set(&ctx_->owner, "bob");
     run(CMD_GET_TABLE_ATTRIBUTES, "orders");
-    EXPECT_EQ(ctx_->return_code, -272);
-    EXPECT_EQ(ctx_->result, 0u);
+    EXPECT_EQ(+ctx_->return_code, -272);
+    EXPECT_EQ(+ctx_->result, 0u);
 }
 
 // Code 107: the table's row, then one select for all its columns; rows of
@@ -216,10 +216,10 @@ TEST_F(InfRepositoryReadTest, TableAndColumnAttributesFillEveryKeyedColumn) {
     EXPECT_EQ(amount->label_position, 5);
     EXPECT_EQ(amount->heading, nullptr);
     EXPECT_EQ(amount->mask, nullptr);
-    EXPECT_EQ(amount->pattern, nullptr);
+    EXPECT_EQ(+amount->pattern, nullptr);
     EXPECT_STREQ(amount->initial, "kept");
     EXPECT_EQ(amount->bitmap, 0);
-    EXPECT_EQ(amount->comment, nullptr);
+    EXPECT_EQ(+amount->comment, nullptr);
     ctx_->first_arg = 0;
 }
 
@@ -270,7 +270,7 @@ TEST_F(InfRepositoryReadTest, ColumnAttributesAnswerANewEntry) {
     EXPECT_STREQ(column->label, "Amount");
     EXPECT_STREQ(column->heading, "Sum");
     EXPECT_STREQ(column->mask, "#,##0");
-    EXPECT_EQ(source->label, nullptr);
+    EXPECT_EQ(+source->label, nullptr);
     ctx_->first_arg = 0;
 }
 
@@ -285,8 +285,8 @@ TEST_F(InfRepositoryReadTest, ColumnAttributesThatFailAnswerNothing) {
     ctx_->first_arg = u32_from_ptr(source);
     set(&ctx_->text, "orders");
     send(CMD_GET_COLUMN_ATTRIBUTES);
-    EXPECT_EQ(ctx_->return_code, -206);
-    EXPECT_EQ(ctx_->result, 0u);
+    EXPECT_EQ(+ctx_->return_code, -206);
+    EXPECT_EQ(+ctx_->result, 0u);
     ctx_->first_arg = 0;
 }
 
@@ -334,7 +334,7 @@ TEST_F(InfRepositoryReadTest, ColumnAttributesListFillsTheHostsKeys) {
     send(CMD_GET_COLUMN_ATTRIBUTES_LIST);
     EXPECT_EQ(client_calls(from), prepared_read("coldict_id", "coldict_cursor", select, 2));
     EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
-    EXPECT_EQ(ctx_->text, nullptr);
+    EXPECT_EQ(+ctx_->text, nullptr);
     EXPECT_STREQ(id->label, "Id");
     EXPECT_STREQ(id->mask, "$#,##0.00");
     EXPECT_STREQ(note->label, "Note");
@@ -395,8 +395,8 @@ TEST_F(InfRepositoryReadTest, StyleLibrariesComeAsKeyTables) {
             ASSERT_NE(entry, nullptr) << e.name;
             EXPECT_STREQ(entry->text, e.text);
             EXPECT_EQ(entry->type, e.type);
-            EXPECT_EQ(entry->counter, e.counter);
-            EXPECT_EQ(entry->flag, e.flag);
+            EXPECT_EQ(+entry->counter, e.counter);
+            EXPECT_EQ(+entry->flag, e.flag);
             EXPECT_EQ(entry->sequence, e.sequence);
             if (e.extra) {
                 EXPECT_STREQ(entry->extra, e.extra);
@@ -427,7 +427,7 @@ TEST_F(InfRepositoryReadTest, RepositoryOffReadsNothing) {
         ctx_->return_code = -1;
         EXPECT_EQ(run(command), Calls{});
         EXPECT_EQ(+ctx_->return_code, 0);
-        EXPECT_EQ(ctx_->result, 0u);
+        EXPECT_EQ(+ctx_->result, 0u);
     }
     ctx_->first_arg = u32_from_ptr(source);
     EXPECT_EQ(run(CMD_GET_COLUMN_ATTRIBUTES, "orders"), Calls{});

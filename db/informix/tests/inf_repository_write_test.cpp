@@ -193,7 +193,7 @@ TEST_F(InfRepositoryWriteTest, SaveWithoutTestsWritesInserts) {
                   (Texts{table_insert("'it''s ok'"), amount_insert(), note_insert()}));
         EXPECT_EQ(client_calls(from), std::vector<std::string>{});
         // The widest: "INSERT INTO 'informix'.qscattbl ".
-        EXPECT_EQ(ctx_->result, width(32));
+        EXPECT_EQ(+ctx_->result, width(32));
     }
     ctx_->dbms_handle = handle;
     ctx_->fifth_arg = 0;
@@ -248,7 +248,7 @@ TEST_F(InfRepositoryWriteTest, TextsPastTheLineLimitRunOn) {
     EXPECT_EQ(statements[0].size() % 120, 0u);
     EXPECT_NE(statements[0].find(doubled), std::string::npos);
     // Whole lines of the comment are measured whole.
-    EXPECT_EQ(ctx_->result, width(120));
+    EXPECT_EQ(+ctx_->result, width(120));
     ctx_->fifth_arg = 0;
 }
 
@@ -257,7 +257,7 @@ TEST_F(InfRepositoryWriteTest, DeleteAndCleanWriteTwoStatements) {
     EXPECT_EQ(generate(CMD_SYNTAX_DELETE_ATTRIBUTES),
               (Texts{block("DELETE FROM 'informix'.qscattbl WHERE ", {" qst_tnam = 'orders' ", " AND qst_ownr = 'o''neil'"}),
                      block("DELETE FROM 'informix'.qscatcol WHERE ", {" qsc_tnam = 'orders'", " AND qsc_ownr = 'o''neil'"})}));
-    EXPECT_EQ(ctx_->result, width(38));  // "DELETE FROM 'informix'.qscattbl WHERE "
+    EXPECT_EQ(+ctx_->result, width(38));  // "DELETE FROM 'informix'.qscattbl WHERE "
     EXPECT_EQ(generate(CMD_SYNTAX_CLEAN_CATALOG),
               (Texts{line("DELETE FROM 'informix'.qscattbl ") + more("WHERE NOT EXISTS ") +
                          line("(SELECT * FROM 'informix'.systables ") + line("WHERE 'informix'.qscattbl.qst_tnam = ") +
@@ -266,7 +266,7 @@ TEST_F(InfRepositoryWriteTest, DeleteAndCleanWriteTwoStatements) {
                      line("DELETE FROM 'informix'.qscatcol ") + more("WHERE NOT EXISTS ") +
                          line("(SELECT * FROM 'informix'.syscolumns ") + line("where 'informix'.qscatcol.qsc_cnam = ") +
                          more("      'informix'.syscolumns.colname) ")}));
-    EXPECT_EQ(ctx_->result, width(7 + 37));  // "AND   'informix'.qscattbl.qst_ownr = " indented
+    EXPECT_EQ(+ctx_->result, width(7 + 37));  // "AND   'informix'.qscattbl.qst_ownr = " indented
 }
 
 // ---- edit styles ----
@@ -333,9 +333,9 @@ TEST_F(InfEditStyleTest, ThreeNewRowsOverTwoStoredUpdateTwoAndInsertOne) {
     EXPECT_EQ(statements, (Texts{edit_update("A''", 8, "'00' ", "it''s", 7, 1), edit_update("B", 3, "NULL ", "it''s", 2, 2),
                                  edit_insert("it''s", "C", 3, "'10' ")}));
     // The new counters are the host's now.
-    EXPECT_EQ(a->counter, 8);
-    EXPECT_EQ(b->counter, 3);
-    EXPECT_EQ(c->counter, 0);
+    EXPECT_EQ(+a->counter, 8);
+    EXPECT_EQ(+b->counter, 3);
+    EXPECT_EQ(+c->counter, 0);
 }
 
 TEST_F(InfEditStyleTest, ThreeNewRowsOverFourStoredDeleteTheLast) {
@@ -366,7 +366,7 @@ TEST_F(InfEditStyleTest, DeleteRunsAndCommitsOrRollsBack) {
     refused.reply.error = sim::Error{-206, "qscatedt"};
     server_.add_rule(refused);
     calls = run(CMD_DELETE_EDIT_STYLE, "gone");
-    EXPECT_EQ(ctx_->return_code, -206);
+    EXPECT_EQ(+ctx_->return_code, -206);
     EXPECT_EQ(calls.back(), "esql_rollback_work()");
 }
 
