@@ -341,9 +341,11 @@ uint16_t queried_column_number(DriverContext* ctx) {
 }
 
 // The number of the named column: from the cache when it holds the name,
-// else from SYSCOLUMNS.
+// else from SYSCOLUMNS.  The name comes from the catalog and is looked up
+// as it is spelt there, never upper-cased.
 uint16_t column_number(DriverContext* ctx, const IbmColumnCache* cache, std::string_view name) {
-    if (!ibm_catalog_name(ctx, names().column, std::string(name).c_str())) return 0;
+    if (name.size() >= sizeof names().column) return 0;
+    drv_copy_bounded(names().column, sizeof names().column, name);
     const uint16_t cached = cache ? ibm_cached_column_number(*cache, names().column) : 0;
     return cached ? cached : queried_column_number(ctx);
 }

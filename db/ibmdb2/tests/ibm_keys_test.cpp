@@ -355,6 +355,29 @@ TEST_F(IbmKeysTest, Db2IndexesResolveTheirColumnNames) {
                                                  "CITY/QS/PEOPLE", "MAIL/QS/PEOPLE"}));
 }
 
+// Key column names come from the catalog, not from the host: they are
+// looked up as the catalog spells them, in the cache and in SYSCOLUMNS,
+// even on a connection that upper-cases the host's names.
+TEST_F(IbmKeysTest, KeyColumnNamesKeepTheCatalogsCase) {
+    connect(IBM_PLATFORM_DB2_2);
+    auto* cache = static_cast<IbmColumnCache*>(ibm_new_record(ctx_, sizeof(IbmColumnCache)));
+    std::strcpy(cache->creator, "QS");
+    std::strcpy(cache->table, "PEOPLE");
+    char first[] = "firstName";
+    cache->names[0] = first;
+    cache->count = 1;
+    conn().column_name_cache = cache;
+    rows(kIndexesDb2, {kText("NAME"), kText("UNIQUERULE"), kText("COLNAMES"), kShort("COLCOUNT")},
+         {{t("PEOPLE_IX"), t("D"), t("+firstName-lastName"), n(2)}});
+    column_number(3);
+    TableEntry* table = table_entry("people", "qs");
+    list_indexes(table);
+    expect_indexes(table, {{"PEOPLE_IX", {1, 4}, 1, 0, 0, 'N', 0}});
+    EXPECT_EQ(bound(), (std::vector<std::string>{"QS/PEOPLE", "lastName/QS/PEOPLE"}));
+    conn().column_name_cache = nullptr;
+    host_mem_free(ctx_->pool, cache);
+}
+
 // The indexes of an alias are those of its base table.
 TEST_F(IbmKeysTest, AliasIndexesAreTheBaseTables) {
     connect(IBM_PLATFORM_DB2_MVS);
