@@ -290,6 +290,35 @@ TEST_F(InfRepositoryReadTest, ColumnAttributesThatFailAnswerNothing) {
     ctx_->first_arg = 0;
 }
 
+// Short of memory before the read, code 64 answers nothing and frees each
+// block of its own once.
+TEST_F(InfRepositoryReadTest, ColumnAttributesWithoutMemoryLeaveNothing) {
+    ColumnEntry* source = host_column("amount");
+    set(&ctx_->owner, "bob");
+    server_.add_rule(typed_rule(
+        std::string(kColumnSelect) + "qsc_tnam = 'orders' and qsc_ownr = 'bob' and qsc_cnam = 'amount'",
+        kColumnColumns, {}, kColumnNumbers));
+    ctx_->first_arg = u32_from_ptr(source);
+    set(&ctx_->text, "orders");
+    run_until_memory_suffices(AllocationFailureCase{
+        .what = "column attributes",
+        .send = [this] { send(CMD_GET_COLUMN_ATTRIBUTES); },
+        .give_back =
+            [this] {
+                auto* list = ptr_from_u32<HostList>(ctx_->result);
+                if (!list) return;
+                auto* column = static_cast<ColumnEntry*>(list->head->item);
+                host_mem_free(ctx_->pool, column->name);
+                drv_list_free(ctx_->pool, list);
+                ctx_->result = 0;
+            },
+        .outcome = {0, "", ""},
+        .ran_through = [](const DriverContext* ctx) { return ctx->result != 0; },
+    });
+    EXPECT_EQ(qshost::misuse_count(), 0);
+    ctx_->first_arg = 0;
+}
+
 // Code 110: one select over every listed table; formats by their text from
 // the host's format table; a key without table takes the column anywhere.
 TEST_F(InfRepositoryReadTest, ColumnAttributesListFillsTheHostsKeys) {
