@@ -291,6 +291,11 @@ void column_attributes(DriverContext* ctx) {
         ctx->result = u32_from_ptr(list);
         return;
     }
+    // The texts a row stored before the failure; the others are the host's.
+    for (char* ColumnEntry::*text : {&ColumnEntry::label, &ColumnEntry::heading, &ColumnEntry::mask,
+                                     &ColumnEntry::pattern, &ColumnEntry::initial, &ColumnEntry::comment,
+                                     &ColumnEntry::edit_style})
+        if (column->*text && column->*text != source->*text) host_mem_free(ctx->pool, column->*text);
     host_mem_free(ctx->pool, column->name);
     drv_list_free(ctx->pool, list);
 }
