@@ -276,10 +276,13 @@ void column_attributes(DriverContext* ctx) {
         drv_copy_bounded(column->table_name, sizeof column->table_name, table);
     }
     KeyTable* keys = column && column->name ? new_key_table(ctx) : nullptr;
-    if (!keys || !inf_list_add(ctx, &list, column) || !add_key(ctx, keys, column, table, ctx->owner)) {
-        if (column && column->name) host_mem_free(ctx->pool, column->name);
-        if (column && !list) host_mem_free(ctx->pool, column);
+    char* name = column ? column->name : nullptr;
+    // A refused append has freed the column already.
+    const bool listed = keys && inf_list_add(ctx, &list, column);
+    if (!listed || !add_key(ctx, keys, column, table, ctx->owner)) {
+        if (name) host_mem_free(ctx->pool, name);
         if (list) drv_list_free(ctx->pool, list);
+        else if (!keys && column) host_mem_free(ctx->pool, column);
         free_keys(ctx, keys);
         return;
     }
@@ -288,6 +291,11 @@ void column_attributes(DriverContext* ctx) {
         ctx->result = u32_from_ptr(list);
         return;
     }
+    // The texts a row stored before the failure; the others are the host's.
+    for (char* ColumnEntry::*text : {&ColumnEntry::label, &ColumnEntry::heading, &ColumnEntry::mask,
+                                     &ColumnEntry::pattern, &ColumnEntry::initial, &ColumnEntry::comment,
+                                     &ColumnEntry::edit_style})
+        if (column->*text && column->*text != source->*text) host_mem_free(ctx->pool, column->*text);
     host_mem_free(ctx->pool, column->name);
     drv_list_free(ctx->pool, list);
 }

@@ -243,15 +243,16 @@ void delete_attributes(DriverContext* ctx) {
 
 // ---- the edit styles ----
 
-std::string work_value(drv::SyntaxWriter& w, const char* work) {
-    return work && *work ? "'" + w.quoted(work) + "' " : std::string("NULL ");
+// The work literal closed by `close`, or NULL.
+std::string work_value(drv::SyntaxWriter& w, const char* work, const char* close) {
+    return work && *work ? "'" + w.quoted(work) + close : std::string("NULL ");
 }
 
 std::string insert_edit_row(DriverContext*, drv::SyntaxWriter& w, const CatalogStyleEntry* row) {
     return "INSERT INTO 'informix'.qscatedt values('" + w.quoted(row->name) + "', '" + w.quoted(row->text) + "', " +
            formatted("%d, %ld, %d, %ld, ", row->type, static_cast<long>(row->counter), row->sequence,
                      static_cast<long>(row->flag)) +
-           work_value(w, row->extra) + " )";
+           work_value(w, row->extra, "'") + " )";
 }
 
 std::string update_edit_row(DriverContext*, drv::SyntaxWriter& w, CatalogStyleEntry* row,
@@ -261,7 +262,7 @@ std::string update_edit_row(DriverContext*, drv::SyntaxWriter& w, CatalogStyleEn
     return "UPDATE 'informix'.qscatedt set qse_edit = '" + w.quoted(row->text) + "', qse_type = " +
            formatted("%d ", row->type) + ", qse_cntr = " + formatted("%ld ", static_cast<long>(counter)) +
            ", qse_flag = " + formatted("%ld ", static_cast<long>(row->flag)) + ", qse_work = " +
-           work_value(w, row->extra) + "where qse_name = '" + w.quoted(stored->name) + "' and  qse_cntr =  " +
+           work_value(w, row->extra, "' ") + "where qse_name = '" + w.quoted(stored->name) + "' and  qse_cntr =  " +
            formatted("%ld ", static_cast<long>(stored->counter)) + " and qse_seqn =  " +
            formatted("%d ", stored->sequence);
 }

@@ -274,19 +274,62 @@ TEST_F(InfRepositoryReadTest, ColumnAttributesAnswerANewEntry) {
     ctx_->first_arg = 0;
 }
 
+// Refused at once, or after a row was stored: nothing answered, the texts
+// read so far given back and the host's own left alone.
 TEST_F(InfRepositoryReadTest, ColumnAttributesThatFailAnswerNothing) {
     ColumnEntry* source = host_column("amount");
+    source->label = pool_text("kept");
     set(&ctx_->owner, "bob");
-    sim::Rule refused = typed_rule(
-        std::string(kColumnSelect) + "qsc_tnam = 'orders' and qsc_ownr = 'bob' and qsc_cnam = 'amount'",
-        kColumnColumns, {}, kColumnNumbers);
+    const std::string select =
+        std::string(kColumnSelect) + "qsc_tnam = 'orders' and qsc_ownr = 'bob' and qsc_cnam = 'amount'";
+    sim::Rule refused = typed_rule(select, kColumnColumns, {}, kColumnNumbers);
     refused.reply.error = sim::Error{-206, "qscatcol"};
+    refused.uses = 1;
     server_.add_rule(refused);
+    const sim::Row row = {T("orders"), T("bob"), T("amount"), T("Amount"), I(1), T("Sum"), I(2), I(1), T("#,##0"),
+                          I(0), I(0), I(0), T("positive"), T("N"), T("0"), T("due"), T("##")};
+    sim::Rule broken = typed_rule(select, kColumnColumns, {row, row}, kColumnNumbers);
+    broken.reply.results[0].fetch_error_after = 1;
+    broken.reply.results[0].fetch_error = sim::Error{-244, "row lost"};
+    server_.add_rule(broken);
     ctx_->first_arg = u32_from_ptr(source);
     set(&ctx_->text, "orders");
-    send(CMD_GET_COLUMN_ATTRIBUTES);
-    EXPECT_EQ(+ctx_->return_code, -206);
-    EXPECT_EQ(+ctx_->result, 0u);
+    for (int32_t code : {-206, -244}) {
+        SCOPED_TRACE(code);
+        send(CMD_GET_COLUMN_ATTRIBUTES);
+        EXPECT_EQ(+ctx_->return_code, code);
+        EXPECT_EQ(+ctx_->result, 0u);
+        EXPECT_STREQ(source->label, "kept");
+    }
+    ctx_->first_arg = 0;
+}
+
+// Short of memory before the read, code 64 answers nothing and frees each
+// block of its own once.
+TEST_F(InfRepositoryReadTest, ColumnAttributesWithoutMemoryLeaveNothing) {
+    ColumnEntry* source = host_column("amount");
+    set(&ctx_->owner, "bob");
+    server_.add_rule(typed_rule(
+        std::string(kColumnSelect) + "qsc_tnam = 'orders' and qsc_ownr = 'bob' and qsc_cnam = 'amount'",
+        kColumnColumns, {}, kColumnNumbers));
+    ctx_->first_arg = u32_from_ptr(source);
+    set(&ctx_->text, "orders");
+    run_until_memory_suffices(AllocationFailureCase{
+        .what = "column attributes",
+        .send = [this] { send(CMD_GET_COLUMN_ATTRIBUTES); },
+        .give_back =
+            [this] {
+                auto* list = ptr_from_u32<HostList>(ctx_->result);
+                if (!list) return;
+                auto* column = static_cast<ColumnEntry*>(list->head->item);
+                host_mem_free(ctx_->pool, column->name);
+                drv_list_free(ctx_->pool, list);
+                ctx_->result = 0;
+            },
+        .outcome = {0, "", ""},
+        .ran_through = [](const DriverContext* ctx) { return ctx->result != 0; },
+    });
+    EXPECT_EQ(qshost::misuse_count(), 0);
     ctx_->first_arg = 0;
 }
 

@@ -331,7 +331,7 @@ TEST_F(InfEditStyleTest, ThreeNewRowsOverTwoStoredUpdateTwoAndInsertOne) {
     CatalogStyleEntry* c = row("it's", "C", 0, 3, "10");
     const Texts statements = save({a, b, c}, {row("it's", "old", 7, 1, "00"), row("it's", "old", 2, 2, nullptr)});
     EXPECT_EQ(statements, (Texts{edit_update("A''", 8, "'00' ", "it''s", 7, 1), edit_update("B", 3, "NULL ", "it''s", 2, 2),
-                                 edit_insert("it''s", "C", 3, "'10' ")}));
+                                 edit_insert("it''s", "C", 3, "'10'")}));
     // The new counters are the host's now.
     EXPECT_EQ(+a->counter, 8);
     EXPECT_EQ(+b->counter, 3);
@@ -349,7 +349,7 @@ TEST_F(InfEditStyleTest, ThreeNewRowsOverFourStoredDeleteTheLast) {
 
 TEST_F(InfEditStyleTest, NewStyleIsInsertedWithNullForAnEmptyWorkText) {
     EXPECT_EQ(save({row("new", "###", 0, 1, ""), row("new", "@@", 0, 2, "20")}, {}),
-              (Texts{edit_insert("new", "###", 1, "NULL "), edit_insert("new", "@@", 2, "'20' ")}));
+              (Texts{edit_insert("new", "###", 1, "NULL "), edit_insert("new", "@@", 2, "'20'")}));
 }
 
 TEST_F(InfEditStyleTest, DeleteRunsAndCommitsOrRollsBack) {
