@@ -61,6 +61,7 @@ void disconnect_earlier_context(const ConnectRequest* request) {
 void init_dialog(HWND window, IbmLoginRecord* record) {
     LoginState state = LoginState::attach(window, kProperty);
     if (!state.get()) {
+        record->mode_or_result = IBM_LOGIN_CANCELLED;
         EndDialog(window, IBM_LOGIN_CANCELLED);
         return;
     }

@@ -351,6 +351,24 @@ TEST_F(IbmDialogsTest, AReconnectLetsTheEarlierContextGo) {
     }
 }
 
+// A login dialog without memory for its state ends at once as Cancel: the
+// connect stops, without an attempt with the empty fields and without a
+// second dialog.
+TEST_F(IbmDialogsTest, ALoginDialogWithoutMemoryForItsStateCancels) {
+    login();
+    for (char** field : {&ctx_->user_id, &ctx_->db_pass, &ctx_->database}) set(field, nullptr);
+    const size_t from = mark();
+    win16::fail_global_alloc(1);
+    connect();
+    EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
+    EXPECT_EQ(+ctx_->dbms_handle, 0u);
+    EXPECT_EQ(client_calls(from), Calls{kManagerStarted});
+    ASSERT_EQ(win16::dialog_records().size(), 1u);
+    EXPECT_EQ(dialog(0).result, IBM_LOGIN_CANCELLED);
+    EXPECT_TRUE(win16::message_boxes().empty());
+    send(CMD_DISCONNECT);
+}
+
 // An empty directory leaves the list empty and Connect disabled; with
 // cataloging refused "Catalog ..." is disabled.
 TEST_F(IbmDialogsTest, AnEmptyDirectoryLeavesNothingToConnectTo) {
