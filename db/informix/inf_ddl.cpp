@@ -249,13 +249,14 @@ void drop_index(DriverContext* ctx, TableEntry* t) {
 }
 
 // The key's columns by their 1-based positions in the table's column list;
-// a position outside it names no column and refuses the statement.  The
-// records are packed: each position is read as a field, never through a
-// pointer.
+// a position outside it, or a count past the record's slots, names no
+// column and refuses the statement.  The records are packed: each position
+// is read as a field, never through a pointer.
 template <typename Key>
 void key_columns(Statement& s, const TableEntry* t, const Key* key, Statement::Break after_each) {
     const std::vector<ColumnEntry*> columns = columns_of(t);
     const uint16_t count = key->column_count;
+    if (count > KEY_COLUMN_SLOTS) s.name(nullptr);
     for (uint16_t i = 0; i < count && i < KEY_COLUMN_SLOTS; ++i) {
         const uint16_t position = key->columns[i];
         s.name(position >= 1 && position <= columns.size() ? columns[position - 1]->name : nullptr);

@@ -385,6 +385,10 @@ TEST_F(InfDdlTest, PrimaryKeyDropsTheOldAndAddsTheNew) {
     EXPECT_EQ(take_statements(), Lines{}) << "no key";
     generate(CMD_SYNTAX_PRIMARY_KEY, u32_from_ptr(key("pk", nullptr, {1})));
     EXPECT_EQ(take_statements(), Lines{}) << "a key without its table";
+    KeyEntry* beyond = key("pk", table("emp", "hr", {{"a"}}), std::vector<uint16_t>(KEY_COLUMN_SLOTS, 1));
+    beyond->column_count = KEY_COLUMN_SLOTS + 1;
+    generate(CMD_SYNTAX_PRIMARY_KEY, u32_from_ptr(beyond));
+    EXPECT_EQ(take_statements(), Lines{}) << "more key columns than the record holds";
 }
 
 TEST_F(InfDdlTest, ForeignKeysAreReconciledWithTheOldList) {
@@ -409,6 +413,11 @@ TEST_F(InfDdlTest, ForeignKeysAreReconciledWithTheOldList) {
     generate(CMD_SYNTAX_FOREIGN_KEY, u32_from_ptr(store_.list_of({odd})));
     EXPECT_EQ(take_statements(), (Lines{block({"ALTER TABLE hr.emp ADD CONSTRAINT ( FOREIGN KEY (", ">dept",
                                                ">) REFERENCES 'o''x'.dept CONSTRAINT fk_odd", "> )", ">"})}));
+
+    ForeignKeyEntry* beyond = foreign_key("fk_wide", t, std::vector<uint16_t>(KEY_COLUMN_SLOTS, 1), "hr", "dept");
+    beyond->column_count = KEY_COLUMN_SLOTS + 1;
+    generate(CMD_SYNTAX_FOREIGN_KEY, u32_from_ptr(store_.list_of({beyond})));
+    EXPECT_EQ(take_statements(), Lines{}) << "more key columns than the record holds";
 }
 
 TEST_F(InfDdlTest, TheOldKeyOfTheFirstKeyCommandIsNoStartingWidth) {
