@@ -179,6 +179,8 @@ void ibm_package1_transaction(uint16_t call_type);
 void ibm_request_prepare(int package, uint16_t section, const char* text, uint16_t length);
 void ibm_request_call(int package, uint16_t call_type, uint16_t section);
 void ibm_request_into_sqlda(int package, uint16_t call_type, uint16_t section, CaeSqlda* sqlda);
+// A text run at once on the section (EXECUTE IMMEDIATE).
+void ibm_request_execute_immediate(int package, uint16_t section, const char* text, uint16_t length);
 
 // ---- SQLCA errors and messages (ibm_errors.cpp) ----
 
