@@ -88,6 +88,15 @@ protected:
         send(CMD_OPEN_DATABASE);
         ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
         from_ = cae::statements_seen().size();
+        // The repository has no rows for what these tests read.
+        for (const char* select : {"select qsd_fhgt, .*", "select qsc_tnam, .*"}) {
+            sim::Rule rule;
+            rule.match.how = sim::Match::How::Pattern;
+            rule.match.text = select;
+            rule.reply.results.push_back({});
+            rule.optional = true;
+            server_.add_rule(rule);
+        }
     }
 
     void answer(const std::string& sql, std::vector<sim::Column> columns, std::vector<sim::Row> rows = {},

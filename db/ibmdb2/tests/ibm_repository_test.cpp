@@ -227,6 +227,27 @@ TEST_F(IbmRepositoryTest, FailedSeedRollsTheRunBack) {
     EXPECT_EQ(endings(), std::vector{sim::JournalEntry::Kind::Rollback});
 }
 
+// The connect shows the failure and stays open without the repository.
+TEST_F(IbmRepositoryTest, ConnectCarriesOnWithoutARepositoryItCouldNotMake) {
+    login("qscatalogowner=bob,DelimitIdentifier='No'");
+    fields("DB2TWO");
+    existing({"QSCATTBL", "QSCATCOL"});
+    accept_writes("INSERT INTO BOB.QSCATFMT VALUES ('#,##0.00', '#,##0.00',   81, 0)");
+    ConnectRequest request{};
+    ctx_->first_arg = u32_from_ptr(&request);
+    send(CMD_CONNECT);
+    EXPECT_EQ(+ctx_->return_code, 0);
+    EXPECT_EQ(ctx_->message[0], '\0');
+    EXPECT_EQ(ctx_->catalog_off, 1);
+    std::vector<std::string> boxes;
+    for (const win16::MessageBoxRecord& box : win16::message_boxes()) boxes.push_back(box.text);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0], "Deadlock.") << "the server's text first";
+    EXPECT_EQ(boxes[1], "Catalog tables could not be created and are not available for use.");
+    EXPECT_EQ(ibm_state().connection_count, 1);
+    send(CMD_DISCONNECT);
+}
+
 TEST_F(IbmRepositoryTest, AllTablesPresentRunsNothing) {
     connect();
     existing({"QSCATTBL", "QSCATCOL", "QSCATFMT", "QSCATVLD", "QSCATEDT"});
