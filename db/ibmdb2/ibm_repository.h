@@ -12,6 +12,9 @@
 inline constexpr int IBM_REPOSITORY_PACKAGE = 3;
 inline constexpr int IBM_ATTRIBUTES_PACKAGE = 5;
 
-// The catalog owner as a delimited name: between double quotes, every
-// double quote in it doubled.  Empty quotes without a connection record.
+// The catalog owner as the repository's statements name it: upper-cased
+// unless the connection delimits identifiers, so that the readers name the
+// owner the creation made; empty without a connection record.
+std::string ibm_repository_owner(const DriverContext* ctx);
+// The same between double quotes, every double quote in it doubled.
 std::string ibm_quoted_catalog_owner(const DriverContext* ctx);

@@ -113,10 +113,8 @@ bool find_missing(DriverContext* ctx, bool (&missing)[REPOSITORY_TABLE_COUNT]) {
 
 void ibm_ensure_catalog_tables(DriverContext* ctx) {
     ctx->return_code = STATUS_OK;
-    const IbmConnection* conn = ibm_connection(ctx);
-    IbmCatalogNames& names = ibm_catalog_names();
-    ibm_catalog_name(ctx, names.creator, conn ? conn->catalog_owner : nullptr);
-    const std::string owner = names.creator;
+    const std::string owner = ibm_repository_owner(ctx);
+    drv_copy_bounded(ibm_catalog_names().creator, IBM_CREATOR_SIZE, owner);
     bool missing[REPOSITORY_TABLE_COUNT] = {};
     if (find_missing(ctx, missing)) {
         bool any_missing = false;

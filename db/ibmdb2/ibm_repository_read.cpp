@@ -318,21 +318,26 @@ void apply_column_attributes(DriverContext* ctx, const std::string& text, KeyTab
 
 }  // namespace
 
-std::string ibm_quoted_catalog_owner(const DriverContext* ctx) {
+std::string ibm_repository_owner(const DriverContext* ctx) {
     const IbmConnection* conn = ibm_connection(ctx);
+    char owner[IBM_OWNER_SIZE];
+    ibm_catalog_name(ctx, owner, conn ? conn->catalog_owner : nullptr);
+    return owner;
+}
+
+std::string ibm_quoted_catalog_owner(const DriverContext* ctx) {
     std::string name;
-    drv_append_delimited_name(name, drv_or_empty(conn ? conn->catalog_owner : nullptr));
+    drv_append_delimited_name(name, ibm_repository_owner(ctx));
     return name;
 }
 
 void ibm_read_table_attributes(DriverContext* ctx, TableEntry* table) {
     ctx->return_code = STATUS_OK;
-    const IbmConnection* conn = ibm_connection(ctx);
     std::string text =
         "select qsd_fhgt, qsd_fwgt, qsd_fitl,     qsd_funl, qsd_fchr, qsd_fptc, qsd_ffce,     qsh_fhgt, qsh_fwgt, "
         "qsh_fitl,     qsh_funl, qsh_fchr, qsh_fptc, qsh_ffce,     qsl_fhgt, qsl_fwgt, qsl_fitl,     qsl_funl, "
         "qsl_fchr, qsl_fptc, qsl_ffce,     qst_cmnt  from ";
-    text += drv_or_empty(conn ? conn->catalog_owner : nullptr);
+    text += ibm_repository_owner(ctx);
     text += ".QSCATTBL WHERE QST_OWNR = '";
     drv_append_literal(text, table->owner);
     text += "' and qst_tnam = '";

@@ -375,9 +375,6 @@ TEST_F(IbmRepositoryReadTest, TableAttributesFillEachFontAndTheComment) {
     const std::string sql =
         std::string(kTableSelect) + "kim.QSCATTBL WHERE QST_OWNR = 'bob' and qst_tnam = 'O''Neil'";
     answer(sql, shape, {row});
-    send(CMD_DISCONNECT);
-    connect("qscatalogowner=kim");
-    ctx_->first_arg = 0;
     ibm_read_table_attributes(ctx_, table);
     EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
     EXPECT_EQ(seen(), std::vector<Seen>{repo(3, sql)});
@@ -559,6 +556,29 @@ TEST_F(IbmRepositoryReadTest, LibrariesBecomeKeyTablesOfEntries) {
     EXPECT_EQ(got[1]->extra, nullptr);
     EXPECT_EQ(std::string(got[2]->extra), std::string(32, 'w')) << "the first 32 characters";
     EXPECT_EQ(got[2]->flag, 70000);
+}
+
+// The readers name the owner the creation made: upper-cased unless the
+// names are delimited, so that quoted and bare name the same owner.
+TEST_F(IbmRepositoryReadTest, ReadersNameTheOwnerTheCreationMade) {
+    struct Case {
+        const char* dbparm;
+        const char* formats;
+    } cases[] = {
+        {"qscatalogowner=kim,DelimitIdentifier='No'", "SELECT QSF_NAME, QSF_FRMT, QSF_TYPE, QSF_CNTR FROM \"KIM\".QSCATFMT"},
+        {"qscatalogowner=kim", "SELECT QSF_NAME, QSF_FRMT, QSF_TYPE, QSF_CNTR FROM \"kim\".QSCATFMT"},
+        {"DelimitIdentifier='No'", "SELECT QSF_NAME, QSF_FRMT, QSF_TYPE, QSF_CNTR FROM \"QSCATOWN\".QSCATFMT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dbparm);
+        connect(c.dbparm);
+        answer(c.formats, {fixed("QSF_NAME", 30), varying("QSF_FRMT", 254), small("QSF_TYPE"), integer("QSF_CNTR")}, {});
+        send(CMD_LIST_DISPLAY_FORMATS);
+        EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
+        EXPECT_EQ(seen(), std::vector<Seen>{repo(5, c.formats)});
+        give_back_entries();
+        send(CMD_DISCONNECT);
+    }
 }
 
 TEST_F(IbmRepositoryReadTest, FailedListAnswersNothing) {
