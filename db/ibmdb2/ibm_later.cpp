@@ -6,7 +6,6 @@
 void ibm_primary_key_syntax(DriverContext*, uint32_t, uint32_t) {}
 void ibm_foreign_key_syntax(DriverContext*, uint32_t, uint32_t) {}
 void ibm_ddl_syntax(DriverContext*, uint16_t) {}
-void ibm_attribute_syntax(DriverContext*, uint16_t) {}
 void ibm_edit_style_syntax(DriverContext*) {}
 void ibm_delete_edit_style(DriverContext*) {}
 void ibm_clean_catalog_syntax(DriverContext*) {}

@@ -8,6 +8,7 @@
 
 #include "db/common/catalog_records.h"
 #include "db/common/drv_keys.h"
+#include "db/common/drv_lists.h"
 #include "db/common/drv_text.h"
 #include "db/common/host_services.h"
 #include "db/ibmdb2/tests/ibm_server_test.h"
@@ -588,6 +589,241 @@ TEST_F(IbmRepositoryReadTest, FailedListAnswersNothing) {
     EXPECT_EQ(+ctx_->return_code, -104);
     EXPECT_EQ(ctx_->result, 0u);
     EXPECT_NE(ctx_->message[0], '\0');
+}
+
+// ---- Attribute statements ----
+
+using Fragments = std::vector<std::string>;
+std::string compact(const Fragments& fragments) {
+    std::string text;
+    for (const std::string& f : fragments) text += f;
+    return text;
+}
+// Each fragment on its own 120-character line, continuations after 7 blanks.
+std::string block(const Fragments& fragments) {
+    std::string text;
+    for (size_t i = 0; i < fragments.size(); ++i) {
+        const std::string line = (i ? "       " : "") + fragments[i];
+        text += line + std::string(120 - line.size() % 120, ' ');
+    }
+    return text;
+}
+Fragments joined(std::initializer_list<Fragments> parts) {
+    Fragments all;
+    for (const Fragments& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+Fragments table_insert(const std::string& owner, const std::string& name, const std::string& table_owner) {
+    Fragments f = {"INSERT INTO " + owner + ".QSCATTBL ", "(QST_TNAM, ", " QST_TID, ", " QST_OWNR, "};
+    for (const char* group : {"QSD", "QSH", "QSL"})
+        for (const char* column : {"FHGT", "FWGT", "FITL", "FUNL", "FCHR", "FPTC", "FFCE"})
+            f.push_back(std::string(" ") + group + "_" + column + ", ");
+    return joined({f,
+                   {" QST_CMNT) ", "    VALUES ", "('" + name + "', ", " 101,", " '" + table_owner + "', "},
+                   {" -12,", " 400,", " 'Y',", " 'N',", " 0, ", " 34, ", "'Arial', "},
+                   {" 10, ", " 700, ", " 'N',", " 'Y', ", " 2, ", " 18, ", "'O''Hara Sans', "},
+                   {" 0, ", " 0, ", " 'N', ", " 'N',", " 0, ", " 0, ", "'', "},
+                   {"'it''s ok')"}});
+}
+Fragments table_update(const std::string& owner) {
+    return {"UPDATE " + owner + ".QSCATTBL SET ",
+            " QSD_FHGT = -12, ", " QST_TID = 101, ", " QSD_FWGT = 400,", " QSD_FITL = 'Y', ", " QSD_FUNL = 'N', ",
+            " QSD_FCHR = 0, ", " QSD_FPTC = 34, ", " QSD_FFCE = 'Arial', ",
+            " QSH_FHGT = 10,", " QSH_FWGT = 700,", " QSH_FITL = 'N', ", " QSH_FUNL = 'Y', ", " QSH_FCHR = 2, ",
+            " QSH_FPTC = 18, ", " QSH_FFCE = 'O''Hara Sans', ",
+            " QSL_FHGT = 0,", " QSL_FWGT = 0,", " QSL_FITL = 'N', ", " QSL_FUNL = 'N', ", " QSL_FCHR = 0, ",
+            " QSL_FPTC = 0, ", " QSL_FFCE = '', ",
+            " QST_CMNT = 'it''s ok'", " WHERE QST_TNAM = 'ORDERS' ", " AND QST_OWNR = 'BOB' "};
+}
+const Fragments kColumnList = {" (QSC_TNAM,    QSC_OWNR,  ",          " QSC_CNAM,   QSC_CID,  ",
+                               " QSC_LABL,         QSC_LPOS,  ",     " QSC_HDR,       QSC_HPOS, ",
+                               " QSC_JTFY,       QSC_MASK,         ", " QSC_CASE,          QSC_HGHT,       ",
+                               " QSC_WDTH,         QSC_PTRN,      ", " QSC_BMAP,        QSC_INIT,         ",
+                               " QSC_EDIT,          QSC_CMNT)     "};
+Fragments amount_insert(const std::string& owner) {
+    return joined({{"INSERT INTO " + owner + ".QSCATCOL "}, kColumnList,
+                   {"VALUES            ", "('ORDERS', ", "'BOB', ", "'AMOUNT', ", " 0,  'Amount due', ", " 3, ",
+                    " 'Sum', ", " 4, ", " 1, ", " '$#,##0.00', ", " 0, ", " -20, ", " 80, ", " 'positive', ",
+                    " 'Y', ", " '0', ", " '###.00', ", " 'Mary''s total')"}});
+}
+// A column without attributes: label and heading take its name.
+Fragments note_insert(const std::string& owner) {
+    return joined({{"INSERT INTO " + owner + ".QSCATCOL "}, kColumnList,
+                   {"VALUES            ", "('ORDERS', ", "'BOB', ", "'NOTE', ", " 0,  'note', ", " 0, ", " 'note', ",
+                    " 0, ", " 0, ", " '', ", " 0, ", " 0, ", " 0, ", " '', ", " 'N', ", " '', ", " '', ", " '')"}});
+}
+Fragments amount_update(const std::string& owner) {
+    return {"UPDATE " + owner + ".QSCATCOL SET ", " QSC_LABL = 'Amount due', ", " QSC_LPOS = 3, ",
+            " QSC_HDR = 'Sum',", " QSC_HPOS = 4, ", " QSC_JTFY = 1, ", " QSC_CASE = 0,", " QSC_HGHT = -20, ",
+            " QSC_WDTH = 80, ", " QSC_MASK = '$#,##0.00', ", " QSC_PTRN = 'positive', ", " QSC_BMAP = 'Y', ",
+            " QSC_INIT = '0', ", " QSC_EDIT = '###.00',", " QSC_CMNT = 'Mary''s total' ", " WHERE QSC_OWNR = 'BOB' ",
+            " AND QSC_TNAM = 'ORDERS' ", " AND QSC_CNAM = 'AMOUNT' "};
+}
+
+const char kTableExistsQuery[] = "SELECT QST_TNAM FROM \"DBA\".QSCATTBL WHERE QST_TNAM  = ?  AND  QST_OWNR = ? ";
+const char kColumnExistsQuery[] =
+    " SELECT QSC_TNAM FROM \"DBA\".QSCATCOL WHERE QSC_TNAM  = ?  AND  QSC_OWNR = ? AND  QSC_CNAM = ? ";
+
+class IbmAttributeSyntaxTest : public IbmRepositoryTest {
+protected:
+    void SetUp() override {
+        IbmRepositoryTest::SetUp();
+        std::strcpy(table_.name, "orders");
+        table_.owner = text_copy("bob");
+        table_.table_id = 101;
+        table_.data_font = {-12, 400, 1, 0, 0, 34, "Arial"};
+        table_.heading_font = {10, 700, 0, 1, 2, 18, "O'Hara Sans"};
+        table_.comment = text_copy("it's ok");
+        amount_.name = text_copy("amount");
+        amount_.label = text_copy("Amount due");
+        amount_.label_position = 3;
+        amount_.heading = text_copy("Sum");
+        amount_.heading_position = 4;
+        amount_.justify = 1;
+        amount_.mask = text_copy("$#,##0.00");
+        amount_.height = -20;
+        amount_.width = 80;
+        amount_.pattern = text_copy("positive");
+        amount_.initial = text_copy("0");
+        amount_.bitmap = 1;
+        amount_.edit_style = text_copy("###.00");
+        amount_.comment = text_copy("Mary's total");
+        note_.name = text_copy("note");
+        note_.label = text_copy("");
+        columns_ = host_list_create(ctx_->pool, 0);
+        drv_list_append(columns_, &amount_);
+        drv_list_append(columns_, &note_);
+        table_.columns = columns_;
+        tables_ = host_list_create(ctx_->pool, 0);
+        drv_list_append(tables_, &table_);
+        ctx_->syntax_compact = 1;
+    }
+    void TearDown() override {
+        take_statements();
+        for (char* t : texts_) host_mem_free(ctx_->pool, t);
+        host_list_destroy(columns_);
+        host_list_destroy(tables_);
+        ctx_->first_arg = 0;
+        ctx_->result = 0;
+        IbmRepositoryTest::TearDown();
+    }
+    char* text_copy(const char* value) {
+        texts_.push_back(host_mem_strdup(ctx_->pool, value, 0));
+        return texts_.back();
+    }
+    std::vector<std::string> take_statements() {
+        std::vector<std::string> texts;
+        if (!ctx_->syntax_list) return texts;
+        for (void* item = host_list_first(ctx_->syntax_list); item; item = host_list_next(ctx_->syntax_list)) {
+            texts.push_back(*static_cast<char**>(item));
+            host_mem_free(ctx_->pool, *static_cast<char**>(item));
+            host_mem_free(ctx_->pool, item);
+        }
+        host_list_destroy(ctx_->syntax_list);
+        ctx_->syntax_list = nullptr;
+        return texts;
+    }
+    std::vector<std::string> generate(uint16_t command) {
+        ctx_->first_arg = u32_from_ptr(tables_);
+        ctx_->fourth_arg = 0;
+        send(command);
+        return take_statements();
+    }
+
+    TableEntry table_{};
+    ColumnEntry amount_{}, note_{};
+    HostList* columns_ = nullptr;
+    HostList* tables_ = nullptr;
+    std::vector<char*> texts_;
+};
+
+TEST_F(IbmAttributeSyntaxTest, InsertsWithoutTestsWhenTheHostSaysSoOrThereIsNoConnection) {
+    const std::vector<std::string> inserts = {compact(table_insert("QSCATOWN", "ORDERS", "BOB")),
+                                              compact(amount_insert("QSCATOWN")), compact(note_insert("QSCATOWN"))};
+    EXPECT_EQ(generate(CMD_SYNTAX_SAVE_ATTRIBUTES), inserts) << "no connection record";
+    connect("qscatalogowner=dba,DelimitIdentifier='No'");
+    ctx_->fifth_arg = 42;
+    EXPECT_EQ(generate(CMD_SYNTAX_SAVE_ATTRIBUTES),
+              (std::vector<std::string>{compact(table_insert("DBA", "ORDERS", "BOB")), compact(amount_insert("DBA")),
+                                        compact(note_insert("DBA"))}));
+    EXPECT_EQ(seen(), std::vector<Seen>{}) << "nothing asked of the server";
+    ctx_->fifth_arg = 0;
+}
+
+// The table's row and the first column's exist, the second column's not;
+// each test ends its unit of work.
+TEST_F(IbmAttributeSyntaxTest, ExistingRowsAreUpdatedTheOthersInserted) {
+    connect("qscatalogowner=dba,DelimitIdentifier='No'");
+    answer(kTableExistsQuery, {fixed("QST_TNAM", 18)}, {{text("ORDERS")}});
+    answer(kColumnExistsQuery, {fixed("QSC_TNAM", 18)}, {{text("ORDERS")}});
+    answer(kColumnExistsQuery, {fixed("QSC_TNAM", 18)}, {});
+    const size_t executions = server_.executions().size();
+    EXPECT_EQ(generate(CMD_SYNTAX_SAVE_ATTRIBUTES),
+              (std::vector<std::string>{compact(table_update("DBA")), compact(amount_update("DBA")),
+                                        compact(note_insert("DBA"))}));
+    EXPECT_EQ(seen(), (std::vector<Seen>{{"QSIBM5", 2, kTableExistsQuery},
+                                         {"QSIBM5", 3, kColumnExistsQuery},
+                                         {"QSIBM5", 3, kColumnExistsQuery}}));
+    std::vector<std::vector<std::string>> inputs;
+    const auto all = server_.executions();
+    for (size_t i = executions; i < all.size(); ++i) {
+        inputs.emplace_back();
+        for (const sim::Input& in : all[i]) inputs.back().push_back(in.value.text);
+    }
+    EXPECT_EQ(inputs, (std::vector<std::vector<std::string>>{
+                          {"ORDERS", "bob"}, {"ORDERS", "bob", "AMOUNT"}, {"ORDERS", "bob", "NOTE"}}))
+        << "names upper-cased, the owner as it is";
+    EXPECT_EQ(endings(), (std::vector{sim::JournalEntry::Kind::Commit, sim::JournalEntry::Kind::Commit,
+                                      sim::JournalEntry::Kind::Commit}));
+}
+
+// A failing test is no error: the statement becomes an INSERT.  A name
+// longer than the repository's columns is not looked for.
+TEST_F(IbmAttributeSyntaxTest, FailedOrImpossibleTestsGiveInserts) {
+    connect("qscatalogowner=dba,DelimitIdentifier='No'");
+    refuse(kTableExistsQuery);
+    table_.columns = nullptr;
+    EXPECT_EQ(generate(CMD_SYNTAX_SAVE_ATTRIBUTES),
+              std::vector<std::string>{compact(table_insert("DBA", "ORDERS", "BOB"))});
+    EXPECT_EQ(+ctx_->return_code, 0);
+    std::strcpy(table_.name, "orders_of_the_year");  // 18 characters: still looked for
+    answer(kTableExistsQuery, {fixed("QST_TNAM", 18)}, {});
+    generate(CMD_SYNTAX_SAVE_ATTRIBUTES);
+    std::strcpy(table_.name, "orders_of_the_years");  // 19: cannot be in the repository
+    const size_t from = seen().size();
+    const std::vector<std::string> statements = generate(CMD_SYNTAX_SAVE_ATTRIBUTES);
+    EXPECT_EQ(seen().size(), from);
+    ASSERT_EQ(statements.size(), 1u);
+    EXPECT_NE(statements[0].find("('ORDERS_OF_THE_YEARS', "), std::string::npos) << statements[0];
+}
+
+// Delimited names: the repository owner in double quotes, the names as given.
+TEST_F(IbmAttributeSyntaxTest, DelimitedNamesAreWrittenAsGiven) {
+    connect("qscatalogowner=kim");
+    ctx_->fifth_arg = 42;
+    table_.columns = nullptr;
+    const std::vector<std::string> statements = generate(CMD_SYNTAX_SAVE_ATTRIBUTES);
+    ASSERT_EQ(statements.size(), 1u);
+    EXPECT_EQ(statements[0].substr(0, 30), "INSERT INTO \"kim\".QSCATTBL (QS");
+    EXPECT_NE(statements[0].find("VALUES ('orders',  101, 'bob', "), std::string::npos) << statements[0];
+    EXPECT_EQ(generate(CMD_SYNTAX_DELETE_ATTRIBUTES),
+              (std::vector<std::string>{
+                  "DELETE FROM \"kim\".QSCATTBL WHERE  QST_TNAM = 'orders'  AND QST_OWNR = 'bob'",
+                  "DELETE FROM \"kim\".QSCATCOL WHERE  QSC_TNAM = 'orders' AND QSC_OWNR = 'bob'"}));
+    ctx_->fifth_arg = 0;
+}
+
+// Without compact each fragment starts a line of its own.
+TEST_F(IbmAttributeSyntaxTest, EachFragmentOnItsOwnLine) {
+    ctx_->syntax_compact = 0;
+    EXPECT_EQ(generate(CMD_SYNTAX_DELETE_ATTRIBUTES),
+              (std::vector<std::string>{
+                  block({"DELETE FROM QSCATOWN.QSCATTBL WHERE ", " QST_TNAM = 'ORDERS' ", " AND QST_OWNR = 'BOB'"}),
+                  block({"DELETE FROM QSCATOWN.QSCATCOL WHERE ", " QSC_TNAM = 'ORDERS'", " AND QSC_OWNR = 'BOB'"})}));
+    EXPECT_EQ(generate(CMD_SYNTAX_SAVE_ATTRIBUTES),
+              (std::vector<std::string>{block(table_insert("QSCATOWN", "ORDERS", "BOB")),
+                                        block(amount_insert("QSCATOWN")), block(note_insert("QSCATOWN"))}));
 }
 
 }  // namespace
