@@ -49,5 +49,21 @@ set first_arg text qsc_mask
 send IS_CATALOG_COLUMN
 expect result 0
 
+# Saving the attributes of STAFF and its column: the driver asks package 5
+# which rows exist; the table's row is updated, SALARY's inserted, each
+# fragment on a line of its own for the host to run.
+set first_arg record ColumnEntry name=SALARY label="Bob's pay" heading=Salary width=300
+set second_arg list first_arg
+set first_arg record TableEntry name=STAFF owner=BOB table_id=7 comment="Staff by department" columns=second_arg
+set third_arg list first_arg
+set first_arg third_arg
+send SYNTAX_SAVE_ATTRIBUTES
+expect return_code 0
+
+# Deleting them: two statements, nothing runs now.
+set first_arg third_arg
+send SYNTAX_DELETE_ATTRIBUTES
+expect return_code 0
+
 send DISCONNECT
 expect return_code 0
