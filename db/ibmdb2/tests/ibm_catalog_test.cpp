@@ -18,16 +18,7 @@
 namespace {
 
 using ibm_test::IbmServerTest;
-
-struct Seen {
-    std::string package;
-    int section;
-    std::string text;
-    bool operator==(const Seen& o) const { return package == o.package && section == o.section && text == o.text; }
-};
-std::ostream& operator<<(std::ostream& out, const Seen& s) {
-    return out << s.package << " s" << s.section << " \"" << s.text << "\"";
-}
+using ibm_test::Seen;
 
 sim::Column text_column(const char* name, int size) { return {name, sim::Kind::FixedText, size}; }
 sim::Column small_column(const char* name) { return {name, sim::Kind::Int2, 0, 0, 0, false}; }
@@ -124,11 +115,7 @@ protected:
 
     // The catalog statements since the connect, with where they went.
     std::vector<Seen> seen() const {
-        std::vector<Seen> out;
-        const auto& all = cae::statements_seen();
-        for (size_t i = from_; i < all.size(); ++i)
-            if (all[i].package != "QSIBM1") out.push_back({all[i].package, all[i].section, all[i].text});
-        return out;
+        return statements_since(from_);
     }
 
     template <class Record>

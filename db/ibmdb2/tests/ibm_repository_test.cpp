@@ -16,16 +16,7 @@
 namespace {
 
 using ibm_test::IbmServerTest;
-
-struct Seen {
-    std::string package;
-    int section;
-    std::string text;
-    bool operator==(const Seen& o) const { return package == o.package && section == o.section && text == o.text; }
-};
-std::ostream& operator<<(std::ostream& out, const Seen& s) {
-    return out << s.package << " s" << s.section << " \"" << s.text << "\"";
-}
+using ibm_test::Seen;
 
 sim::Column fixed(const char* name, int size) { return {name, sim::Kind::FixedText, size}; }
 sim::Column varying(const char* name, int size) { return {name, sim::Kind::Text, size}; }
@@ -99,11 +90,7 @@ protected:
         server_.add_rule(rule);
     }
     std::vector<Seen> seen() const {
-        std::vector<Seen> out;
-        const auto& all = cae::statements_seen();
-        for (size_t i = from_; i < all.size(); ++i)
-            if (all[i].package != "QSIBM1") out.push_back({all[i].package, all[i].section, all[i].text});
-        return out;
+        return statements_since(from_);
     }
     std::vector<sim::JournalEntry::Kind> endings() const {
         std::vector<sim::JournalEntry::Kind> out;
