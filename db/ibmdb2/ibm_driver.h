@@ -181,6 +181,8 @@ void ibm_package1_transaction(uint16_t call_type);
 void ibm_request_prepare(int package, uint16_t section, const char* text, uint16_t length);
 void ibm_request_call(int package, uint16_t call_type, uint16_t section);
 void ibm_request_into_sqlda(int package, uint16_t call_type, uint16_t section, CaeSqlda* sqlda);
+// A text run at once on the section (EXECUTE IMMEDIATE).
+void ibm_request_execute_immediate(int package, uint16_t section, const char* text, uint16_t length);
 
 // ---- SQLCA errors and messages (ibm_errors.cpp) ----
 
@@ -189,7 +191,7 @@ void ibm_report_sqlca_error(DriverContext* ctx);
 int16_t ibm_get_error_text(DriverContext* ctx);
 void ibm_format_mvs_tokens(DriverContext* ctx);
 
-// ---- Later work (ibm_later.cpp): accepted and not yet carried out ----
+// ---- The command handlers, each in the file of its subsystem ----
 
 // Login dialog: answers 1 (OK), 2 (cancelled).
 int ibm_login_dialog(DriverContext* ctx, const ConnectRequest* request, int previous_outcome);

@@ -48,6 +48,13 @@ void ibm_request_prepare(int package, uint16_t section, const char* text, uint16
     stop();
 }
 
+void ibm_request_execute_immediate(int package, uint16_t section, const char* text, uint16_t length) {
+    start(package);
+    cae_rt_set_text(length, text, nullptr);
+    call(CAE_CALL_EXECUTE_IMMEDIATE, section, 0, 0);
+    stop();
+}
+
 void ibm_request_call(int package, uint16_t call_type, uint16_t section) {
     start(package);
     call(call_type, section, 0, 0);

@@ -130,7 +130,7 @@ void inf_catalog_owner(DriverContext* ctx);
 // The only way a failure of the client becomes return_code and message.
 void inf_set_error_from_sqlca(DriverContext* ctx);
 
-// ---- Later work (inf_later.cpp): accepted and not yet carried out ----
+// ---- The command handlers, each in the file of its subsystem ----
 
 void inf_prepare(DriverContext* ctx);
 void inf_execute(DriverContext* ctx);

@@ -18,16 +18,7 @@
 namespace {
 
 using ibm_test::IbmServerTest;
-
-struct Seen {
-    std::string package;
-    int section;
-    std::string text;
-    bool operator==(const Seen& o) const { return package == o.package && section == o.section && text == o.text; }
-};
-std::ostream& operator<<(std::ostream& out, const Seen& s) {
-    return out << s.package << " s" << s.section << " \"" << s.text << "\"";
-}
+using ibm_test::Seen;
 
 sim::Column text_column(const char* name, int size) { return {name, sim::Kind::FixedText, size}; }
 sim::Column small_column(const char* name) { return {name, sim::Kind::Int2, 0, 0, 0, false}; }
@@ -88,6 +79,15 @@ protected:
         send(CMD_OPEN_DATABASE);
         ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
         from_ = cae::statements_seen().size();
+        // The repository has no rows for what these tests read.
+        for (const char* select : {"select qsd_fhgt, .*", "select qsc_tnam, .*"}) {
+            sim::Rule rule;
+            rule.match.how = sim::Match::How::Pattern;
+            rule.match.text = select;
+            rule.reply.results.push_back({});
+            rule.optional = true;
+            server_.add_rule(rule);
+        }
     }
 
     void answer(const std::string& sql, std::vector<sim::Column> columns, std::vector<sim::Row> rows = {},
@@ -115,11 +115,7 @@ protected:
 
     // The catalog statements since the connect, with where they went.
     std::vector<Seen> seen() const {
-        std::vector<Seen> out;
-        const auto& all = cae::statements_seen();
-        for (size_t i = from_; i < all.size(); ++i)
-            if (all[i].package != "QSIBM1") out.push_back({all[i].package, all[i].section, all[i].text});
-        return out;
+        return statements_since(from_);
     }
 
     template <class Record>

@@ -300,6 +300,8 @@ TEST_F(IbmConnectTest, TheConnectCommandMakesTheRecordItLacksAndConnects) {
     fields("DB2TWO");
     ConnectRequest request{};
     ctx_->first_arg = u32_from_ptr(&request);
+    // The repository step after a connect has tests of its own.
+    ctx_->catalog_off = 1;
     send(CMD_CONNECT);
     EXPECT_EQ(+ctx_->return_code, 0);
     ASSERT_NE(+ctx_->connection, nullptr);
@@ -317,6 +319,7 @@ TEST_F(IbmConnectTest, TheConnectCommandWithoutMemoryForItsRecordFails) {
     connect_case.what = "CMD_CONNECT";
     connect_case.send = [&] {
         ctx_->first_arg = u32_from_ptr(&request);
+        ctx_->catalog_off = 1;
         send(CMD_CONNECT);
     };
     connect_case.give_back = [this] { send(CMD_DISCONNECT); };

@@ -91,6 +91,8 @@ protected:
         request_.mode = 4;
         request_.parent_window = parent_;
         ctx_->first_arg = u32_from_ptr(&request_);
+        // The repository step after a connect has tests of its own.
+        ctx_->catalog_off = 1;
         send(CMD_CONNECT);
     }
     // A case of a table from the start: the client's state (unless it is
@@ -342,6 +344,7 @@ TEST_F(IbmDialogsTest, AReconnectLetsTheEarlierContextGo) {
         request_.mode = 4;
         request_.parent_window = parent_;
         ctx_->first_arg = u32_from_ptr(&request_);
+        ctx_->catalog_off = 1;
         send(CMD_CONNECT);
         EXPECT_EQ(ibm_state().connection_count, disconnected ? 0 : 1);
         EXPECT_EQ((conn(earlier).flags & IBM_COUNTED) == 0, disconnected);

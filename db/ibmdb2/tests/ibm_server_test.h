@@ -4,6 +4,7 @@
 // connect and the client calls it made.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,17 @@ inline const char* const kPlatformAliases[] = {"OS2DB", "DB2TWO", "AIXDB", "AS40
 inline const char kConnectionTest[] = "COMMENT ON TABLE QSCATTBL IS 'Test'";
 inline const char kDecimalCommaQuery[] =
     "SELECT COMMA FROM SYSIBM.SYSPACKAGE WHERE COLLID = 'QSR500  ' AND NAME = 'QSIBM1  ' ";
+
+// A statement the client sent: the package, its section and the text.
+struct Seen {
+    std::string package;
+    int section;
+    std::string text;
+    bool operator==(const Seen& o) const { return package == o.package && section == o.section && text == o.text; }
+};
+inline std::ostream& operator<<(std::ostream& out, const Seen& s) {
+    return out << s.package << " s" << s.section << " \"" << s.text << "\"";
+}
 
 class IbmServerTest : public IbmTest {
 protected:
@@ -85,6 +97,15 @@ protected:
         return out;
     }
     size_t mark() const { return server_.journal().size(); }
+    // The statements from `from` on (an index of cae::statements_seen)
+    // outside package 1, whose statements every connect sends.
+    static std::vector<Seen> statements_since(size_t from) {
+        std::vector<Seen> out;
+        const auto& all = cae::statements_seen();
+        for (size_t i = from; i < all.size(); ++i)
+            if (all[i].package != "QSIBM1") out.push_back({all[i].package, all[i].section, all[i].text});
+        return out;
+    }
 };
 
 }  // namespace ibm_test
