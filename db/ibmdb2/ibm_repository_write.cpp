@@ -14,6 +14,7 @@
 #include "db/common/drv_text.h"
 #include "db/common/host_services.h"
 #include "db/ibmdb2/ibm_catalog.h"
+#include "db/ibmdb2/ibm_ddl.h"
 #include "db/ibmdb2/ibm_repository.h"
 
 namespace {
@@ -25,11 +26,6 @@ constexpr uint32_t kInsertsOnly = 42;
 constexpr uint16_t kSaveLines = 60;
 constexpr uint16_t kDeleteLines = 30;
 constexpr char kDefaultOwner[] = "QSCATOWN";
-
-drv::LineSeed& line_seed() {
-    static drv::LineSeed seed;
-    return seed;
-}
 
 template <typename... Args>
 std::string formatted(const char* format, Args... args) {
@@ -279,7 +275,7 @@ void save_attributes(DriverContext* ctx) {
     const TableEntry* table = first_table(ctx);
     if (!table) return;
     const bool test = ibm_connection(ctx) && ctx->dbms_handle != 0 && ctx->fifth_arg != kInsertsOnly;
-    drv::LineText out(ctx, kSaveLines, drv::extent_width, line_seed());
+    IbmLineText out(ctx, kSaveLines);
     if (test && table_attributes_exist(ctx, table))
         update_table(ctx, out, table);
     else
@@ -296,7 +292,7 @@ void save_attributes(DriverContext* ctx) {
 void delete_attributes(DriverContext* ctx) {
     const TableEntry* table = first_table(ctx);
     if (!table) return;
-    drv::LineText out(ctx, kDeleteLines, drv::extent_width, line_seed());
+    IbmLineText out(ctx, kDeleteLines);
     const std::string owner = owner_name(ctx);
     const std::string name = name_text(ctx, table->name), table_owner = name_text(ctx, table->owner);
     {
