@@ -23,6 +23,13 @@ std::vector<T*> drv_list_items(const HostList* list) {
     return items;
 }
 
+// The TableEntry the host hands in as the first item of first_arg's list;
+// NULL without one.
+inline TableEntry* drv_first_table(const DriverContext* ctx) {
+    const HostList* list = ptr_from_u32<HostList>(ctx->first_arg);
+    return list && list->head ? static_cast<TableEntry*>(list->head->item) : nullptr;
+}
+
 // Frees every item of the list (each a block of the pool) and the list.
 inline void drv_list_free(HostPool* pool, HostList* list) {
     for (void* item = host_list_first(list); item; item = host_list_next(list)) host_mem_free(pool, item);

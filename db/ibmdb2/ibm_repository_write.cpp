@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "db/common/drv_lists.h"
 #include "db/common/catalog_records.h"
 #include "db/common/commands.h"
 #include "db/common/drv_line_text.h"
@@ -266,13 +267,8 @@ void insert_column(DriverContext* ctx, drv::LineText& out, const TableEntry* tab
     s << " '" + drv::host_quoted(ctx, c->comment) + "')";
 }
 
-const TableEntry* first_table(const DriverContext* ctx) {
-    const auto* list = ptr_from_u32<HostList>(ctx->first_arg);
-    return list && list->head ? static_cast<const TableEntry*>(list->head->item) : nullptr;
-}
-
 void save_attributes(DriverContext* ctx) {
-    const TableEntry* table = first_table(ctx);
+    const TableEntry* table = drv_first_table(ctx);
     if (!table) return;
     const bool test = ibm_connection(ctx) && ctx->dbms_handle != 0 && ctx->fifth_arg != kInsertsOnly;
     IbmLineText out(ctx, kSaveLines);
@@ -290,7 +286,7 @@ void save_attributes(DriverContext* ctx) {
 }
 
 void delete_attributes(DriverContext* ctx) {
-    const TableEntry* table = first_table(ctx);
+    const TableEntry* table = drv_first_table(ctx);
     if (!table) return;
     IbmLineText out(ctx, kDeleteLines);
     const std::string owner = owner_name(ctx);

@@ -32,11 +32,6 @@ std::vector<ColumnEntry*> columns_of(const TableEntry* t) {
     return columns;
 }
 
-TableEntry* first_table(const DriverContext* ctx) {
-    const HostList* list = ptr_from_u32<HostList>(ctx->first_arg);
-    return list && list->head ? static_cast<TableEntry*>(list->head->item) : nullptr;
-}
-
 const IndexEntry* first_index(const TableEntry* t) {
     return t->indexes && t->indexes->head ? static_cast<const IndexEntry*>(t->indexes->head->item) : nullptr;
 }
@@ -310,7 +305,7 @@ void inf_ini_option(const char* key, char* out, std::size_t size) {
 }
 
 void inf_ddl_text(DriverContext* ctx, uint16_t command) {
-    TableEntry* t = first_table(ctx);
+    TableEntry* t = drv_first_table(ctx);
     ctx->result = 0;
     if (!t) return;
     switch (command) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "db/common/drv_lists.h"
 #include "db/common/catalog_records.h"
 #include "db/common/commands.h"
 #include "db/common/drv_edit_styles.h"
@@ -206,13 +207,8 @@ void insert_column(DriverContext* ctx, drv::LineText& out, const TableEntry* tab
     end_statement(out, " " + values[kLast] + ")");
 }
 
-const TableEntry* first_table(const DriverContext* ctx) {
-    const auto* list = ptr_from_u32<HostList>(ctx->first_arg);
-    return list && list->head ? static_cast<const TableEntry*>(list->head->item) : nullptr;
-}
-
 void write_attributes(DriverContext* ctx) {
-    const TableEntry* table = first_table(ctx);
+    const TableEntry* table = drv_first_table(ctx);
     if (!table) return;
     const bool test = ctx->dbms_handle != 0 && ctx->fifth_arg != kNothingStored;
     InfLineText out(ctx, kSaveLines);
@@ -230,7 +226,7 @@ void write_attributes(DriverContext* ctx) {
 }
 
 void delete_attributes(DriverContext* ctx) {
-    const TableEntry* table = first_table(ctx);
+    const TableEntry* table = drv_first_table(ctx);
     if (!table) return;
     InfLineText out(ctx, kDeleteLines);
     const std::string name = name_literal(table->name), owner = name_literal(drv_or_empty(table->owner));

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "db/common/drv_lists.h"
 #include "db/common/drv_syntax.h"
 #include "db/common/drv_text.h"
 #include "db/common/host_services.h"
@@ -35,12 +36,6 @@ std::string literal(std::string_view text) {
     std::string sql = "'";
     drv_append_literal(sql, text);
     return sql + "'";
-}
-
-// The table entry the host hands in as the first item of first_arg's list.
-TableEntry* first_table(DriverContext* ctx) {
-    HostList* list = ptr_from_u32<HostList>(ctx->first_arg);
-    return list ? static_cast<TableEntry*>(host_list_first(list)) : nullptr;
 }
 
 std::string table_name(const TableEntry* t) { return std::string(t->name, strnlen(t->name, sizeof t->name)); }
@@ -134,7 +129,7 @@ std::string mss_ddl_table_name(DriverContext* ctx, const TableEntry* table) {
 
 void mss_create_table_text(DriverContext* ctx) {
     const bool map_host_types = ctx->dbms_handle == 0 && ctx->types_are_native == 0;
-    column_statement(ctx, first_table(ctx), [&](TableEntry* t, drv::SyntaxWriter& s) {
+    column_statement(ctx, drv_first_table(ctx), [&](TableEntry* t, drv::SyntaxWriter& s) {
         s.piece({"CREATE TABLE ", mss_ddl_table_name(ctx, t), " "});
         s.write("(");
         for_each_column(t, [&](ColumnEntry* c, bool last) {
@@ -149,7 +144,7 @@ void mss_create_table_text(DriverContext* ctx) {
 }
 
 void mss_add_column_text(DriverContext* ctx) {
-    column_statement(ctx, first_table(ctx), [&](TableEntry* t, drv::SyntaxWriter& s) {
+    column_statement(ctx, drv_first_table(ctx), [&](TableEntry* t, drv::SyntaxWriter& s) {
         s.piece({"ALTER TABLE ", mss_ddl_table_name(ctx, t), "   ADD "});
         for_each_column(t, [&](ColumnEntry* c, bool last) {
             s.piece({column_definition(ctx, c, type_text(ctx, c, nullptr)), last ? "" : ","});
@@ -159,7 +154,7 @@ void mss_add_column_text(DriverContext* ctx) {
 }
 
 void mss_drop_table_text(DriverContext* ctx) {
-    TableEntry* t = first_table(ctx);
+    TableEntry* t = drv_first_table(ctx);
     if (!t) return;
     drv::OwnSyntaxStream s(ctx, kStatementLines);
     if (!s.open()) return;
@@ -167,7 +162,7 @@ void mss_drop_table_text(DriverContext* ctx) {
 }
 
 void mss_create_index_text(DriverContext* ctx) {
-    TableEntry* t = first_table(ctx);
+    TableEntry* t = drv_first_table(ctx);
     const IndexEntry* x = first_index(t);
     if (!x) return;
     column_statement(ctx, t, [&](TableEntry*, drv::SyntaxWriter& s) {
@@ -184,7 +179,7 @@ void mss_create_index_text(DriverContext* ctx) {
 }
 
 void mss_drop_index_text(DriverContext* ctx) {
-    TableEntry* t = first_table(ctx);
+    TableEntry* t = drv_first_table(ctx);
     const IndexEntry* x = first_index(t);
     if (!x) return;
     drv::OwnSyntaxStream s(ctx, kStatementLines);
@@ -195,7 +190,7 @@ void mss_drop_index_text(DriverContext* ctx) {
 // sp_rename takes the old name as a name the server parses, so it is
 // delimited before it becomes a literal; the new name is taken as it is.
 void mss_rename_table_text(DriverContext* ctx) {
-    TableEntry* t = first_table(ctx);
+    TableEntry* t = drv_first_table(ctx);
     if (!t) return;
     drv::OwnSyntaxStream s(ctx, kStatementLines);
     if (!s.open()) return;
@@ -204,7 +199,7 @@ void mss_rename_table_text(DriverContext* ctx) {
 }
 
 void mss_rename_column_text(DriverContext* ctx) {
-    column_statement(ctx, first_table(ctx), [&](TableEntry* t, drv::SyntaxWriter& s) {
+    column_statement(ctx, drv_first_table(ctx), [&](TableEntry* t, drv::SyntaxWriter& s) {
         const std::string table = mss_delimited_name(ctx, table_name(t));
         for_each_column(t, [&](ColumnEntry* c, bool last) {
             const std::string old_name = table + "." + mss_delimited_name(ctx, name_text(c->old_name));

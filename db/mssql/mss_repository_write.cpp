@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "db/common/drv_lists.h"
 #include "db/common/catalog_records.h"
 #include "db/common/drv_column_attributes.h"
 #include "db/common/drv_edit_styles.h"
@@ -291,16 +292,11 @@ private:
     SyntaxWriter writer_;
 };
 
-const TableEntry* first_table(const DriverContext* ctx) {
-    const HostList* list = ptr_from_u32<HostList>(ctx->first_arg);
-    return list && list->head ? static_cast<const TableEntry*>(list->head->item) : nullptr;
-}
-
 }  // namespace
 
 void mss_write_attributes(DriverContext* ctx) {
     ctx->return_code = STATUS_OK;
-    const TableEntry* table = first_table(ctx);
+    const TableEntry* table = drv_first_table(ctx);
     if (!table) return;
     Stream stream(ctx, kSaveAttributesLines);
     if (!stream.open()) return;
@@ -329,7 +325,7 @@ void mss_write_attributes(DriverContext* ctx) {
 // Code 150 follows a rename: the rows of the table's previous name go.
 void mss_delete_attributes(DriverContext* ctx, int16_t flag) {
     ctx->return_code = STATUS_OK;
-    const TableEntry* table = first_table(ctx);
+    const TableEntry* table = drv_first_table(ctx);
     if (!table) return;
     Stream stream(ctx, kDeleteAttributesLines);
     if (!stream.open()) return;
