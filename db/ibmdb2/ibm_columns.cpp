@@ -110,8 +110,7 @@ bool is_catalog_column(DriverContext* ctx, ColumnEntry* column) {
 ColumnEntry* new_column(DriverContext* ctx, TableEntry* table, ColumnRow& row, uint16_t platform) {
     auto* column = ibm_new_record<ColumnEntry>(ctx);
     if (!column) return nullptr;
-    host_str_trim_right(row.name, ' ');
-    column->name = drv_pool_copy(ctx, row.name);
+    column->name = drv_pool_copy(ctx, ibm_row_text(row.name));
     if (!column->name) {
         host_mem_free(ctx->pool, column);
         return nullptr;

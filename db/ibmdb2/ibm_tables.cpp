@@ -84,24 +84,18 @@ std::string all_tables_text(const DriverContext* ctx) {
     return text;
 }
 
-bool is_upper_case(const char* name) {
-    char upper[IBM_NAME_SIZE];
-    std::strcpy(upper, name);
-    AnsiUpper(upper);
-    return lstrcmp(upper, name) == 0;
-}
-
-void copy_trimmed(char* field, std::size_t size, char* text) {
-    host_str_trim_right(text, ' ');
-    drv_copy_bounded(field, size, text);
+bool is_upper_case(const std::string& name) {
+    std::string upper = name;
+    AnsiUpper(upper.data());
+    return lstrcmp(upper.c_str(), name.c_str()) == 0;
 }
 
 // What an alias stands for: base name, base creator, location.
-void fill_alias(TableEntry* entry, ListRow& row) {
+void fill_alias(TableEntry* entry, const ListRow& row) {
     entry->is_synonym = 1;
-    copy_trimmed(entry->alias_base_name, IBM_NAME_SIZE, row.base_name);
-    copy_trimmed(entry->alias_base_owner, IBM_CREATOR_SIZE, row.base_creator);
-    copy_trimmed(entry->alias_location, 17, row.location);
+    drv_copy_bounded(entry->alias_base_name, IBM_NAME_SIZE, ibm_row_text(row.base_name));
+    drv_copy_bounded(entry->alias_base_owner, IBM_CREATOR_SIZE, ibm_row_text(row.base_creator));
+    drv_copy_bounded(entry->alias_location, 17, ibm_row_text(row.location));
 }
 
 // The list's own reading of the type: 'V' a view, 'A' an alias, any other
@@ -177,7 +171,7 @@ void ibm_list_tables(DriverContext* ctx) {
         output.text(row.location);
     }
     ibm_read_catalog(ctx, {kTableListSection, text.c_str(), nullptr, &output}, [&] {
-        if (!(conn->flags & IBM_DELIMIT) && !is_upper_case(row.table.name)) return true;
+        if (!(conn->flags & IBM_DELIMIT) && !is_upper_case(ibm_row_text(row.table.name))) return true;
         return append_or_free(ctx, list, list_entry(ctx, row));
     });
     hand_over(ctx, list);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "db/common/drv_messages.h"
+#include "db/common/drv_text.h"
 #include "db/common/host_services.h"
 #include "db/ibmdb2/ibm_catalog.h"
 
@@ -89,7 +90,7 @@ void ibm_get_view_text(DriverContext* ctx) {
     const int rows = ibm_read_catalog(
         ctx, query,
         [&] {
-            text += row;
+            text += drv_field_text(row, sizeof row);
             text += "\r\n";
             return true;
         },

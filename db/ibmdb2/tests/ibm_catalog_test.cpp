@@ -626,6 +626,47 @@ TEST_F(IbmCatalogTest, OverlongCatalogStatementIsRefused) {
     EXPECT_EQ(seen(), std::vector<Seen>{});
 }
 
+// A value as long as its variable comes without a NUL: the list takes the
+// name and the creator whole and reads no further, and what an alias
+// stands for is cut to its fields.
+TEST_F(IbmCatalogTest, ValuesThatFillTheirVariablesAreReadNoFurther) {
+    const std::string name = "NINETEEN_CHARACTERS", creator = "NINECHARS", location = "LOCATION_OF_19_CHRS";
+    connect("MVSDB", "dbadm,delimitidentifier='no'");
+    answer("SELECT DBADMAUTH FROM SYSIBM.SYSDBAUTH WHERE GRANTEE = 'BOB' ", {text_column("DBADMAUTH", 1)},
+           {{text("Y")}});
+    answer("SELECT CREATOR, NAME, COLCOUNT, TYPE, TBNAME, TBCREATOR, LOCATION FROM SYSIBM.SYSTABLES ",
+           {text_column("CREATOR", 9), text_column("NAME", 19), small_column("COLCOUNT"), text_column("TYPE", 1),
+            text_column("TBNAME", 19), text_column("TBCREATOR", 9), text_column("LOCATION", 19)},
+           {{text(creator), text(name), number(4), text("A"), text(name), text(creator), text(location)}});
+    read(CMD_LIST_TABLES);
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
+    const std::vector<TableEntry*> tables = items<TableEntry>();
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(std::string(tables[0]->name), name);
+    EXPECT_EQ(std::string(tables[0]->owner), creator);
+    EXPECT_EQ(+tables[0]->column_count, 4);
+    EXPECT_EQ(std::string(tables[0]->alias_base_name), name.substr(0, 18));
+    EXPECT_EQ(std::string(tables[0]->alias_base_owner), creator.substr(0, 8));
+    EXPECT_EQ(std::string(tables[0]->alias_location), location.substr(0, 16));
+    disconnect();
+
+    connect("DB2TWO");
+    answer(kDb2Columns,
+           {text_column("NAME", 19), text_column("COLTYPE", 8), text_column("NULLS", 1), small_column("LENGTH"),
+            small_column("SCALE"), small_column("COLNO")},
+           {{text(name), text("INTEGER "), text("N"), number(4), number(0), number(0)}});
+    list_columns(table_entry("STAFF", "BOB"));
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
+    const std::vector<ColumnEntry*> columns = items<ColumnEntry>();
+    ASSERT_EQ(columns.size(), 1u);
+    EXPECT_EQ(std::string(columns[0]->name), name);
+    EXPECT_EQ(+columns[0]->type_id, 5);
+    const IbmColumnCache* cache = ibm_column_cache(ctx_);
+    ASSERT_NE(cache, nullptr);
+    ASSERT_EQ(cache->count, 1);
+    EXPECT_EQ(std::string(cache->names[0]), name);
+}
+
 // ---- View text ----
 
 const char kViewText[] = "SELECT SEQNO, TEXT FROM SYSIBM.SYSVIEWS WHERE NAME = ?  AND CREATOR = ? ORDER BY SEQNO";
@@ -647,6 +688,8 @@ TEST_F(IbmCatalogTest, ViewTextFromItsQueryOn) {
         {"no keyword", {"VALUES 1"}, ""},
         {"rows longer than a buffer step", {"select " + long_row, long_row},
          "select " + long_row + "\r\n" + long_row + "\r\n"},
+        {"a row that fills the row buffer", {"select " + std::string(3493, 'x')},
+         "select " + std::string(3493, 'x') + "\r\n"},
     };
     connect("DB2TWO", "delimitidentifier='no'");
     for (const Case& c : cases) {
