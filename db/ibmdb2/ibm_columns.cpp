@@ -128,6 +128,17 @@ bool append_or_free(DriverContext* ctx, HostList* list, ColumnEntry* column) {
     return ibm_append_record(ctx, list, column, column ? column->name : nullptr);
 }
 
+// A copy of the host's column with a name of its own, or NULL.
+ColumnEntry* copy_of_column(DriverContext* ctx, const ColumnEntry& host_column) {
+    auto* column = ibm_new_record<ColumnEntry>(ctx);
+    if (!column) return nullptr;
+    std::memcpy(column, &host_column, sizeof *column);
+    column->name = drv_pool_copy(ctx, host_column.name);
+    if (column->name || !host_column.name) return column;
+    host_mem_free(ctx->pool, column);
+    return nullptr;
+}
+
 KeyTable* new_key_table(DriverContext* ctx) {
     return host_keytable_create(kColumnKeyFlags, drv_key_self, 1, 0, ctx->pool, 0);
 }
@@ -169,10 +180,11 @@ void ibm_list_columns(DriverContext* ctx) {
         return;
     }
     table->attributes_read = 0;
+    HostList* list = host_list_create(ctx->pool, 0);
+    if (!list) return;
     const IbmConnection* conn = ibm_connection(ctx);
     const uint16_t platform = conn->platform;
     IbmColumnCache* cache = keeps_cache(platform) ? cache_to_fill(ctx) : nullptr;
-    HostList* list = host_list_create(ctx->pool, 0);
     const bool sqlds = platform == IBM_PLATFORM_SQLDS;
     const std::string text = ibm_catalog_text(
         ctx, sqlds ? "SELECT CNAME, COLTYPE, NULLS, SYSLENGTH, COLNO FROM %s.SYSCOLUMNS WHERE CREATOR = ?  AND "
@@ -226,13 +238,14 @@ void ibm_get_column_attributes(DriverContext* ctx) {
     const char* table = drv_or_empty(ctx->text);
     const auto* host_column = ptr_from_u32<const ColumnEntry>(ctx->first_arg);
     if (!host_column) return;
-    auto* column = ibm_new_record<ColumnEntry>(ctx);
-    if (!column) return;
-    std::memcpy(column, host_column, sizeof *column);
-    column->name = drv_pool_copy(ctx, host_column->name);
-    drv_copy_bounded(column->table_name, sizeof column->table_name, table);
     HostList* list = host_list_create(ctx->pool, 0);
-    append_or_free(ctx, list, column);
+    if (!list) return;
+    ColumnEntry* column = copy_of_column(ctx, *host_column);
+    if (!append_or_free(ctx, list, column)) {
+        host_list_destroy(list);
+        return;
+    }
+    drv_copy_bounded(column->table_name, sizeof column->table_name, table);
     if (!ctx->catalog_off) {
         KeyTable* keys = new_key_table(ctx);
         if (keys) add_key(ctx, keys, column, table, ctx->owner, false);

@@ -159,6 +159,7 @@ void ibm_list_tables(DriverContext* ctx) {
     start_command(ctx);
     IbmConnection* conn = ibm_connection(ctx);
     HostList* list = host_list_create(ctx->pool, 0);
+    if (!list) return;
     if (conn->dba_state == IBM_DBA_TEST) ibm_check_dba_authority(ctx);
     ibm_sqlca().sqlcode = 0;
     const std::string text = conn->dba_state == kDbaYes ? all_tables_text(ctx) : granted_tables_text(ctx);
@@ -185,6 +186,7 @@ void ibm_describe_table(DriverContext* ctx) {
     }
     const IbmConnection* conn = ibm_connection(ctx);
     HostList* list = host_list_create(ctx->pool, 0);
+    if (!list) return;
     const std::string text =
         ibm_catalog_text(ctx, is_sqlds(conn) ? "SELECT NCOLS, TYPE FROM %s.SYSCATALOG WHERE CREATOR = ?  AND TNAME = ? "
                                              : "SELECT COLCOUNT, TYPE FROM %s.SYSTABLES WHERE CREATOR = ?  AND NAME = ? ");

@@ -91,7 +91,7 @@ protected:
     }
 
     void answer(const std::string& sql, std::vector<sim::Column> columns, std::vector<sim::Row> rows = {},
-                int fetch_error_after = -1) {
+                int fetch_error_after = -1, int uses = 1) {
         sim::Rule rule;
         rule.match.text = sql;
         sim::ResultSet result;
@@ -102,7 +102,7 @@ protected:
             result.fetch_error = sim::Error{-904, "Resource unavailable.", 0, 0, sim::Origin::Server, "57011"};
         }
         rule.reply.results.push_back(result);
-        rule.uses = 1;
+        rule.uses = uses;
         server_.add_rule(rule);
     }
     void refuse(const std::string& sql, int32_t number) {
@@ -665,6 +665,56 @@ TEST_F(IbmCatalogTest, ValuesThatFillTheirVariablesAreReadNoFurther) {
     ASSERT_NE(cache, nullptr);
     ASSERT_EQ(cache->count, 1);
     EXPECT_EQ(std::string(cache->names[0]), name);
+}
+
+// Under every host allocation failure each read answers what it could
+// build, with return code 0, and leaves nothing behind.
+TEST_F(IbmCatalogTest, EveryAllocationFailureLeavesNothingBehind) {
+    connect("DB2TWO");
+    answer(kDb2Grants_Bob, table_columns(false),
+           {{text("BOB"), text("STAFF"), number(4), text("T")}, {text("BOB"), text("DEPT"), number(2), text("V")}}, -1,
+           -1);
+    answer("SELECT COLCOUNT, TYPE FROM SYSIBM.SYSTABLES WHERE CREATOR = ?  AND NAME = ? ",
+           {small_column("COLCOUNT"), text_column("TYPE", 1)}, {{number(3), text("T")}}, -1, -1);
+    answer(kDb2Columns, column_columns(false), numbered_columns(3, "A"), -1, -1);
+    answer("SELECT SEQNO, TEXT FROM SYSIBM.SYSVIEWS WHERE NAME = ?  AND CREATOR = ? ORDER BY SEQNO",
+           {small_column("SEQNO"), {"TEXT", sim::Kind::Text, 3500}},
+           {{number(0), text("SELECT A")}, {number(1), text(" FROM T")}}, -1, -1);
+    set_to(ctx_, &ctx_->owner, "BOB");
+    set_to(ctx_, &ctx_->text, "STAFF");
+    TableEntry* table = table_entry("STAFF", "BOB");
+    ColumnEntry host_column = {};
+    char column_name[] = "A1";
+    host_column.name = column_name;
+    struct Command {
+        uint16_t code;
+        uint16_t entries;  // of a full list; 0 for one block
+    };
+    std::vector<AllocationFailureCase> cases;
+    for (const Command& command :
+         {Command{CMD_LIST_TABLES, 2}, Command{CMD_GET_TABLE, 1}, Command{CMD_GET_TABLE_ATTRIBUTES, 1},
+          Command{CMD_LIST_COLUMNS, 3}, Command{CMD_GET_VIEW_TEXT, 0}, Command{CMD_GET_COLUMN_ATTRIBUTES, 1}}) {
+        AllocationFailureCase c;
+        c.what = "command " + std::to_string(command.code);
+        c.send = [this, command, table, &host_column] {
+            ctx_->first_arg = command.code == CMD_LIST_COLUMNS            ? u32_from_ptr(table)
+                              : command.code == CMD_GET_COLUMN_ATTRIBUTES ? u32_from_ptr(&host_column)
+                                                                          : 0;
+            send(command.code);
+            kind_ = command.code;
+        };
+        c.give_back = [this] {
+            give_back_result();
+            ibm_free_column_cache(ctx_);
+        };
+        c.outcome = {0, ""};
+        c.ran_through = [command](const DriverContext* ctx) {
+            if (!ctx->result) return false;
+            return command.entries == 0 || host_list_count(ptr_from_u32<HostList>(ctx->result)) == command.entries;
+        };
+        cases.push_back(c);
+    }
+    run_until_memory_suffices(cases);
 }
 
 // ---- View text ----
