@@ -45,11 +45,14 @@ IbmColumnCache* cache_to_fill(DriverContext* ctx) {
 }
 
 // A table of more columns than the cache holds keeps the first ones; the
-// key readers ask SYSCOLUMNS for the others.
-void cache_name(DriverContext* ctx, IbmColumnCache* cache, const char* name) {
-    if (!cache || cache->count >= IBM_CACHE_COLUMNS) return;
+// key readers ask SYSCOLUMNS for the others.  False when the name could not
+// be copied: a name left out would move every later one to the wrong
+// column number, so the caller stops filling.
+bool cache_name(DriverContext* ctx, IbmColumnCache* cache, const char* name) {
+    if (!cache || cache->count >= IBM_CACHE_COLUMNS) return true;
     char* copy = drv_pool_copy(ctx, name);
     if (copy) cache->names[cache->count++] = copy;
+    return copy != nullptr;
 }
 
 // One row of SYSCOLUMNS; SQL/DS has no scale column.
@@ -198,7 +201,7 @@ void ibm_list_columns(DriverContext* ctx) {
     const int rows = ibm_read_catalog(
         ctx, {sqlds ? kSqldsColumnsSection : kColumnsSection, text.c_str(), &input, &output}, [&] {
             ColumnEntry* column = new_column(ctx, table, row, platform);
-            if (column) cache_name(ctx, cache, column->name);
+            if (column && !cache_name(ctx, cache, column->name)) cache = nullptr;
             return append_or_free(ctx, list, column);
         });
     ctx->text = host_text;

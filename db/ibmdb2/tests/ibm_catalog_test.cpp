@@ -668,7 +668,8 @@ TEST_F(IbmCatalogTest, ValuesThatFillTheirVariablesAreReadNoFurther) {
 }
 
 // Under every host allocation failure each read answers what it could
-// build, with return code 0, and leaves nothing behind.
+// build, with return code 0, and leaves nothing behind; the cache keeps
+// every name it holds at its column's position.
 TEST_F(IbmCatalogTest, EveryAllocationFailureLeavesNothingBehind) {
     connect("DB2TWO");
     answer(kDb2Grants_Bob, table_columns(false),
@@ -705,11 +706,17 @@ TEST_F(IbmCatalogTest, EveryAllocationFailureLeavesNothingBehind) {
         };
         c.give_back = [this] {
             give_back_result();
+            if (const IbmColumnCache* cache = ibm_column_cache(ctx_)) {
+                for (uint16_t i = 0; i < cache->count; ++i)
+                    EXPECT_EQ(std::string(cache->names[i]), "A" + std::to_string(i + 1)) << "cached name " << i;
+            }
             ibm_free_column_cache(ctx_);
         };
         c.outcome = {0, ""};
         c.ran_through = [command](const DriverContext* ctx) {
             if (!ctx->result) return false;
+            if (command.code == CMD_LIST_COLUMNS && (!ibm_column_cache(ctx) || ibm_column_cache(ctx)->count != 3))
+                return false;
             return command.entries == 0 || host_list_count(ptr_from_u32<HostList>(ctx->result)) == command.entries;
         };
         cases.push_back(c);
