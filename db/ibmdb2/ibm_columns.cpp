@@ -174,7 +174,7 @@ void ibm_list_columns(DriverContext* ctx) {
     ctx->return_code = 0;
     ctx->result = 0;
     auto* table = ptr_from_u32<TableEntry>(ctx->first_arg);
-    if (!table) return;
+    if (!table || !ibm_connection(ctx)) return;
     char* const host_text = ctx->text;
     const bool alias = table->is_synonym != 0;
     if (!ibm_catalog_table_names(ctx, alias ? table->alias_base_owner : table->owner,

@@ -158,6 +158,7 @@ void ibm_check_dba_authority(DriverContext* ctx) {
 void ibm_list_tables(DriverContext* ctx) {
     start_command(ctx);
     IbmConnection* conn = ibm_connection(ctx);
+    if (!conn) return;
     HostList* list = host_list_create(ctx->pool, 0);
     if (!list) return;
     if (conn->dba_state == IBM_DBA_TEST) ibm_check_dba_authority(ctx);
@@ -180,11 +181,12 @@ void ibm_list_tables(DriverContext* ctx) {
 
 void ibm_describe_table(DriverContext* ctx) {
     start_command(ctx);
+    const IbmConnection* conn = ibm_connection(ctx);
+    if (!conn) return;
     if (!ibm_catalog_table_names(ctx, ctx->owner, ctx->text)) {
         drv_fail_with(ctx, IBM_STR_NAME_TOO_LONG);
         return;
     }
-    const IbmConnection* conn = ibm_connection(ctx);
     HostList* list = host_list_create(ctx->pool, 0);
     if (!list) return;
     const std::string text =

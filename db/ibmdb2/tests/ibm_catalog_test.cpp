@@ -784,6 +784,25 @@ TEST_F(IbmCatalogTest, ViewTextWithoutRowsOrAfterAnError) {
     EXPECT_EQ(+ctx_->result, 0u) << "half a definition is none";
 }
 
+// ---- Without a connection record ----
+
+// Before the login, or after the disconnect, the reads answer nothing and
+// call nothing of the client.
+TEST_F(IbmCatalogTest, ReadsWithoutAConnectionRecordAnswerNothing) {
+    set_to(ctx_, &ctx_->owner, "BOB");
+    set_to(ctx_, &ctx_->text, "STAFF");
+    TableEntry* table = table_entry("STAFF", "BOB");
+    for (const uint16_t command :
+         {CMD_LIST_TABLES, CMD_GET_TABLE, CMD_GET_TABLE_ATTRIBUTES, CMD_LIST_COLUMNS, CMD_GET_VIEW_TEXT}) {
+        SCOPED_TRACE("command " + std::to_string(command));
+        ctx_->first_arg = command == CMD_LIST_COLUMNS ? u32_from_ptr(table) : 0;
+        read(command);
+        EXPECT_EQ(+ctx_->return_code, 0);
+        EXPECT_EQ(+ctx_->result, 0u);
+    }
+    EXPECT_EQ(calls(), std::vector<std::string>{});
+}
+
 // ---- Attribute commands ----
 
 TEST_F(IbmCatalogTest, OneColumnsAttributesGoToACopy) {
