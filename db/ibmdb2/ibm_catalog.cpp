@@ -151,17 +151,19 @@ void IbmTableRow::bind(IbmCatalogVariables& output) {
     output.text(type);
 }
 
+std::string ibm_row_text(const char* buffer, std::size_t size) {
+    return std::string(drv_trim_trailing_blanks(drv_field_text(buffer, size)));
+}
+
 TableEntry* ibm_new_table_entry(DriverContext* ctx, IbmTableRow& row) {
     auto* entry = ibm_new_record<TableEntry>(ctx);
     if (!entry) return nullptr;
-    host_str_trim_right(row.creator, ' ');
-    host_str_trim_right(row.name, ' ');
-    entry->owner = drv_pool_copy(ctx, row.creator);
+    entry->owner = drv_pool_copy(ctx, ibm_row_text(row.creator));
     if (!entry->owner) {
         host_mem_free(ctx->pool, entry);
         return nullptr;
     }
-    drv_copy_bounded(entry->name, sizeof entry->name, row.name);
+    drv_copy_bounded(entry->name, sizeof entry->name, ibm_row_text(row.name));
     ctx->first_arg = u32_from_ptr(entry);
     ctx->second_arg = u32_from_ptr(entry->owner);
     ibm_is_system_table(ctx);

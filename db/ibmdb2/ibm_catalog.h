@@ -109,6 +109,15 @@ Record* ibm_new_record(DriverContext* ctx) {
 // it in the list, false, with the record and the one text it owns freed.
 bool ibm_append_record(DriverContext* ctx, HostList* list, void* record, char* owned_text);
 
+// The text a character variable of a fetched row holds, without its
+// trailing blanks: up to its NUL, or the whole buffer when the value filled
+// it exactly (the client then writes no NUL).
+std::string ibm_row_text(const char* buffer, std::size_t size);
+template <std::size_t N>
+std::string ibm_row_text(const char (&buffer)[N]) {
+    return ibm_row_text(buffer, N);
+}
+
 // One row of a table read: creator, name, column count and type code.
 struct IbmTableRow {
     char creator[IBM_CREATOR_SIZE];

@@ -45,11 +45,14 @@ IbmColumnCache* cache_to_fill(DriverContext* ctx) {
 }
 
 // A table of more columns than the cache holds keeps the first ones; the
-// key readers ask SYSCOLUMNS for the others.
-void cache_name(DriverContext* ctx, IbmColumnCache* cache, const char* name) {
-    if (!cache || cache->count >= IBM_CACHE_COLUMNS) return;
+// key readers ask SYSCOLUMNS for the others.  False when the name could not
+// be copied: a name left out would move every later one to the wrong
+// column number, so the caller stops filling.
+bool cache_name(DriverContext* ctx, IbmColumnCache* cache, const char* name) {
+    if (!cache || cache->count >= IBM_CACHE_COLUMNS) return true;
     char* copy = drv_pool_copy(ctx, name);
     if (copy) cache->names[cache->count++] = copy;
+    return copy != nullptr;
 }
 
 // One row of SYSCOLUMNS; SQL/DS has no scale column.
@@ -110,8 +113,7 @@ bool is_catalog_column(DriverContext* ctx, ColumnEntry* column) {
 ColumnEntry* new_column(DriverContext* ctx, TableEntry* table, ColumnRow& row, uint16_t platform) {
     auto* column = ibm_new_record<ColumnEntry>(ctx);
     if (!column) return nullptr;
-    host_str_trim_right(row.name, ' ');
-    column->name = drv_pool_copy(ctx, row.name);
+    column->name = drv_pool_copy(ctx, ibm_row_text(row.name));
     if (!column->name) {
         host_mem_free(ctx->pool, column);
         return nullptr;
@@ -127,6 +129,17 @@ ColumnEntry* new_column(DriverContext* ctx, TableEntry* table, ColumnRow& row, u
 
 bool append_or_free(DriverContext* ctx, HostList* list, ColumnEntry* column) {
     return ibm_append_record(ctx, list, column, column ? column->name : nullptr);
+}
+
+// A copy of the host's column with a name of its own, or NULL.
+ColumnEntry* copy_of_column(DriverContext* ctx, const ColumnEntry& host_column) {
+    auto* column = ibm_new_record<ColumnEntry>(ctx);
+    if (!column) return nullptr;
+    std::memcpy(column, &host_column, sizeof *column);
+    column->name = drv_pool_copy(ctx, host_column.name);
+    if (column->name || !host_column.name) return column;
+    host_mem_free(ctx->pool, column);
+    return nullptr;
 }
 
 KeyTable* new_key_table(DriverContext* ctx) {
@@ -161,7 +174,7 @@ void ibm_list_columns(DriverContext* ctx) {
     ctx->return_code = 0;
     ctx->result = 0;
     auto* table = ptr_from_u32<TableEntry>(ctx->first_arg);
-    if (!table) return;
+    if (!table || !ibm_connection(ctx)) return;
     char* const host_text = ctx->text;
     const bool alias = table->is_synonym != 0;
     if (!ibm_catalog_table_names(ctx, alias ? table->alias_base_owner : table->owner,
@@ -170,10 +183,11 @@ void ibm_list_columns(DriverContext* ctx) {
         return;
     }
     table->attributes_read = 0;
+    HostList* list = host_list_create(ctx->pool, 0);
+    if (!list) return;
     const IbmConnection* conn = ibm_connection(ctx);
     const uint16_t platform = conn->platform;
     IbmColumnCache* cache = keeps_cache(platform) ? cache_to_fill(ctx) : nullptr;
-    HostList* list = host_list_create(ctx->pool, 0);
     const bool sqlds = platform == IBM_PLATFORM_SQLDS;
     const std::string text = ibm_catalog_text(
         ctx, sqlds ? "SELECT CNAME, COLTYPE, NULLS, SYSLENGTH, COLNO FROM %s.SYSCOLUMNS WHERE CREATOR = ?  AND "
@@ -187,7 +201,7 @@ void ibm_list_columns(DriverContext* ctx) {
     const int rows = ibm_read_catalog(
         ctx, {sqlds ? kSqldsColumnsSection : kColumnsSection, text.c_str(), &input, &output}, [&] {
             ColumnEntry* column = new_column(ctx, table, row, platform);
-            if (column) cache_name(ctx, cache, column->name);
+            if (column && !cache_name(ctx, cache, column->name)) cache = nullptr;
             return append_or_free(ctx, list, column);
         });
     ctx->text = host_text;
@@ -227,13 +241,14 @@ void ibm_get_column_attributes(DriverContext* ctx) {
     const char* table = drv_or_empty(ctx->text);
     const auto* host_column = ptr_from_u32<const ColumnEntry>(ctx->first_arg);
     if (!host_column) return;
-    auto* column = ibm_new_record<ColumnEntry>(ctx);
-    if (!column) return;
-    std::memcpy(column, host_column, sizeof *column);
-    column->name = drv_pool_copy(ctx, host_column->name);
-    drv_copy_bounded(column->table_name, sizeof column->table_name, table);
     HostList* list = host_list_create(ctx->pool, 0);
-    append_or_free(ctx, list, column);
+    if (!list) return;
+    ColumnEntry* column = copy_of_column(ctx, *host_column);
+    if (!append_or_free(ctx, list, column)) {
+        host_list_destroy(list);
+        return;
+    }
+    drv_copy_bounded(column->table_name, sizeof column->table_name, table);
     if (!ctx->catalog_off) {
         KeyTable* keys = new_key_table(ctx);
         if (keys) add_key(ctx, keys, column, table, ctx->owner, false);

@@ -84,24 +84,18 @@ std::string all_tables_text(const DriverContext* ctx) {
     return text;
 }
 
-bool is_upper_case(const char* name) {
-    char upper[IBM_NAME_SIZE];
-    std::strcpy(upper, name);
-    AnsiUpper(upper);
-    return lstrcmp(upper, name) == 0;
-}
-
-void copy_trimmed(char* field, std::size_t size, char* text) {
-    host_str_trim_right(text, ' ');
-    drv_copy_bounded(field, size, text);
+bool is_upper_case(const std::string& name) {
+    std::string upper = name;
+    AnsiUpper(upper.data());
+    return lstrcmp(upper.c_str(), name.c_str()) == 0;
 }
 
 // What an alias stands for: base name, base creator, location.
-void fill_alias(TableEntry* entry, ListRow& row) {
+void fill_alias(TableEntry* entry, const ListRow& row) {
     entry->is_synonym = 1;
-    copy_trimmed(entry->alias_base_name, IBM_NAME_SIZE, row.base_name);
-    copy_trimmed(entry->alias_base_owner, IBM_CREATOR_SIZE, row.base_creator);
-    copy_trimmed(entry->alias_location, 17, row.location);
+    drv_copy_bounded(entry->alias_base_name, IBM_NAME_SIZE, ibm_row_text(row.base_name));
+    drv_copy_bounded(entry->alias_base_owner, IBM_CREATOR_SIZE, ibm_row_text(row.base_creator));
+    drv_copy_bounded(entry->alias_location, 17, ibm_row_text(row.location));
 }
 
 // The list's own reading of the type: 'V' a view, 'A' an alias, any other
@@ -164,7 +158,9 @@ void ibm_check_dba_authority(DriverContext* ctx) {
 void ibm_list_tables(DriverContext* ctx) {
     start_command(ctx);
     IbmConnection* conn = ibm_connection(ctx);
+    if (!conn) return;
     HostList* list = host_list_create(ctx->pool, 0);
+    if (!list) return;
     if (conn->dba_state == IBM_DBA_TEST) ibm_check_dba_authority(ctx);
     ibm_sqlca().sqlcode = 0;
     const std::string text = conn->dba_state == kDbaYes ? all_tables_text(ctx) : granted_tables_text(ctx);
@@ -177,7 +173,7 @@ void ibm_list_tables(DriverContext* ctx) {
         output.text(row.location);
     }
     ibm_read_catalog(ctx, {kTableListSection, text.c_str(), nullptr, &output}, [&] {
-        if (!(conn->flags & IBM_DELIMIT) && !is_upper_case(row.table.name)) return true;
+        if (!(conn->flags & IBM_DELIMIT) && !is_upper_case(ibm_row_text(row.table.name))) return true;
         return append_or_free(ctx, list, list_entry(ctx, row));
     });
     hand_over(ctx, list);
@@ -185,12 +181,14 @@ void ibm_list_tables(DriverContext* ctx) {
 
 void ibm_describe_table(DriverContext* ctx) {
     start_command(ctx);
+    const IbmConnection* conn = ibm_connection(ctx);
+    if (!conn) return;
     if (!ibm_catalog_table_names(ctx, ctx->owner, ctx->text)) {
         drv_fail_with(ctx, IBM_STR_NAME_TOO_LONG);
         return;
     }
-    const IbmConnection* conn = ibm_connection(ctx);
     HostList* list = host_list_create(ctx->pool, 0);
+    if (!list) return;
     const std::string text =
         ibm_catalog_text(ctx, is_sqlds(conn) ? "SELECT NCOLS, TYPE FROM %s.SYSCATALOG WHERE CREATOR = ?  AND TNAME = ? "
                                              : "SELECT COLCOUNT, TYPE FROM %s.SYSTABLES WHERE CREATOR = ?  AND NAME = ? ");

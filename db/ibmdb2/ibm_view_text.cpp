@@ -6,6 +6,7 @@
 #include <string>
 
 #include "db/common/drv_messages.h"
+#include "db/common/drv_text.h"
 #include "db/common/host_services.h"
 #include "db/ibmdb2/ibm_catalog.h"
 
@@ -65,6 +66,7 @@ char* pool_text(DriverContext* ctx, const std::string& text) {
 void ibm_get_view_text(DriverContext* ctx) {
     ctx->return_code = 0;
     ctx->result = 0;
+    if (!ibm_connection(ctx)) return;
     IbmCatalogNames& names = ibm_catalog_names();
     if (!ibm_catalog_name(ctx, names.table, ctx->text) || !ibm_catalog_name(ctx, names.creator, ctx->owner)) {
         drv_fail_with(ctx, IBM_STR_NAME_TOO_LONG);
@@ -89,7 +91,7 @@ void ibm_get_view_text(DriverContext* ctx) {
     const int rows = ibm_read_catalog(
         ctx, query,
         [&] {
-            text += row;
+            text += drv_field_text(row, sizeof row);
             text += "\r\n";
             return true;
         },

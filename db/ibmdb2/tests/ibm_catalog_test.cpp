@@ -91,7 +91,7 @@ protected:
     }
 
     void answer(const std::string& sql, std::vector<sim::Column> columns, std::vector<sim::Row> rows = {},
-                int fetch_error_after = -1) {
+                int fetch_error_after = -1, int uses = 1) {
         sim::Rule rule;
         rule.match.text = sql;
         sim::ResultSet result;
@@ -102,7 +102,7 @@ protected:
             result.fetch_error = sim::Error{-904, "Resource unavailable.", 0, 0, sim::Origin::Server, "57011"};
         }
         rule.reply.results.push_back(result);
-        rule.uses = 1;
+        rule.uses = uses;
         server_.add_rule(rule);
     }
     void refuse(const std::string& sql, int32_t number) {
@@ -622,6 +622,104 @@ TEST_F(IbmCatalogTest, OverlongCatalogStatementIsRefused) {
     EXPECT_EQ(seen(), std::vector<Seen>{});
 }
 
+// A value as long as its variable comes without a NUL: the list takes the
+// name and the creator whole and reads no further, and what an alias
+// stands for is cut to its fields.
+TEST_F(IbmCatalogTest, ValuesThatFillTheirVariablesAreReadNoFurther) {
+    const std::string name = "NINETEEN_CHARACTERS", creator = "NINECHARS", location = "LOCATION_OF_19_CHRS";
+    connect("MVSDB", "dbadm,delimitidentifier='no'");
+    answer("SELECT DBADMAUTH FROM SYSIBM.SYSDBAUTH WHERE GRANTEE = 'BOB' ", {text_column("DBADMAUTH", 1)},
+           {{text("Y")}});
+    answer("SELECT CREATOR, NAME, COLCOUNT, TYPE, TBNAME, TBCREATOR, LOCATION FROM SYSIBM.SYSTABLES ",
+           {text_column("CREATOR", 9), text_column("NAME", 19), small_column("COLCOUNT"), text_column("TYPE", 1),
+            text_column("TBNAME", 19), text_column("TBCREATOR", 9), text_column("LOCATION", 19)},
+           {{text(creator), text(name), number(4), text("A"), text(name), text(creator), text(location)}});
+    read(CMD_LIST_TABLES);
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
+    const std::vector<TableEntry*> tables = items<TableEntry>();
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(std::string(tables[0]->name), name);
+    EXPECT_EQ(std::string(tables[0]->owner), creator);
+    EXPECT_EQ(+tables[0]->column_count, 4);
+    EXPECT_EQ(std::string(tables[0]->alias_base_name), name.substr(0, 18));
+    EXPECT_EQ(std::string(tables[0]->alias_base_owner), creator.substr(0, 8));
+    EXPECT_EQ(std::string(tables[0]->alias_location), location.substr(0, 16));
+    disconnect();
+
+    connect("DB2TWO");
+    answer(kDb2Columns,
+           {text_column("NAME", 19), text_column("COLTYPE", 8), text_column("NULLS", 1), small_column("LENGTH"),
+            small_column("SCALE"), small_column("COLNO")},
+           {{text(name), text("INTEGER "), text("N"), number(4), number(0), number(0)}});
+    list_columns(table_entry("STAFF", "BOB"));
+    ASSERT_EQ(+ctx_->return_code, 0) << ctx_->message;
+    const std::vector<ColumnEntry*> columns = items<ColumnEntry>();
+    ASSERT_EQ(columns.size(), 1u);
+    EXPECT_EQ(std::string(columns[0]->name), name);
+    EXPECT_EQ(+columns[0]->type_id, 5);
+    const IbmColumnCache* cache = ibm_column_cache(ctx_);
+    ASSERT_NE(cache, nullptr);
+    ASSERT_EQ(cache->count, 1);
+    EXPECT_EQ(std::string(cache->names[0]), name);
+}
+
+// Under every host allocation failure each read answers what it could
+// build, with return code 0, and leaves nothing behind; the cache keeps
+// every name it holds at its column's position.
+TEST_F(IbmCatalogTest, EveryAllocationFailureLeavesNothingBehind) {
+    connect("DB2TWO");
+    answer(kDb2Grants_Bob, table_columns(false),
+           {{text("BOB"), text("STAFF"), number(4), text("T")}, {text("BOB"), text("DEPT"), number(2), text("V")}}, -1,
+           -1);
+    answer("SELECT COLCOUNT, TYPE FROM SYSIBM.SYSTABLES WHERE CREATOR = ?  AND NAME = ? ",
+           {small_column("COLCOUNT"), text_column("TYPE", 1)}, {{number(3), text("T")}}, -1, -1);
+    answer(kDb2Columns, column_columns(false), numbered_columns(3, "A"), -1, -1);
+    answer("SELECT SEQNO, TEXT FROM SYSIBM.SYSVIEWS WHERE NAME = ?  AND CREATOR = ? ORDER BY SEQNO",
+           {small_column("SEQNO"), {"TEXT", sim::Kind::Text, 3500}},
+           {{number(0), text("SELECT A")}, {number(1), text(" FROM T")}}, -1, -1);
+    set_to(ctx_, &ctx_->owner, "BOB");
+    set_to(ctx_, &ctx_->text, "STAFF");
+    TableEntry* table = table_entry("STAFF", "BOB");
+    ColumnEntry host_column = {};
+    char column_name[] = "A1";
+    host_column.name = column_name;
+    struct Command {
+        uint16_t code;
+        uint16_t entries;  // of a full list; 0 for one block
+    };
+    std::vector<AllocationFailureCase> cases;
+    for (const Command& command :
+         {Command{CMD_LIST_TABLES, 2}, Command{CMD_GET_TABLE, 1}, Command{CMD_GET_TABLE_ATTRIBUTES, 1},
+          Command{CMD_LIST_COLUMNS, 3}, Command{CMD_GET_VIEW_TEXT, 0}, Command{CMD_GET_COLUMN_ATTRIBUTES, 1}}) {
+        AllocationFailureCase c;
+        c.what = "command " + std::to_string(command.code);
+        c.send = [this, command, table, &host_column] {
+            ctx_->first_arg = command.code == CMD_LIST_COLUMNS            ? u32_from_ptr(table)
+                              : command.code == CMD_GET_COLUMN_ATTRIBUTES ? u32_from_ptr(&host_column)
+                                                                          : 0;
+            send(command.code);
+            kind_ = command.code;
+        };
+        c.give_back = [this] {
+            give_back_result();
+            if (const IbmColumnCache* cache = ibm_column_cache(ctx_)) {
+                for (uint16_t i = 0; i < cache->count; ++i)
+                    EXPECT_EQ(std::string(cache->names[i]), "A" + std::to_string(i + 1)) << "cached name " << i;
+            }
+            ibm_free_column_cache(ctx_);
+        };
+        c.outcome = {0, ""};
+        c.ran_through = [command](const DriverContext* ctx) {
+            if (!ctx->result) return false;
+            if (command.code == CMD_LIST_COLUMNS && (!ibm_column_cache(ctx) || ibm_column_cache(ctx)->count != 3))
+                return false;
+            return command.entries == 0 || host_list_count(ptr_from_u32<HostList>(ctx->result)) == command.entries;
+        };
+        cases.push_back(c);
+    }
+    run_until_memory_suffices(cases);
+}
+
 // ---- View text ----
 
 const char kViewText[] = "SELECT SEQNO, TEXT FROM SYSIBM.SYSVIEWS WHERE NAME = ?  AND CREATOR = ? ORDER BY SEQNO";
@@ -643,6 +741,8 @@ TEST_F(IbmCatalogTest, ViewTextFromItsQueryOn) {
         {"no keyword", {"VALUES 1"}, ""},
         {"rows longer than a buffer step", {"select " + long_row, long_row},
          "select " + long_row + "\r\n" + long_row + "\r\n"},
+        {"a row that fills the row buffer", {"select " + std::string(3493, 'x')},
+         "select " + std::string(3493, 'x') + "\r\n"},
     };
     connect("DB2TWO", "delimitidentifier='no'");
     for (const Case& c : cases) {
@@ -678,6 +778,25 @@ TEST_F(IbmCatalogTest, ViewTextWithoutRowsOrAfterAnError) {
     read(CMD_GET_VIEW_TEXT);
     EXPECT_EQ(+ctx_->return_code, -904);
     EXPECT_EQ(+ctx_->result, 0u) << "half a definition is none";
+}
+
+// ---- Without a connection record ----
+
+// Before the login, or after the disconnect, the reads answer nothing and
+// call nothing of the client.
+TEST_F(IbmCatalogTest, ReadsWithoutAConnectionRecordAnswerNothing) {
+    set_to(ctx_, &ctx_->owner, "BOB");
+    set_to(ctx_, &ctx_->text, "STAFF");
+    TableEntry* table = table_entry("STAFF", "BOB");
+    for (const uint16_t command :
+         {CMD_LIST_TABLES, CMD_GET_TABLE, CMD_GET_TABLE_ATTRIBUTES, CMD_LIST_COLUMNS, CMD_GET_VIEW_TEXT}) {
+        SCOPED_TRACE("command " + std::to_string(command));
+        ctx_->first_arg = command == CMD_LIST_COLUMNS ? u32_from_ptr(table) : 0;
+        read(command);
+        EXPECT_EQ(+ctx_->return_code, 0);
+        EXPECT_EQ(+ctx_->result, 0u);
+    }
+    EXPECT_EQ(calls(), std::vector<std::string>{});
 }
 
 // ---- Attribute commands ----
