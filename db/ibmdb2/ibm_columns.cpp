@@ -210,6 +210,8 @@ void ibm_list_columns(DriverContext* ctx) {
     if (host_list_count(list) > 0) {
         ctx->result = u32_from_ptr(list);
     } else {
+        // The repository-column test of the last row may have left 1 here.
+        ctx->result = 0;
         host_list_destroy(list);
     }
     ibm_commit(ctx);
