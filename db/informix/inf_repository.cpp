@@ -292,10 +292,18 @@ void column_attributes(DriverContext* ctx) {
         return;
     }
     // The texts a row stored before the failure; the others are the host's.
-    for (char* ColumnEntry::*text : {&ColumnEntry::label, &ColumnEntry::heading, &ColumnEntry::mask,
-                                     &ColumnEntry::pattern, &ColumnEntry::initial, &ColumnEntry::comment,
-                                     &ColumnEntry::edit_style})
-        if (column->*text && column->*text != source->*text) host_mem_free(ctx->pool, column->*text);
+    // The records are packed: each text is read as a field, never through a
+    // member pointer.
+    auto drop = [ctx](char* mine, const char* hosts) {
+        if (mine && mine != hosts) host_mem_free(ctx->pool, mine);
+    };
+    drop(column->label, source->label);
+    drop(column->heading, source->heading);
+    drop(column->mask, source->mask);
+    drop(column->pattern, source->pattern);
+    drop(column->initial, source->initial);
+    drop(column->comment, source->comment);
+    drop(column->edit_style, source->edit_style);
     host_mem_free(ctx->pool, column->name);
     drv_list_free(ctx->pool, list);
 }

@@ -3,6 +3,7 @@
 // reach the server for one and for several users, and the commit at Done
 // and the rollback at Cancel.
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -115,7 +116,7 @@ TEST_F(InfSecurityDialogTest, OneUsersBoxesShowTheRowOfSystabauth) {
         next_case();
         schema();
         if (c.row) tabauth(c.row);
-        const bool by_column = c.row && c.row[2] == '*';
+        const bool by_column = c.row && std::strlen(c.row) > 2 && c.row[2] == '*';
         if (by_column) {
             sim::Rule auth = catalog_rule(kColumnAuth, {"colno", "colauth"}, {{I(2), T("-u-")}, {I(1), T("s--")}});
             auth.uses = 1;
