@@ -122,7 +122,7 @@ TEST_F(IbmCatalogStylesTest, TwoNewRowsOverThreeStoredAreTwoUpdatesAndADelete) {
                      "QSE_FLAG  = 32 , QSE_WORK  = NULL WHERE QSE_NAME = 'st' AND QSE_CNTR  =  4  AND QSE_SEQN =  2 ",
                      "DELETE FROM \"QSCATOWN\".QSCATEDT WHERE QSE_NAME = 'st' AND QSE_CNTR = 4  AND QSE_SEQN  =  3 "}));
     EXPECT_EQ(+first->counter, 5);
-    EXPECT_EQ(second->counter, 5);
+    EXPECT_EQ(+second->counter, 5);
 }
 
 TEST_F(IbmCatalogStylesTest, NewRowsAreInsertedAsOneUnpaddedLineEachWhateverTheirLength) {

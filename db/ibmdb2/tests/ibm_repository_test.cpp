@@ -276,7 +276,7 @@ TEST_F(IbmRepositoryTest, CatalogColumnsAreExactUpperCaseNames) {
         set_to(ctx_, &ctx_->text, c.table);
         ctx_->result = 7;
         send(CMD_IS_CATALOG_COLUMN);
-        EXPECT_EQ(ctx_->result, c.result) << c.column << " in " << c.table;
+        EXPECT_EQ(+ctx_->result, c.result) << c.column << " in " << c.table;
     }
 }
 
@@ -367,18 +367,18 @@ TEST_F(IbmRepositoryReadTest, TableAttributesFillEachFontAndTheComment) {
     EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
     EXPECT_EQ(seen(), std::vector<Seen>{repo(3, sql)});
     const FontAttributes& d = table->data_font;
-    EXPECT_EQ(d.height, 10);
-    EXPECT_EQ(d.weight, 700);
-    EXPECT_EQ(d.italic, 1);
-    EXPECT_EQ(d.underline, 0);
+    EXPECT_EQ(+d.height, 10);
+    EXPECT_EQ(+d.weight, 700);
+    EXPECT_EQ(+d.italic, 1);
+    EXPECT_EQ(+d.underline, 0);
     EXPECT_EQ(d.char_set, 0xA2) << "the low byte";
     EXPECT_EQ(d.pitch_family, 34);
     EXPECT_STREQ(d.face, "Courier New");
-    EXPECT_EQ(table->heading_font.height, 99) << "NULL leaves the field";
+    EXPECT_EQ(+table->heading_font.height, 99) << "NULL leaves the field";
     const FontAttributes& l = table->label_font;
-    EXPECT_EQ(l.height, -12);
-    EXPECT_EQ(l.italic, 0);
-    EXPECT_EQ(l.underline, 1);
+    EXPECT_EQ(+l.height, -12);
+    EXPECT_EQ(+l.italic, 0);
+    EXPECT_EQ(+l.underline, 1);
     EXPECT_EQ(l.pitch_family, 18);
     EXPECT_STREQ(l.face, "Arial");
     EXPECT_STREQ(table->comment, "Sales by region");
@@ -407,19 +407,19 @@ TEST_F(IbmRepositoryReadTest, ColumnRowFillsItsKeysEntryFieldByField) {
     EXPECT_EQ(seen(), std::vector<Seen>{repo(4, sql)});
     EXPECT_STREQ(column.table_name, "staff");
     EXPECT_STREQ(column.label, "Pay rate");
-    EXPECT_EQ(column.label_position, 2);
+    EXPECT_EQ(+column.label_position, 2);
     EXPECT_STREQ(column.heading, "Rate");
-    EXPECT_EQ(column.heading_position, 3);
-    EXPECT_EQ(column.justify, 1);
+    EXPECT_EQ(+column.heading_position, 3);
+    EXPECT_EQ(+column.justify, 1);
     EXPECT_STREQ(column.mask, "#,##0.00");
-    EXPECT_EQ(column.case_, 2);
-    EXPECT_EQ(column.height, 80);
-    EXPECT_EQ(column.width, 300);
-    EXPECT_EQ(column.pattern, nullptr) << "empty is none";
+    EXPECT_EQ(+column.case_, 2);
+    EXPECT_EQ(+column.height, 80);
+    EXPECT_EQ(+column.width, 300);
+    EXPECT_EQ(+column.pattern, nullptr) << "empty is none";
     EXPECT_STREQ(column.edit_style, "money");
-    EXPECT_EQ(column.bitmap, 1);
+    EXPECT_EQ(+column.bitmap, 1);
     EXPECT_STREQ(column.initial, "0");
-    EXPECT_EQ(column.comment, name) << "an empty comment leaves the field";
+    EXPECT_EQ(+column.comment, name) << "an empty comment leaves the field";
 }
 
 // Command 110: one term per table, the key table consumed, the display
@@ -461,7 +461,7 @@ TEST_F(IbmRepositoryReadTest, ColumnsOfManyTablesInOneGrowingStatement) {
     EXPECT_STREQ(amount.mask, "$#,##0.00") << "the format's text, trimmed";
     EXPECT_STREQ(amount.pattern, "positive");
     EXPECT_EQ(amount.bitmap, 0);
-    EXPECT_EQ(other.mask, nullptr);
+    EXPECT_EQ(+other.mask, nullptr);
     ctx_->text = nullptr;
     ctx_->lookup_table = nullptr;
     free_texts({money.name, money.text, amount.mask, amount.pattern});
@@ -501,7 +501,7 @@ TEST_F(IbmRepositoryReadTest, LibrariesBecomeKeyTablesOfEntries) {
     EXPECT_STREQ(got[0]->name, "dollars");
     EXPECT_STREQ(got[0]->text, "$#,##0");
     EXPECT_EQ(got[0]->type, 81);
-    EXPECT_EQ(got[0]->counter, 4);
+    EXPECT_EQ(+got[0]->counter, 4);
     EXPECT_EQ(got[0]->extra, nullptr);
 
     answer("SELECT QSV_NAME, QSV_VALD, QSV_TYPE, QSV_CNTR, QSV_MSG FROM \"kim\".QSCATVLD",
@@ -543,7 +543,7 @@ TEST_F(IbmRepositoryReadTest, LibrariesBecomeKeyTablesOfEntries) {
     EXPECT_STREQ(got[0]->extra, "1");
     EXPECT_EQ(got[1]->extra, nullptr);
     EXPECT_EQ(std::string(got[2]->extra), std::string(32, 'w')) << "the first 32 characters";
-    EXPECT_EQ(got[2]->flag, 70000);
+    EXPECT_EQ(+got[2]->flag, 70000);
 }
 
 // The readers name the owner the creation made: upper-cased unless the
@@ -574,7 +574,7 @@ TEST_F(IbmRepositoryReadTest, FailedListAnswersNothing) {
     refuse("SELECT QSF_NAME, QSF_FRMT, QSF_TYPE, QSF_CNTR FROM \"QSCATOWN\".QSCATFMT");
     send(CMD_LIST_DISPLAY_FORMATS);
     EXPECT_EQ(+ctx_->return_code, -104);
-    EXPECT_EQ(ctx_->result, 0u);
+    EXPECT_EQ(+ctx_->result, 0u);
     EXPECT_NE(ctx_->message[0], '\0');
 }
 
