@@ -130,7 +130,9 @@ int16_t user_box_command(HWND dialog, InfDialogState* state, WPARAM id, LPARAM l
 
 void modify_selected(HWND dialog, InfDialogState* state) {
     const std::string user = drv_list_box_selection(dialog, INF_ID_USER_LIST);
-    if (user.empty() || inf_read_user_type(state, user.c_str(), true) != 1) return;
+    // Checked as listed: the state's field would cut a longer name to another user's.
+    if (user.empty() || !inf_check_user_name(state, user) || inf_read_user_type(state, user.c_str(), true) != 1)
+        return;
     auto* copy = static_cast<InfDialogState*>(host_mem_alloc(state->ctx->pool, sizeof(InfDialogState), 0));
     if (!copy) return;
     std::memcpy(copy, state, sizeof *copy);

@@ -147,6 +147,19 @@ TEST_F(InfAdminTest, ModifyUserMovesFromTheLevelHeldToTheOneChosen) {
     }
 }
 
+// A listed name is checked as listed: cut to the field it would name
+// another user in the statements of Modify User.
+TEST_F(InfAdminTest, AListedNameTooLongForAUserIsNotModified) {
+    users({"informix", "davidsmith"});
+    win16::queue_dialog(1101, {user::select(1002, "davidsmith"), user::click(IDOK), user::click(IDCANCEL)});
+    open_admin(4811);
+    EXPECT_EQ(dialog(1101).result, IDCANCEL);
+    ASSERT_EQ(win16::message_boxes().size(), 1u);
+    EXPECT_NE(win16::message_boxes()[0].text.find("\"davidsmith\" is no user name"), std::string::npos)
+        << win16::message_boxes()[0].text;
+    EXPECT_EQ(statements(), (std::vector<std::string>{kUserList}));
+}
+
 TEST_F(InfAdminTest, TheCatalogOwnersLevelCannotBeChanged) {
     users({"informix"});
     user_type("D");
