@@ -156,8 +156,11 @@ void delete_selected(HWND dialog, InfDialogState* state) {
     drv_load_string(INF_STR_CONFIRM_DELETE_USER, format, sizeof format);
     wsprintf(question, format, user.c_str());
     if (inf_dialog_message(state, question, MB_ICONQUESTION | MB_OKCANCEL) != IDOK) return;
-    if (inf_read_user_type(state, user.c_str(), true) < 0) return;
-    if (state->dba_marker == 'R' && !inf_revoke_level(state, INF_ID_LEVEL_DBA, user.c_str())) return;
+    const int found = inf_read_user_type(state, user.c_str(), true);
+    if (found < 0) return;
+    // Without a row the markers are still those of a user read before.
+    const bool dba = found == 1 && state->dba_marker == 'R';
+    if (dba && !inf_revoke_level(state, INF_ID_LEVEL_DBA, user.c_str())) return;
     if (!inf_revoke_level(state, INF_ID_LEVEL_CONNECT, user.c_str())) return;
     inf_commit(state->ctx);
     EndDialog(dialog, INF_ID_DELETE_USER);

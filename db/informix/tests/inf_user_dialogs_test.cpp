@@ -218,6 +218,21 @@ TEST_F(InfAdminTest, DeleteAsksThenRevokesDbaAndConnectAndCommits) {
     }
 }
 
+// The level of the user deleted is the one read for it: a user without a
+// sysusers row is not taken for the DBA deleted before.
+TEST_F(InfAdminTest, DeleteRevokesDbaOnlyFromAUserReadAsDba) {
+    users({"dave", "erin"});
+    user_type("D");
+    user_type("");
+    refuse("REVOKE DBA  FROM dave", -389);
+    accept_changes();
+    win16::queue_dialog(1101, {user::select(1002, "dave"), user::click(1000), user::answer(IDOK),
+                               user::select(1002, "erin"), user::click(1000), user::answer(IDOK)});
+    open_admin(4811);
+    EXPECT_EQ(dialog(1101).result, 1000);
+    EXPECT_EQ(changes(), (std::vector<std::string>{"REVOKE DBA  FROM dave", "REVOKE CONNECT  FROM erin"}));
+}
+
 // A refused statement is shown and the dialog stays: nothing is committed
 // after it, and the grant that would have followed the revoke is not sent.
 TEST_F(InfAdminTest, ARefusedStatementIsShownAndNothingAfterItRuns) {
