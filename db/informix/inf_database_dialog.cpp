@@ -38,10 +38,14 @@ void fill_database_list(HWND dialog, DriverContext* ctx) {
 
 // The painter's reconnect: the earlier context of this driver lets its
 // connection go before another is made.
-void close_earlier_context(const ConnectRequest* request) {
+void close_earlier_context(DriverContext* ctx, const ConnectRequest* request) {
     DriverContext* earlier = request ? request->earlier_context : nullptr;
     if (!earlier || !drv_starts_with_ignoring_case(earlier->dbms_name, kDriverPrefix)) return;
-    if (inf_state().own_connections > 0) inf_close_connection_for_dialog(earlier);
+    if (inf_state().own_connections == 0) return;
+    // Its rollback must reach its own connection, not the one this dialog
+    // made for the list.
+    if (inf_make_connection_current(earlier)) inf_close_connection_for_dialog(earlier);
+    inf_make_connection_current(ctx);
 }
 
 bool init_database_box(HWND dialog, LPARAM) {
@@ -51,7 +55,7 @@ bool init_database_box(HWND dialog, LPARAM) {
     state->request = ptr_from_u32<ConnectRequest>(ctx->first_arg);
     fill_database_list(dialog, ctx);
     EnableWindow(GetDlgItem(dialog, IDOK), FALSE);
-    close_earlier_context(state->request);
+    close_earlier_context(ctx, state->request);
     host_dialog_init(dialog);
     return true;
 }

@@ -306,9 +306,15 @@ void box_clicked(HWND dialog, InfDialogState* state, int box) {
     set_box(dialog, box, now);
 }
 
+// A refused statement is shown and nothing is committed: the dialog stays,
+// so that Cancel can still undo what ran before it.
 void done(HWND dialog, InfDialogState* state) {
+    DriverContext* ctx = state->ctx;
+    ctx->return_code = 0;
+    ctx->message[0] = '\0';
     inf_apply_privileges(state);
-    inf_commit(state->ctx);
+    if (ctx->return_code != 0) return;
+    inf_commit(ctx);
     EndDialog(dialog, IDOK);
 }
 

@@ -130,7 +130,9 @@ int16_t user_box_command(HWND dialog, InfDialogState* state, WPARAM id, LPARAM l
 
 void modify_selected(HWND dialog, InfDialogState* state) {
     const std::string user = drv_list_box_selection(dialog, INF_ID_USER_LIST);
-    if (user.empty() || inf_read_user_type(state, user.c_str(), true) != 1) return;
+    // Checked as listed: the state's field would cut a longer name to another user's.
+    if (user.empty() || !inf_check_user_name(state, user) || inf_read_user_type(state, user.c_str(), true) != 1)
+        return;
     auto* copy = static_cast<InfDialogState*>(host_mem_alloc(state->ctx->pool, sizeof(InfDialogState), 0));
     if (!copy) return;
     std::memcpy(copy, state, sizeof *copy);
@@ -154,8 +156,11 @@ void delete_selected(HWND dialog, InfDialogState* state) {
     drv_load_string(INF_STR_CONFIRM_DELETE_USER, format, sizeof format);
     wsprintf(question, format, user.c_str());
     if (inf_dialog_message(state, question, MB_ICONQUESTION | MB_OKCANCEL) != IDOK) return;
-    if (inf_read_user_type(state, user.c_str(), true) < 0) return;
-    if (state->dba_marker == 'R' && !inf_revoke_level(state, INF_ID_LEVEL_DBA, user.c_str())) return;
+    const int found = inf_read_user_type(state, user.c_str(), true);
+    if (found < 0) return;
+    // Without a row the markers are still those of a user read before.
+    const bool dba = found == 1 && state->dba_marker == 'R';
+    if (dba && !inf_revoke_level(state, INF_ID_LEVEL_DBA, user.c_str())) return;
     if (!inf_revoke_level(state, INF_ID_LEVEL_CONNECT, user.c_str())) return;
     inf_commit(state->ctx);
     EndDialog(dialog, INF_ID_DELETE_USER);

@@ -181,8 +181,12 @@ TEST_F(InfConnectPromptTest, TheEarlierContextsConnectionIsLetGoWhileAnotherStay
     EXPECT_EQ(inf_state().own_connections, 1);
     EXPECT_EQ(esql::inventory().open_connections, 1);
     const std::vector<std::string> calls = client_calls(from);
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "esql_rollback_work()"), calls.end())
-        << "the earlier context's work is rolled back";
+    // c1 is the earlier context's connection, c2 the one made for the list.
+    const std::vector<std::string> earlier_closed = {"SetConnect(c1 -> c2)", "esql_rollback_work()",
+                                                     "esql_release_connection(c1)", "SetConnect(c2 -> c2)"};
+    EXPECT_NE(std::search(calls.begin(), calls.end(), earlier_closed.begin(), earlier_closed.end()), calls.end())
+        << "the earlier context's work is rolled back on its own connection, then the dialog's is current again\n"
+        << ::testing::PrintToString(calls);
 }
 
 }  // namespace

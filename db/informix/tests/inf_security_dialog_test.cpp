@@ -249,6 +249,26 @@ TEST_F(InfSecurityDialogTest, DeselectingTheLastUserDropsTheEditsAndDisablesTheT
     EXPECT_TRUE(changes().empty());
 }
 
+// A statement refused at Done is shown and the dialog stays: the revoke
+// that ran before it is not committed, and Cancel can still undo it.
+TEST_F(InfSecurityDialogTest, AStatementRefusedAtDoneKeepsTheDialogOpenUncommitted) {
+    refuse("REVOKE DELETE ON 'ann'.items FROM dave", -389);
+    schema();
+    tabauth("");
+    run({user::select(1002, "carol"), user::select(1002, "dave"), user::click(1010), user::click(1010),
+         user::click(IDOK), user::click(IDCANCEL), user::answer(IDOK)});
+    EXPECT_EQ(dialog(1102).result, IDCANCEL);
+    EXPECT_EQ(changes(), (std::vector<std::string>{"REVOKE DELETE ON 'ann'.items FROM carol",
+                                                   "REVOKE DELETE ON 'ann'.items FROM dave"}));
+    EXPECT_EQ(calls_from_first_change(),
+              join_calls({privilege_calls("REVOKE DELETE ON 'ann'.items FROM carol"),
+                          privilege_calls("REVOKE DELETE ON 'ann'.items FROM dave"), "esql_error_text(-389)",
+                          "esql_rollback_work()"}));
+    ASSERT_EQ(win16::message_boxes().size(), 2u);
+    EXPECT_NE(win16::message_boxes()[0].text.find("-389"), std::string::npos) << win16::message_boxes()[0].text;
+    EXPECT_EQ(win16::message_boxes()[1].text, "About to undo all security \n  changes, are you sure?");
+}
+
 // The user list comes from sysusers, yet every name is checked before it
 // goes bare into a statement.
 TEST_F(InfSecurityDialogTest, AListedUserNameThatIsNoIdentifierIsRefusedBeforeAnyStatement) {

@@ -147,6 +147,19 @@ TEST_F(InfAdminTest, ModifyUserMovesFromTheLevelHeldToTheOneChosen) {
     }
 }
 
+// A listed name is checked as listed: cut to the field it would name
+// another user in the statements of Modify User.
+TEST_F(InfAdminTest, AListedNameTooLongForAUserIsNotModified) {
+    users({"informix", "davidsmith"});
+    win16::queue_dialog(1101, {user::select(1002, "davidsmith"), user::click(IDOK), user::click(IDCANCEL)});
+    open_admin(4811);
+    EXPECT_EQ(dialog(1101).result, IDCANCEL);
+    ASSERT_EQ(win16::message_boxes().size(), 1u);
+    EXPECT_NE(win16::message_boxes()[0].text.find("\"davidsmith\" is no user name"), std::string::npos)
+        << win16::message_boxes()[0].text;
+    EXPECT_EQ(statements(), (std::vector<std::string>{kUserList}));
+}
+
 TEST_F(InfAdminTest, TheCatalogOwnersLevelCannotBeChanged) {
     users({"informix"});
     user_type("D");
@@ -203,6 +216,21 @@ TEST_F(InfAdminTest, DeleteAsksThenRevokesDbaAndConnectAndCommits) {
         if (!calls.empty()) calls.push_back("esql_commit_work()");
         EXPECT_EQ(calls_from_first_change(), join_calls(calls));
     }
+}
+
+// The level of the user deleted is the one read for it: a user without a
+// sysusers row is not taken for the DBA deleted before.
+TEST_F(InfAdminTest, DeleteRevokesDbaOnlyFromAUserReadAsDba) {
+    users({"dave", "erin"});
+    user_type("D");
+    user_type("");
+    refuse("REVOKE DBA  FROM dave", -389);
+    accept_changes();
+    win16::queue_dialog(1101, {user::select(1002, "dave"), user::click(1000), user::answer(IDOK),
+                               user::select(1002, "erin"), user::click(1000), user::answer(IDOK)});
+    open_admin(4811);
+    EXPECT_EQ(dialog(1101).result, 1000);
+    EXPECT_EQ(changes(), (std::vector<std::string>{"REVOKE DBA  FROM dave", "REVOKE CONNECT  FROM erin"}));
 }
 
 // A refused statement is shown and the dialog stays: nothing is committed
