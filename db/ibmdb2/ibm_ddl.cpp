@@ -196,13 +196,15 @@ void seed_key_statement(DriverContext* ctx) {
 }
 
 // The names of a key's columns by their 1-based positions in the table's
-// column list; a position outside it refuses the statement.
-std::vector<std::string> key_column_names(IbmNames& names, const TableEntry* t, const uint16_t* positions,
-                                          uint16_t count) {
+// column list; a position outside it refuses the statement.  The records
+// are packed: each position is read as a field, never through a pointer.
+template <typename Key>
+std::vector<std::string> key_column_names(IbmNames& names, const TableEntry* t, const Key* key) {
     const std::vector<ColumnEntry*> columns = columns_of(t);
+    const uint16_t count = key->column_count;
     std::vector<std::string> keys;
     for (uint16_t i = 0; i < count && i < KEY_COLUMN_SLOTS; ++i) {
-        const uint16_t position = positions[i];
+        const uint16_t position = key->columns[i];
         const bool found = position >= 1 && position <= columns.size();
         keys.push_back(names.name(found ? drv_or_empty(columns[position - 1]->name) : ""));
     }
@@ -223,7 +225,7 @@ void drop_primary_key(DriverContext* ctx, const TableEntry* t) {
 void add_primary_key(DriverContext* ctx, const KeyEntry* key, const TableEntry* t) {
     IbmNames names(ctx);
     const std::string table = names.qualified(t->owner, name_of(t->name));
-    const std::vector<std::string> keys = key_column_names(names, t, key->columns, key->column_count);
+    const std::vector<std::string> keys = key_column_names(names, t, key);
     if (!names.ok() || keys.empty()) return;
     seed_key_statement(ctx);
     IbmLineText out(ctx, static_cast<uint16_t>(keys.size() + 4));
@@ -331,7 +333,7 @@ void ibm_foreign_key_sql(DriverContext* ctx, ForeignKeyEntry* key) {
     IbmNames names(ctx);
     const std::string table = names.qualified(t->owner, name_of(t->name));
     const std::string name = names.name(constraint_name(ctx, key));
-    const std::vector<std::string> keys = key_column_names(names, t, key->columns, key->column_count);
+    const std::vector<std::string> keys = key_column_names(names, t, key);
     const std::string owner = name_of(key->referenced_owner);
     const std::string referenced = names.quoted_owner(owner.c_str(), name_of(key->referenced_table));
     if (!names.ok()) return;
