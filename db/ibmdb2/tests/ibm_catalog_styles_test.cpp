@@ -121,8 +121,8 @@ TEST_F(IbmCatalogStylesTest, TwoNewRowsOverThreeStoredAreTwoUpdatesAndADelete) {
                      "UPDATE \"QSCATOWN\".QSCATEDT SET QSE_EDIT  = 'c', QSE_TYPE  = 90 , QSE_CNTR  = 5 , "
                      "QSE_FLAG  = 32 , QSE_WORK  = NULL WHERE QSE_NAME = 'st' AND QSE_CNTR  =  4  AND QSE_SEQN =  2 ",
                      "DELETE FROM \"QSCATOWN\".QSCATEDT WHERE QSE_NAME = 'st' AND QSE_CNTR = 4  AND QSE_SEQN  =  3 "}));
-    EXPECT_EQ(first->counter, 5);
-    EXPECT_EQ(second->counter, 5);
+    EXPECT_EQ(+first->counter, 5);
+    EXPECT_EQ(+second->counter, 5);
 }
 
 TEST_F(IbmCatalogStylesTest, NewRowsAreInsertedAsOneUnpaddedLineEachWhateverTheirLength) {
@@ -190,7 +190,7 @@ TEST_F(IbmDeleteEditStyleTest, TheDeleteRunsAtOnceAndCommits) {
     const size_t from = mark();
     send(CMD_DELETE_EDIT_STYLE);
     EXPECT_EQ(+ctx_->return_code, 0);
-    EXPECT_EQ(ctx_->text, text);
+    EXPECT_EQ(static_cast<const char*>(ctx_->text), text);
     EXPECT_EQ(statements().back(), sent);
     EXPECT_EQ(last_calls(from, 3), transaction("commit"));
 }

@@ -450,7 +450,7 @@ TEST_F(IbmDdlTest, KeyStatementsAreMeasuredInTheWindowAndWidthOfTheBlockBefore) 
     send(CMD_SYNTAX_PRIMARY_KEY);
     EXPECT_EQ(line_blocks::take_syntax_statements(ctx_), Lines{"ALTER TABLE hr.emp PRIMARY KEY (a)"});
     EXPECT_EQ(result(), 30 + width_of(33));
-    EXPECT_EQ(ctx_->word_arg, painter_);
+    EXPECT_EQ(+ctx_->word_arg, painter_);
 }
 
 }  // namespace
