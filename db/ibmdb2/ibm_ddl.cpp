@@ -196,12 +196,14 @@ void seed_key_statement(DriverContext* ctx) {
 }
 
 // The names of a key's columns by their 1-based positions in the table's
-// column list; a position outside it refuses the statement.  The records
-// are packed: each position is read as a field, never through a pointer.
+// column list; a position outside it, or a count past the record's slots,
+// refuses the statement.  The records are packed: each position is read as
+// a field, never through a pointer.
 template <typename Key>
 std::vector<std::string> key_column_names(IbmNames& names, const TableEntry* t, const Key* key) {
     const std::vector<ColumnEntry*> columns = columns_of(t);
     const uint16_t count = key->column_count;
+    if (count > KEY_COLUMN_SLOTS) names.name("");
     std::vector<std::string> keys;
     for (uint16_t i = 0; i < count && i < KEY_COLUMN_SLOTS; ++i) {
         const uint16_t position = key->columns[i];

@@ -359,6 +359,8 @@ TEST_F(IbmDdlTest, PrimaryKeyDropsTheOldAndAddsTheNew) {
          false, {drop}},
         {"a position outside the column list writes nothing", CMD_SYNTAX_PRIMARY_KEY, "hr", false, true, {1, 4}, {},
          false, {}},
+        {"a count past the record's column slots writes nothing", CMD_SYNTAX_PRIMARY_KEY, "hr", false, true,
+         std::vector<uint16_t>(KEY_COLUMN_SLOTS + 1, 1), {}, false, {}},
     };
     for (const KeyCase& c : cases) {
         TableEntry* t = emp(c.owner);
@@ -427,6 +429,11 @@ TEST_F(IbmDdlTest, AForeignKeysNameDeleteRuleAndDelimiting) {
     EXPECT_EQ(generate(CMD_SYNTAX_FOREIGN_KEY, u32_from_ptr(store_.list_of({foreign_key("f k", emp(), {1}, "", "d")}))),
               Lines{})
         << "a bare name with a blank";
+    const std::vector<uint16_t> past_the_slots(KEY_COLUMN_SLOTS + 1, 1);
+    EXPECT_EQ(generate(CMD_SYNTAX_FOREIGN_KEY,
+                       u32_from_ptr(store_.list_of({foreign_key("fk", emp(), past_the_slots, "", "d")}))),
+              Lines{})
+        << "a count past the record's column slots";
 }
 
 TEST_F(IbmDdlTest, KeyStatementsAreMeasuredInTheWindowAndWidthOfTheBlockBefore) {
