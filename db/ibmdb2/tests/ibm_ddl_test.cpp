@@ -198,6 +198,13 @@ TEST_F(IbmDdlTest, CreateTableMapsHostTypesOnlyWithoutAServerAndNativeTypes) {
     ctx_->types_are_native = 1;
     t = table("t", "hr", {{"s", 7, 0, 0, 20, 99}, {"c", 10, 40, 0, 20, 99}});
     EXPECT_EQ(generate_for(CMD_SYNTAX_CREATE_TABLE, t), Lines{"CREATE TABLE hr.t (s SMALLINT, c VARCHAR(40))"});
+
+    // With a server the columns' own types stand, native or not.
+    ctx_->types_are_native = 0;
+    ctx_->dbms_handle = 1;
+    t = table("t", "hr", {{"s", 7, 0, 0, 20, 5}});
+    EXPECT_EQ(generate_for(CMD_SYNTAX_CREATE_TABLE, t), Lines{"CREATE TABLE hr.t (s SMALLINT)"});
+    ctx_->dbms_handle = 0;
 }
 
 // A text over a line goes on whole: each 120 characters of it are measured
