@@ -198,6 +198,13 @@ TEST_F(IbmDdlTest, CreateTableMapsHostTypesOnlyWithoutAServerAndNativeTypes) {
     ctx_->types_are_native = 1;
     t = table("t", "hr", {{"s", 7, 0, 0, 20, 99}, {"c", 10, 40, 0, 20, 99}});
     EXPECT_EQ(generate_for(CMD_SYNTAX_CREATE_TABLE, t), Lines{"CREATE TABLE hr.t (s SMALLINT, c VARCHAR(40))"});
+
+    // With a server the columns' own types stand, native or not.
+    ctx_->types_are_native = 0;
+    ctx_->dbms_handle = 1;
+    t = table("t", "hr", {{"s", 7, 0, 0, 20, 5}});
+    EXPECT_EQ(generate_for(CMD_SYNTAX_CREATE_TABLE, t), Lines{"CREATE TABLE hr.t (s SMALLINT)"});
+    ctx_->dbms_handle = 0;
 }
 
 // A text over a line goes on whole: each 120 characters of it are measured
@@ -359,6 +366,8 @@ TEST_F(IbmDdlTest, PrimaryKeyDropsTheOldAndAddsTheNew) {
          false, {drop}},
         {"a position outside the column list writes nothing", CMD_SYNTAX_PRIMARY_KEY, "hr", false, true, {1, 4}, {},
          false, {}},
+        {"a count past the record's column slots writes nothing", CMD_SYNTAX_PRIMARY_KEY, "hr", false, true,
+         std::vector<uint16_t>(KEY_COLUMN_SLOTS + 1, 1), {}, false, {}},
     };
     for (const KeyCase& c : cases) {
         TableEntry* t = emp(c.owner);
@@ -427,6 +436,11 @@ TEST_F(IbmDdlTest, AForeignKeysNameDeleteRuleAndDelimiting) {
     EXPECT_EQ(generate(CMD_SYNTAX_FOREIGN_KEY, u32_from_ptr(store_.list_of({foreign_key("f k", emp(), {1}, "", "d")}))),
               Lines{})
         << "a bare name with a blank";
+    const std::vector<uint16_t> past_the_slots(KEY_COLUMN_SLOTS + 1, 1);
+    EXPECT_EQ(generate(CMD_SYNTAX_FOREIGN_KEY,
+                       u32_from_ptr(store_.list_of({foreign_key("fk", emp(), past_the_slots, "", "d")}))),
+              Lines{})
+        << "a count past the record's column slots";
 }
 
 TEST_F(IbmDdlTest, KeyStatementsAreMeasuredInTheWindowAndWidthOfTheBlockBefore) {
