@@ -374,6 +374,12 @@ void ibm_read_column_attributes(DriverContext* ctx, const char* table, KeyTable*
 void ibm_read_column_attributes_list(DriverContext* ctx) {
     auto* tables = ptr_from_u32<HostList>(ctx->first_arg);
     auto* keys = reinterpret_cast<KeyTable*>(ctx->text);
+    // Without a repository nothing is read, but the keys are still ours.
+    if (ctx->catalog_off) {
+        ctx->return_code = STATUS_OK;
+        free_keys(ctx, keys);
+        return;
+    }
     // One term per table: the text grows with the list.
     std::string text = column_select(ctx);
     bool first = true;
@@ -395,6 +401,7 @@ void ibm_read_column_attributes_list(DriverContext* ctx) {
 void ibm_read_catalog_list(DriverContext* ctx, uint16_t command) {
     ctx->return_code = STATUS_OK;
     ctx->result = 0;
+    if (ctx->catalog_off) return;
     const StyleList list = style_list(command);
     const std::string text = list.select + ibm_quoted_catalog_owner(ctx) + list.table;
     KeyTable* table = host_keytable_create(kStyleKeyFlags, drv_key_first_pointer,

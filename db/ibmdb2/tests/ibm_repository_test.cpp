@@ -578,6 +578,34 @@ TEST_F(IbmRepositoryReadTest, FailedListAnswersNothing) {
     EXPECT_NE(ctx_->message[0], '\0');
 }
 
+// With the repository off no reader reaches the server, and the keys
+// command 110 was given are freed all the same.
+TEST_F(IbmRepositoryReadTest, RepositoryOffReadsNothing) {
+    connect();
+    ctx_->catalog_off = 1;
+    for (uint16_t command : {CMD_LIST_DISPLAY_FORMATS, CMD_LIST_VALIDATION_RULES, CMD_LIST_EDIT_STYLES}) {
+        SCOPED_TRACE(command);
+        send(command);
+        EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
+        EXPECT_EQ(+ctx_->result, 0u);
+    }
+    HostList* tables = host_list_create(ctx_->pool, 0);
+    std::vector<char> item(400, '\0');
+    std::strcpy(item.data(), "ORDERS");
+    std::strcpy(item.data() + 258, "BOB");
+    host_list_append(tables, item.data());
+    KeyTable* keys = key_table();
+    ColumnEntry column = {};
+    key(keys, "AMOUNT", "", "", &column);
+    ctx_->first_arg = u32_from_ptr(tables);
+    ctx_->text = reinterpret_cast<char*>(keys);
+    send(CMD_GET_COLUMN_ATTRIBUTES_LIST);
+    EXPECT_EQ(+ctx_->return_code, 0) << ctx_->message;
+    EXPECT_EQ(seen(), std::vector<Seen>{});
+    ctx_->text = nullptr;
+    host_list_destroy(tables);
+}
+
 // ---- Attribute statements ----
 
 using Fragments = std::vector<std::string>;
