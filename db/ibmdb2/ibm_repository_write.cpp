@@ -107,11 +107,11 @@ private:
 bool row_exists(DriverContext* ctx, uint16_t section, const std::string& text, const TableEntry* table,
                 const ColumnEntry* column) {
     IbmCatalogNames& names = ibm_catalog_names();
-    const char* owner = drv_or_empty(table->owner);
-    bool fits = ibm_catalog_name(ctx, names.table, table->name) && std::strlen(owner) < sizeof names.creator;
+    // The owner is looked for as the statements write it: upper-cased unless
+    // names are delimited, like the table and column names.
+    bool fits = ibm_catalog_name(ctx, names.table, table->name) && ibm_catalog_name(ctx, names.creator, table->owner);
     if (column) fits = fits && ibm_catalog_name(ctx, names.column, column->name);
     if (!fits) return false;
-    drv_copy_bounded(names.creator, sizeof names.creator, owner);
     IbmCatalogVariables input;
     input.text(names.table);
     input.text(names.creator);

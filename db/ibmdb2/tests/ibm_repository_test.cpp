@@ -787,8 +787,8 @@ TEST_F(IbmAttributeSyntaxTest, ExistingRowsAreUpdatedTheOthersInserted) {
         for (const sim::Input& in : all[i]) inputs.back().push_back(in.value.text);
     }
     EXPECT_EQ(inputs, (std::vector<std::vector<std::string>>{
-                          {"ORDERS", "bob"}, {"ORDERS", "bob", "AMOUNT"}, {"ORDERS", "bob", "NOTE"}}))
-        << "names upper-cased, the owner as it is";
+                          {"ORDERS", "BOB"}, {"ORDERS", "BOB", "AMOUNT"}, {"ORDERS", "BOB", "NOTE"}}))
+        << "names and owner upper-cased, as the statements write them";
     EXPECT_EQ(endings(), (std::vector{sim::JournalEntry::Kind::Commit, sim::JournalEntry::Kind::Commit,
                                       sim::JournalEntry::Kind::Commit}));
 }
