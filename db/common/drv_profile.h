@@ -49,6 +49,15 @@ enum ProfileKind : uint16_t {
 inline constexpr std::size_t PROFILE_KEYWORD_SIZE = 30;
 inline constexpr std::size_t PROFILE_DEFAULT_SIZE = 20;
 
+// The control styles of every driver's page templates: edits scroll
+// sideways, check boxes toggle themselves (the host's page logic reads and
+// sets them).  A driver's template namespace takes them with
+// `using namespace profile_page_styles;`.
+namespace profile_page_styles {
+inline constexpr DWORD kEdit = ES_AUTOHSCROLL | WS_TABSTOP;
+inline constexpr DWORD kCheck = BS_AUTOCHECKBOX | WS_TABSTOP;
+}  // namespace profile_page_styles
+
 #pragma pack(push, 1)
 
 // One control of a page.  Only `value` changes at run time.

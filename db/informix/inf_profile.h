@@ -30,8 +30,7 @@ int16_t inf_profile_isolation(int16_t request, ProfileControlInfo* info) noexcep
 namespace inf_page_templates {
 
 using win16::ControlClass;
-inline constexpr DWORD kEdit = ES_AUTOHSCROLL | WS_TABSTOP;
-inline constexpr DWORD kCheck = BS_AUTOCHECKBOX | WS_TABSTOP;
+using namespace profile_page_styles;
 
 inline constexpr win16::DialogControl connection_7030[] = {
     {IDC_STATIC, ControlClass::Static, "Profile Name:", SS_LEFT},

@@ -23,8 +23,7 @@ int16_t mss_profile_scroll_list(int16_t request, ProfileControlInfo* info) noexc
 namespace mss_page_templates {
 
 using win16::ControlClass;
-inline constexpr DWORD kEdit = ES_AUTOHSCROLL | WS_TABSTOP;
-inline constexpr DWORD kCheck = BS_AUTOCHECKBOX | WS_TABSTOP;
+using namespace profile_page_styles;
 inline constexpr DWORD kList = CBS_DROPDOWNLIST | WS_TABSTOP;
 
 inline constexpr win16::DialogControl connection_7030[] = {

@@ -30,8 +30,7 @@ int16_t ora_profile_quote_callback(int16_t request, ProfileControlInfo* info) no
 namespace ora_page_templates {
 
 using win16::ControlClass;
-inline constexpr DWORD kEdit = ES_AUTOHSCROLL | WS_TABSTOP;
-inline constexpr DWORD kCheck = BS_AUTOCHECKBOX | WS_TABSTOP;
+using namespace profile_page_styles;
 
 // The Connection page of the 7.3 build.
 inline constexpr win16::DialogControl connection_7032[] = {
